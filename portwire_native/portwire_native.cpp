@@ -1,0 +1,1 @@
+// Exports are added beside this file.
