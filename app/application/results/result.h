@@ -2,9 +2,27 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include "shared/type_name.h"
+#include <type_traits>
 #include <utility>
 
 namespace halvex {
+
+namespace detail {
+template <typename T>
+std::string describeValue(const std::optional<T>& value) {
+  if (!value) return "null";
+  if constexpr (requires(const T& v) { v.toString(); }) {
+    return value->toString();
+  } else if constexpr (requires(std::ostream& os, const T& v) { os << v; }) {
+    std::ostringstream out;
+    out << std::boolalpha << *value;
+    return out.str();
+  } else {
+    return "Instance of " + typeNameOf<T>();
+  }
+}
+}  // namespace detail
 
 // The outcome of an operation whose failure callers branch on: a success value (possibly absent,
 // for operations that return nothing) or an error value, never both.
@@ -27,6 +45,11 @@ public:
   bool isSuccess() const { return !error_.has_value(); }
   const std::optional<S>& successResponse() const { return success_; }
   const std::optional<E>& errorResponse() const { return error_; }
+  // "Result{successResponse: <success>, errorResponse: <error>}", "null" for an absent side.
+  std::string toString() const {
+    return "Result{successResponse: " + detail::describeValue(success_) +
+           ", errorResponse: " + detail::describeValue(error_) + "}";
+  }
 
 private:
   Result() = default;

@@ -1,7 +1,5 @@
 #include "shared/ioc/service_provider.h"
 
-#include <mutex>
-
 namespace halvex::ioc {
 namespace detail {
 
@@ -43,24 +41,17 @@ detail::Factory& ServiceProvider::lookup(std::type_index type, const std::string
 }
 
 namespace {
-std::mutex gLocatorMutex;
-std::shared_ptr<ServiceProvider> gLocator;
+// One per worker: the main worker's locator is never shared, a worker builds its own.
+thread_local std::shared_ptr<ServiceProvider> tLocator;
 }  // namespace
 
 std::shared_ptr<ServiceProvider> serviceLocator() {
-  std::lock_guard lock(gLocatorMutex);
-  if (!gLocator) throw StateError("ServiceLocator not initialized");
-  return gLocator;
+  if (!tLocator) throw StateError("ServiceLocator not initialized");
+  return tLocator;
 }
 
-void setServiceLocator(std::shared_ptr<ServiceProvider> locator) {
-  std::lock_guard lock(gLocatorMutex);
-  gLocator = std::move(locator);
-}
+void setServiceLocator(std::shared_ptr<ServiceProvider> locator) { tLocator = std::move(locator); }
 
-bool hasServiceLocator() {
-  std::lock_guard lock(gLocatorMutex);
-  return gLocator != nullptr;
-}
+bool hasServiceLocator() { return tLocator != nullptr; }
 
 }  // namespace halvex::ioc

@@ -81,7 +81,7 @@ private:
   std::shared_ptr<detail::Registry> registry_;
 };
 
-// The one process-wide locator of the main worker.
+// The calling worker's locator: start-up sets the main worker's, a worker may build its own.
 std::shared_ptr<ServiceProvider> serviceLocator();  // StateError "ServiceLocator not initialized"
 void setServiceLocator(std::shared_ptr<ServiceProvider> locator);
 bool hasServiceLocator();

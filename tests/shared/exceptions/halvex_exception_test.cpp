@@ -51,3 +51,17 @@ TEST(ResultTest, PotentialResultFlags) {
 
 }  // namespace
 }  // namespace halvex
+
+namespace halvex {
+namespace {
+
+TEST(ResultTest, TextFormShowsBothSides) {
+  EXPECT_EQ((Result<int, std::string>::success(7).toString()), "Result{successResponse: 7, errorResponse: null}");
+  EXPECT_EQ((Result<int, std::string>::error("offline").toString()),
+            "Result{successResponse: null, errorResponse: offline}");
+  EXPECT_EQ((Result<bool, GatewayGone>::error(GatewayGone("lost")).toString()),
+            "Result{successResponse: null, errorResponse: GatewayGone(message: lost, rootCause: null)}");
+}
+
+}  // namespace
+}  // namespace halvex
