@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace halvex::storage {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Whole-file access under advisory locks (flock), shared by every process that uses these
+// functions: readers hold a shared lock, writers an exclusive one, each only for the one call.
+// File-system failures (open, lock, read, write) raise std::system_error.
+
+// The file's bytes; an absent file reads as no bytes and is not created.
+Bytes readLocked(const std::filesystem::path& path);
+
+enum class WriteMode { replace, append };
+
+// Creates the file (and missing folders) when absent, then replaces or extends its content.
+void writeLocked(const std::filesystem::path& path, const Bytes& bytes, WriteMode mode = WriteMode::replace);
+
+// Read-modify-write under one exclusive lock: change gets the current bytes (none for a new
+// file) and returns the new content, so no other process's write falls between read and write.
+void updateLocked(const std::filesystem::path& path, const std::function<Bytes(const Bytes&)>& change);
+
+}  // namespace halvex::storage

@@ -1,0 +1,28 @@
+#include "infrastructure/storage/secure_local_settings.h"
+
+#include "infrastructure/storage/local_settings.h"
+
+namespace halvex::storage {
+
+QCoro::Task<std::optional<std::string>> SecureLocalSettingsImpl::tryGetString(std::string key) {
+  auto map = co_await storage_->load();
+  auto it = map.find(key);
+  if (it == map.end()) co_return std::nullopt;
+  co_return settingAsString(key, *it);
+}
+
+// Changes work on the file's content under its lock, so two changes never drop each other's key.
+QCoro::Task<void> SecureLocalSettingsImpl::setString(std::string key, std::string value) {
+  co_await storage_->update([&key, &value](JsonMap& map) { map[key] = value; });
+}
+
+QCoro::Task<void> SecureLocalSettingsImpl::deleteKey(std::string key) {
+  co_await storage_->update([&key](JsonMap& map) { map.erase(key); });
+}
+
+std::shared_ptr<SecureLocalSettings> SecureLocalSettingsFactory::create(std::shared_ptr<StoragePathProvider> paths,
+                                                                        ByteProtection protection) {
+  return std::make_shared<SecureLocalSettingsImpl>(JsonFileMapStorage::encrypted(std::move(paths), std::move(protection)));
+}
+
+}  // namespace halvex::storage

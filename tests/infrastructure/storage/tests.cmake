@@ -1,0 +1,6 @@
+# A second program that writes settings, so that a test can run two writers at the same time.
+add_executable(settings_writer_helper "${CMAKE_CURRENT_LIST_DIR}/helpers/settings_writer.cpp")
+target_link_libraries(settings_writer_helper PRIVATE app)
+add_dependencies(${HALVEX_TEST_TARGET} settings_writer_helper)
+target_compile_definitions(${HALVEX_TEST_TARGET} PRIVATE
+  SETTINGS_WRITER_PATH="$<TARGET_FILE:settings_writer_helper>")

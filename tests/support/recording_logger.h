@@ -1,0 +1,50 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "halvex_logging/logger.h"
+
+namespace halvex::test {
+
+// A logger that keeps its lines, with {Placeholders} filled in order, for asserting exact texts.
+class RecordingLogger final : public logging::Logger {
+public:
+  struct Line {
+    logging::LogLevel level;
+    std::string text;
+  };
+
+  explicit RecordingLogger(std::string name = "test") : name_(std::move(name)) {}
+  const std::string& name() const override { return name_; }
+  void log(logging::LogLevel level, const std::string& messageTemplate, std::vector<std::string> args,
+           std::optional<logging::CatchContext>) const override {
+    std::string text;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < messageTemplate.size(); ++i) {
+      auto close = messageTemplate.find('}', i);
+      if (messageTemplate[i] == '{' && close != std::string::npos && next < args.size()) {
+        text += args[next++];
+        i = close;
+      } else {
+        text += messageTemplate[i];
+      }
+    }
+    lines_.push_back({level, text});
+  }
+
+  const std::vector<Line>& lines() const { return lines_; }
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (auto& l : lines_) out.push_back(l.text);
+    return out;
+  }
+  void clear() { lines_.clear(); }
+
+private:
+  std::string name_;
+  mutable std::vector<Line> lines_;
+};
+
+}  // namespace halvex::test
