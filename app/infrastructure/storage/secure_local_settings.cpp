@@ -1,6 +1,8 @@
 #include "infrastructure/storage/secure_local_settings.h"
 
+#include "hostlink/data_protection.h"
 #include "infrastructure/storage/local_settings.h"
+#include "shared/ioc/service_provider.h"
 
 namespace halvex::storage {
 
@@ -23,6 +25,20 @@ QCoro::Task<void> SecureLocalSettingsImpl::deleteKey(std::string key) {
 std::shared_ptr<SecureLocalSettings> SecureLocalSettingsFactory::create(std::shared_ptr<StoragePathProvider> paths,
                                                                         ByteProtection protection) {
   return std::make_shared<SecureLocalSettingsImpl>(JsonFileMapStorage::encrypted(std::move(paths), std::move(protection)));
+}
+
+ByteProtection byteProtectionOf(std::shared_ptr<hostlink::DataProtection> dataProtection) {
+  return {[dataProtection](const Bytes& plain) { return dataProtection->encryptBuffer(plain); },
+          [dataProtection](const Bytes& stored) { return dataProtection->decryptBuffer(stored); }};
+}
+
+std::shared_ptr<SecureLocalSettings> SecureLocalSettingsFactory::create(std::shared_ptr<StoragePathProvider> paths) {
+  return create(std::move(paths), byteProtectionOf(hostlink::DataProtection::create()));
+}
+
+void addSecureLocalSettings(ioc::ServiceCollection& services) {
+  services.addSingletonFactoryWithDependencies<SecureLocalSettings>(
+      [](ioc::ServiceProvider& locator) { return SecureLocalSettingsFactory::create(locator.get<StoragePathProvider>()); });
 }
 
 }  // namespace halvex::storage

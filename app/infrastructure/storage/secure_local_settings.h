@@ -7,6 +7,13 @@
 
 #include "infrastructure/storage/json_file_map_storage.h"
 
+namespace halvex::hostlink {
+class DataProtection;
+}
+namespace halvex::ioc {
+class ServiceCollection;
+}
+
 namespace halvex::storage {
 
 // The protected key-value settings ("secure_local_storage.dat"): tokens, the database key.
@@ -33,8 +40,15 @@ private:
 
 class SecureLocalSettingsFactory {
 public:
+  // The file protected for the current user through the platform's data protection.
+  static std::shared_ptr<SecureLocalSettings> create(std::shared_ptr<StoragePathProvider> paths);
   static std::shared_ptr<SecureLocalSettings> create(std::shared_ptr<StoragePathProvider> paths,
                                                      ByteProtection protection);
 };
+
+// The protection of the secrets file by a DataProtection.
+ByteProtection byteProtectionOf(std::shared_ptr<hostlink::DataProtection> dataProtection);
+
+void addSecureLocalSettings(ioc::ServiceCollection& services);
 
 }  // namespace halvex::storage

@@ -2,6 +2,7 @@
 
 #include "infrastructure/storage/storage_exception.h"
 #include "infrastructure/storage/xdg_folders.h"
+#include "platform/xdg_dirs.h"
 
 namespace halvex::storage {
 namespace {
@@ -31,24 +32,24 @@ std::filesystem::path StoragePathProviderLinux::appFolderBelow(const std::filesy
 }
 
 QCoro::Task<std::filesystem::path> StoragePathProviderLinux::getLogFileDirectory() {
-  co_return createDirectoryIfNotExists(appFolderBelow(xdg::dataHome()) / "Logs", "LogFileDirectory too long");
+  co_return createDirectoryIfNotExists(appFolderBelow(platform::dataHome()) / "Logs", "LogFileDirectory too long");
 }
 
 QCoro::Task<std::filesystem::path> StoragePathProviderLinux::getDatabaseDirectory() {
-  co_return createDirectoryIfNotExists(appFolderBelow(xdg::dataHome()), "DatabaseDirectory too long");
+  co_return createDirectoryIfNotExists(appFolderBelow(platform::dataHome()), "DatabaseDirectory too long");
 }
 
 QCoro::Task<std::filesystem::path> StoragePathProviderLinux::getExternalProfilesDirectory() {
-  co_return createDirectoryIfNotExists(appFolderBelow(xdg::dataHome()) / "Profiles",
+  co_return createDirectoryIfNotExists(appFolderBelow(platform::dataHome()) / "Profiles",
                                        "ExternalProfilesDirectory too long");
 }
 
 QCoro::Task<std::filesystem::path> StoragePathProviderLinux::getSettingsDirectory() {
-  co_return createDirectoryIfNotExists(appFolderBelow(xdg::dataHome()), "SettingsDirectory too long");
+  co_return createDirectoryIfNotExists(appFolderBelow(platform::dataHome()), "SettingsDirectory too long");
 }
 
 QCoro::Task<std::filesystem::path> StoragePathProviderLinux::getSecretsDirectory() {
-  co_return createDirectoryIfNotExists(appFolderBelow(xdg::dataHome()), "SecretsDirectory too long");
+  co_return createDirectoryIfNotExists(appFolderBelow(platform::dataHome()), "SecretsDirectory too long");
 }
 
 QCoro::Task<std::filesystem::path> StoragePathProviderLinux::getReportsDirectory() {

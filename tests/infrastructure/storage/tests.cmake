@@ -4,3 +4,5 @@ target_link_libraries(settings_writer_helper PRIVATE app)
 add_dependencies(${HALVEX_TEST_TARGET} settings_writer_helper)
 target_compile_definitions(${HALVEX_TEST_TARGET} PRIVATE
   SETTINGS_WRITER_PATH="$<TARGET_FILE:settings_writer_helper>")
+# The secrets file is protected through the platform plug-in, opened by file name at run time.
+add_dependencies(${HALVEX_TEST_TARGET} hostlink_plugin)
