@@ -88,5 +88,6 @@ bool GlobalInitializer::nativeApi() {
 }
 
 void GlobalInitializer::resetForTesting() { nativeApiState().reset(); }
+void GlobalInitializer::setForTesting(bool value) { nativeApiState() = value; }
 
 }  // namespace halvex::hostlink

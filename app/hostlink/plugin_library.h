@@ -48,6 +48,8 @@ class GlobalInitializer {
 public:
   static bool nativeApi();
   static void resetForTesting();
+  // Tests: as if the hand-over had answered `value`.
+  static void setForTesting(bool value);
 };
 
 }  // namespace halvex::hostlink
