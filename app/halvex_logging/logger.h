@@ -9,6 +9,10 @@ namespace halvex::logging {
 
 enum class LogLevel : int { debug = 100, info = 200, warning = 300, error = 400, critical = 500 };
 
+inline int levelValue(LogLevel level) { return static_cast<int>(level); }
+// "DEBUG", "INFO", "WARNING", "ERROR", "CRITICAL".
+const char* levelName(LogLevel level);
+
 // The caught exception and its stack trace, attached to a log call.
 struct CatchContext {
   std::exception_ptr exception;

@@ -1,25 +1,29 @@
 #include "shared/logging/logger_factory_instance.h"
 
-#include <cstdio>
+#include "shared/async/ports.h"
+#include "shared/async/post.h"
+#include "shared/exceptions/state_error.h"
+#include "shared/logging/logger_context.h"
+#include "shared/logging/logger_impl.h"
+#include "shared/logging/worker_log_event_channel.h"
 
 namespace halvex::logging {
 namespace {
-// Stand-in until the dispatcher-backed logging context is in place: writes to stderr.
-class StderrLogger final : public Logger {
-public:
-  explicit StderrLogger(std::string name) : name_(std::move(name)) {}
-  const std::string& name() const override { return name_; }
-  void log(LogLevel level, const std::string& t, std::vector<std::string>, std::optional<CatchContext>) const override {
-    std::fprintf(stderr, "%d : %s : %s\n", static_cast<int>(level), name_.c_str(), t.c_str());
-  }
-
-private:
-  std::string name_;
-};
+std::unique_ptr<LoggerFactory> makeFactory() {
+  const std::string portName = LoggerContextInstance::channelPortName();
+  if (isMainWorker()) return std::make_unique<LoggerFactoryImpl>(LoggerContextInstance::get()->channel());
+  auto port = PortRegistry::lookupPortByName(portName);
+  if (!port) throw StateError("LoggerFactoryInstance not initialized");
+  return std::make_unique<LoggerFactoryImpl>(std::make_shared<WorkerLogEventChannel>(*port));
+}
 }  // namespace
 
-LoggerPtr LoggerFactoryInstance::getLoggerByName(const std::string& name) {
-  return std::make_shared<StderrLogger>(name);
+const LoggerFactory& LoggerFactoryInstance::get() {
+  thread_local std::unique_ptr<LoggerFactory> factory;
+  if (!factory) factory = makeFactory();
+  return *factory;
 }
+
+LoggerPtr LoggerFactoryInstance::getLoggerByName(const std::string& name) { return get().getLogger(name); }
 
 }  // namespace halvex::logging

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace halvex::logging {
+
+enum class LoggedAction { workflow, readFlow, writeFlow, appInitialization };
+
+}  // namespace halvex::logging
