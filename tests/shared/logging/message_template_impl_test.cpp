@@ -13,6 +13,8 @@ struct TemplateCase {
   std::string rendered;
 };
 
+void PrintTo(const TemplateCase& c, std::ostream* os) { *os << c.what; }
+
 class MessageTemplateTest : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(MessageTemplateTest, CapturesAndRenders) {
