@@ -1,0 +1,12 @@
+#pragma once
+#include "application/services/storage/asset_loader.h"
+
+namespace halvex::files {
+
+// Reads the file at the path from disk as UTF-8 text; failures pass through.
+class FileAssetLoader final : public AssetLoader {
+public:
+  QCoro::Task<std::string> loadAsset(std::string path) const override;
+};
+
+}  // namespace halvex::files
