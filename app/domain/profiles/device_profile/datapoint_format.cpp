@@ -13,13 +13,6 @@ const logging::LoggerPtr& formatLogger() {
   return logger;
 }
 
-std::string_view trimmed(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 std::optional<DatapointFormat> DatapointFormat::parseDatapointFormat(const std::optional<std::string>& text) {
@@ -32,7 +25,7 @@ std::optional<DatapointFormat> DatapointFormat::parseDatapointFormat(const std::
     if (pos == std::string_view::npos) break;
     rest.remove_prefix(pos + 1);
   }
-  const auto type = datapointFormatTypeForIdentifier(trimmed(parts[0]));
+  const auto type = datapointFormatTypeForIdentifier(trimProfileText(parts[0]));
   if (!type) {
     formatLogger()->error("Unknown format type: {Type}", {std::string(parts[0])});
     return std::nullopt;

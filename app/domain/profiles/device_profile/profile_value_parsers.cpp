@@ -57,10 +57,14 @@ std::optional<int64_t> parseProfileInt(std::string_view text) {
   return static_cast<int64_t>(magnitude);
 }
 
+std::string_view trimProfileText(std::string_view text) {
+  const auto begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
 std::optional<double> parseProfileDouble(std::string_view text) {
-  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  text = trimProfileText(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   double value = 0;
@@ -71,12 +75,20 @@ std::optional<double> parseProfileDouble(std::string_view text) {
 
 namespace RestrictionRangeParser {
 
+const std::regex& rangePattern() {
+  static const std::regex pattern("^\\[([-+]?[0-9]+),([-+]?[0-9]+)]$");
+  return pattern;
+}
+
+bool matchesRangePattern(std::string_view restriction) {
+  return std::regex_match(std::string(restriction), rangePattern());
+}
+
 std::optional<LengthAndSign> determineLengthInBytesAndSign(std::string_view restriction) {
   static const auto logger = loggerNamed("RestrictionRangeParser");
-  static const std::regex pattern("^\\[([-+]?[0-9]+),([-+]?[0-9]+)]$");
   const std::string text(restriction);
   std::smatch m;
-  if (!std::regex_match(text, m, pattern)) {
+  if (!std::regex_match(text, m, rangePattern())) {
     logger->debug("Unknown integer restriction {Restriction}", {text});
     return std::nullopt;
   }

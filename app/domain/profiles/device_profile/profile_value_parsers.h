@@ -24,6 +24,8 @@ struct LengthAndSign {
 namespace RestrictionRangeParser {
 // "[-128,127]" -> 1 byte, signed.
 std::optional<LengthAndSign> determineLengthInBytesAndSign(std::string_view restriction);
+// "[<integer>,<integer>]" with optional signs and no blanks.
+bool matchesRangePattern(std::string_view restriction);
 }  // namespace RestrictionRangeParser
 
 namespace IntRangeParser {
@@ -44,6 +46,8 @@ std::optional<std::vector<uint8_t>> parse(std::string_view text);
 // Integers of profile texts: decimal with an optional sign, or hexadecimal after "0x". None for
 // anything else (blanks included) and for values outside 64 bits.
 std::optional<int64_t> parseProfileInt(std::string_view text);
+// The text without blanks, tabs and line breaks around it.
+std::string_view trimProfileText(std::string_view text);
 // A floating-point number of a profile text (surrounding blanks allowed), or none.
 std::optional<double> parseProfileDouble(std::string_view text);
 

@@ -1,0 +1,91 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "domain/profiles/device_profile/device_profile.h"
+#include "domain/profiles/device_profile/partial_model.h"
+#include "halvex_logging/logger.h"
+
+namespace halvex {
+
+namespace ioc {
+class ServiceCollection;
+}
+
+// The device profiles of the program: built-in files, and with the debug setting on, the
+// validated files of the external profiles folder. Every load parses the file again. A null
+// profile means none.
+class DeviceProfileRepository {
+public:
+  virtual ~DeviceProfileRepository() = default;
+  virtual QCoro::Task<DeviceProfilePtr> load(std::string name) = 0;
+  virtual QCoro::Task<DeviceProfilePtr> loadInternalProfile(std::string name) = 0;
+  // Not validated here: the external-profile validation checks it and hands valid ones back.
+  virtual QCoro::Task<DeviceProfilePtr> loadExternalProfile(std::string name) = 0;
+  virtual QCoro::Task<std::vector<std::string>> getInternalProfileNames() = 0;
+  virtual void setValidExternalDeviceProfiles(std::map<std::string, DeviceProfilePtr> profiles) = 0;
+};
+
+// The file name of a profile name ("X" -> "X.xml"), or none when the name is not a plain file
+// name: names come from listings, tables and device bytes, and must not reach outside the folder.
+std::optional<std::string> deviceProfileFileName(const std::string& name);
+
+// Reads profile files into partial models. Loading problems are logged and give none.
+class PartialModelRepositoryImpl {
+public:
+  using FolderSource = std::function<QCoro::Task<std::filesystem::path>()>;
+
+  // assetsFolder: the built-in profiles; externalFolder: the external profiles folder.
+  PartialModelRepositoryImpl(std::filesystem::path assetsFolder, FolderSource externalFolder,
+                             logging::LoggerPtr logger = nullptr);
+
+  QCoro::Task<std::optional<PartialModel>> loadInternalProfile(std::string name);
+  QCoro::Task<std::optional<PartialModel>> loadExternalProfile(std::string name);
+  const std::filesystem::path& assetsFolder() const { return assetsFolder_; }
+
+private:
+  std::optional<PartialModel> loadFrom(const std::filesystem::path& folder, const std::string& name) const;
+
+  std::filesystem::path assetsFolder_;
+  FolderSource externalFolder_;
+  logging::LoggerPtr logger_;
+};
+
+class DeviceProfileRepositoryImpl final : public DeviceProfileRepository {
+public:
+  using LoadExternalProfilesSetting = std::function<QCoro::Task<bool>()>;
+
+  DeviceProfileRepositoryImpl(LoadExternalProfilesSetting loadExternalProfiles,
+                              std::shared_ptr<PartialModelRepositoryImpl> partialModels,
+                              logging::LoggerPtr logger = nullptr);
+
+  QCoro::Task<DeviceProfilePtr> load(std::string name) override;
+  QCoro::Task<DeviceProfilePtr> loadInternalProfile(std::string name) override;
+  QCoro::Task<DeviceProfilePtr> loadExternalProfile(std::string name) override;
+  QCoro::Task<std::vector<std::string>> getInternalProfileNames() override;
+  void setValidExternalDeviceProfiles(std::map<std::string, DeviceProfilePtr> profiles) override;
+
+private:
+  DeviceProfilePtr build(const std::string& name, const std::optional<PartialModel>& model,
+                         DeviceProfileOrigin origin) const;
+
+  LoadExternalProfilesSetting loadExternalProfiles_;
+  std::shared_ptr<PartialModelRepositoryImpl> partialModels_;
+  logging::LoggerPtr logger_;
+  std::map<std::string, DeviceProfilePtr> validExternalProfiles_;
+};
+
+// Folder of the built-in device profiles below the assets.
+std::filesystem::path deliveredDeviceProfilesFolder();
+
+// Registers DeviceProfileRepository as a singleton with dependencies.
+void addDeviceProfileRepository(ioc::ServiceCollection& services);
+
+}  // namespace halvex
