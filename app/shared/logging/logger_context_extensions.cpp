@@ -1,5 +1,7 @@
 #include "shared/logging/logger_context_extensions.h"
 
+#include "infrastructure/storage/storage_path_provider.h"
+#include "shared/ioc/service_provider.h"
 #include "shared/logging/appenders/file_appender.h"
 
 namespace halvex::logging {
@@ -10,6 +12,12 @@ QCoro::Task<void> registerMainAppFileAppenderFactory(std::shared_ptr<LoggerConte
   context->registerAppenderFactory(appenderNameText(LogAppenderName::fileMainApp),
                                    std::make_shared<FileAppenderFactory>(logDirectory, kMaxLogFiles));
   co_return;
+}
+
+QCoro::Task<void> registerMainAppFileAppenderFactory(std::shared_ptr<LoggerContext> context) {
+  auto paths = ioc::serviceLocator()->get<storage::StoragePathProvider>();
+  auto directory = co_await paths->getLogFileDirectory();
+  co_await registerMainAppFileAppenderFactory(std::move(context), std::move(directory));
 }
 
 }  // namespace halvex::logging

@@ -13,5 +13,8 @@ namespace halvex::logging {
 // "File" rule exists.
 QCoro::Task<void> registerMainAppFileAppenderFactory(std::shared_ptr<LoggerContext> context,
                                                      std::filesystem::path logDirectory);
+// The same for the log directory of the global locator's StoragePathProvider
+// (StateError "ServiceLocator not initialized" before start-up built it).
+QCoro::Task<void> registerMainAppFileAppenderFactory(std::shared_ptr<LoggerContext> context);
 
 }  // namespace halvex::logging

@@ -1,5 +1,9 @@
 #pragma once
+#include <unistd.h>
+
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -69,6 +73,9 @@ private:
 };
 
 // A port name no other test program or test shares.
-std::string uniquePortName(const std::string& tag);
+inline std::string uniquePortName(const std::string& tag) {
+  static std::atomic<int> counter{0};
+  return "test::" + tag + "::" + std::to_string(::getpid()) + "::" + std::to_string(counter++);
+}
 
 }  // namespace halvex::logging::test

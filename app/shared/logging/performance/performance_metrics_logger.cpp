@@ -4,8 +4,9 @@
 
 namespace halvex::logging {
 
-PerformanceMetricsLoggerImpl::PerformanceMetricsLoggerImpl(PerformanceMetric metric)
-    : metric_(metric), logger_(LoggerFactoryInstance::getLoggerByName("PerformanceMetricsLogger")) {}
+PerformanceMetricsLoggerImpl::PerformanceMetricsLoggerImpl(PerformanceMetric metric, LoggerPtr logger)
+    : metric_(metric),
+      logger_(logger ? std::move(logger) : LoggerFactoryInstance::getLoggerByName("PerformanceMetricsLogger")) {}
 
 void PerformanceMetricsLoggerImpl::start() { startTime_ = clockNow(); }
 

@@ -20,7 +20,8 @@ public:
 
 class PerformanceMetricsLoggerImpl final : public PerformanceMetricsLogger {
 public:
-  explicit PerformanceMetricsLoggerImpl(PerformanceMetric metric);
+  // logger: its own "PerformanceMetricsLogger" logger unless given.
+  explicit PerformanceMetricsLoggerImpl(PerformanceMetric metric, LoggerPtr logger = nullptr);
   void start() override;
   void stop(int numberOfDataPoints) override;
   std::optional<LoggedPerformanceMetric> getLastLoggedMetric() const override;

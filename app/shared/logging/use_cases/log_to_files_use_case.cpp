@@ -4,8 +4,9 @@
 
 namespace halvex::logging {
 
-LogToFilesUseCaseImpl::LogToFilesUseCaseImpl(std::shared_ptr<LoggerContext> context, LogDirectorySource logDirectory)
-    : switch_(std::move(context), LoggerFactoryInstance::getLogger<LogToFilesUseCase>(), LogAppenderName::fileMainApp,
+LogToFilesUseCaseImpl::LogToFilesUseCaseImpl(std::shared_ptr<LoggerContext> context, LogDirectorySource logDirectory,
+                                             LoggerPtr logger)
+    : switch_(std::move(context), logger ? std::move(logger) : LoggerFactoryInstance::getLogger<LogToFilesUseCase>(), LogAppenderName::fileMainApp,
               "log to files"),
       logDirectory_(std::move(logDirectory)) {}
 
@@ -35,12 +36,15 @@ QCoro::Task<std::string> LogToFilesUseCaseImpl::readLogFile() {
 
 }  // namespace halvex::logging
 
+#include "infrastructure/storage/storage_path_provider.h"
 #include "shared/ioc/service_provider.h"
 
 namespace halvex::logging {
-void addLogToFilesUseCase(ioc::ServiceCollection& services, LogDirectorySource logDirectory) {
-  services.addSingletonFactoryWithDependencies<LogToFilesUseCase>([logDirectory](ioc::ServiceProvider&) {
-    return std::make_shared<LogToFilesUseCaseImpl>(LoggerContextInstance::get(), logDirectory);
+void addLogToFilesUseCase(ioc::ServiceCollection& services) {
+  services.addSingletonFactoryWithDependencies<LogToFilesUseCase>([](ioc::ServiceProvider& locator) {
+    auto paths = locator.get<storage::StoragePathProvider>();
+    return std::make_shared<LogToFilesUseCaseImpl>(LoggerContextInstance::get(),
+                                                   [paths] { return paths->getLogFileDirectory(); });
   });
 }
 }  // namespace halvex::logging

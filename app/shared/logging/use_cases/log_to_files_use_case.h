@@ -29,7 +29,8 @@ using LogDirectorySource = std::function<QCoro::Task<std::filesystem::path>()>;
 
 class LogToFilesUseCaseImpl final : public LogToFilesUseCase {
 public:
-  LogToFilesUseCaseImpl(std::shared_ptr<LoggerContext> context, LogDirectorySource logDirectory);
+  // logger: its own "LogToFilesUseCase" logger unless given.
+  LogToFilesUseCaseImpl(std::shared_ptr<LoggerContext> context, LogDirectorySource logDirectory, LoggerPtr logger = nullptr);
   QCoro::Task<void> enable() override;
   QCoro::Task<void> disable() override;
   QCoro::Task<std::string> getFilePath() override;
@@ -48,6 +49,6 @@ class ServiceCollection;
 }
 
 namespace halvex::logging {
-// Singleton with dependencies on the process's logging context.
-void addLogToFilesUseCase(ioc::ServiceCollection& services, LogDirectorySource logDirectory);
+// Singleton on the process's logging context and the StoragePathProvider's log directory.
+void addLogToFilesUseCase(ioc::ServiceCollection& services);
 }  // namespace halvex::logging

@@ -4,8 +4,8 @@
 
 namespace halvex::logging {
 
-LogToSystemConsoleUseCaseImpl::LogToSystemConsoleUseCaseImpl(std::shared_ptr<LoggerContext> context)
-    : switch_(std::move(context), LoggerFactoryInstance::getLogger<LogToSystemConsoleUseCase>(), LogAppenderName::console,
+LogToSystemConsoleUseCaseImpl::LogToSystemConsoleUseCaseImpl(std::shared_ptr<LoggerContext> context, LoggerPtr logger)
+    : switch_(std::move(context), logger ? std::move(logger) : LoggerFactoryInstance::getLogger<LogToSystemConsoleUseCase>(), LogAppenderName::console,
               "log to system") {}
 
 QCoro::Task<void> LogToSystemConsoleUseCaseImpl::enable() {

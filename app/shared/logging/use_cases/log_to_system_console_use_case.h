@@ -19,7 +19,7 @@ public:
 
 class LogToSystemConsoleUseCaseImpl final : public LogToSystemConsoleUseCase {
 public:
-  explicit LogToSystemConsoleUseCaseImpl(std::shared_ptr<LoggerContext> context);
+  explicit LogToSystemConsoleUseCaseImpl(std::shared_ptr<LoggerContext> context, LoggerPtr logger = nullptr);
   QCoro::Task<void> enable() override;
   QCoro::Task<void> disable() override;
 
