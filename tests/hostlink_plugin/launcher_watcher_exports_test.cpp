@@ -11,45 +11,14 @@
 #include "shared/async/native_ports.h"
 #include "support/event_loop.h"
 #include "support/temp_home.h"
+#include "native_ports_fixture.h"
 
 namespace {
 
 using namespace halvex;
+using test::LogRecords;
+using test::Received;
 using namespace std::chrono_literals;
-
-// Everything posted to one port, and the log records forwarded to another.
-struct Received {
-  ReceivePort port;
-  std::vector<int64_t> values;
-  Received() {
-    port.listen([this](Message m) {
-      if (auto* v = std::any_cast<int64_t>(&m)) values.push_back(*v);
-    });
-  }
-  uint64_t id() const { return static_cast<uint64_t>(NativePorts::nativePort(port)); }
-};
-
-struct LogRecords {
-  ReceivePort port;
-  std::vector<std::pair<int, std::string>> lines;
-  std::vector<std::string> categories;
-  LogRecords() {
-    port.listen([this](Message m) {
-      auto* list = std::any_cast<NativeUint64List>(&m);
-      ASSERT_NE(list, nullptr);
-      auto* record = reinterpret_cast<HostlinkLogRecord*>(static_cast<uintptr_t>(list->values().at(0)));
-      lines.emplace_back(record->level, record->message);
-      categories.emplace_back(record->category);
-    });
-    LoggerStart(NativePorts::nativePort(port));
-  }
-  ~LogRecords() { LoggerStop(); }
-  bool has(const std::string& text) const {
-    for (auto& [level, line] : lines)
-      if (line == text) return true;
-    return false;
-  }
-};
 
 class ExportsTest : public ::testing::Test {
 protected:
