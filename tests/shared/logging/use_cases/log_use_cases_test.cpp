@@ -71,11 +71,12 @@ TEST_F(LogUseCasesTest, FilesFollowTheClockAcrossAUtcDayAndReadBackTheEnd) {
   auto files = filesUseCase();
   halvex::test::runTask(files->enable());
   logger()->info("before {Time}", {"midnight"});
-  clock.advance(milliseconds(1));
-  logger()->info("after midnight");
-
   const auto dayOne = logDir() / "corvan_2026-12-16.log";
   const auto dayTwo = logDir() / "corvan_2026-12-17.log";
+  // The worker's own line about the new dispatcher is timed when the worker takes it.
+  ASSERT_TRUE(waitForLines(dayOne, 3));
+  clock.advance(milliseconds(1));
+  logger()->info("after midnight");
   ASSERT_TRUE(waitForLines(dayTwo, 1));
   auto first = halvex::test::runTask(files->readLogFile());
   EXPECT_EQ(first, "2026-12-17T00:00:00.000Z : INFO : UseCase : after midnight");
