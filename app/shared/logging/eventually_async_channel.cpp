@@ -1,5 +1,6 @@
 #include "shared/logging/eventually_async_channel.h"
 
+#include "shared/async/post.h"
 #include "shared/async/tasks.h"
 
 namespace halvex::logging {
@@ -7,7 +8,8 @@ namespace halvex::logging {
 std::shared_ptr<EventuallyAsyncChannel> EventuallyAsyncChannel::open(std::shared_ptr<LogEventDispatcher> dispatcher,
                                                                      Completer<void> ready, std::string portName) {
   std::shared_ptr<EventuallyAsyncChannel> channel(new EventuallyAsyncChannel(std::move(dispatcher)));
-  fireAndForget(openWorkerChannel(channel, std::move(ready), std::move(portName)));
+  // Started from the event loop, so the caller always gets the channel before the worker is up.
+  postToCurrentThread([channel, ready, portName] { fireAndForget(openWorkerChannel(channel, ready, portName)); });
   return channel;
 }
 
