@@ -104,6 +104,28 @@ TEST(LoggerContextTest, AfterCloseEventsAreDropped) {
   EXPECT_FALSE(c.sink->containsMessage("too late"));
 }
 
+TEST(LoggerContextTest, AnAppenderFailureOnTheWorkerIsReportedOnTheMainWorkerAndLoggingGoesOn) {
+  struct ThrowingAppender final : LogAppender {
+    QCoro::Task<void> writeToTarget(std::string, const LogEvent& event) override {
+      if (event.messageTemplate->render() == "boom") throw std::runtime_error("disk on fire");
+      co_return;
+    }
+  };
+  struct ThrowingFactory final : AppenderFactory {
+    std::shared_ptr<LogAppender> create() const override { return std::make_shared<ThrowingAppender>(); }
+  };
+  CapturingContext c;
+  c.context->registerAppenderFactory("Throwing", std::make_shared<ThrowingFactory>());
+  c.context->addRule(Rule("Throwing"));
+  c.waitReady();
+  c.logger("Worker")->info("boom");
+  c.logger("Worker")->info("still logging");
+  const std::string report = "Log event channel worker failed: disk on fire, stacktrace:\n";
+  ASSERT_TRUE(c.waitFor(report));
+  EXPECT_EQ(c.sink->entryWithMessage(report)->thread, std::this_thread::get_id());
+  EXPECT_TRUE(c.waitFor("still logging"));
+}
+
 // Runs fn on a fresh worker and waits for its answer.
 std::string onWorker(std::function<std::string()> fn) {
   ReceivePort answers;
@@ -186,6 +208,34 @@ TEST(LoggerContextInstanceTest, InitializerCarriesTheCallersPortName) {
     return defaultName + " -> " + LoggerContextInstance::channelPortName();
   });
   EXPECT_EQ(seen, "corvan::logging::channel::app -> corvan::logging::channel::agent");
+}
+
+}  // namespace
+}  // namespace halvex::logging
+
+namespace halvex::logging {
+namespace {
+
+TEST(LoggerContextInstanceTest, MainAndOtherWorkersReachTheProcessContext) {
+  auto context = LoggerContextInstance::get();
+  EXPECT_EQ(LoggerContextInstance::get(), context);
+  halvex::test::runTask(CapturingContext::awaitReady(context));
+  auto sink = std::make_shared<CapturedLines>();
+  context->registerAppenderFactory("Capture", std::make_shared<CapturingAppenderFactory>(sink));
+  context->addRule(Rule("Capture"));
+
+  LoggerFactoryInstance::getLoggerByName("main")->info("from main");
+  auto initializer = LoggerContextInstance::getWorkerLoggerInitializer();
+  EXPECT_EQ(initializer.channelPortName, context->portName());
+  onWorker([initializer] {
+    initializer.run();
+    LoggerFactoryInstance::getLogger<WorkerLoggerInitializer>()->info("from a worker");
+    return std::string();
+  });
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return sink->containsMessage("from a worker"); }));
+  EXPECT_TRUE(sink->containsMessage("from main"));
+  auto line = sink->entryWithMessage("from a worker")->line;
+  EXPECT_NE(line.find(" : INFO : WorkerLoggerInitializer : from a worker"), std::string::npos) << line;
 }
 
 }  // namespace
