@@ -31,7 +31,7 @@ std::vector<uint8_t> serialize(const FirmwareVersion& v) {
 
 std::optional<FirmwareVersion> deserialize(const std::vector<uint8_t>& bytes) {
   if (bytes.size() != 5) {
-    static const auto logger = logging::LoggerFactoryInstance::getLoggerByName("FirmwareVersionSerializer");
+    const auto logger = logging::LoggerFactoryInstance::getLoggerByName("FirmwareVersionSerializer");
     logger->error("Failed to deserialize firmware version. Data length {Length} does not match required data length {Required}",
                   {std::to_string(bytes.size()), "5"});
     return std::nullopt;

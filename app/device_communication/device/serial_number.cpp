@@ -70,7 +70,7 @@ std::vector<uint8_t> serialize(const SerialNumber& s) {
 
 std::optional<SerialNumber> deserialize(const std::vector<uint8_t>& bytes) {
   if (bytes.size() != 7) {
-    static const auto logger = logging::LoggerFactoryInstance::getLoggerByName("SerialNumberSerializer");
+    const auto logger = logging::LoggerFactoryInstance::getLoggerByName("SerialNumberSerializer");
     logger->error("Serial number has to be of length {Expected}. But was {Actual}.",
                   {"7", std::to_string(bytes.size())});
     return std::nullopt;
@@ -94,7 +94,7 @@ std::optional<SerialNumber> parse(std::string_view text) {
   auto g = [&m](int i) { return static_cast<int64_t>(std::stol(m[i].str())); };
   if (std::regex_match(s, m, shortForm)) return SerialNumber(g(1), g(2), g(3), g(4), g(5), 0, g(6), g(7));
   if (std::regex_match(s, m, longForm)) return SerialNumber(g(1), g(2), g(3), g(4), g(5), g(6), g(7), g(8));
-  static const auto logger = logging::LoggerFactoryInstance::getLoggerByName("SerialNumberStringParser");
+  const auto logger = logging::LoggerFactoryInstance::getLoggerByName("SerialNumberStringParser");
   logger->error("{Text} is not a valid serial number in either representation", {s});
   return std::nullopt;
 }

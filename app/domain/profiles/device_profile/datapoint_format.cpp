@@ -8,10 +8,7 @@
 namespace halvex {
 namespace {
 
-const logging::LoggerPtr& formatLogger() {
-  static const auto logger = logging::LoggerFactoryInstance::getLoggerByName("DatapointFormat");
-  return logger;
-}
+logging::LoggerPtr formatLogger() { return logging::LoggerFactoryInstance::getLoggerByName("DatapointFormat"); }
 
 }  // namespace
 

@@ -8,10 +8,7 @@
 namespace halvex {
 namespace {
 
-const logging::LoggerPtr& repositoryLogger() {
-  static const auto logger = logging::LoggerFactoryInstance::getLoggerByName("DeviceProfileRepositoryImpl");
-  return logger;
-}
+logging::LoggerPtr repositoryLogger() { return logging::LoggerFactoryInstance::getLoggerByName("DeviceProfileRepositoryImpl"); }
 
 const DeviceProperty* findByName(const std::vector<DeviceProperty>& properties, const std::string& name) {
   for (const auto& p : properties)

@@ -99,7 +99,7 @@ std::optional<CloudValue> transformToCloudValue(const DeviceProperty& property, 
         break;
     }
   }
-  static const auto logger = logging::LoggerFactoryInstance::getLoggerByName("DeviceProperty");
+  const auto logger = logging::LoggerFactoryInstance::getLoggerByName("DeviceProperty");
   logger->debug("Could not transform to cloud value");
   return std::nullopt;
 }

@@ -12,14 +12,8 @@ namespace {
 
 using R = AspectValueRelations;
 
-const logging::LoggerPtr& factoryLogger() {
-  static const auto logger = logging::LoggerFactoryInstance::getLoggerByName("DevicePropertyFactory");
-  return logger;
-}
-const logging::LoggerPtr& accessLogger() {
-  static const auto logger = logging::LoggerFactoryInstance::getLoggerByName("AspectValueAccess");
-  return logger;
-}
+logging::LoggerPtr factoryLogger() { return logging::LoggerFactoryInstance::getLoggerByName("DevicePropertyFactory"); }
+logging::LoggerPtr accessLogger() { return logging::LoggerFactoryInstance::getLoggerByName("AspectValueAccess"); }
 
 // Each step says why it failed through its own log line; the factory then logs the rejection.
 struct Rejected {

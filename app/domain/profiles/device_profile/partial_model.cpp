@@ -10,10 +10,7 @@
 namespace halvex {
 namespace {
 
-const logging::LoggerPtr& factoryLogger() {
-  static const auto logger = logging::LoggerFactoryInstance::getLoggerByName("PartialModelFactory");
-  return logger;
-}
+logging::LoggerPtr factoryLogger() { return logging::LoggerFactoryInstance::getLoggerByName("PartialModelFactory"); }
 
 // Every descendant element of that name, in document order.
 std::vector<pugi::xml_node> descendantsNamed(const pugi::xml_node& node, const char* name) {

@@ -80,22 +80,26 @@ const std::regex& rangePattern() {
   return pattern;
 }
 
+// std::regex recurses once per character of a repeated group: longer texts than any real range
+// are refused before they reach it.
+constexpr size_t kLongestRange = 64;
+
 bool matchesRangePattern(std::string_view restriction) {
-  return std::regex_match(std::string(restriction), rangePattern());
+  return restriction.size() <= kLongestRange && std::regex_match(std::string(restriction), rangePattern());
 }
 
 std::optional<LengthAndSign> determineLengthInBytesAndSign(std::string_view restriction) {
-  static const auto logger = loggerNamed("RestrictionRangeParser");
+  auto logger = [] { return loggerNamed("RestrictionRangeParser"); };
   const std::string text(restriction);
   std::smatch m;
-  if (!std::regex_match(text, m, rangePattern())) {
-    logger->debug("Unknown integer restriction {Restriction}", {text});
+  if (text.size() > kLongestRange || !std::regex_match(text, m, rangePattern())) {
+    logger()->debug("Unknown integer restriction {Restriction}", {text});
     return std::nullopt;
   }
   const auto min = parseProfileDouble(m[1].str());
   const auto max = parseProfileDouble(m[2].str());
   if (!min || !max) {
-    logger->debug("Unable to parse restriction {Restriction}", {text});
+    logger()->debug("Unable to parse restriction {Restriction}", {text});
     return std::nullopt;
   }
   std::optional<int64_t> length;
@@ -112,7 +116,7 @@ std::optional<LengthAndSign> determineLengthInBytesAndSign(std::string_view rest
     length = 8;
   }
   if (!length) {
-    logger->debug("Error while parsing restriction {Restriction}", {text});
+    logger()->debug("Error while parsing restriction {Restriction}", {text});
     return std::nullopt;
   }
   return LengthAndSign{*length, lo < 0};
@@ -123,17 +127,17 @@ std::optional<LengthAndSign> determineLengthInBytesAndSign(std::string_view rest
 namespace IntRangeParser {
 
 std::optional<Range> parse(std::string_view text) {
-  static const auto logger = loggerNamed("IntRangeParser");
+  auto logger = [] { return loggerNamed("IntRangeParser"); };
   static const std::regex pattern("^\\[([0-9]+),([0-9]+)\\]$");
   const std::string s(text);
   std::smatch m;
   std::optional<int64_t> first, last;
-  if (std::regex_match(s, m, pattern)) {
+  if (s.size() <= RestrictionRangeParser::kLongestRange && std::regex_match(s, m, pattern)) {
     first = parseProfileInt(m[1].str());
     last = parseProfileInt(m[2].str());
   }
   if (!first || !last) {
-    logger->error("Param range {Range} cannot be parsed as int range", {s});
+    logger()->error("Param range {Range} cannot be parsed as int range", {s});
     return std::nullopt;
   }
   return Range{*first, *last};
@@ -144,18 +148,18 @@ std::optional<Range> parse(std::string_view text) {
 namespace QvOperationRangeParser {
 
 std::optional<Range> parse(std::string_view text) {
-  static const auto logger = loggerNamed("QvOperationRangeParser");
+  auto logger = [] { return loggerNamed("QvOperationRangeParser"); };
   const std::string s(text);
   const std::string inner = withoutFirst(withoutFirst(s, '['), ']');
   const auto pieces = splitAt(inner, ',');
   if (pieces.size() != 2) {
-    logger->error("Range {Range} can not parsed. Please use format [1,3]", {s});
+    logger()->error("Range {Range} can not parsed. Please use format [1,3]", {s});
     return std::nullopt;
   }
   const auto start = parseProfileInt(pieces[0]);
   const auto end = parseProfileInt(pieces[1]);
   if (!start || !end) {
-    logger->error("Range {Range} can not parsed as int range", {s});
+    logger()->error("Range {Range} can not parsed as int range", {s});
     return std::nullopt;
   }
   return Range{*start, *end - *start + 1};
@@ -166,14 +170,14 @@ std::optional<Range> parse(std::string_view text) {
 namespace QvOperationTemplateParser {
 
 std::optional<std::vector<uint8_t>> parse(std::string_view text) {
-  static const auto logger = loggerNamed("QvOperationTemplateParser");
+  auto logger = [] { return loggerNamed("QvOperationTemplateParser"); };
   const std::string s(text);
   const std::string inner = withoutFirst(withoutFirst(s, '['), ']');
   std::vector<uint8_t> bytes;
   for (auto piece : splitAt(inner, ',')) {
     const auto value = parseProfileInt(piece);
     if (!value) {
-      logger->error("Template {Template} can not be parsed. Please use comma separated list of bytes.", {s});
+      logger()->error("Template {Template} can not be parsed. Please use comma separated list of bytes.", {s});
       return std::nullopt;
     }
     bytes.push_back(static_cast<uint8_t>(*value & 0xFF));

@@ -39,6 +39,11 @@ TEST(RestrictionRangeParser, LengthAndSignFollowTheLimits) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(RestrictionRangeParser::determineLengthInBytesAndSign(c.text), c.expected) << c.text;
+  // A huge number text is refused before the pattern matcher, which recurses per character.
+  const std::string huge = "[0," + std::string(200000, '9') + "]";
+  EXPECT_EQ(RestrictionRangeParser::determineLengthInBytesAndSign(huge), std::nullopt);
+  EXPECT_FALSE(RestrictionRangeParser::matchesRangePattern(huge));
+  EXPECT_EQ(IntRangeParser::parse(huge), std::nullopt);
 }
 
 struct RangeCase {
