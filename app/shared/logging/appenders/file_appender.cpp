@@ -13,8 +13,13 @@ namespace halvex::logging {
 namespace fs = std::filesystem;
 
 QCoro::Task<void> FileAppender::writeToTarget(std::string line, const LogEvent& event) {
-  auto file = syncCurrentLogFile(event.time);
-  writer_.writeFile(line + "\n", file);
+  const std::string text = line + "\n";
+  if (!writer_.writeFile(text, syncCurrentLogFile(event.time))) {
+    // The folder may have been removed under us: make the file again once rather than losing the
+    // rest of the day's lines.
+    currentLogFile_.reset();
+    writer_.writeFile(text, syncCurrentLogFile(event.time));
+  }
   co_return;
 }
 

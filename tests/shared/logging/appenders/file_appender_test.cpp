@@ -90,6 +90,18 @@ TEST_F(FileAppenderTest, ExistingFileOfTheDayIsAppendedToNotReplaced) {
   EXPECT_EQ(lines[0], "written by the agent");
 }
 
+TEST_F(FileAppenderTest, LogFolderRemovedDuringTheDayIsMadeAgainWithoutLosingTheLine) {
+  FileAppender appender(dir());
+  append(appender, eventAt(utc(2026, 12, 16), "first"));
+  fs::remove_all(dir());
+  ::testing::internal::CaptureStdout();
+  append(appender, eventAt(utc(2026, 12, 16, 13), "second"));
+  auto out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Failed to write file. Exception: "), std::string::npos) << out;
+  EXPECT_EQ(readLines(dir() / "corvan_2026-12-16.log"),
+            std::vector<std::string>{"2026-12-16T13:00:00.000Z : INFO : Files : second"});
+}
+
 TEST_F(FileAppenderTest, NewDayKeepsTheNewestFourteenLogFilesAndLeavesOtherFiles) {
   fs::create_directories(dir());
   for (int d = 1; d <= 20; ++d) {
