@@ -35,4 +35,11 @@ void readOnEveryListen(std::weak_ptr<void> owner, BroadcastSubject<T>& subject,
   subject.setOnListen([owner, subject = &subject, read] { fireAndForget(detail::emitRead(owner, subject, read)); });
 }
 
+// The same for a member read of the owner that always gives a value.
+template <typename T, typename Owner>
+void readOnEveryListen(std::weak_ptr<void> owner, BroadcastSubject<T>& subject, Owner* self,
+                       QCoro::Task<T> (Owner::*read)()) {
+  readOnEveryListen<T>(std::move(owner), subject, [self, read] { return asOptional((self->*read)()); });
+}
+
 }  // namespace halvex::settings

@@ -17,16 +17,14 @@ public:
 
   void attachStreams() {
     std::weak_ptr<void> self = weak_from_this();
-    auto bind = [this, self](BroadcastSubject<bool>& subject, QCoro::Task<bool> (GeneralSettingsServicesImpl::*read)()) {
-      readOnEveryListen<bool>(self, subject, [this, read] { return asOptional((this->*read)()); });
-    };
-    bind(cloud_, &GeneralSettingsServicesImpl::getCloudConnectionEnabled);
-    bind(demo_, &GeneralSettingsServicesImpl::getDemoModeEnabled);
-    bind(expertDemo_, &GeneralSettingsServicesImpl::getExpertDemoModeEnabled);
-    bind(removeBanner_, &GeneralSettingsServicesImpl::getRemoveDemoModeBanner);
-    bind(workflows_, &GeneralSettingsServicesImpl::getEnableWorkflowsForDemoMode);
-    bind(profileName_, &GeneralSettingsServicesImpl::getUseProfileNameForDemoMode);
-    bind(showAllKpis_, &GeneralSettingsServicesImpl::getShowAllKPIs);
+    using Impl = GeneralSettingsServicesImpl;
+    readOnEveryListen(self, cloud_, this, &Impl::getCloudConnectionEnabled);
+    readOnEveryListen(self, demo_, this, &Impl::getDemoModeEnabled);
+    readOnEveryListen(self, expertDemo_, this, &Impl::getExpertDemoModeEnabled);
+    readOnEveryListen(self, removeBanner_, this, &Impl::getRemoveDemoModeBanner);
+    readOnEveryListen(self, workflows_, this, &Impl::getEnableWorkflowsForDemoMode);
+    readOnEveryListen(self, profileName_, this, &Impl::getUseProfileNameForDemoMode);
+    readOnEveryListen(self, showAllKpis_, this, &Impl::getShowAllKPIs);
     readOnEveryListen<AppLanguage>(self, language_, [this] { return getSelectedAppLanguage(); });
   }
 
