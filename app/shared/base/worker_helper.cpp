@@ -2,6 +2,7 @@
 
 #include "shared/async/post.h"
 #include "shared/exceptions/state_error.h"
+#include "shared/logging/logger_context.h"
 
 namespace halvex {
 
@@ -10,7 +11,9 @@ std::function<void()> WorkerHelper::prepareWorker(bool connectToBackgroundChanne
   const bool hasIdentityToken = isMainWorker();
   if (connectToBackgroundChannel && !hasIdentityToken)
     throw StateError("Main worker identity token is missing, skipping worker preparation");
-  return [serviceLocatorInitializer = std::move(serviceLocatorInitializer)] {
+  auto loggerInitializer = logging::LoggerContextInstance::getWorkerLoggerInitializer();
+  return [loggerInitializer, serviceLocatorInitializer = std::move(serviceLocatorInitializer)] {
+    loggerInitializer.run();  // its log calls then go to the dispatcher worker
     if (serviceLocatorInitializer) {
       ioc::ServiceCollection services;
       (*serviceLocatorInitializer)(services);

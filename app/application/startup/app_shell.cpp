@@ -1,0 +1,30 @@
+#include "application/startup/app_shell.h"
+
+namespace halvex::startup {
+namespace {
+
+class HeadlessAppShell final : public AppShell {
+public:
+  void ensureInitialized() override {}
+  void deferFirstFrame() override {}
+  void allowFirstFrame() override {}
+  void runUnrecoverableStateApp() override {}
+  void runRootApp(const AppColors&) override {}
+  void setWindowTitle(const std::string&) override {}
+  void setMinimumWindowSize(int, int) override {}
+};
+
+std::shared_ptr<AppShell>& installed() {
+  static std::shared_ptr<AppShell> shell = std::make_shared<HeadlessAppShell>();
+  return shell;
+}
+
+}  // namespace
+
+AppShell& appShell() { return *installed(); }
+
+void setAppShell(std::shared_ptr<AppShell> shell) {
+  installed() = shell ? std::move(shell) : std::make_shared<HeadlessAppShell>();
+}
+
+}  // namespace halvex::startup

@@ -1,0 +1,14 @@
+#include "cloud_communication/initializer/configure_services.h"
+
+#include "cloud_communication/initializer/cloud_initializer.h"
+#include "cloud_communication/log_search/log_search_events_service.h"
+
+namespace halvex::cloud {
+
+ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
+  addCloudInitializerAsync(services);
+  addLogSearchEventsService(services);
+  return services;
+}
+
+}  // namespace halvex::cloud

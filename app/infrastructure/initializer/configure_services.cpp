@@ -1,0 +1,24 @@
+#include "infrastructure/initializer/configure_services.h"
+
+#include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
+#include "infrastructure/data_provider/settings_repository_impl.h"
+#include "infrastructure/database/database_initialization_service.h"
+#include "infrastructure/internet/internet_connection_services.h"
+#include "infrastructure/storage/local_settings.h"
+#include "infrastructure/storage/secure_local_settings.h"
+#include "infrastructure/storage/storage_path_provider_builder.h"
+
+namespace halvex::infrastructure {
+
+ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
+  feature_flags::addFeatureFlagRepository(services);
+  addInternetConnectionServices(services);
+  storage::addLocalSettingsAsync(services);
+  storage::addSecureLocalSettings(services);
+  settings::addSettingsRepository(services);
+  storage::addStoragePathProvider(services);
+  addDatabaseInitializationService(services);
+  return services;
+}
+
+}  // namespace halvex::infrastructure

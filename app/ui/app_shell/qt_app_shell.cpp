@@ -1,0 +1,61 @@
+#include "ui/app_shell/qt_app_shell.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include "ui/app_shell/halvex_ovrella_app.h"
+#include "ui/app_shell/unrecoverable_state_app.h"
+
+namespace halvex::ui {
+
+QtAppShell::~QtAppShell() { delete window_.data(); }
+
+void QtAppShell::ensureInitialized() {
+  if (window_) return;
+  window_ = new QWidget();
+  window_->setObjectName("halvexMainWindow");
+  window_->setWindowTitle(QApplication::applicationName());
+  auto* layout = new QVBoxLayout(window_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  window_->resize(1024, 700);
+}
+
+void QtAppShell::deferFirstFrame() {
+  ensureInitialized();
+  firstFrameDeferred_ = true;
+}
+
+void QtAppShell::allowFirstFrame() {
+  ensureInitialized();
+  firstFrameDeferred_ = false;
+  if (!window_->isVisible()) window_->show();
+}
+
+void QtAppShell::runUnrecoverableStateApp() { replaceContent(new UnrecoverableStateApp()); }
+
+void QtAppShell::runRootApp(const startup::AppColors& colors) { replaceContent(new HalvexOvrellaApp(colors)); }
+
+void QtAppShell::setWindowTitle(const std::string& title) {
+  ensureInitialized();
+  window_->setWindowTitle(QString::fromStdString(title));
+}
+
+void QtAppShell::setMinimumWindowSize(int width, int height) {
+  ensureInitialized();
+  window_->setMinimumSize(width, height);
+}
+
+void QtAppShell::replaceContent(QWidget* content) {
+  ensureInitialized();
+  if (content_) {
+    window_->layout()->removeWidget(content_);
+    content_->hide();
+    content_->setParent(nullptr);
+    content_->deleteLater();  // it may be the sender of the event being handled
+  }
+  content_ = content;
+  window_->layout()->addWidget(content);
+  if (!firstFrameDeferred_ && !window_->isVisible()) window_->show();
+}
+
+}  // namespace halvex::ui

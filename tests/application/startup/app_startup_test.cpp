@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../startup_fakes.h"
+#include "application/error_catching/error_catcher.h"
+#include "application/startup/app_startup.h"
+#include "cloud_communication/initializer/cloud_initializer.h"
+#include "cloud_communication/jobs/job_runner_service.h"
+#include "infrastructure/database/database_initialization_service.h"
+#include "infrastructure/storage/storage_path_provider.h"
+#include "shared/env/shared_env.h"
+#include "shared/logging/actions/action_logger.h"
+#include "support/event_loop.h"
+
+namespace halvex::startup {
+namespace {
+
+using test::Journal;
+
+class FakeDatabase final : public DatabaseInitializationService {
+public:
+  FakeDatabase(std::shared_ptr<Journal> journal, bool fails) : journal_(std::move(journal)), fails_(fails) {}
+  QCoro::Task<void> initialize() override {
+    journal_->add("database.initialize");
+    if (fails_) throw std::runtime_error("database file is not a database");
+    co_return;
+  }
+
+private:
+  std::shared_ptr<Journal> journal_;
+  bool fails_;
+};
+
+class FakeCloudInitializer final : public cloud::CloudInitializer {
+public:
+  explicit FakeCloudInitializer(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+  QCoro::Task<void> initialize() override {
+    journal_->add("cloud.initialize");
+    co_return;
+  }
+
+private:
+  std::shared_ptr<Journal> journal_;
+};
+
+// Every folder is the one temporary folder, or a failure when the log folder cannot be made.
+class FakePaths final : public storage::StoragePathProvider {
+public:
+  FakePaths(std::shared_ptr<Journal> journal, std::filesystem::path root, bool logFolderFails)
+      : journal_(std::move(journal)), root_(std::move(root)), logFolderFails_(logFolderFails) {}
+  QCoro::Task<std::filesystem::path> getLogFileDirectory() override {
+    journal_->add("paths.getLogFileDirectory");
+    if (logFolderFails_) throw std::runtime_error("log folder cannot be created");
+    co_return root_ / "logs";
+  }
+  QCoro::Task<std::filesystem::path> getDatabaseDirectory() override { co_return root_; }
+  QCoro::Task<std::filesystem::path> getExternalProfilesDirectory() override { co_return root_; }
+  QCoro::Task<std::filesystem::path> getSettingsDirectory() override { co_return root_; }
+  QCoro::Task<std::filesystem::path> getSecretsDirectory() override { co_return root_; }
+  QCoro::Task<std::filesystem::path> getReportsDirectory() override { co_return root_; }
+  QCoro::Task<std::filesystem::path> getDocumentsDirectory() override { co_return root_; }
+  QCoro::Task<std::filesystem::path> getAgentBinariesDirectory() override { co_return root_; }
+
+private:
+  std::shared_ptr<Journal> journal_;
+  std::filesystem::path root_;
+  bool logFolderFails_;
+};
+
+struct Scenario {
+  bool databaseFails = false;
+  bool logFolderFails = false;
+  bool duplicateRegistration = false;
+};
+
+// Runs the whole start-up with fakes in every table and a recording shell; each table notes
+// when it ran.
+class AppStartupTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("halvex_startup_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(root_);
+    setAppShell(std::make_shared<test::RecordingShell>(journal_));
+  }
+  void TearDown() override {
+    logging::ActionLogger::failAll();  // a failed start-up may leave its action open
+    error_catching::uninstallErrorCatching();
+    setAppShell(nullptr);
+    ioc::setServiceLocator(nullptr);
+    std::filesystem::remove_all(root_);
+  }
+
+  ServiceTables fakeTables(const Scenario& scenario) {
+    auto journal = journal_;
+    auto logSearch = logSearch_;
+    auto root = root_;
+    auto table = [journal](std::string name, std::function<void(ioc::ServiceCollection&)> fill) {
+      return [journal, name, fill](ioc::ServiceCollection& services) -> ioc::ServiceCollection& {
+        journal->add("table." + name);
+        if (fill) fill(services);
+        return services;
+      };
+    };
+    ServiceTables tables;
+    tables.application = table("application", [scenario](ioc::ServiceCollection& services) {
+      services.addSingletonFactory<feature_flags::FeatureFlagRepository>(
+          [] { return std::make_shared<test::FixedFeatureFlags>(false); });
+    });
+    tables.cloudCommunication = table("cloudCommunication", [journal, logSearch](ioc::ServiceCollection& services) {
+      services.addSingletonFactoryWithDependenciesAsync<cloud::CloudInitializer>(
+          [journal](ioc::ServiceProvider&) -> QCoro::Task<std::shared_ptr<cloud::CloudInitializer>> {
+            co_return std::make_shared<FakeCloudInitializer>(journal);
+          });
+      services.addSingletonFactory<cloud::LogSearchEventsService>([logSearch] { return logSearch; });
+    });
+    tables.deviceCommunication = table("deviceCommunication", nullptr);
+    tables.infrastructure = table("infrastructure", [journal, root, scenario](ioc::ServiceCollection& services) {
+      services.addSingletonFactory<storage::StoragePathProvider>(
+          [journal, root, scenario] { return std::make_shared<FakePaths>(journal, root, scenario.logFolderFails); });
+      services.addSingletonFactoryWithDependenciesAsync<DatabaseInitializationService>(
+          [journal, scenario](ioc::ServiceProvider&) -> QCoro::Task<std::shared_ptr<DatabaseInitializationService>> {
+            co_return std::make_shared<FakeDatabase>(journal, scenario.databaseFails);
+          });
+    });
+    tables.userInterface = table("userInterface", nullptr);
+    tables.shared = table("shared", [scenario](ioc::ServiceCollection& services) {
+      if (scenario.duplicateRegistration)  // already registered by the application table
+        services.addSingletonFactory<feature_flags::FeatureFlagRepository>(
+            [] { return std::make_shared<test::FixedFeatureFlags>(true); });
+    });
+    return tables;
+  }
+
+  void runStartup(const Scenario& scenario) {
+    AppStartup startup(fakeTables(scenario));
+    test::runTask(startup.main());
+    test::drainEvents();
+  }
+
+  // The "LOGS" event of the completed start-up action, or the failed one's.
+  std::vector<std::string> sentLogLines() const {
+    auto logs = logSearch_->ofType("LOGS");
+    return logs.empty() ? std::vector<std::string>{} : logs.front().lines;
+  }
+
+  std::shared_ptr<Journal> journal_ = std::make_shared<Journal>();
+  std::shared_ptr<test::RecordingLogSearch> logSearch_ = std::make_shared<test::RecordingLogSearch>();
+  std::filesystem::path root_;
+  test::LogCapture capture_;
+};
+
+TEST_F(AppStartupTest, RunsEveryStepInOrderAndShowsTheRootScreen) {
+  runStartup({});
+  const std::vector<std::string> expected = {
+      "shell.deferFirstFrame",
+      "table.application",
+      "table.cloudCommunication",
+      "table.deviceCommunication",
+      "table.infrastructure",
+      "table.userInterface",
+      "table.shared",
+      "paths.getLogFileDirectory",
+      "database.initialize",
+      "shell.setWindowTitle:" + appDisplayName(),
+      "shell.setMinimumWindowSize:360x200",
+      "cloud.initialize",
+      "shell.runRootApp",
+      "shell.allowFirstFrame",
+  };
+  EXPECT_EQ(journal_->entries, expected);
+  EXPECT_TRUE(std::filesystem::is_directory(root_ / "logs")) << "the File appender's folder is made";
+
+  // The start-up action's lines go to the log search: info and above, banner to banner.
+  const std::vector<std::string> lines = sentLogLines();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines.front(), "---------- Started App Initialization ----------");
+  EXPECT_EQ(lines.back(), "---------- Completed App Initialization ----------");
+  const std::vector<std::string> steps = {
+      startLine(env::appKindDisplayText(env::SharedEnv::appKind()),
+                env::cloudTargetDisplayText(env::SharedEnv::cloudTarget()), env::SharedEnv::appVersion()),
+      "Initializing database...", "Initializing platform...", "Scheduling jobs..."};
+  auto from = lines.begin();
+  for (const auto& step : steps) {
+    from = std::find(from, lines.end(), step);
+    EXPECT_NE(from, lines.end()) << "missing or out of order: " << step;
+  }
+  for (const auto& debugLine : {"Initializing database completed.", "Scheduling jobs completed."}) {
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), debugLine), lines.end()) << "debug lines are not buffered";
+    EXPECT_TRUE(capture_.waitFor(debugLine)) << "but they are logged";
+  }
+  EXPECT_TRUE(logSearch_->ofType("APP_CRASHED").empty());
+}
+
+TEST_F(AppStartupTest, DuplicateRegistrationShowsTheErrorScreenAndStartUpGoesOn) {
+  runStartup({.duplicateRegistration = true});
+  EXPECT_FALSE(ioc::hasServiceLocator());
+  // The body still runs; its first use of the locator fails and is reported as unrecoverable,
+  // whose log-search and screen steps fail in turn: the first error screen stays.
+  EXPECT_EQ(journal_->entries, (std::vector<std::string>{
+                                   "shell.deferFirstFrame", "table.application", "table.cloudCommunication",
+                                   "table.deviceCommunication", "table.infrastructure", "table.userInterface",
+                                   "table.shared", "shell.allowFirstFrame", "shell.runUnrecoverableStateApp",
+                                   "shell.allowFirstFrame"}));
+  ASSERT_TRUE(capture_.waitFor("guarded function body threw an unhandled object"));
+  EXPECT_EQ(capture_.find("guarded function body threw an unhandled object")->level, logging::LogLevel::critical);
+  EXPECT_TRUE(capture_.waitFor("ServiceLocator not initialized")) << "the failed report steps are logged";
+}
+
+TEST_F(AppStartupTest, MissingLogFolderShowsTheErrorScreenThenTheRootScreenReplacesIt) {
+  runStartup({.logFolderFails = true});
+  EXPECT_TRUE(ioc::hasServiceLocator());
+  const int errorScreen = journal_->indexOf("shell.runUnrecoverableStateApp");
+  const int rootScreen = journal_->indexOf("shell.runRootApp");
+  ASSERT_GE(errorScreen, 0);
+  EXPECT_GT(rootScreen, errorScreen);
+  EXPECT_TRUE(journal_->contains("database.initialize"));
+  EXPECT_TRUE(journal_->contains("cloud.initialize"));
+}
+
+TEST_F(AppStartupTest, FailingDatabaseStopsTheBodyAndIsReportedAsCrash) {
+  runStartup({.databaseFails = true});
+  EXPECT_TRUE(journal_->contains("database.initialize"));
+  for (const auto& skipped : {"shell.setMinimumWindowSize:360x200", "cloud.initialize", "shell.runRootApp"})
+    EXPECT_FALSE(journal_->contains(skipped)) << skipped;
+  EXPECT_GT(journal_->indexOf("shell.runUnrecoverableStateApp"), journal_->indexOf("database.initialize"));
+  EXPECT_EQ(journal_->entries.back(), "shell.allowFirstFrame");
+
+  const auto crashes = logSearch_->ofType("APP_CRASHED");
+  const auto logs = logSearch_->ofType("LOGS");
+  ASSERT_EQ(crashes.size(), 1u);
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(crashes[0].message, "guarded function body threw an unhandled object");
+  ASSERT_TRUE(crashes[0].correlationId.has_value());
+  EXPECT_EQ(crashes[0].correlationId, logs[0].correlationId) << "the crash joins the buffered start-up lines";
+  const auto& lines = logs[0].lines;
+  EXPECT_EQ(lines.front(), "---------- Started App Initialization ----------");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Initializing database..."), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Initializing platform..."), lines.end());
+  ASSERT_TRUE(capture_.waitFor("guarded function body threw an unhandled object"));
+  const auto line = capture_.find("guarded function body threw an unhandled object");
+  EXPECT_EQ(line->level, logging::LogLevel::critical);
+  EXPECT_EQ(line->loggerName, "ErrorReporter");
+  EXPECT_NE(line->formatted.find("UnrecoverableError"), std::string::npos) << line->formatted;
+}
+
+TEST(StartLineTest, NamesKindTargetAndVersion) {
+  struct Case {
+    env::AppKind kind;
+    env::HalvexCloudTarget target;
+    const char* expected;
+  } cases[] = {
+      {env::AppKind::release, env::HalvexCloudTarget::prod, "Starting Halvex Ovrella   2.4.1"},
+      {env::AppKind::preview, env::HalvexCloudTarget::uat, "Starting Halvex Ovrella Preview UAT 2.4.1"},
+      {env::AppKind::dev, env::HalvexCloudTarget::prod, "Starting Halvex Ovrella Dev  2.4.1"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(startLine(env::appKindDisplayText(c.kind), env::cloudTargetDisplayText(c.target), "2.4.1"), c.expected);
+}
+
+TEST(ServiceLocatorStateTest, UseBeforeStartUpFailsWithStateError) {
+  ioc::setServiceLocator(nullptr);
+  for (const auto& use : std::vector<std::function<void()>>{
+           [] { ioc::serviceLocator(); },
+           [] { cloud::JobRunnerService::instance(); },
+       }) {
+    try {
+      use();
+      ADD_FAILURE() << "no error";
+    } catch (const StateError& e) {
+      EXPECT_STREQ(e.what(), "ServiceLocator not initialized");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace halvex::startup

@@ -1,0 +1,2 @@
+# The shell, log-search and log-capture fakes are shared with the neighbouring test folder.
+target_sources(${HALVEX_TEST_TARGET} PRIVATE "${CMAKE_CURRENT_LIST_DIR}/../startup_fakes.cpp")
