@@ -4,6 +4,7 @@
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "infrastructure/database/database_initialization_service.h"
 #include "infrastructure/internet/internet_connection_services.h"
+#include "infrastructure/storage/file_services_impl.h"
 #include "infrastructure/storage/local_settings.h"
 #include "infrastructure/storage/secure_local_settings.h"
 #include "infrastructure/storage/storage_path_provider_builder.h"
@@ -12,6 +13,7 @@ namespace halvex::infrastructure {
 
 ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   feature_flags::addFeatureFlagRepository(services);
+  files::addFileServices(services);
   addInternetConnectionServices(services);
   storage::addLocalSettingsAsync(services);
   storage::addSecureLocalSettings(services);
