@@ -1,12 +1,11 @@
 #include "domain/profiles/device_profile/device_profile_repository.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "domain/profiles/device_profile/device_profile_loader.h"
+#include "infrastructure/storage/file_asset_loader.h"
+#include "infrastructure/storage/root_bundle_asset_loader.h"
 #include "infrastructure/storage/storage_path_provider.h"
-#include "shared/assets/assets_directory.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 
@@ -32,42 +31,43 @@ std::optional<std::string> deviceProfileFileName(const std::string& name) {
   return name + ".xml";
 }
 
-std::filesystem::path deliveredDeviceProfilesFolder() { return assetsDirectory() / "profiles" / "device_profiles"; }
+PartialModelRepositoryImpl::PartialModelRepositoryImpl(std::shared_ptr<const files::AssetLoader> assetLoader,
+                                                       std::shared_ptr<const files::AssetLoader> fileLoader,
+                                                       FolderSource externalFolder, logging::LoggerPtr logger)
+    : assetLoader_(std::move(assetLoader)), fileLoader_(std::move(fileLoader)),
+      externalFolder_(std::move(externalFolder)), logger_(orDefault(std::move(logger), "PartialModelRepositoryImpl")) {}
 
-PartialModelRepositoryImpl::PartialModelRepositoryImpl(std::filesystem::path assetsFolder, FolderSource externalFolder,
-                                                       logging::LoggerPtr logger)
-    : assetsFolder_(std::move(assetsFolder)), externalFolder_(std::move(externalFolder)),
-      logger_(orDefault(std::move(logger), "PartialModelRepositoryImpl")) {}
-
-std::optional<PartialModel> PartialModelRepositoryImpl::loadFrom(const std::filesystem::path& folder,
-                                                                 const std::string& name) const {
+QCoro::Task<std::optional<PartialModel>> PartialModelRepositoryImpl::loadFrom(const files::AssetLoader& loader,
+                                                                              std::filesystem::path folder,
+                                                                              std::string pathPrefix, std::string name) {
   const auto fileName = deviceProfileFileName(name);
   if (!fileName) {
     logger_->error("Refused device profile name \"{Name}\": not a plain file name", {name});
-    return std::nullopt;
+    co_return std::nullopt;
   }
   std::error_code error;
   const auto canonicalFolder = std::filesystem::weakly_canonical(folder, error);
-  const auto path = std::filesystem::weakly_canonical(folder / *fileName, error);
+  const auto resolved = std::filesystem::weakly_canonical(folder / *fileName, error);
   // A link inside the folder must not lead out of it either.
-  if (error || !isInside(canonicalFolder, path)) {
+  if (error || !isInside(canonicalFolder, resolved)) {
     logger_->error("Refused device profile \"{Name}\": outside of {Folder}", {name, folder.string()});
-    return std::nullopt;
+    co_return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    logger_->error("Cannot read device profile file {Path}", {path.string()});
-    return std::nullopt;
+  std::string text;
+  try {
+    text = co_await loader.loadAsset(pathPrefix + "/" + *fileName);
+  } catch (const std::exception& e) {
+    logger_->error("{Error}", {e.what()}, logging::CatchContext{std::current_exception(), ""});
+    co_return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto model = PartialModelFactory::fromText(text.str());
+  auto model = PartialModelFactory::fromText(text);
   if (!model) logger_->error("Aborted loading device profile ({Name}) due to invalid partial model.", {name});
-  return model;
+  co_return model;
 }
 
 QCoro::Task<std::optional<PartialModel>> PartialModelRepositoryImpl::loadInternalProfile(std::string name) {
-  co_return loadFrom(assetsFolder_, name);
+  const auto folder = files::deliveredAssetFile(kDeviceProfilesAssetFolder);
+  co_return co_await loadFrom(*assetLoader_, folder, kDeviceProfilesAssetFolder, std::move(name));
 }
 
 QCoro::Task<std::optional<PartialModel>> PartialModelRepositoryImpl::loadExternalProfile(std::string name) {
@@ -78,7 +78,7 @@ QCoro::Task<std::optional<PartialModel>> PartialModelRepositoryImpl::loadExterna
     logger_->error("{Error}", {e.what()}, logging::CatchContext{std::current_exception(), ""});
     co_return std::nullopt;
   }
-  co_return loadFrom(folder, name);
+  co_return co_await loadFrom(*fileLoader_, folder, folder.string(), std::move(name));
 }
 
 DeviceProfileRepositoryImpl::DeviceProfileRepositoryImpl(LoadExternalProfilesSetting loadExternalProfiles,
@@ -118,13 +118,12 @@ QCoro::Task<DeviceProfilePtr> DeviceProfileRepositoryImpl::loadExternalProfile(s
 }
 
 QCoro::Task<std::vector<std::string>> DeviceProfileRepositoryImpl::getInternalProfileNames() {
-  std::vector<std::string> files;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(partialModels_->assetsFolder(), error))
-    if (entry.is_regular_file()) files.push_back(entry.path().filename().string());
-  std::sort(files.begin(), files.end());
   std::vector<std::string> names;
-  for (const auto& file : files) names.push_back(file.substr(0, file.find('.')));
+  for (const auto& asset : files::deliveredAssetNames()) {
+    if (asset.find(kDeviceProfilesAssetFolder) == std::string::npos) continue;
+    const auto last = asset.substr(asset.find_last_of("\\,/") + 1);
+    names.push_back(last.substr(0, last.find('.')));
+  }
   co_return names;
 }
 
@@ -136,7 +135,7 @@ void addDeviceProfileRepository(ioc::ServiceCollection& services) {
   services.addSingletonFactoryWithDependencies<DeviceProfileRepository>([](ioc::ServiceProvider& locator) {
     auto paths = locator.get<storage::StoragePathProvider>();
     auto partialModels = std::make_shared<PartialModelRepositoryImpl>(
-        deliveredDeviceProfilesFolder(),
+        std::make_shared<files::RootBundleAssetLoader>(), std::make_shared<files::FileAssetLoader>(),
         [paths]() -> QCoro::Task<std::filesystem::path> { return paths->getExternalProfilesDirectory(); });
     // The "load external profiles" debug setting is wired in once the debug settings service exists.
     auto loadExternal = []() -> QCoro::Task<bool> { co_return false; };

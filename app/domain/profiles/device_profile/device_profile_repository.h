@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "application/services/storage/asset_loader.h"
 #include "domain/profiles/device_profile/device_profile.h"
 #include "domain/profiles/device_profile/partial_model.h"
 #include "halvex_logging/logger.h"
@@ -37,23 +38,25 @@ public:
 // name: names come from listings, tables and device bytes, and must not reach outside the folder.
 std::optional<std::string> deviceProfileFileName(const std::string& name);
 
-// Reads profile files into partial models. Loading problems are logged and give none.
+// Reads profile files into partial models: built-in ones through the asset loader, external ones
+// through the file loader. Loading problems are logged and give none.
 class PartialModelRepositoryImpl {
 public:
   using FolderSource = std::function<QCoro::Task<std::filesystem::path>()>;
 
-  // assetsFolder: the built-in profiles; externalFolder: the external profiles folder.
-  PartialModelRepositoryImpl(std::filesystem::path assetsFolder, FolderSource externalFolder,
+  PartialModelRepositoryImpl(std::shared_ptr<const files::AssetLoader> assetLoader,
+                             std::shared_ptr<const files::AssetLoader> fileLoader, FolderSource externalFolder,
                              logging::LoggerPtr logger = nullptr);
 
   QCoro::Task<std::optional<PartialModel>> loadInternalProfile(std::string name);
   QCoro::Task<std::optional<PartialModel>> loadExternalProfile(std::string name);
-  const std::filesystem::path& assetsFolder() const { return assetsFolder_; }
 
 private:
-  std::optional<PartialModel> loadFrom(const std::filesystem::path& folder, const std::string& name) const;
+  QCoro::Task<std::optional<PartialModel>> loadFrom(const files::AssetLoader& loader, std::filesystem::path folder,
+                                                    std::string pathPrefix, std::string name);
 
-  std::filesystem::path assetsFolder_;
+  std::shared_ptr<const files::AssetLoader> assetLoader_;
+  std::shared_ptr<const files::AssetLoader> fileLoader_;
   FolderSource externalFolder_;
   logging::LoggerPtr logger_;
 };
@@ -82,8 +85,8 @@ private:
   std::map<std::string, DeviceProfilePtr> validExternalProfiles_;
 };
 
-// Folder of the built-in device profiles below the assets.
-std::filesystem::path deliveredDeviceProfilesFolder();
+// Asset folder of the built-in device profiles.
+inline constexpr const char* kDeviceProfilesAssetFolder = "assets/profiles/device_profiles";
 
 // Registers DeviceProfileRepository as a singleton with dependencies.
 void addDeviceProfileRepository(ioc::ServiceCollection& services);

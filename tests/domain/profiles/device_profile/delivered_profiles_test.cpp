@@ -5,7 +5,12 @@
 
 #include "domain/profiles/device_profile/device_profile_loader.h"
 #include "domain/profiles/device_profile/device_property_extensions.h"
+#include "domain/profiles/device_profile/device_profile_repository.h"
 #include "domain/profiles/profile_exception.h"
+#include "infrastructure/storage/file_asset_loader.h"
+#include "infrastructure/storage/root_bundle_asset_loader.h"
+#include "shared/assets/assets_directory.h"
+#include "support/event_loop.h"
 
 namespace halvex {
 namespace {
@@ -150,6 +155,22 @@ TEST(DeliveredProfiles, BrokeredSubDevicesFindTheirDataPoints) {
   EXPECT_EQ(sensor.deviceProperties.at(0).name, "SensorHumidity");
   EXPECT_EQ(property(profile, "MeterVolumeFlow").isSigned, true);
   EXPECT_EQ(property(profile, "MeterHeatEnergy").devicePropertyId.qualifiedId, "Meter.MeterEnergy");
+}
+
+TEST(DeliveredProfiles, RepositoryFindsThemInTheAssets) {
+  setAssetsDirectoryOverride(std::filesystem::path(HALVEX_SOURCE_DIR) / "assets");
+  auto models = std::make_shared<PartialModelRepositoryImpl>(
+      std::make_shared<files::RootBundleAssetLoader>(), std::make_shared<files::FileAssetLoader>(),
+      []() -> QCoro::Task<std::filesystem::path> { co_return std::filesystem::temp_directory_path(); });
+  DeviceProfileRepositoryImpl repository([]() -> QCoro::Task<bool> { co_return false; }, models);
+  EXPECT_EQ(test::runTask(repository.getInternalProfileNames()),
+            (std::vector<std::string>{"PROFILE_DDV_01_000001", "PROFILE_DDV_02_000105", "PROFILE_DDV_03_000210"}));
+  for (const auto& name : test::runTask(repository.getInternalProfileNames())) {
+    auto profile = test::runTask(repository.load(name));
+    ASSERT_TRUE(profile) << name;
+    EXPECT_EQ(profile->deviceProfileOrigin(), DeviceProfileOrigin::assets);
+  }
+  setAssetsDirectoryOverride(std::nullopt);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <fstream>
 
 #include "domain/profiles/profile_exception.h"
+#include "infrastructure/storage/file_asset_loader.h"
+#include "infrastructure/storage/root_bundle_asset_loader.h"
+#include "shared/assets/assets_directory.h"
 #include "profile_xml.h"
 #include "support/event_loop.h"
 #include "support/recording_logger.h"
@@ -29,6 +32,7 @@ std::string profileWith(const std::string& name) {
 class DeviceProfileRepositoryTest : public ::testing::Test {
 protected:
   DeviceProfileRepositoryTest() {
+    setAssetsDirectoryOverride(root / "bundle");
     write(assets / "ABC.xml", profileWith("FromAssets"));
     write(assets / "DEF.rev.xml", profileWith("Revised"));
     write(assets / "BROKEN.xml", "<deviceprofile><dataprofiles>");
@@ -36,9 +40,12 @@ protected:
     write(root / "SECRET.xml", profileWith("Outside"));
   }
 
+  ~DeviceProfileRepositoryTest() override { setAssetsDirectoryOverride(std::nullopt); }
+
   std::shared_ptr<DeviceProfileRepositoryImpl> repository() {
     auto models = std::make_shared<PartialModelRepositoryImpl>(
-        assets, [this]() -> QCoro::Task<std::filesystem::path> { return folderOf(external); }, logger);
+        std::make_shared<files::RootBundleAssetLoader>(), std::make_shared<files::FileAssetLoader>(),
+        [this]() -> QCoro::Task<std::filesystem::path> { return folderOf(external); }, logger);
     return std::make_shared<DeviceProfileRepositoryImpl>(
         [this]() -> QCoro::Task<bool> { return settingOf(loadExternal); }, models, logger);
   }
@@ -49,7 +56,7 @@ protected:
 
   QTemporaryDir temp;
   std::filesystem::path root{temp.path().toStdString()};
-  std::filesystem::path assets = root / "assets";
+  std::filesystem::path assets = root / "bundle" / "profiles" / "device_profiles";
   std::filesystem::path external = root / "external";
   bool loadExternal = false;
   std::shared_ptr<test::RecordingLogger> logger = std::make_shared<test::RecordingLogger>();
@@ -86,6 +93,7 @@ TEST_F(DeviceProfileRepositoryTest, NamesWithOrWithoutExtensionAndInternalNames)
 
 TEST_F(DeviceProfileRepositoryTest, ProfileNamesNeverLeaveTheirFolder) {
   std::filesystem::create_symlink(root / "SECRET.xml", assets / "LINK.xml");
+  std::filesystem::create_symlink(root / "SECRET.xml", external / "LINK.xml");
   auto repo = repository();
   for (const char* name : {"../SECRET", "../SECRET.xml", "sub/ABC", "..\\SECRET", "/etc/passwd", "..", "", "LINK",
                            "A..B"}) {
