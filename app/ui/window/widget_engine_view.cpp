@@ -1,0 +1,69 @@
+#include "ui/window/widget_engine_view.h"
+
+#include <QEvent>
+#include <QWindow>
+
+#include <cmath>
+
+namespace halvex::ui {
+
+WidgetEngineView::WidgetEngineView(engine::Engine& engine, QWidget& window)
+    : engine_(engine), window_(&window), lastRatio_(window.devicePixelRatioF()) {
+  window.installEventFilter(this);
+  engine_.setView(this);
+}
+
+WidgetEngineView::~WidgetEngineView() {
+  if (engine_.view() == this) engine_.setView(nullptr);
+  if (window_) window_->removeEventFilter(this);
+}
+
+uint64_t WidgetEngineView::windowHandle() const {
+  return window_ ? static_cast<uint64_t>(reinterpret_cast<uintptr_t>(window_.data())) : 0;
+}
+
+double WidgetEngineView::devicePixelRatio() const { return window_ ? window_->devicePixelRatioF() : 1.0; }
+
+void WidgetEngineView::setMinimumPhysicalSize(int32_t width, int32_t height) {
+  if (!window_) return;
+  const double ratio = devicePixelRatio();
+  window_->setMinimumSize(static_cast<int>(std::ceil(width / ratio)), static_cast<int>(std::ceil(height / ratio)));
+}
+
+void WidgetEngineView::setTitle(const std::string& title) {
+  if (window_) window_->setWindowTitle(QString::fromStdString(title));
+}
+
+void WidgetEngineView::show(ShowCommand command) {
+  if (!window_) return;
+  if (command == ShowCommand::minimize) window_->showMinimized();
+  else window_->showNormal();
+}
+
+bool WidgetEngineView::isMinimized() const { return window_ && window_->isMinimized(); }
+
+std::optional<std::pair<int32_t, int32_t>> WidgetEngineView::outerSizeFor(int32_t width, int32_t height) const {
+  if (!window_) return std::nullopt;
+  const QRect frame = window_->frameGeometry();
+  const QRect client = window_->geometry();
+  return std::make_pair(width + frame.width() - client.width(), height + frame.height() - client.height());
+}
+
+bool WidgetEngineView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_) {
+    if (event->type() == QEvent::Close) {
+      engine_.dispatchWindowMessage({engine::kWmClose, 0, 0});
+    } else if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show ||
+               event->type() == QEvent::Resize) {
+      const double ratio = window_->devicePixelRatioF();
+      if (ratio != lastRatio_) {
+        lastRatio_ = ratio;
+        const auto dpi = static_cast<uint64_t>(std::lround(ratio * 96.0));
+        engine_.dispatchWindowMessage({engine::kWmDpiChanged, (dpi << 16) | dpi, 0});
+      }
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace halvex::ui

@@ -1,0 +1,139 @@
+#include "shared/platform/window_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "hostlink/plugin_registration.h"
+#include "support/event_loop.h"
+#include "ui/window/widget_engine_view.h"
+
+namespace halvex {
+namespace {
+
+using engine::EncodableMap;
+using engine::EncodableValue;
+using engine::MethodResult;
+
+struct CloseCounter : WindowManagerEventListener {
+  int closes = 0;
+  void onWindowClose() override { ++closes; }
+};
+
+// The real plug-in on a real (offscreen) window.
+class WindowManagerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    window.resize(800, 600);
+    window.show();
+    hostlink::registerHostlinkPlugin(engine);
+    manager = WindowManagerFactory::createInstance(engine);
+  }
+  QWidget window;
+  engine::Engine engine;
+  ui::WidgetEngineView view{engine, window};
+  std::shared_ptr<WindowManager> manager;
+};
+
+TEST_F(WindowManagerTest, TitleAndMinimumSizeReachTheWindow) {
+  test::runTask(manager->setTitle("Halvex Ovrella"));
+  EXPECT_EQ(window.windowTitle(), "Halvex Ovrella");
+  test::runTask(manager->setMinimumSize({360.9, 200.2}));
+  EXPECT_EQ(window.minimumSize(), QSize(360, 200));
+  const auto outer = manager->getWindowSize({1280, 649});
+  EXPECT_GE(outer.width, 1280);
+  EXPECT_GE(outer.height, 649);
+}
+
+TEST_F(WindowManagerTest, CloseIsReportedToEveryListenerAndGoesAhead) {
+  CloseCounter first, second;
+  manager->addListener(&first);
+  test::runTask(manager->setTitle("Halvex Ovrella"));
+  EXPECT_TRUE(window.close());
+  ASSERT_TRUE(test::processEventsUntil([&] { return first.closes == 1; }));
+  EXPECT_FALSE(window.isVisible());
+  manager->addListener(&second);
+  window.show();
+  window.close();
+  ASSERT_TRUE(test::processEventsUntil([&] { return second.closes == 1; }));
+  EXPECT_EQ(first.closes, 2);
+  manager->removeListener(&first);
+  manager->removeListener(&second);
+  window.show();
+  window.close();
+  test::drainEvents();
+  EXPECT_EQ(first.closes, 2);
+  EXPECT_EQ(second.closes, 1);
+}
+
+TEST_F(WindowManagerTest, MinimizeAndRestoreAfterTheHandleIsKnown) {
+  test::runTask(manager->setTitle("Halvex Ovrella"));
+  EXPECT_FALSE(test::runTask(manager->isMinimized()));
+  test::runTask(manager->minimize());
+  EXPECT_TRUE(test::runTask(manager->isMinimized()));
+  test::runTask(manager->restore());
+  EXPECT_FALSE(test::runTask(manager->isMinimized()));
+}
+
+// A stand-in plug-in that counts and answers what the window manager asks.
+class WindowManagerChannelTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    plugin.setMethodCallHandler([this](const engine::MethodCall& call, engine::MethodChannel::ResultCallback reply) {
+      calls.push_back(call);
+      if (call.method == "ensureInitialized") reply(MethodResult::success(handleReply));
+      else reply(MethodResult::success());
+    });
+    manager = WindowManagerFactory::createInstance(engine);
+  }
+  void send(const std::string& event) {
+    plugin.invokeMethod("onEvent", EncodableMap{{"eventName", event}});
+    test::drainEvents();
+  }
+  engine::Engine engine;
+  engine::MethodChannel plugin{engine.hostMessenger(), "app/hostlink"};
+  std::vector<engine::MethodCall> calls;
+  EncodableValue handleReply = int64_t{77};
+  std::shared_ptr<WindowManager> manager;
+};
+
+TEST_F(WindowManagerChannelTest, HandleIsAskedOnceAndTheMinimumIsTruncated) {
+  test::runTask(manager->setTitle("A"));
+  test::runTask(manager->setTitle("B"));
+  test::runTask(manager->setMinimumSize({360.9, 200.2}));
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].method, "ensureInitialized");
+  EXPECT_EQ(calls[1].method, "setMinimumSize");
+  EXPECT_EQ(calls[1].arguments, EncodableValue(EncodableMap{{"scaleFactor", 1.0}, {"width", 360}, {"height", 200}}));
+}
+
+TEST_F(WindowManagerChannelTest, NonIntegerHandleFailsAndIsAskedAgain) {
+  handleReply = "not a handle";
+  EXPECT_THROW(test::runTask(manager->setTitle("A")), std::bad_variant_access);
+  handleReply = int64_t{5};
+  test::runTask(manager->setTitle("A"));
+  EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(WindowManagerChannelTest, WithoutPluginTheCallFails) {
+  plugin.setMethodCallHandler({});
+  EXPECT_THROW(test::runTask(manager->setTitle("A")), hostlink::ChannelException);
+}
+
+TEST_F(WindowManagerChannelTest, ListenersRegisterOnceAndOnlyCloseCounts) {
+  CloseCounter first, second;
+  manager->addListener(&first);
+  send("close");
+  manager->addListener(&second);
+  send("resize");
+  send("close");
+  EXPECT_EQ(first.closes, 2);
+  EXPECT_EQ(second.closes, 1);
+  manager->removeListener(&first);
+  manager->removeListener(&second);
+  send("close");
+  EXPECT_EQ(first.closes, 2);
+}
+
+}  // namespace
+}  // namespace halvex
