@@ -1,23 +1,14 @@
 #include "infrastructure/storage/storage_path_provider_builder.h"
 
-#include <algorithm>
-#include <cctype>
-
-#include "build_config.h"
 #include "infrastructure/storage/storage_path_provider_linux.h"
 #include "shared/ioc/service_provider.h"
+#include "shared/platform_information/app_name_build_info.h"
 
 namespace halvex::storage {
 
 std::string storageAppName() {
-  std::string name = "Ovrella";
-  std::string target = build::kCloudTarget;
-  std::transform(target.begin(), target.end(), target.begin(), [](unsigned char c) { return std::toupper(c); });
-  if (target != "PROD") name += " UAT";  // an unknown target is used as the test cloud
-  const std::string kind = build::kAppKind;
-  if (kind == "preview") name += " Preview";
-  if (kind == "dev") name += " Dev";
-  return name;
+  return platform_information::AppNameBuildInfo::appendBuildInfo("Ovrella", env::SharedEnv::cloudTarget(),
+                                                                 env::SharedEnv::appKind());
 }
 
 std::filesystem::path applicationDirectory() {
