@@ -51,12 +51,13 @@ QCoro::Task<void> RecordingLogSearch::submitRuntimeError(std::optional<Correlati
 }
 
 feature_flags::FeatureFlagPtr FixedFeatureFlags::getFeatureFlag(feature_flags::FeatureFlagName name) const {
-  const bool on = name == feature_flags::FeatureFlagName::errorScreenOnAnyUncaughtObject && errorScreen_;
-  return std::make_shared<feature_flags::BinaryFeatureFlag>(name, on);
+  return std::make_shared<feature_flags::BinaryFeatureFlag>(name, enabled_.count(name) > 0);
 }
 
 std::vector<feature_flags::FeatureFlagPtr> FixedFeatureFlags::getAllFeatureFlags() const {
-  return {getFeatureFlag(feature_flags::FeatureFlagName::errorScreenOnAnyUncaughtObject)};
+  std::vector<feature_flags::FeatureFlagPtr> flags;
+  for (auto name : enabled_) flags.push_back(getFeatureFlag(name));
+  return flags;
 }
 
 Stream<feature_flags::FeatureFlagPtr> FixedFeatureFlags::getFeatureFlagStream(feature_flags::FeatureFlagName) const {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,16 +66,16 @@ private:
   void record(std::string type, const std::optional<CorrelationId>& id, std::string message);
 };
 
-// Only the flag the error reporter reads can be switched; every other flag is off.
+// The given flags are on, every other is off.
 class FixedFeatureFlags final : public feature_flags::FeatureFlagRepository {
 public:
-  explicit FixedFeatureFlags(bool errorScreenOnAnyUncaughtObject) : errorScreen_(errorScreenOnAnyUncaughtObject) {}
+  explicit FixedFeatureFlags(std::set<feature_flags::FeatureFlagName> enabled = {}) : enabled_(std::move(enabled)) {}
   feature_flags::FeatureFlagPtr getFeatureFlag(feature_flags::FeatureFlagName name) const override;
   std::vector<feature_flags::FeatureFlagPtr> getAllFeatureFlags() const override;
   Stream<feature_flags::FeatureFlagPtr> getFeatureFlagStream(feature_flags::FeatureFlagName name) const override;
 
 private:
-  bool errorScreen_;
+  std::set<feature_flags::FeatureFlagName> enabled_;
 };
 
 // Log lines of the whole process while it lives, written by a "Capture" appender.

@@ -1,6 +1,7 @@
 #include "application/startup/app_startup.h"
 
 #include "application/initializer/configure_services.h"
+#include "application/use_cases/settings/general_settings/debug_settings_service.h"
 #include "application/startup/app_shell.h"
 #include "application/startup/unrecoverable_state_app_runner.h"
 #include "cloud_communication/initializer/cloud_initializer.h"
@@ -133,7 +134,9 @@ QCoro::Task<void> AppStartup::guardedBody() {
   appShell().runRootApp(AppColors{});
 }
 
-QCoro::Task<void> AppStartup::initializeFileLogging() { co_return; }
+QCoro::Task<void> AppStartup::initializeFileLogging() {
+  co_await ioc::serviceLocator()->get<settings::DebugSettingsService>()->initialize();
+}
 
 QCoro::Task<void> AppStartup::initializePlatform() {
   appProcessController_ = AppProcessControllerFactory::create();

@@ -35,7 +35,9 @@ protected:
       auto logSearch = logSearch_;
       services.addSingletonFactory<cloud::LogSearchEventsService>([logSearch] { return logSearch; });
       services.addSingletonFactory<feature_flags::FeatureFlagRepository>([errorScreenOnAnyUncaughtObject] {
-        return std::make_shared<test::FixedFeatureFlags>(errorScreenOnAnyUncaughtObject);
+        std::set<feature_flags::FeatureFlagName> enabled;
+        if (errorScreenOnAnyUncaughtObject) enabled.insert(feature_flags::FeatureFlagName::errorScreenOnAnyUncaughtObject);
+        return std::make_shared<test::FixedFeatureFlags>(enabled);
       });
       ioc::setServiceLocator(services.buildServiceLocator());
     }

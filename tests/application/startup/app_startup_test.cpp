@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "../startup_fakes.h"
 #include "application/error_catching/error_catcher.h"
 #include "application/startup/app_startup.h"
 #include "cloud_communication/initializer/cloud_initializer.h"
 #include "cloud_communication/jobs/job_runner_service.h"
+#include "application/use_cases/settings/general_settings/debug_settings_service.h"
+#include "infrastructure/data_provider/settings_repository_impl.h"
 #include "infrastructure/database/database_initialization_service.h"
+#include "infrastructure/storage/local_settings.h"
+#include "shared/logging/use_cases/log_to_files_use_case.h"
+#include "shared/logging/use_cases/log_to_system_console_use_case.h"
 #include "infrastructure/storage/storage_path_provider.h"
 #include "shared/env/shared_env.h"
 #include "shared/logging/actions/action_logger.h"
@@ -106,8 +112,14 @@ protected:
     };
     ServiceTables tables;
     tables.application = table("application", [scenario](ioc::ServiceCollection& services) {
-      services.addSingletonFactory<feature_flags::FeatureFlagRepository>(
-          [] { return std::make_shared<test::FixedFeatureFlags>(false); });
+      services.addSingletonFactory<feature_flags::FeatureFlagRepository>([] {
+        return std::make_shared<test::FixedFeatureFlags>(
+            std::set{feature_flags::FeatureFlagName::debugSettingFileLoggingOptOut});
+      });
+      // The real debug settings over real settings files switch file logging on.
+      settings::addDebugSettingsService(services);
+      logging::addLogToFilesUseCase(services);
+      logging::addLogToSystemConsoleUseCase(services);
     });
     tables.cloudCommunication = table("cloudCommunication", [journal, logSearch](ioc::ServiceCollection& services) {
       services.addSingletonFactoryWithDependenciesAsync<cloud::CloudInitializer>(
@@ -120,6 +132,8 @@ protected:
     tables.infrastructure = table("infrastructure", [journal, root, scenario](ioc::ServiceCollection& services) {
       services.addSingletonFactory<storage::StoragePathProvider>(
           [journal, root, scenario] { return std::make_shared<FakePaths>(journal, root, scenario.logFolderFails); });
+      storage::addLocalSettingsAsync(services);
+      settings::addSettingsRepository(services);
       services.addSingletonFactoryWithDependenciesAsync<DatabaseInitializationService>(
           [journal, scenario](ioc::ServiceProvider&) -> QCoro::Task<std::shared_ptr<DatabaseInitializationService>> {
             co_return std::make_shared<FakeDatabase>(journal, scenario.databaseFails);
@@ -129,7 +143,7 @@ protected:
     tables.shared = table("shared", [scenario](ioc::ServiceCollection& services) {
       if (scenario.duplicateRegistration)  // already registered by the application table
         services.addSingletonFactory<feature_flags::FeatureFlagRepository>(
-            [] { return std::make_shared<test::FixedFeatureFlags>(true); });
+            [] { return std::make_shared<test::FixedFeatureFlags>(); });
     });
     return tables;
   }
@@ -192,6 +206,25 @@ TEST_F(AppStartupTest, RunsEveryStepInOrderAndShowsTheRootScreen) {
     EXPECT_TRUE(capture_.waitFor(debugLine)) << "but they are logged";
   }
   EXPECT_TRUE(logSearch_->ofType("APP_CRASHED").empty());
+
+  // The debug settings switched the daily file on before the start line, which it holds.
+  ASSERT_TRUE(capture_.waitFor(steps[0]));
+  const auto captured = capture_.lines();
+  auto position = [&](const std::string& message) {
+    return std::find_if(captured.begin(), captured.end(), [&](auto& l) { return l.message == message; }) -
+           captured.begin();
+  };
+  EXPECT_LT(position("Log to files: true"), position(steps[0]));
+  EXPECT_LT(position("---------- Started App Initialization ----------"), position("Log to files: true"));
+  std::string fileText;
+  ASSERT_TRUE(test::processEventsUntil([&] {
+    for (const auto& entry : std::filesystem::directory_iterator(root_ / "logs")) {
+      std::ifstream in(entry.path());
+      fileText.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return fileText.find("Scheduling jobs...") != std::string::npos;
+  }));
+  EXPECT_NE(fileText.find(" : INFO : main : " + steps[0]), std::string::npos) << fileText;
 }
 
 TEST_F(AppStartupTest, DuplicateRegistrationShowsTheErrorScreenAndStartUpGoesOn) {
