@@ -17,6 +17,7 @@
 #include "infrastructure/storage/storage_path_provider.h"
 #include "shared/env/shared_env.h"
 #include "shared/logging/actions/action_logger.h"
+#include "shared/logging/logger_context.h"
 #include "support/event_loop.h"
 
 namespace halvex::startup {
@@ -96,7 +97,12 @@ protected:
     error_catching::uninstallErrorCatching();
     setAppShell(nullptr);
     ioc::setServiceLocator(nullptr);
-    std::filesystem::remove_all(root_);
+    // The dispatcher worker may still be writing today's file: stop it, then remove.
+    auto context = logging::LoggerContextInstance::get();
+    context->configure(context->configuration().withoutRulesFor("File"));
+    std::error_code ignored;
+    test::processEventsUntil([&] { return std::filesystem::remove_all(root_, ignored) != static_cast<std::uintmax_t>(-1); },
+                             std::chrono::seconds(2));
   }
 
   ServiceTables fakeTables(const Scenario& scenario) {
