@@ -40,6 +40,18 @@ public:
     for (auto& l : lines_) out.push_back(l.text);
     return out;
   }
+  std::vector<std::string> texts(logging::LogLevel level) const {
+    std::vector<std::string> out;
+    for (auto& l : lines_)
+      if (l.level == level) out.push_back(l.text);
+    return out;
+  }
+  // Every line joined, for "never mentions" checks.
+  std::string all() const {
+    std::string out;
+    for (auto& l : lines_) out += l.text + "\n";
+    return out;
+  }
   void clear() { lines_.clear(); }
 
 private:

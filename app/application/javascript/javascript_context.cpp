@@ -1,0 +1,78 @@
+#include "application/javascript/javascript_context.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace halvex {
+
+std::string toString(const JavascriptFunction& f) { return "JavascriptFunction(code: " + f.code + ")"; }
+
+std::string toString(const JavascriptVariable& v) {
+  return "JavascriptVariable(name: " + v.name + ", value: " + toString(v.value) + ")";
+}
+
+size_t hashOf(const JavascriptVariable& v) { return std::hash<std::string>{}(v.name) * 31 + hashOf(v.value); }
+
+JavascriptVariableSet::JavascriptVariableSet(std::initializer_list<JavascriptVariable> variables) {
+  for (const auto& v : variables) add(v);
+}
+
+void JavascriptVariableSet::add(JavascriptVariable variable) {
+  if (!contains(variable)) items_.push_back(std::move(variable));
+}
+
+bool JavascriptVariableSet::contains(const JavascriptVariable& variable) const {
+  return std::find(items_.begin(), items_.end(), variable) != items_.end();
+}
+
+bool JavascriptVariableSet::operator==(const JavascriptVariableSet& other) const {
+  if (items_.size() != other.items_.size()) return false;
+  return std::all_of(items_.begin(), items_.end(), [&](const auto& v) { return other.contains(v); });
+}
+
+JavascriptVariableSet JavascriptContext::variableDefinitions() const {
+  JavascriptVariableSet all = globalVariables_;
+  for (const auto& v : devicePropertyVariables_) all.add(v);
+  return all;
+}
+
+bool JavascriptContext::operator==(const JavascriptContext& other) const {
+  return variableDefinitions() == other.variableDefinitions();
+}
+
+std::string scriptNameOf(HalvexJsVariable v) {
+  switch (v) {
+    case HalvexJsVariable::isDevicePowered: return "IS_DEVICE_POWERED";
+    case HalvexJsVariable::displayValue: return "DISPLAY_VALUE";
+    case HalvexJsVariable::isDebugModeActive: return "IS_DEBUG_MODE_ACTIVE";
+    case HalvexJsVariable::halvexIdEmail: return "HALVEX_ID_EMAIL";
+    case HalvexJsVariable::halvexUserId: return "HALVEX_USER_ID";
+    case HalvexJsVariable::halvexIdRoles: return "HALVEX_ID_ROLES";
+  }
+  return "";
+}
+
+const std::vector<std::string>& halvexJsVariableNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (auto v : {HalvexJsVariable::isDevicePowered, HalvexJsVariable::displayValue, HalvexJsVariable::isDebugModeActive,
+                   HalvexJsVariable::halvexIdEmail, HalvexJsVariable::halvexUserId, HalvexJsVariable::halvexIdRoles})
+      n.push_back(scriptNameOf(v));
+    return n;
+  }();
+  return names;
+}
+
+JavascriptVariableSet GlobalJsVariables::asSet() const {
+  JavascriptVariableSet set{
+      {scriptNameOf(HalvexJsVariable::isDevicePowered), isDevicePowered},
+      {scriptNameOf(HalvexJsVariable::isDebugModeActive), isDebugModeActive},
+      {scriptNameOf(HalvexJsVariable::halvexIdEmail), halvexIdEmail},
+      {scriptNameOf(HalvexJsVariable::halvexIdRoles), halvexIdRoles},
+      {scriptNameOf(HalvexJsVariable::halvexUserId), halvexUserId},
+  };
+  if (displayValue) set.add({scriptNameOf(HalvexJsVariable::displayValue), *displayValue});
+  return set;
+}
+
+}  // namespace halvex
