@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "device_communication/device/exceptions/device_communication_exception.h"
 #include "shared/exceptions/state_error.h"
@@ -44,7 +45,12 @@ std::vector<uint8_t> integerBytes(const DeviceProperty& property, double value) 
 
 std::vector<uint8_t> realBytes(const DeviceProperty& property, double value) {
   std::vector<uint8_t> out;
-  if (property.numberOfBytes == 4) appendBigEndian(out, std::bit_cast<uint32_t>(static_cast<float>(value)), 4);
+  if (property.numberOfBytes == 4) {
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+      throw DevicePropertySerializationException("Value " + toString(DevicePropertyValue(NumberPropertyValue{value})) +
+                                                 " does not fit into the 4 bytes of data point " + property.name);
+    appendBigEndian(out, std::bit_cast<uint32_t>(static_cast<float>(value)), 4);
+  }
   else if (property.numberOfBytes == 8) appendBigEndian(out, std::bit_cast<uint64_t>(value), 8);
   else throw DevicePropertySerializationException("Invalid property size");
   return out;

@@ -144,7 +144,12 @@ std::optional<std::vector<uint8_t>> HexEncoderDecoder::encode(const std::string&
     bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
   }
   const auto n = static_cast<size_t>(length);
-  if (bytes.size() > n) bytes.erase(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(n));
+  if (bytes.size() > n) {
+    // Only leading zero bytes may go: cutting a longer value to its low bytes would write another one.
+    const auto surplus = bytes.end() - static_cast<std::ptrdiff_t>(n);
+    if (std::any_of(bytes.begin(), surplus, [](uint8_t b) { return b != 0; })) return std::nullopt;
+    bytes.erase(bytes.begin(), surplus);
+  }
   else bytes.insert(bytes.begin(), n - bytes.size(), 0);
   return bytes;
 }

@@ -46,7 +46,8 @@ public:
   std::string name() const override { return "Utf8EncoderDecoder"; }
 };
 
-// Hexadecimal digits, two per byte.
+// Hexadecimal digits, two per byte; zero bytes fill up in front, and a text with more non-zero
+// bytes than the length is refused.
 class HexEncoderDecoder final : public StringPropertyEncoderDecoder {
 public:
   std::optional<std::vector<uint8_t>> encode(const std::string& text, int64_t length, bool fillUpWithBlanks = true) const override;

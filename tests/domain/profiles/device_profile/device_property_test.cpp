@@ -140,6 +140,7 @@ TEST(Serialize, RefusesWhatDoesNotFitInsteadOfCuttingIt) {
       {integerProperty(3, false), 1, "Invalid property size"},
       {integerProperty(0, false), 1, "Invalid property size"},
       {DeviceProperty{.name = "R", .type = PropertyType::real, .numberOfBytes = 2}, 1.0, "Invalid property size"},
+      {DeviceProperty{.name = "R", .type = PropertyType::real, .numberOfBytes = 4}, 1e39, "does not fit"},
   };
   for (const auto& c : cases) {
     try {

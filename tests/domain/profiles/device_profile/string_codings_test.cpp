@@ -34,7 +34,8 @@ TEST(StringCodings, Encode) {
       {utf8, "a\xC3\xA9", 2, false, Bytes{0x61}},
       {utf8, "a\xC3\xA9", 4, true, Bytes{0x61, 0xC3, 0xA9, 0x00}},
       {utf8, "\xE2\x82\xAC", 2, true, Bytes{0x00, 0x00}},  // a 3-byte character never half-written
-      {hex, "0A0B0C", 2, true, Bytes{0x0B, 0x0C}},
+      {hex, "0A0B0C", 2, true, std::nullopt},  // refused: 0A would be lost
+      {hex, "000B0C", 2, true, Bytes{0x0B, 0x0C}},
       {hex, "0A", 3, true, Bytes{0x00, 0x00, 0x0A}},
       {hex, "ab", 1, true, Bytes{0xAB}},
       {hex, "ABC", 2, true, std::nullopt},
