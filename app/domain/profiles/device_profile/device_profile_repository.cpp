@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "domain/profiles/device_profile/device_profile_loader.h"
+#include "application/use_cases/settings/general_settings/debug_settings_service.h"
 #include "infrastructure/storage/file_asset_loader.h"
 #include "infrastructure/storage/root_bundle_asset_loader.h"
 #include "infrastructure/storage/storage_path_provider.h"
@@ -137,9 +138,9 @@ void addDeviceProfileRepository(ioc::ServiceCollection& services) {
     auto partialModels = std::make_shared<PartialModelRepositoryImpl>(
         std::make_shared<files::RootBundleAssetLoader>(), std::make_shared<files::FileAssetLoader>(),
         [paths]() -> QCoro::Task<std::filesystem::path> { return paths->getExternalProfilesDirectory(); });
-    // The "load external profiles" debug setting is wired in once the debug settings service exists.
-    auto loadExternal = []() -> QCoro::Task<bool> { co_return false; };
-    return std::make_shared<DeviceProfileRepositoryImpl>(loadExternal, partialModels);
+    auto debugSettings = locator.get<settings::DebugSettingsService>();
+    return std::make_shared<DeviceProfileRepositoryImpl>(
+        [debugSettings]() -> QCoro::Task<bool> { return debugSettings->getLoadExternalProfiles(); }, partialModels);
   });
 }
 
