@@ -32,10 +32,6 @@ public:
   void allowFirstFrame() override { journal_->add("shell.allowFirstFrame"); }
   void runUnrecoverableStateApp() override { journal_->add("shell.runUnrecoverableStateApp"); }
   void runRootApp(const startup::AppColors&) override { journal_->add("shell.runRootApp"); }
-  void setWindowTitle(const std::string& title) override { journal_->add("shell.setWindowTitle:" + title); }
-  void setMinimumWindowSize(int w, int h) override {
-    journal_->add("shell.setMinimumWindowSize:" + std::to_string(w) + "x" + std::to_string(h));
-  }
 
 private:
   std::shared_ptr<Journal> journal_;

@@ -10,8 +10,6 @@ public:
   void allowFirstFrame() override {}
   void runUnrecoverableStateApp() override {}
   void runRootApp(const AppColors&) override {}
-  void setWindowTitle(const std::string&) override {}
-  void setMinimumWindowSize(int, int) override {}
 };
 
 std::shared_ptr<AppShell>& installed() {

@@ -12,7 +12,7 @@ struct AppColors {
 };
 
 // The UI binding seen from the core: the program's one window, its first frame (held back while
-// the splash shows) and the application that runs in it. The Qt implementation lives in ui/;
+// the splash shows) and the application that runs in it (title and sizes: WindowManager). The Qt implementation lives in ui/;
 // without one (background agent, core tests) a headless shell that does nothing stands in.
 class AppShell {
 public:
@@ -26,8 +26,6 @@ public:
   virtual void runUnrecoverableStateApp() = 0;
   // Replaces what runs in the window by the root screen.
   virtual void runRootApp(const AppColors& colors) = 0;
-  virtual void setWindowTitle(const std::string& title) = 0;
-  virtual void setMinimumWindowSize(int width, int height) = 0;
 };
 
 AppShell& appShell();

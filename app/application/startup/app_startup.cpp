@@ -9,6 +9,7 @@
 #include "cloud_communication/jobs/job_runner_service.h"
 #include "cloud_communication/log_search/log_search_events_service.h"
 #include "device_communication/initializer/configure_services.h"
+#include "infrastructure/data_provider/app_info_repository.h"
 #include "infrastructure/database/database_initialization_service.h"
 #include "infrastructure/initializer/configure_services.h"
 #include "infrastructure/storage/storage_path_provider.h"
@@ -19,14 +20,16 @@
 #include "shared/logging/logger_context.h"
 #include "shared/logging/logger_context_extensions.h"
 #include "shared/logging/logger_factory_instance.h"
+#include "shared/platform/window_manager.h"
+#include "shared/platform_information/app_information_provider.h"
 #include "ui/initializer/configure_services.h"
 
 namespace halvex::startup {
 namespace {
 
 constexpr const char* kAppInitialization = "App Initialization";
-constexpr int kMinimumWindowWidth = 360;
-constexpr int kMinimumWindowHeight = 200;
+constexpr double kMinimumWindowWidth = 360;
+constexpr double kMinimumWindowHeight = 200;
 
 }  // namespace
 
@@ -37,15 +40,6 @@ ServiceTables ServiceTables::defaults() {
 
 std::string startLine(const std::string& appKindText, const std::string& cloudTargetText, const std::string& version) {
   return "Starting Halvex Ovrella " + appKindText + " " + cloudTargetText + " " + version;
-}
-
-std::string appDisplayName() {
-  std::string name = "Halvex Ovrella";
-  const auto target = env::SharedEnv::cloudTarget();
-  if (target != env::HalvexCloudTarget::prod) name += " " + env::cloudTargetDisplayText(target);
-  const auto kind = env::SharedEnv::appKind();
-  if (kind != env::AppKind::release) name += " " + env::appKindDisplayText(kind);
-  return name;
 }
 
 QCoro::Task<void> AppStartup::main() {
@@ -147,12 +141,16 @@ QCoro::Task<void> AppStartup::initializePlatform() {
 }
 
 QCoro::Task<void> AppStartup::configureWindowIfWindows() {
-  appShell().setWindowTitle(appDisplayName());
-  appShell().setMinimumWindowSize(kMinimumWindowWidth, kMinimumWindowHeight);
-  co_return;
+  auto locator = ioc::serviceLocator();
+  auto windowManager = locator->get<WindowManager>();
+  co_await locator->get<settings::AppInfoRepository>()->initialize();
+  co_await windowManager->setTitle(locator->get<platform_information::AppInformationProvider>()->appDisplayName());
+  co_await windowManager->setMinimumSize({kMinimumWindowWidth, kMinimumWindowHeight});
 }
 
-QCoro::Task<void> AppStartup::initializeAppInfoRepository() { co_return; }
+QCoro::Task<void> AppStartup::initializeAppInfoRepository() {
+  co_await ioc::serviceLocator()->get<settings::AppInfoRepository>()->initialize();
+}
 
 QCoro::Task<void> AppStartup::initializeCloudServices() {
   auto cloudInitializer = co_await ioc::serviceLocator()->getAsync<cloud::CloudInitializer>();

@@ -58,7 +58,5 @@ private:
 
 // "Starting Halvex Ovrella " + kind text + " " + cloud target text + " " + version.
 std::string startLine(const std::string& appKindText, const std::string& cloudTargetText, const std::string& version);
-// The program's name with its build information, as the window title shows it.
-std::string appDisplayName();
 
 }  // namespace halvex::startup

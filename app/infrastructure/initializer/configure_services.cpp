@@ -1,6 +1,8 @@
 #include "infrastructure/initializer/configure_services.h"
 
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
+#include "infrastructure/data_provider/app_info_repository.h"
+#include "infrastructure/data_provider/maintenance_notification_repository.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "infrastructure/database/database_initialization_service.h"
 #include "infrastructure/internet/internet_connection_services.h"
@@ -8,6 +10,7 @@
 #include "infrastructure/storage/local_settings.h"
 #include "infrastructure/storage/secure_local_settings.h"
 #include "infrastructure/storage/storage_path_provider_builder.h"
+#include "shared/base/url_launcher.h"
 
 namespace halvex::infrastructure {
 
@@ -19,6 +22,9 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   storage::addSecureLocalSettings(services);
   settings::addSettingsRepository(services);
   storage::addStoragePathProvider(services);
+  addUrlLauncher(services);
+  settings::addAppInfoRepository(services);
+  settings::addMaintenanceNotificationRepository(services);
   addDatabaseInitializationService(services);
   return services;
 }

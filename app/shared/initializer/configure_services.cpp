@@ -1,7 +1,14 @@
 #include "shared/initializer/configure_services.h"
 
+#include "shared/platform_information/app_information_provider.h"
+#include "shared/platform_information/app_version_provider.h"
+
 namespace halvex::shared {
 
-ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) { return services; }
+ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
+  platform_information::addAppVersionProvider(services);
+  platform_information::addAppInformationProvider(services);
+  return services;
+}
 
 }  // namespace halvex::shared

@@ -35,16 +35,6 @@ void QtAppShell::runUnrecoverableStateApp() { replaceContent(new UnrecoverableSt
 
 void QtAppShell::runRootApp(const startup::AppColors& colors) { replaceContent(new HalvexOvrellaApp(colors)); }
 
-void QtAppShell::setWindowTitle(const std::string& title) {
-  ensureInitialized();
-  window_->setWindowTitle(QString::fromStdString(title));
-}
-
-void QtAppShell::setMinimumWindowSize(int width, int height) {
-  ensureInitialized();
-  window_->setMinimumSize(width, height);
-}
-
 void QtAppShell::replaceContent(QWidget* content) {
   ensureInitialized();
   if (content_) {

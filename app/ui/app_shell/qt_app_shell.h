@@ -19,8 +19,6 @@ public:
   void allowFirstFrame() override;
   void runUnrecoverableStateApp() override;
   void runRootApp(const startup::AppColors& colors) override;
-  void setWindowTitle(const std::string& title) override;
-  void setMinimumWindowSize(int width, int height) override;
 
   QWidget* window() const { return window_; }
   QWidget* content() const { return content_; }

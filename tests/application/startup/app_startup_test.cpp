@@ -10,6 +10,7 @@
 #include "cloud_communication/jobs/job_runner_service.h"
 #include "application/use_cases/settings/general_settings/debug_settings_service.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
+#include "infrastructure/data_provider/app_info_repository.h"
 #include "infrastructure/database/database_initialization_service.h"
 #include "infrastructure/storage/local_settings.h"
 #include "shared/logging/use_cases/log_to_files_use_case.h"
@@ -18,6 +19,8 @@
 #include "shared/env/shared_env.h"
 #include "shared/logging/actions/action_logger.h"
 #include "shared/logging/logger_context.h"
+#include "shared/platform/window_manager.h"
+#include "shared/platform_information/app_information_provider.h"
 #include "support/event_loop.h"
 
 namespace halvex::startup {
@@ -73,6 +76,45 @@ private:
   std::shared_ptr<Journal> journal_;
   std::filesystem::path root_;
   bool logFolderFails_;
+};
+
+class FakeWindowManager final : public WindowManager {
+public:
+  explicit FakeWindowManager(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+  QCoro::Task<void> setTitle(std::string title) override {
+    journal_->add("window.setTitle:" + title);
+    co_return;
+  }
+  QCoro::Task<void> setMinimumSize(WindowSize size) override {
+    journal_->add("window.setMinimumSize:" + std::to_string(static_cast<int>(size.width)) + "x" +
+                  std::to_string(static_cast<int>(size.height)));
+    co_return;
+  }
+  WindowSize getWindowSize(WindowSize clientSize) override { return clientSize; }
+  QCoro::Task<void> minimize() override { co_return; }
+  QCoro::Task<void> restore() override { co_return; }
+  QCoro::Task<bool> isMinimized() override { co_return false; }
+  void addListener(WindowManagerEventListener*) override {}
+  void removeListener(WindowManagerEventListener*) override {}
+
+private:
+  std::shared_ptr<Journal> journal_;
+};
+
+class FakeAppInfoRepository final : public settings::AppInfoRepository {
+public:
+  explicit FakeAppInfoRepository(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+  QCoro::Task<void> initialize() override {
+    journal_->add("appInfo.initialize");
+    co_return;
+  }
+  std::string getAppName() const override { return "Halvex Ovrella"; }
+  std::string getCurrentAppVersion() const override { return "2.4.1"; }
+  QCoro::Task<void> persistAppVersion(std::string) override { co_return; }
+  QCoro::Task<std::optional<std::string>> getPersistedAppVersion() override { co_return std::nullopt; }
+
+private:
+  std::shared_ptr<Journal> journal_;
 };
 
 struct Scenario {
@@ -140,13 +182,18 @@ protected:
           [journal, root, scenario] { return std::make_shared<FakePaths>(journal, root, scenario.logFolderFails); });
       storage::addLocalSettingsAsync(services);
       settings::addSettingsRepository(services);
+      services.addSingletonFactory<settings::AppInfoRepository>(
+          [journal] { return std::make_shared<FakeAppInfoRepository>(journal); });
       services.addSingletonFactoryWithDependenciesAsync<DatabaseInitializationService>(
           [journal, scenario](ioc::ServiceProvider&) -> QCoro::Task<std::shared_ptr<DatabaseInitializationService>> {
             co_return std::make_shared<FakeDatabase>(journal, scenario.databaseFails);
           });
     });
-    tables.userInterface = table("userInterface", nullptr);
+    tables.userInterface = table("userInterface", [journal](ioc::ServiceCollection& services) {
+      services.addSingletonFactory<WindowManager>([journal] { return std::make_shared<FakeWindowManager>(journal); });
+    });
     tables.shared = table("shared", [scenario](ioc::ServiceCollection& services) {
+      platform_information::addAppInformationProvider(services);
       if (scenario.duplicateRegistration)  // already registered by the application table
         services.addSingletonFactory<feature_flags::FeatureFlagRepository>(
             [] { return std::make_shared<test::FixedFeatureFlags>(); });
@@ -184,8 +231,10 @@ TEST_F(AppStartupTest, RunsEveryStepInOrderAndShowsTheRootScreen) {
       "table.shared",
       "paths.getLogFileDirectory",
       "database.initialize",
-      "shell.setWindowTitle:" + appDisplayName(),
-      "shell.setMinimumWindowSize:360x200",
+      "appInfo.initialize",
+      "window.setTitle:" + platform_information::AppInformationProviderFactory::create()->appDisplayName(),
+      "window.setMinimumSize:360x200",
+      "appInfo.initialize",
       "cloud.initialize",
       "shell.runRootApp",
       "shell.allowFirstFrame",
@@ -262,7 +311,7 @@ TEST_F(AppStartupTest, MissingLogFolderShowsTheErrorScreenThenTheRootScreenRepla
 TEST_F(AppStartupTest, FailingDatabaseStopsTheBodyAndIsReportedAsCrash) {
   runStartup({.databaseFails = true});
   EXPECT_TRUE(journal_->contains("database.initialize"));
-  for (const auto& skipped : {"shell.setMinimumWindowSize:360x200", "cloud.initialize", "shell.runRootApp"})
+  for (const auto& skipped : {"appInfo.initialize", "window.setMinimumSize:360x200", "cloud.initialize", "shell.runRootApp"})
     EXPECT_FALSE(journal_->contains(skipped)) << skipped;
   EXPECT_GT(journal_->indexOf("shell.runUnrecoverableStateApp"), journal_->indexOf("database.initialize"));
   EXPECT_EQ(journal_->entries.back(), "shell.allowFirstFrame");

@@ -1,0 +1,2 @@
+# Starts the real desktop program.
+add_dependencies(${HALVEX_TEST_TARGET} HalvexOvrella)
