@@ -64,7 +64,7 @@ QCoro::Task<std::filesystem::path> StoragePathProviderLinux::getAgentBinariesDir
   std::error_code ignored;
   if (agentBinariesPath_.empty() || !std::filesystem::is_directory(agentBinariesPath_, ignored))
     throw MissingDirectoryStorageException("Agent alias directory does not exist");
-  co_return agentBinariesPath_;
+  co_return std::filesystem::path(agentBinariesPath_);  // a copy: co_return of a member moves it
 }
 
 }  // namespace halvex::storage

@@ -4,7 +4,8 @@ namespace halvex::ioc {
 namespace detail {
 
 QCoro::Task<std::shared_ptr<void>> AsyncSingletonFactory::getObjectAsync(ServiceProvider& l) {
-  if (instance_) co_return instance_;
+  // A copy: GCC 12 moves a member named in co_return, which would empty the singleton.
+  if (instance_) co_return std::shared_ptr<void>(instance_);
   if (inFlight_) co_return co_await inFlight_->future();
   Completer<std::shared_ptr<void>> completer;
   inFlight_ = completer;

@@ -122,3 +122,19 @@ TEST(SettingsRepositoryWithoutLocatorTest, FailsWithTheLocatorStateError) {
 
 }  // namespace
 }  // namespace halvex::settings
+
+namespace halvex::settings {
+namespace {
+
+class LocalSettingsLocatorTest : public test::SettingsFixture {};
+
+// Every repository call fetches LocalSettings again: it must stay the one cached instance.
+TEST_F(LocalSettingsLocatorTest, AsynchronousSingletonStaysOneInstanceOverManyFetches) {
+  buildLocator();
+  auto first = test::runTask(ioc::serviceLocator()->getAsync<storage::LocalSettings>());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(test::runTask(ioc::serviceLocator()->getAsync<storage::LocalSettings>()), first) << i;
+}
+
+}  // namespace
+}  // namespace halvex::settings

@@ -119,6 +119,7 @@ TEST(StoragePathProviderTest, AgentFolderMustExistAndIsNeverCreated) {
   EXPECT_FALSE(fs::exists(agent));
   fs::create_directories(agent);
   EXPECT_EQ(runTask(provider.getAgentBinariesDirectory()), agent);
+  EXPECT_EQ(runTask(provider.getAgentBinariesDirectory()), agent);  // the path is not used up
 }
 
 TEST(StoragePathProviderTest, BuilderTakesAnExistingOverrideElseTheSiblingOfTheProgramFolder) {

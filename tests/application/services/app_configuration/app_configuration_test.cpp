@@ -1,0 +1,234 @@
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "application/services/help_resources_service/help_resources_service.h"
+#include "application/services/license_agreement/license_agreement_service.h"
+#include "infrastructure/data_provider/app_configuration_repository_impl.h"
+#include "infrastructure/data_provider/settings_repository_impl.h"
+#include "shared/assets/assets_directory.h"
+#include "shared/exceptions/state_error.h"
+#include "support/event_loop.h"
+#include "support/settings_fixture.h"
+
+namespace halvex::app_configuration {
+namespace {
+
+using test::runTask;
+using settings::AppLanguage;
+
+TEST(HexToColorTest, HexTextsBecomeArgbValues) {
+  struct Case {
+    const char* text;
+    std::uint32_t argb;
+  };
+  for (auto& c : std::vector<Case>{{"#ff6600", 0xFFFF6600}, {"FFF5F5F5", 0xFFF5F5F5}, {"80#00#ff00", 0x8000FF00},
+                                   {"#000000", 0xFF000000}})
+    EXPECT_EQ(hexToColor(c.text).argb, c.argb) << c.text;
+  for (const char* bad : {"ff660", "#ff66000", "GG6600", "", "#"}) {
+    try {
+      hexToColor(bad);
+      ADD_FAILURE() << bad;
+    } catch (const ArgumentError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Invalid hex color: ") + bad);
+    }
+  }
+}
+
+// Stands in for the running package, to play the mainland-China editions.
+class FixedPackage : public platform_information::AppVersionProvider {
+public:
+  explicit FixedPackage(std::string name) : name_(std::move(name)) {}
+  QCoro::Task<std::string> version() override { co_return "1.0.0"; }
+  QCoro::Task<std::string> buildNumber() override { co_return "1"; }
+  QCoro::Task<std::string> packageName() override { co_return std::string(name_); }
+
+private:
+  std::string name_;
+};
+
+class RecordingLauncher : public UrlLauncher {
+public:
+  std::vector<std::string> launched;
+  QCoro::Task<bool> launch(std::string url) override {
+    launched.push_back(url);
+    co_return true;
+  }
+};
+
+class AppConfigurationTest : public test::SettingsFixture {
+protected:
+  void SetUp() override {
+    buildLocator([](ioc::ServiceCollection& s) {
+      settings::addSettingsRepository(s);
+      settings::addGeneralSettingsServices(s);
+      addLicenseRepository(s);
+    });
+    setenv("LC_ALL", "en_GB.UTF-8", 1);
+  }
+  void TearDown() override {
+    setAssetsDirectoryOverride(std::nullopt);
+    unsetenv("LC_ALL");
+    SettingsFixture::TearDown();
+  }
+
+  // An assets folder holding the delivered configuration and only the given licence files.
+  void assetsWithLicences(const std::vector<std::string>& names) {
+    auto root = std::filesystem::path(assets.path().toStdString()) / std::to_string(++generation);
+    std::filesystem::create_directories(root / "licenses");
+    std::filesystem::create_directories(root / "config");
+    std::filesystem::copy_file(assetsDirectory() / "config" / "app_configuration.json",
+                               root / "config" / "app_configuration.json");
+    for (auto& name : names) std::ofstream(root / "licenses" / name) << "<html></html>";
+    setAssetsDirectoryOverride(root);
+  }
+
+  std::shared_ptr<LicenseAgreementService> licenceService(const std::string& package = "com.halvex.ovrella") {
+    return LicenseAgreementServiceFactory::create(
+        ioc::serviceLocator()->get<LicenseRepository>(), std::make_shared<FixedPackage>(package),
+        ioc::serviceLocator()->get<settings::GeneralSettingsServices>(),
+        std::make_shared<AppConfigurationRepositoryImpl>());
+  }
+
+  QTemporaryDir assets;
+  int generation = 0;
+};
+
+TEST_F(AppConfigurationTest, DeliveredConfigurationIsReadAndCached) {
+  AppConfigurationRepositoryImpl repository;
+  const auto& c = repository.get();
+  EXPECT_EQ(c.configurationName, "halvex");
+  EXPECT_EQ(c.primaryColor.argb, 0xFFFF6600u);
+  EXPECT_EQ(c.secondaryColor.argb, 0xFFF5F5F5u);
+  EXPECT_EQ(c.licenseName, "LicensesV5.2.3");
+  EXPECT_TRUE(c.quickGuideEnabled);
+  EXPECT_TRUE(c.cloudSupported);
+  EXPECT_EQ(&repository.get(), &c);
+}
+
+TEST_F(AppConfigurationTest, MalformedColourOrLinkFailsOnEveryCall) {
+  QTemporaryDir dir;
+  auto original = nlohmann::json::parse(std::ifstream(assetsDirectory() / "config" / "app_configuration.json"));
+  struct Case {
+    const char* field;
+    const char* value;
+    std::string message;
+  };
+  for (auto& c : std::vector<Case>{{"primaryColor", "ff660", "The color \"ff660\" is not a valid hex color."},
+                                   {"faqLink", "no address", "The link \"no address\" is not a valid URI."},
+                                   {"contactSupportLink", "http://exa mple.com", "The link \"http://exa mple.com\" is not a valid URI."}}) {
+    auto broken = original;
+    broken[c.field] = c.value;
+    auto file = std::filesystem::path(dir.path().toStdString()) / (std::string(c.field) + ".json");
+    std::ofstream(file) << broken.dump();
+    AppConfigurationRepositoryImpl repository(file);
+    for (int call = 0; call < 2; ++call) {
+      try {
+        repository.get();
+        ADD_FAILURE() << c.field;
+      } catch (const AppConfigurationException& e) {
+        EXPECT_EQ(e.message(), c.message);
+      }
+    }
+  }
+}
+
+TEST_F(AppConfigurationTest, LicenceAssetNameFollowsConfigurationLicenceLanguageAndIcp) {
+  AppConfiguration c;
+  c.configurationName = "halvex";
+  c.licenseName = "LicensesV5.2.3";
+  EXPECT_EQ(licenseFileName(c, "de", false), "halvex_LicensesV5.2.3_de_windows.html");
+  EXPECT_EQ(licenseFileName(c, "EN", true), "halvex_LicensesV5.2.3_EN_windows_icp.html");
+
+  const std::vector<std::string> assetNames = {"assets/licenses/halvex_LicensesV5.2.3_en_windows.html",
+                                               "assets/licenses/halvex_LicensesV5.2.3_zh_windows.html",
+                                               "assets/licenses/old/halvex_LicensesV5.2.3_zh_windows.html",
+                                               "assets/other/halvex_LicensesV5.2.3_fr_windows.html"};
+  EXPECT_EQ(findLicenseAsset(assetNames, "halvex_LicensesV5.2.3_EN_windows.html"), assetNames[0]);
+  EXPECT_EQ(findLicenseAsset(assetNames, "halvex_LicensesV5.2.3_zh_windows.html"), std::nullopt);  // two match
+  EXPECT_EQ(findLicenseAsset(assetNames, "halvex_LicensesV5.2.3_fr_windows.html"), std::nullopt);  // not a licence
+}
+
+TEST_F(AppConfigurationTest, LicenceTextIsTheUsersLanguageElseEnglishElseAnError) {
+  auto service = licenceService();
+  runTask(ioc::serviceLocator()->get<settings::GeneralSettingsServices>()->setSelectedAppLanguage(AppLanguage::de));
+  EXPECT_EQ(runTask(service->getLicenseAgreementUri()), "assets/licenses/halvex_LicensesV5.2.3_de_windows.html");
+
+  assetsWithLicences({"halvex_LicensesV5.2.3_en_windows.html"});
+  EXPECT_EQ(runTask(licenceService()->getLicenseAgreementUri()), "assets/licenses/halvex_LicensesV5.2.3_en_windows.html");
+
+  assetsWithLicences({"halvex_LicensesV5.2.3_fr_windows.html"});
+  try {
+    runTask(licenceService()->getLicenseAgreementUri());
+    ADD_FAILURE() << "expected no licence";
+  } catch (const NoValidLicenseAgreementFoundException& e) {
+    EXPECT_EQ(e.message(), "No matching license agreement file found for: configurationName: halvex, licenseName: "
+                           "LicensesV5.2.3, languageCode: de, icpEnabled: false, os: windows");
+  }
+}
+
+TEST_F(AppConfigurationTest, WithoutAStoredLanguageTheSystemLocaleIsCutAtItsFirstSeparator) {
+  setenv("LC_ALL", "fr_CH.UTF-8", 1);
+  EXPECT_EQ(runTask(licenceService()->getLicenseAgreementUri()), "assets/licenses/halvex_LicensesV5.2.3_fr_windows.html");
+  setenv("LC_ALL", "pt_BR.UTF-8", 1);  // no Portuguese text: English
+  EXPECT_EQ(runTask(licenceService()->getLicenseAgreementUri()), "assets/licenses/halvex_LicensesV5.2.3_en_windows.html");
+}
+
+TEST_F(AppConfigurationTest, MainlandChinaEditionShowsTheIcpTextAndItsLicence) {
+  auto china = licenceService("com.halvex.ovrella.cn");
+  EXPECT_EQ(runTask(china->getIcpNumber()), AppConfigurationRepositoryImpl().get().icpText);
+  EXPECT_EQ(runTask(licenceService()->getIcpNumber()), std::nullopt);
+  setenv("LC_ALL", "zh_CN.UTF-8", 1);
+  EXPECT_EQ(runTask(china->getLicenseAgreementUri()), "assets/licenses/halvex_LicensesV5.2.3_zh_windows_icp.html");
+  setenv("LC_ALL", "de_DE.UTF-8", 1);  // an ICP edition has no German ICP text and no English one
+  EXPECT_THROW(runTask(china->getLicenseAgreementUri()), NoValidLicenseAgreementFoundException);
+}
+
+TEST_F(AppConfigurationTest, AcceptanceRecordsTheConfiguredLicenceVersion) {
+  auto service = licenceService();
+  EXPECT_FALSE(runTask(service->isLicenseAgreementAccepted()));
+  runTask(service->acceptLicenseAgreement());
+  EXPECT_EQ(fileContent()["halvexLicenseAcceptedVersionKey"], "LicensesV5.2.3");
+  EXPECT_TRUE(runTask(service->isLicenseAgreementAccepted()));
+  runTask(ioc::serviceLocator()->get<LicenseRepository>()->setAcceptedLicenseVersion("LicensesV4.0.0"));
+  EXPECT_FALSE(runTask(service->isLicenseAgreementAccepted()));  // a newer licence asks again
+}
+
+TEST_F(AppConfigurationTest, HelpResourcesResolveAndOpenInTheBrowser) {
+  auto launcher = std::make_shared<RecordingLauncher>();
+  auto configuration = std::make_shared<AppConfigurationRepositoryImpl>();
+  auto general = ioc::serviceLocator()->get<settings::GeneralSettingsServices>();
+  auto help = HelpResourcesServiceFactory::create(configuration, std::make_shared<FixedPackage>("com.halvex.ovrella"),
+                                                  general, launcher);
+  const auto& c = configuration->get();
+  setenv("LC_ALL", "de_CH.UTF-8", 1);
+  EXPECT_TRUE(runTask(help->launchHelpResource(HelpResourceType::quickGuide)));
+  EXPECT_EQ(launcher->launched.back(), c.quickGuideBaseUrl + "de-ch.pdf");
+  runTask(general->setSelectedAppLanguage(AppLanguage::ru));
+  EXPECT_EQ(runTask(help->uriForHelpResource(HelpResourceType::quickGuide)), c.quickGuideBaseUrl + "ru-ru.pdf");
+  EXPECT_EQ(runTask(help->uriForHelpResource(HelpResourceType::faq)), c.faqLink);
+  EXPECT_EQ(runTask(help->uriForHelpResource(HelpResourceType::howToVideos)), c.howToVideosLink);
+  EXPECT_EQ(runTask(help->uriForHelpResource(HelpResourceType::contactSupport)), c.contactSupportLink);
+
+  auto icpHelp = HelpResourcesServiceFactory::create(configuration, std::make_shared<FixedPackage>("com.halvex.ovrella.cn"),
+                                                     general, launcher);
+  EXPECT_EQ(runTask(icpHelp->uriForHelpResource(HelpResourceType::quickGuide)), c.quickGuideBaseUrl + "zh-cn.pdf");
+
+  QTemporaryDir dir;
+  auto json = nlohmann::json::parse(std::ifstream(assetsDirectory() / "config" / "app_configuration.json"));
+  json["quickGuideEnabled"] = false;
+  auto file = std::filesystem::path(dir.path().toStdString()) / "no_guide.json";
+  std::ofstream(file) << json.dump();
+  auto noGuide = HelpResourcesServiceFactory::create(std::make_shared<AppConfigurationRepositoryImpl>(file),
+                                                     std::make_shared<FixedPackage>("x"), general, launcher);
+  auto launches = launcher->launched.size();
+  EXPECT_FALSE(runTask(noGuide->helpResourceAvailable(HelpResourceType::quickGuide)));
+  EXPECT_FALSE(runTask(noGuide->launchHelpResource(HelpResourceType::quickGuide)));
+  EXPECT_EQ(launcher->launched.size(), launches);
+  EXPECT_TRUE(runTask(noGuide->helpResourceAvailable(HelpResourceType::faq)));
+}
+
+}  // namespace
+}  // namespace halvex::app_configuration
