@@ -1,0 +1,48 @@
+#pragma once
+#include <string>
+
+#include <QCoro/QCoroTask>
+
+#include "application/platform/os_api.h"
+
+namespace halvex {
+
+class PermissionsApi {
+public:
+  virtual ~PermissionsApi() = default;
+  virtual QCoro::Task<PermissionStatus> getBluetoothPermissionStatus() = 0;
+  virtual bool locationPermissionNeededForBluetooth() = 0;
+};
+
+// Opens an address in the user's external application (the browser for web addresses).
+class UrlLauncher {
+public:
+  virtual ~UrlLauncher() = default;
+  // True only when the address was handed over and opened; never fails.
+  virtual QCoro::Task<bool> launch(std::string address) = 0;
+};
+
+class WakelockService {
+public:
+  virtual ~WakelockService() = default;
+  virtual void requestWakelock(bool enable) = 0;
+};
+
+class HapticFeedbackService {
+public:
+  virtual ~HapticFeedbackService() = default;
+  virtual QCoro::Task<void> notifyUserSuccess() = 0;
+  virtual QCoro::Task<void> notifyUserFailure() = 0;
+};
+
+class VolumeService {
+public:
+  virtual ~VolumeService() = default;
+};
+
+class AndroidNdefDeepLinking {
+public:
+  virtual ~AndroidNdefDeepLinking() = default;
+};
+
+}  // namespace halvex
