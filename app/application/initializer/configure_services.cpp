@@ -1,5 +1,6 @@
 #include "application/initializer/configure_services.h"
 
+#include "application/communication_state/communication_state_repository.h"
 #include "application/use_cases/settings/general_settings/debug_settings_service.h"
 #include "application/use_cases/settings/general_settings/general_settings_services.h"
 #include "shared/logging/use_cases/log_to_files_use_case.h"
@@ -8,6 +9,7 @@
 namespace halvex::application {
 
 ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
+  addCommunicationStateRepository(services);
   settings::addDebugSettingsService(services);
   settings::addGeneralSettingsServices(services);
   logging::addLogToFilesUseCase(services);

@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 
 #include "application/platform/os_api.h"
+#include "shared/base/url_launcher.h"
 
 namespace halvex {
 
@@ -12,14 +13,6 @@ public:
   virtual ~PermissionsApi() = default;
   virtual QCoro::Task<PermissionStatus> getBluetoothPermissionStatus() = 0;
   virtual bool locationPermissionNeededForBluetooth() = 0;
-};
-
-// Opens an address in the user's external application (the browser for web addresses).
-class UrlLauncher {
-public:
-  virtual ~UrlLauncher() = default;
-  // True only when the address was handed over and opened; never fails.
-  virtual QCoro::Task<bool> launch(std::string address) = 0;
 };
 
 class WakelockService {

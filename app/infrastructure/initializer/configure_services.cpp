@@ -1,11 +1,14 @@
 #include "infrastructure/initializer/configure_services.h"
 
+#include "application/lifecycle/windows_rendering_lifecycle_manager.h"
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
 #include "infrastructure/data_provider/app_info_repository.h"
 #include "infrastructure/data_provider/maintenance_notification_repository.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "infrastructure/database/database_initialization_service.h"
 #include "infrastructure/internet/internet_connection_services.h"
+#include "infrastructure/platform/device_services_impl.h"
+#include "infrastructure/platform/os_api_impl.h"
 #include "infrastructure/storage/file_services_impl.h"
 #include "infrastructure/storage/local_settings.h"
 #include "infrastructure/storage/secure_local_settings.h"
@@ -17,15 +20,23 @@ namespace halvex::infrastructure {
 ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   feature_flags::addFeatureFlagRepository(services);
   files::addFileServices(services);
+  addHapticFeedbackService(services);
   addInternetConnectionServices(services);
   storage::addLocalSettingsAsync(services);
+  addOsApi(services);
+  addOsIdentifierService(services);
+  addPermissionsApi(services);
   storage::addSecureLocalSettings(services);
   settings::addSettingsRepository(services);
   storage::addStoragePathProvider(services);
   addUrlLauncher(services);
+  addWakelockService(services);
+  addAndroidNdefDeepLinking(services);
   settings::addAppInfoRepository(services);
+  addWindowsRenderingLifecycleManager(services);
   settings::addMaintenanceNotificationRepository(services);
   addDatabaseInitializationService(services);
+  addVolumeService(services);
   return services;
 }
 

@@ -1,9 +1,9 @@
 #include "infrastructure/platform/os_api_impl.h"
 
-#include <QLocale>
 #include <QTimer>
 
 #include "shared/async/tasks.h"
+#include "shared/base/hostlink/user_locale_settings.h"
 
 namespace halvex {
 
@@ -94,7 +94,7 @@ Stream<NfcAvailability> OsApiImpl::observeNfcAvailability() {
 
 std::string OsApiImpl::localeName() {
   if (localeName_) return localeName_();
-  return QLocale::system().name().toStdString();
+  return hostlink::UserLocaleSettings().localeName();
 }
 
 void addOsApi(ioc::ServiceCollection& services) {

@@ -5,7 +5,7 @@
 
 #include "application/platform/os_api.h"
 #include "shared/ioc/service_provider.h"
-#include "shared/platform/platform_information.h"
+#include "shared/platform_information/platform_information_provider.h"
 
 namespace halvex {
 

@@ -1,10 +1,7 @@
 #pragma once
-#include <memory>
 #include <string>
 
 #include <QCoro/QCoroTask>
-
-#include "halvex_logging/logger.h"
 
 namespace halvex::ioc {
 class ServiceCollection;
@@ -12,17 +9,14 @@ class ServiceCollection;
 
 namespace halvex {
 
-// Opens an address in an external application (the default browser for web addresses).
+// Opens an address in the user's external application (the browser for web addresses).
+// Implemented by UrlLauncherImpl (infrastructure/platform/device_services_impl.h).
 class UrlLauncher {
 public:
   virtual ~UrlLauncher() = default;
-  // True once handed to the desktop; false (after logging) when that throws.
+  // True only when the address was handed over and really opened; false (after logging) otherwise.
+  // Never fails.
   virtual QCoro::Task<bool> launch(std::string url) = 0;
-};
-
-class DesktopUrlLauncher final : public UrlLauncher {
-public:
-  QCoro::Task<bool> launch(std::string url) override;
 };
 
 void addUrlLauncher(ioc::ServiceCollection& services);

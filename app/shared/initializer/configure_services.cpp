@@ -2,12 +2,14 @@
 
 #include "shared/platform_information/app_information_provider.h"
 #include "shared/platform_information/app_version_provider.h"
+#include "shared/platform_information/platform_information_provider.h"
 
 namespace halvex::shared {
 
 ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   platform_information::addAppVersionProvider(services);
   platform_information::addAppInformationProvider(services);
+  addPlatformInformationService(services);
   return services;
 }
 

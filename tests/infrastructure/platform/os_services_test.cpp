@@ -116,14 +116,12 @@ TEST(SmallPlatformServicesTest, RegistrationsResolve) {
   addHapticFeedbackService(services);
   addVolumeService(services);
   addAndroidNdefDeepLinking(services);
-  addAppVersionProvider(services);
   auto locator = services.buildServiceLocator();
   EXPECT_NE(locator->get<OsApi>(), nullptr);
   EXPECT_EQ(locator->get<OsIdentifierService>()->identifyRunningOs(), SupportedOs::windows);
   EXPECT_NE(locator->get<UrlLauncher>(), locator->get<UrlLauncher>()) << "transient";
   EXPECT_EQ(locator->get<VolumeService>(), locator->get<VolumeService>());
   EXPECT_NE(locator->get<AndroidNdefDeepLinking>(), nullptr);
-  EXPECT_FALSE(test::runTask(locator->get<AppVersionProvider>()->version()).empty());
 }
 
 }  // namespace

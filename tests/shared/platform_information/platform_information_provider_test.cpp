@@ -1,4 +1,4 @@
-#include "shared/platform/platform_information.h"
+#include "shared/platform_information/platform_information_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -87,14 +87,6 @@ TEST(PlatformInformationTest, ThisComputer) {
   EXPECT_FALSE(info.computerName.empty());
   EXPECT_EQ(linuxVersionString("Debian GNU/Linux 12 (bookworm)", "6.1.0-18-amd64"),
             "Debian GNU/Linux 12 (bookworm) (Kernel 6.1.0-18-amd64)");
-}
-
-TEST(AppNameBuildInfoTest, NameWithTargetAndKind) {
-  using env::AppKind;
-  using env::HalvexCloudTarget;
-  EXPECT_EQ(AppNameBuildInfo::appendBuildInfo("App", HalvexCloudTarget::prod, AppKind::release), "App");
-  EXPECT_EQ(AppNameBuildInfo::appendBuildInfo("App", HalvexCloudTarget::uat, AppKind::dev), "App UAT Dev");
-  EXPECT_EQ(AppNameBuildInfo::appendBuildInfo("App", HalvexCloudTarget::prod, AppKind::preview), "App Preview");
 }
 
 TEST(EnvironmentHelperTest, FolderOfTheRunningProgram) {

@@ -1,4 +1,4 @@
-#include "shared/platform/platform_information.h"
+#include "shared/platform_information/platform_information_provider.h"
 
 #include <sys/utsname.h>
 
@@ -157,29 +157,6 @@ DeviceInfo readLinuxDeviceInfo() {
   }
   info.computerName = platform::dnsHostName();
   return info;
-}
-
-QCoro::Task<std::string> AppVersionProvider::version() { co_return env::SharedEnv::appVersion(); }
-QCoro::Task<std::string> AppVersionProvider::buildNumber() { co_return env::SharedEnv::buildNumber(); }
-QCoro::Task<std::string> AppVersionProvider::packageName() { co_return std::string("halvex_ovrella"); }
-
-void addAppVersionProvider(ioc::ServiceCollection& services) {
-  services.addSingletonFactory<AppVersionProvider>([] { return AppVersionProviderFactory::createInstance(); });
-}
-
-std::string AppNameBuildInfo::appendBuildInfo(const std::string& name, env::HalvexCloudTarget target, env::AppKind kind) {
-  std::string result = name;
-  if (target != env::HalvexCloudTarget::prod) result += " " + env::cloudTargetDisplayText(target);
-  return appendAppKind(result, kind);
-}
-
-std::string AppNameBuildInfo::appendAppKind(const std::string& name, env::AppKind kind) {
-  switch (kind) {
-    case env::AppKind::release: return name;
-    case env::AppKind::preview: return name + " Preview";
-    case env::AppKind::dev: return name + " Dev";
-  }
-  return name;
 }
 
 std::filesystem::path EnvironmentHelper::applicationDirectory() {

@@ -9,7 +9,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include "shared/env/shared_env.h"
 #include "shared/ioc/service_provider.h"
 
 namespace halvex {
@@ -67,25 +66,6 @@ std::pair<std::string, std::string> makerAndModel(const std::vector<uint8_t>& ra
 // table when readable, else the kernel's DMI identity files), the host name.
 DeviceInfo readLinuxDeviceInfo();
 std::string linuxVersionString(const std::string& osReleasePrettyName, const std::string& kernelRelease);
-
-// The program's version, build number and package name, from the build.
-class AppVersionProvider {
-public:
-  virtual ~AppVersionProvider() = default;
-  virtual QCoro::Task<std::string> version();
-  virtual QCoro::Task<std::string> buildNumber();
-  virtual QCoro::Task<std::string> packageName();
-};
-struct AppVersionProviderFactory {
-  static std::shared_ptr<AppVersionProvider> createInstance() { return std::make_shared<AppVersionProvider>(); }
-};
-void addAppVersionProvider(ioc::ServiceCollection& services);
-
-struct AppNameBuildInfo {
-  // The name, then the cloud target's display text unless it is prod, then the kind ("Preview", "Dev").
-  static std::string appendBuildInfo(const std::string& name, env::HalvexCloudTarget target, env::AppKind kind);
-  static std::string appendAppKind(const std::string& name, env::AppKind kind);
-};
 
 struct EnvironmentHelper {
   // The folder of the running program's executable. Programs that belong to the installation
