@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "hostlink/plugin_library.h"
+#include "hostlink/registry_watcher.h"
 #include "hostlink/win32_exception.h"
 #include "shared/async/native_ports.h"
 #include "support/event_loop.h"
@@ -162,6 +163,17 @@ TEST(ProcessLauncherTest, PostedValuesBecomeOneExitCodeOrOneError) {
   }
 }
 
+TEST(ProcessLauncherTest, LogsWhatItLaunches) {
+  auto logger = std::make_shared<test::RecordingLogger>();
+  ProcessLauncher launcher(FakeLauncher::binding(), logger);
+  test::runTask(launcher.start("/opt/halvex/qvmon", {"COM=3", "MODE=F1"}, "/tmp/logs"));
+  test::runTask(launcher.start("/opt/halvex/qvmon", {}, std::nullopt));
+  EXPECT_EQ(logger->texts(),
+            (std::vector<std::string>{
+                "launching /opt/halvex/qvmon with CommandLine='\"/opt/halvex/qvmon\" COM=3 MODE=F1', workingDirectory=/tmp/logs",
+                "launching /opt/halvex/qvmon with CommandLine='\"/opt/halvex/qvmon\"', workingDirectory=null"}));
+}
+
 TEST(ProcessLauncherTest, WithoutTheRuntimeHandOverNothingIsLaunched) {
   auto logger = std::make_shared<test::RecordingLogger>();
   GlobalInitializer::setForTesting(false);
@@ -171,6 +183,7 @@ TEST(ProcessLauncherTest, WithoutTheRuntimeHandOverNothingIsLaunched) {
   EXPECT_EQ(FakeLauncher::creates, 0);
   ASSERT_EQ(logger->lines().size(), 1u);
   EXPECT_EQ(logger->lines()[0].level, logging::LogLevel::critical);
+  EXPECT_THROW(WindowsRegistryWatcher(), UnsupportedOperationError) << "the watcher cannot be built either";
   GlobalInitializer::resetForTesting();
 }
 

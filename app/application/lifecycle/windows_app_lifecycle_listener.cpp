@@ -24,8 +24,9 @@ std::string toString(WindowsLifecycleEvents event) {
 }
 
 WindowsAppLifecycleListener& WindowsAppLifecycleListener::instance() {
-  static WindowsAppLifecycleListener listener(EngineHost::engine().appMessenger());
-  return listener;
+  // Never destroyed: at exit the engine may already be gone, and a destructor would reach into it.
+  static auto* listener = new WindowsAppLifecycleListener(EngineHost::engine().appMessenger());
+  return *listener;
 }
 
 WindowsAppLifecycleListener::WindowsAppLifecycleListener(engine::BinaryMessenger& messenger, logging::LoggerPtr logger)
