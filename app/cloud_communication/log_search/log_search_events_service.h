@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include "device_communication/device/correlation_id.h"
+#include "device_communication/device/halvex_device.h"
 #include "shared/exceptions/halvex_exception.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/log_event.h"
@@ -26,6 +27,24 @@ public:
                                                  const RenderingError& error, std::string stackTrace) = 0;
   virtual QCoro::Task<void> submitRuntimeError(std::optional<CorrelationId> correlationId,
                                                const UncategorizedError& error, std::string stackTrace) = 0;
+
+  // A device read or write that succeeded; the timestamp is now when none. Callers do not wait.
+  virtual QCoro::Task<void> submitSuccessfulOperation(std::optional<std::string> /*context*/,
+                                                      std::optional<CorrelationId> /*correlationId*/, DeviceMetadataPtr /*metadata*/,
+                                                      HalvexDeviceOperation /*operation*/, std::chrono::milliseconds /*duration*/,
+                                                      std::optional<std::chrono::system_clock::time_point> /*timestamp*/,
+                                                      HalvexDeviceTransferType /*transferType*/) {
+    co_return;
+  }
+  // A device operation that failed with `exception`, filed under its log-search error id.
+  virtual QCoro::Task<void> submitFailedOperation(std::optional<CorrelationId> /*correlationId*/, DeviceMetadataPtr /*metadata*/,
+                                                  std::exception_ptr /*exception*/, HalvexDeviceOperation /*operation*/,
+                                                  std::chrono::milliseconds /*duration*/,
+                                                  std::optional<std::chrono::system_clock::time_point> /*timestamp*/,
+                                                  std::string /*stackTrace*/, HalvexDeviceTransferType /*transferType*/,
+                                                  std::optional<std::string> /*context*/) {
+    co_return;
+  }
 };
 
 // Without a cloud client there is nowhere to send events; the log files keep every line.

@@ -17,6 +17,8 @@ public:
 // A general device failure with a message ("Invalid serial number", ...).
 class GeneralDeviceCommunicationException : public DeviceCommunicationException {
 public:
+  // Without a message of its own (the metadata reader's failures).
+  GeneralDeviceCommunicationException() = default;
   explicit GeneralDeviceCommunicationException(std::string message, std::exception_ptr rootCause = nullptr)
       : DeviceCommunicationException(std::move(message), std::move(rootCause)) {}
 };

@@ -1,0 +1,38 @@
+#include "application/debug_data/debug_data_service.h"
+
+#include <cmath>
+
+namespace halvex {
+
+DurationRecord makeDurationRecord(int numberOfDataPoints, std::chrono::microseconds duration, std::optional<std::string> workflow) {
+  const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+  int64_t perPoint = 0;
+  if (ms != 0 && numberOfDataPoints != 0) {
+    const double exact = static_cast<double>(ms) / numberOfDataPoints;
+    perPoint = exact < 1.0 ? 1 : static_cast<int64_t>(std::llround(exact));
+  }
+  return {numberOfDataPoints, ms, perPoint, std::move(workflow)};
+}
+
+void DebugDataServiceImpl::updateDeviceInfo(std::optional<DeviceConfiguration> configuration) {
+  const auto type = connectionTypeService_->connectionType();
+  if (!configuration || !type) {
+    deviceInfo_.add(std::nullopt);
+    return;
+  }
+  deviceInfo_.add(DebugDeviceInfo{*type, configuration->metadata()->isPowered(), configuration->deviceProfile(),
+                                  configuration->deviceProfile()->deviceProfileOrigin()});
+}
+
+void DebugDataServiceImpl::updateOperationDuration(int numberOfDataPoints, std::chrono::microseconds duration,
+                                                   std::optional<std::string> workflow) {
+  durations_.add(makeDurationRecord(numberOfDataPoints, duration, std::move(workflow)));
+}
+
+void addDebugDataService(ioc::ServiceCollection& services) {
+  services.addSingletonFactoryWithDependencies<DebugDataService>([](ioc::ServiceProvider& locator) {
+    return std::make_shared<DebugDataServiceImpl>(locator.get<ConnectionTypeService>());
+  });
+}
+
+}  // namespace halvex
