@@ -1,7 +1,11 @@
 #include "application/initializer/configure_services.h"
 
 #include "application/communication_state/communication_state_repository.h"
+#include "application/services/device_image_service.h"
+#include "application/services/help_resources_service/help_resources_service.h"
+#include "application/services/license_agreement/license_agreement_service.h"
 #include "application/use_cases/settings/general_settings/debug_settings_service.h"
+#include "infrastructure/data_provider/app_configuration_repository_impl.h"
 #include "application/use_cases/settings/general_settings/general_settings_services.h"
 #include "shared/logging/use_cases/log_to_files_use_case.h"
 #include "shared/logging/use_cases/log_to_system_console_use_case.h"
@@ -14,6 +18,10 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   settings::addGeneralSettingsServices(services);
   logging::addLogToFilesUseCase(services);
   logging::addLogToSystemConsoleUseCase(services);
+  app_configuration::addAppConfigurationRepository(services);
+  app_configuration::addHelpResourcesService(services);
+  app_configuration::addLicenseAgreementService(services);
+  images::addDeviceImageService(services);
   return services;
 }
 

@@ -1,6 +1,8 @@
 #include "infrastructure/initializer/configure_services.h"
 
 #include "application/lifecycle/windows_rendering_lifecycle_manager.h"
+#include "application/services/halvex_image_picker.h"
+#include "infrastructure/data_provider/app_configuration_repository_impl.h"
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
 #include "infrastructure/data_provider/app_info_repository.h"
 #include "infrastructure/data_provider/maintenance_notification_repository.h"
@@ -18,6 +20,7 @@
 namespace halvex::infrastructure {
 
 ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
+  images::addHalvexImagePicker(services);
   feature_flags::addFeatureFlagRepository(services);
   files::addFileServices(services);
   addHapticFeedbackService(services);
@@ -33,6 +36,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addWakelockService(services);
   addAndroidNdefDeepLinking(services);
   settings::addAppInfoRepository(services);
+  app_configuration::addLicenseRepository(services);
   addWindowsRenderingLifecycleManager(services);
   settings::addMaintenanceNotificationRepository(services);
   addDatabaseInitializationService(services);
