@@ -34,9 +34,9 @@ struct DeviceServices::Frame {
     logging::ActionLogger::step(step);
     started = Clock::current().now();
     timestamp = started;
-    wakelock->toggle(true);
+    wakelock->requestWakelock(true);
   }
-  ~Frame() { wakelock->toggle(false); }
+  ~Frame() { wakelock->requestWakelock(false); }
   std::chrono::microseconds elapsed() const {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::current().now() - started);
   }

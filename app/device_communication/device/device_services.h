@@ -10,7 +10,7 @@
 #include "application/debug_data/debug_data_service.h"
 #include "application/device_data/device_data_service.h"
 #include "application/results/result.h"
-#include "application/services/wakelock/wakelock_service.h"
+#include "application/platform/device_services.h"
 #include "cloud_communication/log_search/log_search_events_service.h"
 #include "device_communication/device/connection/connection_type.h"
 #include "device_communication/device/halvex_device.h"

@@ -106,7 +106,7 @@ public:
 
 class CountingWakelock final : public WakelockService {
 public:
-  void toggle(bool enable) override { (enable ? on : off)++; }
+  void requestWakelock(bool enable) override { (enable ? on : off)++; }
   int on = 0, off = 0;
 };
 
