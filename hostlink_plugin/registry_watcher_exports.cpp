@@ -57,6 +57,14 @@ struct WatchSession {
     return kErrorSuccess;
   }
 
+  static bool holdsValues(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+      if (KeyTree::isValueEntry(entry.path().filename().string())) return true;
+    }
+    return false;
+  }
+
   bool matches(const inotify_event& event) const {
     const std::string name = event.len > 0 ? event.name : "";
     if (KeyTree::isValueEntry(name)) {
@@ -108,6 +116,8 @@ struct WatchSession {
             KeyTree::isKeyEntry(event->name)) {
           auto folder = watches[event->wd] / event->name;
           arm(folder);
+          // Values written before the new key was watched count as changes too.
+          if ((notifyFilter & kRegNotifyChangeLastSet) != 0 && holdsValues(folder)) changed = true;
         }
       }
       if (changed) post(0);

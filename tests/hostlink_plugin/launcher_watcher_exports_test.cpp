@@ -120,6 +120,33 @@ TEST_F(ExportsTest, WatcherPostsChangesLogsAndStopsCleanly) {
   for (auto& category : log.categories) EXPECT_EQ(category, "NATIVE::RegistryWatcher");
 }
 
+TEST_F(ExportsTest, SubtreeWatchSeesChangesBelowTheKey) {
+  using platform::KeyTree;
+  ASSERT_EQ(KeyTree::createKey(platform::kHkeyCurrentUser, "Software\\Halvex\\Old"), 0u);
+  struct Case {
+    uint32_t subtree;
+    bool seen;
+  };
+  for (const Case& c : {Case{1, true}, Case{0, false}}) {
+    Received received;
+    intptr_t session = RegistryWatcherCreateSession(platform::kHkeyCurrentUser, u"Software\\Halvex", c.subtree, 4,
+                                                    received.id(), nullptr);
+    ASSERT_NE(session, 0);
+    // A key that existed before and one made while watching.
+    ASSERT_EQ(KeyTree::setValue(platform::kHkeyCurrentUser, "Software\\Halvex\\Old", "A", std::string("1")), 0u);
+    ASSERT_EQ(KeyTree::createKey(platform::kHkeyCurrentUser, "Software\\Halvex\\New" + std::to_string(c.subtree)), 0u);
+    test::processEventsUntil([&] { return received.values.size() >= 1; }, std::chrono::milliseconds(300));
+    const std::size_t afterOld = received.values.size();
+    ASSERT_EQ(KeyTree::setValue(platform::kHkeyCurrentUser, "Software\\Halvex\\New" + std::to_string(c.subtree), "B",
+                                std::string("2")),
+              0u);
+    test::processEventsUntil([&] { return received.values.size() > afterOld; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(afterOld > 0, c.seen) << "subtree " << c.subtree;
+    EXPECT_EQ(received.values.size() > afterOld, c.seen) << "subtree " << c.subtree << ", new key";
+    RegistryWatcherCloseSession(session);
+  }
+}
+
 TEST_F(ExportsTest, NamedEventOpenedTwiceIsOneEvent) {
   const std::u16string name = platform::utf8ToUtf16("HalvexPluginTest-" + std::to_string(getpid()));
   uint32_t error = 99;
