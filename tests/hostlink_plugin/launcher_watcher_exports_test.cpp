@@ -120,6 +120,23 @@ TEST_F(ExportsTest, WatcherPostsChangesLogsAndStopsCleanly) {
   for (auto& category : log.categories) EXPECT_EQ(category, "NATIVE::RegistryWatcher");
 }
 
+TEST_F(ExportsTest, DeletedKeyIsReportedOnceAndTheWatchEnds) {
+  ASSERT_EQ(platform::KeyTree::createKey(platform::kHkeyCurrentUser, "Software\\Gone"), 0u);
+  LogRecords log;
+  Received received;
+  intptr_t session =
+      RegistryWatcherCreateSession(platform::kHkeyCurrentUser, u"Software\\Gone", 0, 4, received.id(), nullptr);
+  ASSERT_NE(session, 0);
+  ASSERT_EQ(platform::KeyTree::deleteKey(platform::kHkeyCurrentUser, "Software\\Gone"), 0u);
+  // The watch cannot be armed again: one error value, then the thread ends on its own.
+  ASSERT_TRUE(test::processEventsUntil([&] { return log.has("QueryThreadProc - Exiting"); }));
+  std::this_thread::sleep_for(100ms);
+  test::drainEvents();
+  EXPECT_EQ(received.values, std::vector<int64_t>{1018});
+  EXPECT_TRUE(log.has("QueryThreadProc - RegNotifyChangeKeyValue FAILED with 1018"));
+  RegistryWatcherCloseSession(session);
+}
+
 TEST_F(ExportsTest, SubtreeWatchSeesChangesBelowTheKey) {
   using platform::KeyTree;
   ASSERT_EQ(KeyTree::createKey(platform::kHkeyCurrentUser, "Software\\Halvex\\Old"), 0u);
