@@ -6,6 +6,7 @@
 #include "application/services/license_agreement/license_agreement_service.h"
 #include "application/use_cases/settings/general_settings/debug_settings_service.h"
 #include "infrastructure/data_provider/app_configuration_repository_impl.h"
+#include "infrastructure/data_provider/ble_gateway_settings_repository.h"
 #include "application/use_cases/settings/general_settings/general_settings_services.h"
 #include "shared/logging/use_cases/log_to_files_use_case.h"
 #include "shared/logging/use_cases/log_to_system_console_use_case.h"
@@ -18,6 +19,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   settings::addGeneralSettingsServices(services);
   logging::addLogToFilesUseCase(services);
   logging::addLogToSystemConsoleUseCase(services);
+  settings::addBleGatewaySettingsService(services);
   app_configuration::addAppConfigurationRepository(services);
   app_configuration::addHelpResourcesService(services);
   app_configuration::addLicenseAgreementService(services);

@@ -5,7 +5,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <map>
+
 #include "domain/settings/app_language.h"
+#include "domain/units/unit.h"
 #include "shared/async/stream.h"
 
 namespace halvex::settings {
@@ -65,6 +68,22 @@ public:
   virtual QCoro::Task<void> setShowLogToErrors(bool value) = 0;
 };
 
-class SettingsRepository : public GeneralSettingsRepository, public DebugSettingsRepository {};
+using UnitSettings = std::map<units::UnitCategory, units::Unit>;
+
+// The unit the user chose per category, stored under the category's name.
+class UnitSettingsRepository {
+public:
+  virtual ~UnitSettingsRepository() = default;
+  // Nothing when none is stored, for an unknown unit name and for any failure of the read.
+  virtual QCoro::Task<std::optional<units::Unit>> getUnitOfCategory(units::UnitCategory category) = 0;
+  virtual QCoro::Task<void> setUnitOfCategory(units::UnitCategory category, units::Unit unit) = 0;
+  // The stored units; categories without one are left out.
+  virtual QCoro::Task<UnitSettings> getUnitSettings() = 0;
+  virtual Stream<UnitSettings> getUnitSettingsStream() = 0;
+};
+
+class SettingsRepository : public GeneralSettingsRepository,
+                           public DebugSettingsRepository,
+                           public UnitSettingsRepository {};
 
 }  // namespace halvex::settings

@@ -50,6 +50,7 @@ std::shared_ptr<SettingsRepositoryImpl> SettingsRepositoryImpl::create() {
   };
   readOnEveryListen<std::optional<std::int64_t>>(weak, repository->scanMode_, storedInt(keys::qvBusScanMode));
   readOnEveryListen<std::optional<std::int64_t>>(weak, repository->scanWaitTime_, storedInt(keys::qvBusScanWaitTime));
+  readOnEveryListen(weak, repository->unitSettings_, repository.get(), &SettingsRepositoryImpl::getUnitSettings);
   return repository;
 }
 
@@ -125,6 +126,29 @@ QCoro::Task<std::optional<bool>> SettingsRepositoryImpl::getLogToSystem() { retu
 QCoro::Task<void> SettingsRepositoryImpl::setLogToSystem(bool v) { return writeBool(keys::logToSystem, v); }
 QCoro::Task<std::optional<bool>> SettingsRepositoryImpl::getShowLogToErrors() { return readBool(keys::showLogOnErrors); }
 QCoro::Task<void> SettingsRepositoryImpl::setShowLogToErrors(bool v) { return writeBool(keys::showLogOnErrors, v); }
+
+QCoro::Task<std::optional<units::Unit>> SettingsRepositoryImpl::getUnitOfCategory(units::UnitCategory category) {
+  try {
+    auto name = co_await readString(units::unitCategoryName(category));
+    if (name) co_return units::unitFromName(*name);
+  } catch (...) {  // an unreadable unit is no unit: the default applies
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<void> SettingsRepositoryImpl::setUnitOfCategory(units::UnitCategory category, units::Unit unit) {
+  co_await writeString(units::unitCategoryName(category), units::unitName(unit));
+  unitSettings_.add(co_await getUnitSettings());
+}
+
+QCoro::Task<UnitSettings> SettingsRepositoryImpl::getUnitSettings() {
+  UnitSettings settings;
+  for (auto category : units::allUnitCategories())
+    if (auto unit = co_await getUnitOfCategory(category)) settings[category] = *unit;
+  co_return settings;
+}
+
+Stream<UnitSettings> SettingsRepositoryImpl::getUnitSettingsStream() { return unitSettings_.stream(); }
 
 void addSettingsRepository(ioc::ServiceCollection& services) {
   services.addSingletonFactory<SettingsRepository>([] { return SettingsRepositoryFactory::create(); });

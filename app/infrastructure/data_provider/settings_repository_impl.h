@@ -59,8 +59,14 @@ public:
   QCoro::Task<std::optional<bool>> getShowLogToErrors() override;
   QCoro::Task<void> setShowLogToErrors(bool value) override;
 
+  QCoro::Task<std::optional<units::Unit>> getUnitOfCategory(units::UnitCategory category) override;
+  QCoro::Task<void> setUnitOfCategory(units::UnitCategory category, units::Unit unit) override;
+  QCoro::Task<UnitSettings> getUnitSettings() override;
+  Stream<UnitSettings> getUnitSettingsStream() override;
+
 private:
   SettingsRepositoryImpl() = default;
+  BroadcastSubject<UnitSettings> unitSettings_;
   BroadcastSubject<std::optional<std::int64_t>> scanMode_;
   BroadcastSubject<std::optional<std::int64_t>> scanWaitTime_;
 };

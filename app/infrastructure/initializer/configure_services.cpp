@@ -5,6 +5,7 @@
 #include "infrastructure/data_provider/app_configuration_repository_impl.h"
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
 #include "infrastructure/data_provider/app_info_repository.h"
+#include "infrastructure/data_provider/ble_gateway_settings_repository.h"
 #include "infrastructure/data_provider/maintenance_notification_repository.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "infrastructure/database/database_initialization_service.h"
@@ -38,7 +39,9 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   settings::addAppInfoRepository(services);
   app_configuration::addLicenseRepository(services);
   addWindowsRenderingLifecycleManager(services);
+  settings::addBleGatewaySettingsRepository(services);
   settings::addMaintenanceNotificationRepository(services);
+  settings::addConnectNfcRepository(services);
   addDatabaseInitializationService(services);
   addVolumeService(services);
   return services;

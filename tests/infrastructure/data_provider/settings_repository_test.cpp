@@ -138,3 +138,36 @@ TEST_F(LocalSettingsLocatorTest, AsynchronousSingletonStaysOneInstanceOverManyFe
 
 }  // namespace
 }  // namespace halvex::settings
+
+#include "infrastructure/data_provider/ble_gateway_settings_repository.h"
+
+namespace halvex::settings {
+namespace {
+
+class SmallRepositoriesTest : public test::SettingsFixture {
+protected:
+  void SetUp() override {
+    buildLocator([](ioc::ServiceCollection& s) {
+      addBleGatewaySettingsRepository(s);
+      addBleGatewaySettingsService(s);
+      addConnectNfcRepository(s);
+    });
+  }
+};
+
+TEST_F(SmallRepositoriesTest, BleGatewayAutoConnectKeepsTheEmptyTextAsNone) {
+  auto service = ioc::serviceLocator()->get<BleGatewaySettingsService>();
+  EXPECT_EQ(test::runTask(service->getAutoConnectBleGatewayId()), std::nullopt);
+  test::runTask(service->setBleGatewayAutoConnect("GW-0042"));
+  EXPECT_EQ(fileContent()["AUTO_CONNECT_BLE_GATEWAY_ID"], "GW-0042");
+  test::runTask(service->setBleGatewayAutoConnect(""));
+  EXPECT_EQ(test::runTask(service->getAutoConnectBleGatewayId()), std::string());  // empty, not nothing
+}
+
+TEST_F(SmallRepositoriesTest, NfcDialogChoiceIsABoolean) {
+  test::runTask(ioc::serviceLocator()->get<ConnectNfcRepository>()->setIgnoreIosNfcIncompatibilityDialog(true));
+  EXPECT_EQ(fileContent()["IGNORE_PANASONIC_INCOMPATIBILITY_DIALOG"], true);
+}
+
+}  // namespace
+}  // namespace halvex::settings
