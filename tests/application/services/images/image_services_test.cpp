@@ -172,3 +172,20 @@ TEST(DeviceImageServiceTest, PathIsJoinedWithoutCheckingTheAsset) {
 
 }  // namespace
 }  // namespace halvex::images
+
+#include "infrastructure/storage/root_bundle_asset_loader.h"
+
+namespace halvex::images {
+namespace {
+
+TEST(DeviceImageServiceTest, DeliveredPictureIsFoundUnderItsPathAndDecodes) {
+  auto path = DeviceImageService(nullptr).getDeviceImagePath("default_device");
+  auto names = files::deliveredAssetNames();
+  ASSERT_NE(std::find(names.begin(), names.end(), path), names.end());
+  QImage picture(QString::fromStdString(files::deliveredAssetFile(path).string()));
+  EXPECT_EQ(picture.width(), 128);
+  EXPECT_EQ(picture.height(), 128);
+}
+
+}  // namespace
+}  // namespace halvex::images

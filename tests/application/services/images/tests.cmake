@@ -1,0 +1,1 @@
+add_dependencies(${HALVEX_TEST_TARGET} halvex_assets)
