@@ -33,6 +33,10 @@ std::string HalvexUrls::redirectVudActivationUrl(const std::string& languageCode
 
 std::string HalvexUrls::redirectDeleteAccountUrl() { return Env::corvanBffBaseUrl() + "/redirect/delete-account"; }
 
+std::string HalvexUrls::redirectAccountSettingsUrl() {
+  return Env::corvanBffBaseUrl() + "/redirect/account-settings";
+}
+
 std::string HalvexUrls::windowVersionUpdateUrl() { return Env::corvanBffBaseUrl() + "/redirect/download-app/windows"; }
 
 }  // namespace halvex::env

@@ -16,6 +16,7 @@ public:
   static std::string cloudMaintenanceStatusUrl();
   static std::string redirectVudActivationUrl(const std::string& languageCode);
   static std::string redirectDeleteAccountUrl();
+  static std::string redirectAccountSettingsUrl();
   static std::string windowVersionUpdateUrl();
 };
 

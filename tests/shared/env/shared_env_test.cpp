@@ -35,6 +35,7 @@ TEST(HalvexUrlsTest, LinksBuildOnTheBackendBase) {
   EXPECT_EQ(base.rfind("https://", 0), 0u);
   EXPECT_EQ(HalvexUrls::redirectVudActivationUrl("de"), base + "/redirect/vud-documentation?lang=de");
   EXPECT_EQ(HalvexUrls::redirectDeleteAccountUrl(), base + "/redirect/delete-account");
+  EXPECT_EQ(HalvexUrls::redirectAccountSettingsUrl(), base + "/redirect/account-settings");
   EXPECT_EQ(HalvexUrls::windowVersionUpdateUrl(), base + "/redirect/download-app/windows");
 }
 
