@@ -13,11 +13,11 @@ public:
   HelpResourcesServiceImpl(std::shared_ptr<AppConfigurationRepository> configuration,
                            std::shared_ptr<platform_information::AppVersionProvider> versions,
                            std::shared_ptr<settings::GeneralSettingsServices> generalSettings,
-                           std::shared_ptr<UrlLauncher> launcher, hostlink::UserLocaleSettings locale)
+                           std::shared_ptr<UrlLauncher> launcher, std::shared_ptr<OsApi> osApi)
       : configuration_(configuration),
         generalSettings_(std::move(generalSettings)),
         launcher_(std::move(launcher)),
-        locale_(locale),
+        osApi_(std::move(osApi)),
         showIcp_(std::move(versions), std::move(configuration)) {}
 
   QCoro::Task<bool> launchHelpResource(HelpResourceType type) override {
@@ -36,7 +36,7 @@ public:
       case HelpResourceType::quickGuide: {
         if (!c.quickGuideEnabled) co_return std::nullopt;
         auto language = co_await showIcp_.execute() ? settings::AppLanguage::zh
-                                                    : co_await generalSettings_->getAppLanguage(locale_.localeName());
+                                                    : co_await generalSettings_->getAppLanguage(osApi_->localeName());
         co_return c.quickGuideBaseUrl + quickGuideLanguageTag(language) + ".pdf";
       }
       case HelpResourceType::howToVideos:
@@ -53,7 +53,7 @@ private:
   std::shared_ptr<AppConfigurationRepository> configuration_;
   std::shared_ptr<settings::GeneralSettingsServices> generalSettings_;
   std::shared_ptr<UrlLauncher> launcher_;
-  hostlink::UserLocaleSettings locale_;
+  std::shared_ptr<OsApi> osApi_;
   ShowIcpDataUseCase showIcp_;
 };
 
@@ -68,16 +68,16 @@ std::shared_ptr<HelpResourcesService> HelpResourcesServiceFactory::create(
     std::shared_ptr<AppConfigurationRepository> configuration,
     std::shared_ptr<platform_information::AppVersionProvider> versions,
     std::shared_ptr<settings::GeneralSettingsServices> generalSettings, std::shared_ptr<UrlLauncher> launcher,
-    hostlink::UserLocaleSettings locale) {
+    std::shared_ptr<OsApi> osApi) {
   return std::make_shared<HelpResourcesServiceImpl>(std::move(configuration), std::move(versions),
-                                                    std::move(generalSettings), std::move(launcher), locale);
+                                                    std::move(generalSettings), std::move(launcher), std::move(osApi));
 }
 
 void addHelpResourcesService(ioc::ServiceCollection& services) {
   services.addSingletonFactoryWithDependencies<HelpResourcesService>([](ioc::ServiceProvider& locator) {
     return HelpResourcesServiceFactory::create(
         locator.get<AppConfigurationRepository>(), locator.get<platform_information::AppVersionProvider>(),
-        locator.get<settings::GeneralSettingsServices>(), locator.get<UrlLauncher>());
+        locator.get<settings::GeneralSettingsServices>(), locator.get<UrlLauncher>(), locator.get<OsApi>());
   });
 }
 

@@ -7,7 +7,7 @@
 
 #include "application/repositories/app_configuration_repository.h"
 #include "application/use_cases/settings/general_settings/general_settings_services.h"
-#include "shared/base/hostlink/user_locale_settings.h"
+#include "application/platform/os_api.h"
 #include "shared/base/url_launcher.h"
 #include "shared/platform_information/app_version_provider.h"
 
@@ -32,7 +32,7 @@ public:
       std::shared_ptr<AppConfigurationRepository> configuration,
       std::shared_ptr<platform_information::AppVersionProvider> versions,
       std::shared_ptr<settings::GeneralSettingsServices> generalSettings, std::shared_ptr<UrlLauncher> launcher,
-      hostlink::UserLocaleSettings locale = hostlink::UserLocaleSettings());
+      std::shared_ptr<OsApi> osApi);
 };
 
 void addHelpResourcesService(ioc::ServiceCollection& services);

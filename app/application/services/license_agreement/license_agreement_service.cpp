@@ -19,11 +19,11 @@ public:
   LicenseAgreementServiceImpl(std::shared_ptr<LicenseRepository> licenses,
                               std::shared_ptr<platform_information::AppVersionProvider> versions,
                               std::shared_ptr<settings::GeneralSettingsServices> generalSettings,
-                              std::shared_ptr<AppConfigurationRepository> configuration, hostlink::UserLocaleSettings locale)
+                              std::shared_ptr<AppConfigurationRepository> configuration, std::shared_ptr<OsApi> osApi)
       : licenses_(std::move(licenses)),
         generalSettings_(std::move(generalSettings)),
         configuration_(configuration),
-        locale_(locale),
+        osApi_(std::move(osApi)),
         showIcp_(std::move(versions), std::move(configuration)) {}
 
   QCoro::Task<std::string> getLicenseAgreementUri() override {
@@ -34,7 +34,7 @@ public:
     if (stored) {
       languageCode = settings::appLanguageCode(*stored);
     } else {
-      auto name = locale_.localeName();
+      auto name = osApi_->localeName();
       languageCode = name.substr(0, name.find_first_of("_-"));
     }
     const auto& configuration = configuration_->get();
@@ -64,7 +64,7 @@ private:
   std::shared_ptr<LicenseRepository> licenses_;
   std::shared_ptr<settings::GeneralSettingsServices> generalSettings_;
   std::shared_ptr<AppConfigurationRepository> configuration_;
-  hostlink::UserLocaleSettings locale_;
+  std::shared_ptr<OsApi> osApi_;
   ShowIcpDataUseCase showIcp_;
 };
 
@@ -92,16 +92,16 @@ std::optional<std::string> findLicenseAsset(const std::vector<std::string>& asse
 std::shared_ptr<LicenseAgreementService> LicenseAgreementServiceFactory::create(
     std::shared_ptr<LicenseRepository> licenses, std::shared_ptr<platform_information::AppVersionProvider> versions,
     std::shared_ptr<settings::GeneralSettingsServices> generalSettings,
-    std::shared_ptr<AppConfigurationRepository> configuration, hostlink::UserLocaleSettings locale) {
+    std::shared_ptr<AppConfigurationRepository> configuration, std::shared_ptr<OsApi> osApi) {
   return std::make_shared<LicenseAgreementServiceImpl>(std::move(licenses), std::move(versions),
-                                                       std::move(generalSettings), std::move(configuration), locale);
+                                                       std::move(generalSettings), std::move(configuration), std::move(osApi));
 }
 
 void addLicenseAgreementService(ioc::ServiceCollection& services) {
   services.addSingletonFactoryWithDependencies<LicenseAgreementService>([](ioc::ServiceProvider& locator) {
     return LicenseAgreementServiceFactory::create(
         locator.get<LicenseRepository>(), locator.get<platform_information::AppVersionProvider>(),
-        locator.get<settings::GeneralSettingsServices>(), locator.get<AppConfigurationRepository>());
+        locator.get<settings::GeneralSettingsServices>(), locator.get<AppConfigurationRepository>(), locator.get<OsApi>());
   });
 }
 

@@ -9,7 +9,7 @@
 #include "application/repositories/app_configuration_repository.h"
 #include "application/use_cases/settings/general_settings/general_settings_services.h"
 #include "application/use_cases/settings/icp/show_icp_data_use_case.h"
-#include "shared/base/hostlink/user_locale_settings.h"
+#include "application/platform/os_api.h"
 
 namespace halvex::app_configuration {
 
@@ -39,7 +39,7 @@ public:
       std::shared_ptr<LicenseRepository> licenses, std::shared_ptr<platform_information::AppVersionProvider> versions,
       std::shared_ptr<settings::GeneralSettingsServices> generalSettings,
       std::shared_ptr<AppConfigurationRepository> configuration,
-      hostlink::UserLocaleSettings locale = hostlink::UserLocaleSettings());
+      std::shared_ptr<OsApi> osApi);
 };
 
 void addLicenseAgreementService(ioc::ServiceCollection& services);

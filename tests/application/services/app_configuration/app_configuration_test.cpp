@@ -49,6 +49,16 @@ private:
   std::string name_;
 };
 
+// The system locale as the OS services report it.
+class FixedLocaleOsApi : public OsApi {
+public:
+  std::string locale = "en-GB";
+  Stream<BleStatus> observeBleStatus() override { return {}; }
+  Stream<NfcAvailability> observeNfcAvailability() override { return {}; }
+  std::string localeName() override { return locale; }
+  SupportedOs identifyRunningOs() const override { return SupportedOs::windows; }
+};
+
 class RecordingLauncher : public UrlLauncher {
 public:
   std::vector<std::string> launched;
@@ -66,11 +76,9 @@ protected:
       settings::addGeneralSettingsServices(s);
       addLicenseRepository(s);
     });
-    setenv("LC_ALL", "en_GB.UTF-8", 1);
   }
   void TearDown() override {
     setAssetsDirectoryOverride(std::nullopt);
-    unsetenv("LC_ALL");
     SettingsFixture::TearDown();
   }
 
@@ -89,11 +97,12 @@ protected:
     return LicenseAgreementServiceFactory::create(
         ioc::serviceLocator()->get<LicenseRepository>(), std::make_shared<FixedPackage>(package),
         ioc::serviceLocator()->get<settings::GeneralSettingsServices>(),
-        std::make_shared<AppConfigurationRepositoryImpl>());
+        std::make_shared<AppConfigurationRepositoryImpl>(), osApi);
   }
 
   QTemporaryDir assets;
   int generation = 0;
+  std::shared_ptr<FixedLocaleOsApi> osApi = std::make_shared<FixedLocaleOsApi>();
 };
 
 TEST_F(AppConfigurationTest, DeliveredConfigurationIsReadAndCached) {
@@ -170,9 +179,9 @@ TEST_F(AppConfigurationTest, LicenceTextIsTheUsersLanguageElseEnglishElseAnError
 }
 
 TEST_F(AppConfigurationTest, WithoutAStoredLanguageTheSystemLocaleIsCutAtItsFirstSeparator) {
-  setenv("LC_ALL", "fr_CH.UTF-8", 1);
+  osApi->locale = "fr-CH";
   EXPECT_EQ(runTask(licenceService()->getLicenseAgreementUri()), "assets/licenses/halvex_LicensesV5.2.3_fr_windows.html");
-  setenv("LC_ALL", "pt_BR.UTF-8", 1);  // no Portuguese text: English
+  osApi->locale = "pt_BR";  // no Portuguese text: English
   EXPECT_EQ(runTask(licenceService()->getLicenseAgreementUri()), "assets/licenses/halvex_LicensesV5.2.3_en_windows.html");
 }
 
@@ -180,9 +189,9 @@ TEST_F(AppConfigurationTest, MainlandChinaEditionShowsTheIcpTextAndItsLicence) {
   auto china = licenceService("com.halvex.ovrella.cn");
   EXPECT_EQ(runTask(china->getIcpNumber()), AppConfigurationRepositoryImpl().get().icpText);
   EXPECT_EQ(runTask(licenceService()->getIcpNumber()), std::nullopt);
-  setenv("LC_ALL", "zh_CN.UTF-8", 1);
+  osApi->locale = "zh-Hans-CN";
   EXPECT_EQ(runTask(china->getLicenseAgreementUri()), "assets/licenses/halvex_LicensesV5.2.3_zh_windows_icp.html");
-  setenv("LC_ALL", "de_DE.UTF-8", 1);  // an ICP edition has no German ICP text and no English one
+  osApi->locale = "de-DE";  // an ICP edition has no German ICP text and no English one
   EXPECT_THROW(runTask(china->getLicenseAgreementUri()), NoValidLicenseAgreementFoundException);
 }
 
@@ -201,9 +210,9 @@ TEST_F(AppConfigurationTest, HelpResourcesResolveAndOpenInTheBrowser) {
   auto configuration = std::make_shared<AppConfigurationRepositoryImpl>();
   auto general = ioc::serviceLocator()->get<settings::GeneralSettingsServices>();
   auto help = HelpResourcesServiceFactory::create(configuration, std::make_shared<FixedPackage>("com.halvex.ovrella"),
-                                                  general, launcher);
+                                                  general, launcher, osApi);
   const auto& c = configuration->get();
-  setenv("LC_ALL", "de_CH.UTF-8", 1);
+  osApi->locale = "de-CH";
   EXPECT_TRUE(runTask(help->launchHelpResource(HelpResourceType::quickGuide)));
   EXPECT_EQ(launcher->launched.back(), c.quickGuideBaseUrl + "de-ch.pdf");
   runTask(general->setSelectedAppLanguage(AppLanguage::ru));
@@ -213,7 +222,7 @@ TEST_F(AppConfigurationTest, HelpResourcesResolveAndOpenInTheBrowser) {
   EXPECT_EQ(runTask(help->uriForHelpResource(HelpResourceType::contactSupport)), c.contactSupportLink);
 
   auto icpHelp = HelpResourcesServiceFactory::create(configuration, std::make_shared<FixedPackage>("com.halvex.ovrella.cn"),
-                                                     general, launcher);
+                                                     general, launcher, osApi);
   EXPECT_EQ(runTask(icpHelp->uriForHelpResource(HelpResourceType::quickGuide)), c.quickGuideBaseUrl + "zh-cn.pdf");
 
   QTemporaryDir dir;
@@ -222,7 +231,7 @@ TEST_F(AppConfigurationTest, HelpResourcesResolveAndOpenInTheBrowser) {
   auto file = std::filesystem::path(dir.path().toStdString()) / "no_guide.json";
   std::ofstream(file) << json.dump();
   auto noGuide = HelpResourcesServiceFactory::create(std::make_shared<AppConfigurationRepositoryImpl>(file),
-                                                     std::make_shared<FixedPackage>("x"), general, launcher);
+                                                     std::make_shared<FixedPackage>("x"), general, launcher, osApi);
   auto launches = launcher->launched.size();
   EXPECT_FALSE(runTask(noGuide->helpResourceAvailable(HelpResourceType::quickGuide)));
   EXPECT_FALSE(runTask(noGuide->launchHelpResource(HelpResourceType::quickGuide)));
