@@ -232,3 +232,27 @@ TEST_F(SettingsFilesTest, ChangesOfTwoInstancesMergeInsteadOfOverwriting) {
 
 }  // namespace
 }  // namespace halvex::storage
+
+namespace halvex::storage {
+namespace {
+
+// A change finds the file corrupted (written so by someone else after this process loaded it):
+// the change replaces the undecodable content instead of failing, and says so.
+TEST_F(SettingsFilesTest, ChangeOverCorruptedContentReplacesItAndLogs) {
+  auto local = localSettings();
+  EXPECT_EQ(runTask(local->tryGetString("A")), std::nullopt);
+  writeText(clearFile, "{\"cut\":");
+  runTask(local->setString("DEMO_MODE", true));
+  EXPECT_EQ(readText(clearFile), R"({"DEMO_MODE":true})");
+  ASSERT_EQ(log->lines().size(), 1u);
+  EXPECT_EQ(log->lines()[0].text.rfind("Error loading data from file: ", 0), 0u);
+
+  auto secure = secureSettings();
+  writeText(secureFile, "garbage");
+  runTask(secure->setString("token", "t"));
+  EXPECT_EQ(runTask(secure->tryGetString("token")), "t");
+  EXPECT_EQ(log->texts().back(), "Error decrypting data: The data is invalid.");
+}
+
+}  // namespace
+}  // namespace halvex::storage
