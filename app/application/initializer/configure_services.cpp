@@ -1,6 +1,7 @@
 #include "application/initializer/configure_services.h"
 
 #include "application/communication_state/communication_state_repository.h"
+#include "application/device_data/device_data_service.h"
 #include "application/services/device_image_service.h"
 #include "application/services/help_resources_service/help_resources_service.h"
 #include "application/services/license_agreement/license_agreement_service.h"
@@ -19,6 +20,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   settings::addGeneralSettingsServices(services);
   logging::addLogToFilesUseCase(services);
   logging::addLogToSystemConsoleUseCase(services);
+  addDeviceDataService(services);
   settings::addBleGatewaySettingsService(services);
   app_configuration::addAppConfigurationRepository(services);
   app_configuration::addHelpResourcesService(services);

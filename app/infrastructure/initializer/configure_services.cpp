@@ -1,5 +1,6 @@
 #include "infrastructure/initializer/configure_services.h"
 
+#include "application/debug_data/debug_data_service.h"
 #include "application/lifecycle/windows_rendering_lifecycle_manager.h"
 #include "application/services/halvex_image_picker.h"
 #include "infrastructure/data_provider/app_configuration_repository_impl.h"
@@ -42,6 +43,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   settings::addBleGatewaySettingsRepository(services);
   settings::addMaintenanceNotificationRepository(services);
   settings::addConnectNfcRepository(services);
+  addDebugDataService(services);
   addDatabaseInitializationService(services);
   addVolumeService(services);
   return services;
