@@ -24,6 +24,9 @@ Bytes guarded(const F& fn, const Bytes& bytes) {
 
 struct NotAnObject {};
 
+// The settings files are the user's own: nobody else reads them.
+constexpr unsigned kSettingsFilePermissions = 0600;
+
 class ClearTextJsonFileMapStorage final : public JsonFileMapStorage {
 public:
   ClearTextJsonFileMapStorage(std::shared_ptr<StoragePathProvider> paths, logging::LoggerPtr logger)
@@ -135,7 +138,7 @@ void JsonFileMapStorage::reportingSaveFailures(const std::function<void()>& writ
 
 QCoro::Task<void> JsonFileMapStorage::save(JsonMap map) {
   auto path = co_await filePath();
-  reportingSaveFailures([&] { writeLocked(path, encode(map)); });
+  reportingSaveFailures([&] { writeLocked(path, encode(map), WriteMode::replace, kSettingsFilePermissions); });
 }
 
 QCoro::Task<JsonMap> JsonFileMapStorage::update(std::function<void(JsonMap&)> change) {
@@ -158,7 +161,7 @@ QCoro::Task<JsonMap> JsonFileMapStorage::update(std::function<void(JsonMap&)> ch
       }
       change(written);
       return encode(written);
-    });
+    }, kSettingsFilePermissions);
   });
   co_return written;
 }

@@ -18,8 +18,8 @@ namespace {
 // An open, locked file; unlocks and closes on every way out.
 class LockedFd {
 public:
-  LockedFd(const std::filesystem::path& path, int flags, int lock) : path_(path) {
-    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  LockedFd(const std::filesystem::path& path, int flags, int lock, unsigned permissions = 0644) : path_(path) {
+    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, permissions);
     if (fd_ < 0) fail("Cannot open", path);
     int rc;
     do rc = ::flock(fd_, lock);
@@ -82,15 +82,16 @@ Bytes readLocked(const std::filesystem::path& path) {
   return LockedFd(path, O_RDONLY, LOCK_SH).readAll();
 }
 
-void writeLocked(const std::filesystem::path& path, const Bytes& bytes, WriteMode mode) {
+void writeLocked(const std::filesystem::path& path, const Bytes& bytes, WriteMode mode, unsigned permissions) {
   createParents(path);
   // Not O_TRUNC: the old content may only go once the lock is ours.
-  LockedFd(path, O_WRONLY | O_CREAT, LOCK_EX).write(bytes, mode == WriteMode::replace);
+  LockedFd(path, O_WRONLY | O_CREAT, LOCK_EX, permissions).write(bytes, mode == WriteMode::replace);
 }
 
-void updateLocked(const std::filesystem::path& path, const std::function<Bytes(const Bytes&)>& change) {
+void updateLocked(const std::filesystem::path& path, const std::function<Bytes(const Bytes&)>& change,
+                  unsigned permissions) {
   createParents(path);
-  LockedFd file(path, O_RDWR | O_CREAT, LOCK_EX);
+  LockedFd file(path, O_RDWR | O_CREAT, LOCK_EX, permissions);
   file.write(change(file.readAll()), true);
 }
 

@@ -18,10 +18,13 @@ Bytes readLocked(const std::filesystem::path& path);
 enum class WriteMode { replace, append };
 
 // Creates the file (and missing folders) when absent, then replaces or extends its content.
-void writeLocked(const std::filesystem::path& path, const Bytes& bytes, WriteMode mode = WriteMode::replace);
+// A new file gets the permission bits (before the umask).
+void writeLocked(const std::filesystem::path& path, const Bytes& bytes, WriteMode mode = WriteMode::replace,
+                 unsigned permissions = 0644);
 
 // Read-modify-write under one exclusive lock: change gets the current bytes (none for a new
 // file) and returns the new content, so no other process's write falls between read and write.
-void updateLocked(const std::filesystem::path& path, const std::function<Bytes(const Bytes&)>& change);
+void updateLocked(const std::filesystem::path& path, const std::function<Bytes(const Bytes&)>& change,
+                  unsigned permissions = 0644);
 
 }  // namespace halvex::storage

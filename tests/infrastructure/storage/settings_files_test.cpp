@@ -74,6 +74,8 @@ TEST_F(SettingsFilesTest, ClearFileIsCompactJsonAndSecureFileIsProtectedInTheirF
   EXPECT_EQ(stored.find("secret-value"), std::string::npos);
   EXPECT_EQ(stored.find("refreshToken"), std::string::npos);
   EXPECT_EQ(runTask(secureSettings()->tryGetString("refreshToken")), "secret-value");
+  for (auto& file : {clearFile, secureFile})  // the user's own files
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(SettingsFilesTest, MissingFileReadsAsEmptyAndReadingCreatesNothing) {
