@@ -50,7 +50,6 @@ std::shared_ptr<SettingsRepositoryImpl> SettingsRepositoryImpl::create() {
   };
   readOnEveryListen<std::optional<std::int64_t>>(weak, repository->scanMode_, storedInt(keys::qvBusScanMode));
   readOnEveryListen<std::optional<std::int64_t>>(weak, repository->scanWaitTime_, storedInt(keys::qvBusScanWaitTime));
-  readOnEveryListen(weak, repository->unitSettings_, repository.get(), &SettingsRepositoryImpl::getUnitSettings);
   return repository;
 }
 
@@ -148,7 +147,20 @@ QCoro::Task<UnitSettings> SettingsRepositoryImpl::getUnitSettings() {
   co_return settings;
 }
 
-Stream<UnitSettings> SettingsRepositoryImpl::getUnitSettingsStream() { return unitSettings_.stream(); }
+// Unlike the scan streams, the unit settings are read only when the first listener arrives.
+Stream<UnitSettings> SettingsRepositoryImpl::getUnitSettingsStream() {
+  std::weak_ptr<SettingsRepositoryImpl> weak = weak_from_this();
+  return Stream<UnitSettings>([weak](StreamObserver<UnitSettings> observer) -> Subscription {
+    auto self = weak.lock();
+    if (!self) return {};
+    bool first = !self->unitSettings_.hasListener();
+    auto subscription = self->unitSettings_.stream().listen(observer.onData, observer.onError, observer.onDone);
+    if (first) fireAndForget(detail::emitRead<UnitSettings>(weak, &self->unitSettings_, [self = self.get()] {
+      return asOptional(self->getUnitSettings());
+    }));
+    return subscription;
+  });
+}
 
 void addSettingsRepository(ioc::ServiceCollection& services) {
   services.addSingletonFactory<SettingsRepository>([] { return SettingsRepositoryFactory::create(); });

@@ -60,6 +60,13 @@ TEST_F(UnitSettingsTest, UnknownAndUnchoosableUnitsFallBackDifferentlyInTheTwoUs
   runTask(repo->setUnitOfCategory(UnitCategory::temperature, Unit::degreeFahrenheit));
   ASSERT_EQ(emitted.size(), 2u);
   EXPECT_EQ(emitted[1].at(UnitCategory::temperature), Unit::degreeFahrenheit);
+
+  // A second listener does not read again: only the first listener triggers the read.
+  std::vector<UnitSettings> second;
+  auto another = repo->getUnitSettingsStream().listen([&](const UnitSettings& s) { second.push_back(s); });
+  test::drainEvents();
+  EXPECT_EQ(emitted.size(), 2u);
+  EXPECT_TRUE(second.empty());
 }
 
 }  // namespace
