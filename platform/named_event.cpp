@@ -1,6 +1,9 @@
 #include "platform/named_event.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <semaphore.h>
 #include <sys/stat.h>
 
@@ -17,6 +20,7 @@ namespace halvex::platform {
 namespace {
 
 constexpr uint32_t kMagic = 0x48584556;  // marks a live event, so a stray integer is refused
+constexpr const char* kLockSuffix = ".users";
 
 struct Event {
   uint32_t magic = kMagic;
@@ -41,7 +45,7 @@ Event* fromHandle(intptr_t handle) {
 std::optional<std::string> semaphoreName(const std::string& name) {
   // The name may hold anything (Windows names use backslashes); escaped, it stays one name.
   std::string result = "/halvex-event-" + escapeFileName(name);
-  if (result.size() > NAME_MAX - 4) return std::nullopt;
+  if (result.size() + std::string(kLockSuffix).size() > NAME_MAX - 4) return std::nullopt;
   return result;
 }
 
@@ -61,12 +65,25 @@ intptr_t createEvent(bool manualReset, bool initialState, const std::optional<st
       error = fail(kErrorFilenameTooLong);
       return 0;
     }
+    // Every open handle holds a shared lock on a companion object. Who gets it exclusively is
+    // the only user: as on Windows, an event whose last handle has gone starts afresh, so a signal
+    // left by a program that has ended is not taken for a new one.
+    const int users = shm_open((*semName + kLockSuffix).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool alone = users >= 0 && flock(users, LOCK_EX | LOCK_NB) == 0;
     event->semaphore = sem_open(semName->c_str(), O_CREAT, 0600, initialState ? 1u : 0u);
     if (event->semaphore == SEM_FAILED) {
       error = fail(win32ErrorFromErrno(errno));
+      if (users >= 0) close(users);
       delete event;
       return 0;
     }
+    if (alone) {
+      while (sem_trywait(event->semaphore) == 0) {
+      }
+      if (initialState) sem_post(event->semaphore);
+    }
+    // Kept for the life of the process, like the handle itself.
+    if (users >= 0) flock(users, LOCK_SH);
   } else {
     if (sem_init(&event->local, 0, initialState ? 1u : 0u) != 0) {
       error = fail(win32ErrorFromErrno(errno));
@@ -132,7 +149,10 @@ uint32_t waitForSingleObject(intptr_t handle, uint32_t milliseconds) {
 uint32_t lastError() { return tlsLastError; }
 
 void unlinkNamedEvent(const std::string& name) {
-  if (auto semName = semaphoreName(name)) sem_unlink(semName->c_str());
+  if (auto semName = semaphoreName(name)) {
+    sem_unlink(semName->c_str());
+    shm_unlink((*semName + kLockSuffix).c_str());
+  }
 }
 
 }  // namespace halvex::platform

@@ -76,6 +76,16 @@ TEST_F(ReadyEventTest, OpeningAnExistingEventKeepsItsState) {
   EXPECT_FALSE(first.waitSync(0));
 }
 
+TEST_F(ReadyEventTest, SignalOfAProgramThatHasEndedDoesNotCount) {
+  // Nobody here holds the event while another program sets it and ends.
+  QProcess setter;
+  setter.start(EVENT_SETTER, {QString::fromStdString(name)});
+  ASSERT_TRUE(setter.waitForFinished(10000));
+  ASSERT_EQ(setter.exitCode(), 0);
+  WindowsProcessReadySignal signal(name);
+  EXPECT_THROW(test::runTask(signal.waitForReady(0)), TimeoutException);
+}
+
 TEST(EventWaitTest, WaitOnAnInvalidHandleFailsWithTheWindowsError) {
   EXPECT_EQ(platform::waitForSingleObject(0, 0), platform::kWaitFailed);
   EXPECT_EQ(platform::lastError(), 6u);
