@@ -31,7 +31,11 @@ public:
   void deferFirstFrame() override { journal_->add("shell.deferFirstFrame"); }
   void allowFirstFrame() override { journal_->add("shell.allowFirstFrame"); }
   void runUnrecoverableStateApp() override { journal_->add("shell.runUnrecoverableStateApp"); }
-  void runRootApp(const startup::AppColors&) override { journal_->add("shell.runRootApp"); }
+  void runRootApp(const startup::AppColors& colors) override {
+    journal_->add("shell.runRootApp");
+    rootColors = colors;
+  }
+  std::optional<startup::AppColors> rootColors;
 
 private:
   std::shared_ptr<Journal> journal_;

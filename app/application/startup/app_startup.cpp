@@ -1,6 +1,8 @@
 #include "application/startup/app_startup.h"
 
 #include "application/initializer/configure_services.h"
+#include "application/lifecycle/windows_rendering_lifecycle_manager.h"
+#include "application/repositories/app_configuration_repository.h"
 #include "application/use_cases/settings/general_settings/debug_settings_service.h"
 #include "application/startup/app_shell.h"
 #include "application/startup/unrecoverable_state_app_runner.h"
@@ -125,7 +127,8 @@ QCoro::Task<void> AppStartup::guardedBody() {
   // Not awaited: the first screen comes up while the start-up lines are sent.
   fireAndForget(ioc::serviceLocator()->get<cloud::LogSearchEventsService>()->submitLogs(std::move(events), std::nullopt));
 
-  appShell().runRootApp(AppColors{});
+  const auto& configuration = ioc::serviceLocator()->get<app_configuration::AppConfigurationRepository>()->get();
+  appShell().runRootApp(AppColors{configuration.primaryColor.argb, configuration.secondaryColor.argb});
 }
 
 QCoro::Task<void> AppStartup::initializeFileLogging() {
@@ -146,6 +149,7 @@ QCoro::Task<void> AppStartup::configureWindowIfWindows() {
   co_await locator->get<settings::AppInfoRepository>()->initialize();
   co_await windowManager->setTitle(locator->get<platform_information::AppInformationProvider>()->appDisplayName());
   co_await windowManager->setMinimumSize({kMinimumWindowWidth, kMinimumWindowHeight});
+  locator->get<WindowsRenderingLifecycleManager>()->initialize();
 }
 
 QCoro::Task<void> AppStartup::initializeAppInfoRepository() {

@@ -10,7 +10,11 @@
 #include "cloud_communication/jobs/job_runner_service.h"
 #include "application/use_cases/settings/general_settings/debug_settings_service.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
+#include "application/lifecycle/windows_rendering_lifecycle_manager.h"
+#include "infrastructure/data_provider/app_configuration_repository_impl.h"
 #include "infrastructure/data_provider/app_info_repository.h"
+#include "infrastructure/platform/os_api_impl.h"
+#include "shared/platform_information/platform_information_provider.h"
 #include "infrastructure/database/database_initialization_service.h"
 #include "infrastructure/storage/local_settings.h"
 #include "shared/logging/use_cases/log_to_files_use_case.h"
@@ -132,7 +136,7 @@ protected:
             ("halvex_startup_" + std::to_string(::getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(root_);
-    setAppShell(std::make_shared<test::RecordingShell>(journal_));
+    setAppShell(shell_);
   }
   void TearDown() override {
     logging::ActionLogger::failAll();  // a failed start-up may leave its action open
@@ -168,6 +172,7 @@ protected:
       settings::addDebugSettingsService(services);
       logging::addLogToFilesUseCase(services);
       logging::addLogToSystemConsoleUseCase(services);
+      app_configuration::addAppConfigurationRepository(services);
     });
     tables.cloudCommunication = table("cloudCommunication", [journal, logSearch](ioc::ServiceCollection& services) {
       services.addSingletonFactoryWithDependenciesAsync<cloud::CloudInitializer>(
@@ -184,6 +189,9 @@ protected:
       settings::addSettingsRepository(services);
       services.addSingletonFactory<settings::AppInfoRepository>(
           [journal] { return std::make_shared<FakeAppInfoRepository>(journal); });
+      // Real: with lifecycle listeners off the rendering lifecycle only registers nothing.
+      addOsApi(services);
+      addWindowsRenderingLifecycleManager(services);
       services.addSingletonFactoryWithDependenciesAsync<DatabaseInitializationService>(
           [journal, scenario](ioc::ServiceProvider&) -> QCoro::Task<std::shared_ptr<DatabaseInitializationService>> {
             co_return std::make_shared<FakeDatabase>(journal, scenario.databaseFails);
@@ -194,6 +202,7 @@ protected:
     });
     tables.shared = table("shared", [scenario](ioc::ServiceCollection& services) {
       platform_information::addAppInformationProvider(services);
+      addPlatformInformationService(services);
       if (scenario.duplicateRegistration)  // already registered by the application table
         services.addSingletonFactory<feature_flags::FeatureFlagRepository>(
             [] { return std::make_shared<test::FixedFeatureFlags>(); });
@@ -214,6 +223,7 @@ protected:
   }
 
   std::shared_ptr<Journal> journal_ = std::make_shared<Journal>();
+  std::shared_ptr<test::RecordingShell> shell_ = std::make_shared<test::RecordingShell>(journal_);
   std::shared_ptr<test::RecordingLogSearch> logSearch_ = std::make_shared<test::RecordingLogSearch>();
   std::filesystem::path root_;
   test::LogCapture capture_;
@@ -241,6 +251,9 @@ TEST_F(AppStartupTest, RunsEveryStepInOrderAndShowsTheRootScreen) {
   };
   EXPECT_EQ(journal_->entries, expected);
   EXPECT_TRUE(std::filesystem::is_directory(root_ / "logs")) << "the File appender's folder is made";
+  ASSERT_TRUE(shell_->rootColors.has_value());
+  EXPECT_EQ(shell_->rootColors->primary, 0xFFFF6600u) << "the delivered configuration's colours";
+  EXPECT_EQ(shell_->rootColors->secondary, 0xFFF5F5F5u);
 
   // The start-up action's lines go to the log search: info and above, banner to banner.
   const std::vector<std::string> lines = sentLogLines();
