@@ -100,9 +100,10 @@ QCoro::Task<void> ErrorCatcher::runGuarded(std::function<QCoro::Task<void>()> bo
 void uninstallErrorCatching() {
   setUncaughtErrorHandler(nullptr);
   setRenderingErrorHandler(nullptr);
-  gOnCriticalMessage = nullptr;
+  // The hook goes first, so no message arrives while its callback is cleared.
   qInstallMessageHandler(gPreviousMessageHandler);
   gPreviousMessageHandler = nullptr;
+  gOnCriticalMessage = nullptr;
 }
 
 }  // namespace halvex::error_catching
