@@ -1,0 +1,326 @@
+#include "usb_plugin/ykn_serial_communication_handler.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+#include "device_communication/connectivity/usb/halvex_ykn_command.h"
+#include "shared/async/worker.h"
+#include "usb_plugin/win32_exception.h"
+
+namespace halvex::usb_plugin {
+
+using namespace platform;
+using State = YknSerialCommunicationHandler::MasterControlState;
+
+namespace {
+constexpr uint32_t kCommMask = EV_RXCHAR | EV_BREAK | EV_ERR;  // 0xC1
+
+std::string hex(const Bytes& bytes) {
+  std::string out;
+  char buf[4];
+  for (uint8_t b : bytes) {
+    std::snprintf(buf, sizeof buf, "%02X ", b);
+    out += buf;
+  }
+  if (!out.empty()) out.pop_back();
+  return out;
+}
+}  // namespace
+
+void YknSerialCommunicationHandler::run(SerialCommunicationStartArgs args) {
+  const SendPort exitPort = args.workerExit;
+  {
+    YknSerialCommunicationHandler handler(std::move(args));
+    handler.loop();
+  }
+  exitPort.send(std::string(kSerialCommExited));
+  Worker::exitCurrent();
+}
+
+YknSerialCommunicationHandler::YknSerialCommunicationHandler(SerialCommunicationStartArgs args)
+    : args_(std::move(args)), logger_(logging::LoggerFactoryInstance::getLogger<YknSerialCommunicationHandler>()) {}
+
+YknSerialCommunicationHandler::~YknSerialCommunicationHandler() { releaseResources(); }
+
+void YknSerialCommunicationHandler::createResources() {
+  writerData_ = std::make_unique<ReceivePort>();
+  writerData_->listen([this](Message m) { writerQueue_.push_back(std::any_cast<Bytes>(std::move(m))); });
+  control_ = std::make_unique<ReceivePort>();
+  control_->listen([this](Message m) { controlQueue_.push_back(std::any_cast<ControlMessage>(m)); });
+  io_ = Win32IoApis::create();
+  sync_ = Win32SynchronizationApis::create();
+  readerWait_ = sync_->createManualResetEvent();
+  overlappedRead_ = sync_->createManualResetEvent();
+  overlappedWrite_ = sync_->createManualResetEvent();
+  overlappedCancel_ = sync_->createManualResetEvent();
+  readRecord_.hEvent = overlappedRead_;
+  writeRecord_.hEvent = overlappedWrite_;
+  waitRecord_.hEvent = readerWait_;
+  cancelRecord_.hEvent = overlappedCancel_;
+  receiveTimeoutTimer_ = sync_->createWaitableTimer();
+  commandDelayTimer_ = sync_->createWaitableTimer();
+}
+
+void YknSerialCommunicationHandler::releaseResources() {
+  if (!sync_) return;
+  for (HANDLE* h : {&readerWait_, &overlappedRead_, &overlappedWrite_, &overlappedCancel_, &receiveTimeoutTimer_,
+                    &commandDelayTimer_})
+    *h = SafeHandleExtensions::closeHandleAndInvalidateSafe(*sync_, *h, nullptr);
+  writerData_.reset();
+  control_.reset();
+}
+
+void YknSerialCommunicationHandler::loop() {
+  try {
+    createResources();
+    args_.startCompleted.send(SerialCommunicationStartCompleted{writerData_->sendPort(), control_->sendPort()});
+    io_->setCommMask(args_.port, kCommMask);
+    armCommWait();
+    analyzing_ = false;
+    for (;;) {
+      if (!analyzing_) {
+        const HANDLE handles[7] = {args_.workerClose,        args_.writerDataReady, readerWait_, receiveTimeoutTimer_,
+                                   commandDelayTimer_, overlappedWrite_,    args_.controlMessage};
+        const uint32_t result = sync_->waitForMultipleObjects(7, handles, false, INFINITE);
+        switch (result) {
+          case 0: onExit(); return;
+          case 1: onWrite(); break;
+          case 2:
+            onDataReceived();
+            sync_->resetEvent(readerWait_);
+            armCommWait();
+            break;
+          case 3: onReadTimeout(); break;
+          case 4: onCommandDelay(); break;
+          case 5: onWriteCompleted(); break;
+          case 6: onControlMessage(); break;
+          case WAIT_FAILED: onExit(); return;
+          default: break;
+        }
+      } else {
+        const HANDLE handles[3] = {args_.workerClose, readerWait_, args_.controlMessage};
+        const uint32_t result = sync_->waitForMultipleObjects(3, handles, false, INFINITE);
+        switch (result) {
+          case 0: onExit(); return;
+          case 1:
+            onRawData();
+            sync_->resetEvent(readerWait_);
+            armCommWait();
+            break;
+          case 2: onControlMessage(); break;
+          case WAIT_FAILED: onExit(); return;
+          default: break;
+        }
+      }
+    }
+  } catch (const Win32Exception& e) {
+    fail(e.errorCode(), std::current_exception());
+  } catch (...) {
+    fail(ERROR_ACCESS_DENIED, std::make_exception_ptr(Win32Exception("Unknown exception", ERROR_ACCESS_DENIED)));
+  }
+}
+
+void YknSerialCommunicationHandler::fail(int code, std::exception_ptr error) {
+  logger_->error("Serial worker stopped: {Error}", {std::to_string(code)});
+  args_.readerData.send(error);
+  args_.writerDone.send(std::make_exception_ptr(Win32Exception("WriteFile FAILED", code)));
+  args_.rawData.send(RawData{false, true, code});
+  args_.workerException.send(code);
+}
+
+void YknSerialCommunicationHandler::pumpMessages() {
+  // Messages from the channel are posted to this thread's event loop before their event is set.
+  QCoreApplication::processEvents();
+}
+
+void YknSerialCommunicationHandler::armCommWait() { io_->waitCommEvent(args_.port, &commEventMask_, &waitRecord_); }
+
+void YknSerialCommunicationHandler::clearTimer(HANDLE timer) {
+  sync_->setWaitableTimer(timer, -1);
+  sync_->cancelWaitableTimer(timer);
+}
+
+void YknSerialCommunicationHandler::armTimer(HANDLE timer, int milliseconds) { sync_->setWaitableTimer(timer, -milliseconds); }
+
+void YknSerialCommunicationHandler::onWrite() {
+  if (masterState_ != State::commandIdle) {
+    ++packetWriteCount_;
+    return;
+  }
+  pumpMessages();
+  if (writerQueue_.empty()) return;
+  Bytes telegram = std::move(writerQueue_.front());
+  writerQueue_.pop_front();
+  try {
+    if (telegram.size() > sizeof writeBuffer_) throw std::out_of_range("telegram longer than 10 bytes");
+    std::copy(telegram.begin(), telegram.end(), writeBuffer_);
+    currentWrite_ = telegram;
+    currentReadPacketError_ = false;
+    masterState_ = State::commandEcho;
+    armTimer(receiveTimeoutTimer_, args_.parameters.readTimeout);
+    completePackets_.clear();
+    partial_.clear();
+    if (!io_->writeFile(args_.port, writeBuffer_, static_cast<uint32_t>(telegram.size()), &bytesWritten_, &writeRecord_)) {
+      sync_->resetEvent(overlappedWrite_);
+      args_.writerDone.send(WriteDone{});
+    }
+  } catch (const Win32Exception&) {
+    args_.writerDone.send(std::current_exception());
+  }
+}
+
+void YknSerialCommunicationHandler::onWriteCompleted() {
+  try {
+    sync_->resetEvent(overlappedWrite_);
+    io_->getOverlappedResult(args_.port, &writeRecord_);
+    args_.writerDone.send(WriteDone{});
+  } catch (const Win32Exception&) {
+    args_.writerDone.send(std::current_exception());
+  }
+}
+
+Bytes YknSerialCommunicationHandler::readAvailable() {
+  Bytes bytes;
+  for (;;) {
+    uint32_t n = 0;
+    if (io_->readFile(args_.port, readBuffer_, 1, &bytesRead_, &readRecord_)) {
+      n = io_->getOverlappedResult(args_.port, &readRecord_);
+      sync_->resetEvent(overlappedRead_);
+    } else {
+      n = bytesRead_;
+    }
+    if (n != 1) return bytes;
+    bytes.push_back(readBuffer_[0]);
+  }
+}
+
+void YknSerialCommunicationHandler::onDataReceived() {
+  if (commEventMask_ & (EV_ERR | EV_BREAK)) {
+    currentReadPacketError_ = true;
+    const uint32_t errors = io_->clearCommError(args_.port);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%X", errors);
+    logger_->debug("Line error detected: error=0x{Errors}", {buf});
+    return;
+  }
+  if (!(commEventMask_ & EV_RXCHAR)) return;
+  const bool expecting = masterState_ == State::commandEcho || masterState_ == State::slaveAnswer ||
+                         masterState_ == State::slaveAnswerExtended;
+  if (expecting && !currentReadPacketError_) {
+    readPacketData();
+    processPacketData();
+  } else {
+    readAvailable();  // discarded
+  }
+}
+
+void YknSerialCommunicationHandler::readPacketData() {
+  for (uint8_t b : readAvailable()) {
+    if (partial_.empty()) currentReadPacketLength_ = usb::qvTelegramLength(b);
+    partial_.push_back(b);
+    if (partial_.size() >= currentReadPacketLength_) {
+      completePackets_.push_back(std::move(partial_));
+      partial_.clear();
+    }
+  }
+}
+
+int YknSerialCommunicationHandler::processPacketData() {
+  int delivered = 0;
+  while (!completePackets_.empty()) {
+    Bytes telegram = std::move(completePackets_.front());
+    completePackets_.pop_front();
+    if (telegram == currentWrite_) {
+      masterState_ = State::slaveAnswer;  // our own echo
+      continue;
+    }
+    if (usb::isQvAnswerStart(telegram[0])) {
+      clearTimer(receiveTimeoutTimer_);
+      armTimer(commandDelayTimer_, args_.parameters.commandDelay);
+      masterState_ = State::commandDelay;
+      args_.readerData.send(ReadResult::ofPacket(std::move(telegram)));
+      ++delivered;
+      continue;
+    }
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", telegram[0]);
+    logger_->debug("Dropped telegram with code {Code}: {Bytes}", {buf, hex(telegram)});
+  }
+  return delivered;
+}
+
+void YknSerialCommunicationHandler::onReadTimeout() {
+  const bool waiting = masterState_ == State::commandEcho || masterState_ == State::slaveAnswer;
+  if (waiting && !currentReadPacketError_ && !partial_.empty()) {
+    const int missing = static_cast<int>(currentReadPacketLength_ - partial_.size());
+    armTimer(receiveTimeoutTimer_, missing * args_.parameters.frameTime);
+    masterState_ = State::slaveAnswerExtended;
+    return;
+  }
+  clearTimer(receiveTimeoutTimer_);
+  if (waiting) {
+    readPacketData();
+    // An answer completed right at the time-out keeps its quiet time: the command-delay timer it
+    // armed returns the worker to idle, as for any other answer.
+    if (processPacketData() > 0) return;
+  }
+  returnToIdle();
+  sendReadFailure();
+}
+
+void YknSerialCommunicationHandler::sendReadFailure() {
+  args_.readerData.send(ReadResult::ofFailure(currentReadPacketError_ ? ReadFailure::collision : ReadFailure::timeout));
+}
+
+void YknSerialCommunicationHandler::returnToIdle() {
+  masterState_ = State::commandIdle;
+  if (packetWriteCount_ > 0) {
+    --packetWriteCount_;
+    sync_->setEvent(args_.writerDataReady);
+  }
+}
+
+void YknSerialCommunicationHandler::onCommandDelay() {
+  clearTimer(commandDelayTimer_);
+  // Only the quiet time after an answer ends here; a stale expiry must not reset a command
+  // that is on the wire by now.
+  if (masterState_ == State::commandDelay) returnToIdle();
+}
+
+bool YknSerialCommunicationHandler::onControlMessage() {
+  pumpMessages();
+  if (controlQueue_.empty()) return false;
+  const ControlMessage message = controlQueue_.front();
+  controlQueue_.pop_front();
+  const bool wasAnalyzing = analyzing_;
+  if (message == ControlMessage::startAnalyzingBusState) {
+    analyzing_ = true;
+  } else {
+    analyzing_ = false;
+    io_->cancelIoEx(args_.port, &cancelRecord_);
+    io_->purgeComm(args_.port, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+  }
+  args_.controlDone.send(std::any());
+  return wasAnalyzing != analyzing_;
+}
+
+void YknSerialCommunicationHandler::onRawData() {
+  if (commEventMask_ & (EV_ERR | EV_BREAK)) {
+    const uint32_t errors = io_->clearCommError(args_.port);
+    args_.rawData.send(RawData{true, false, static_cast<int>(errors)});
+  } else if (commEventMask_ & EV_RXCHAR) {
+    for (uint8_t b : readAvailable()) args_.rawData.send(RawData{false, false, b});
+  }
+}
+
+void YknSerialCommunicationHandler::onExit() {
+  try {
+    io_->setCommMask(args_.port, 0);
+    io_->cancelIoEx(args_.port, &cancelRecord_);
+  } catch (const Win32Exception& e) {
+    logger_->warning("Failed to stop the comm wait: {Error}", {e.toString()});
+  }
+}
+
+}  // namespace halvex::usb_plugin

@@ -1,0 +1,75 @@
+#pragma once
+#include <deque>
+#include <memory>
+
+#include "shared/logging/logger_factory_instance.h"
+#include "usb_plugin/win32_apis.h"
+#include "usb_plugin/ykn_serial_types.h"
+
+namespace halvex::usb_plugin {
+
+// The serial worker of one open channel. It owns all traffic on the port: writes one telegram at
+// a time, skips the echo of the two-wire bus, frames the answer by its header, and keeps the read
+// time-out, per-byte extension and quiet time with two waitable timers. It blocks in one native
+// wait on several handles and talks to the channel only through the start arguments' ports.
+class YknSerialCommunicationHandler {
+public:
+  enum class MasterControlState { commandIdle, commandEcho, slaveAnswer, slaveAnswerExtended, commandDelay };
+
+  // The worker entry: runs until worker-close (or a failure) and then sends its exit word.
+  static void run(SerialCommunicationStartArgs args);
+
+private:
+  explicit YknSerialCommunicationHandler(SerialCommunicationStartArgs args);
+  ~YknSerialCommunicationHandler();
+  void createResources();
+  void releaseResources();
+  void loop();
+  void pumpMessages();
+  void armCommWait();
+  void clearTimer(platform::HANDLE timer);
+  void armTimer(platform::HANDLE timer, int milliseconds);
+
+  void onWrite();
+  void onWriteCompleted();
+  void onDataReceived();
+  void onRawData();
+  void onReadTimeout();
+  void onCommandDelay();
+  bool onControlMessage();  // true when the mode switched
+  void onExit();
+  void fail(int code, std::exception_ptr error);
+
+  Bytes readAvailable();
+  void readPacketData();
+  int processPacketData();
+  void returnToIdle();
+  void sendReadFailure();
+
+  SerialCommunicationStartArgs args_;
+  std::shared_ptr<Win32IoApis> io_;
+  std::shared_ptr<Win32SynchronizationApis> sync_;
+  logging::LoggerPtr logger_;
+
+  platform::HANDLE readerWait_ = nullptr, overlappedRead_ = nullptr, overlappedWrite_ = nullptr,
+                   overlappedCancel_ = nullptr, receiveTimeoutTimer_ = nullptr, commandDelayTimer_ = nullptr;
+  platform::OVERLAPPED readRecord_{}, writeRecord_{}, waitRecord_{}, cancelRecord_{};
+  uint8_t writeBuffer_[10]{};
+  uint8_t readBuffer_[1]{};
+  uint32_t bytesWritten_ = 0, bytesRead_ = 0, commEventMask_ = 0;
+  std::unique_ptr<ReceivePort> writerData_;
+  std::unique_ptr<ReceivePort> control_;
+  std::deque<Bytes> writerQueue_;
+  std::deque<ControlMessage> controlQueue_;
+
+  MasterControlState masterState_ = MasterControlState::commandIdle;
+  Bytes currentWrite_;
+  int packetWriteCount_ = 0;
+  Bytes partial_;
+  size_t currentReadPacketLength_ = 0;
+  bool currentReadPacketError_ = false;
+  std::deque<Bytes> completePackets_;
+  bool analyzing_ = false;
+};
+
+}  // namespace halvex::usb_plugin

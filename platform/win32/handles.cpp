@@ -1,0 +1,201 @@
+#include "platform/win32/handles.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <vector>
+
+namespace halvex::platform {
+namespace {
+constexpr uint32_t kHandleMagic = 0x48414E44;  // "HAND"
+// 100 ns units between 1601-01-01 and 1970-01-01.
+constexpr int64_t kEpochDifference = 116444736000000000LL;
+
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+HandleObject::HandleObject() : magic_(kHandleMagic) {}
+
+HandleObject* HandleObject::from(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+  auto* object = static_cast<HandleObject*>(handle);
+  return object->magic_ == kHandleMagic ? object : nullptr;
+}
+
+int32_t win32ErrorFromErrno(int error) {
+  switch (error) {
+    case 0: return ERROR_SUCCESS;
+    case ENOENT: case ENOTDIR: return ERROR_FILE_NOT_FOUND;
+    case EACCES: case EPERM: case EBUSY: case EWOULDBLOCK: return ERROR_ACCESS_DENIED;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case ENOMEM: return ERROR_OUTOFMEMORY;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    // The device went away under the descriptor (unplugged adapter, closed pseudo-terminal).
+    case EIO: case ENXIO: case ENODEV: return ERROR_BAD_COMMAND;
+    default: return ERROR_GEN_FAILURE;
+  }
+}
+
+EventObject::EventObject(bool manualReset, bool initialState)
+    : fd_(eventfd(initialState ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC)), manualReset_(manualReset) {}
+
+EventObject::~EventObject() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void EventObject::set() {
+  // The counter only needs to be non-zero; keep it at 1 so one reset clears it.
+  if (isSet()) return;
+  uint64_t one = 1;
+  [[maybe_unused]] auto n = write(fd_, &one, sizeof one);
+}
+
+void EventObject::reset() {
+  uint64_t value;
+  [[maybe_unused]] auto n = read(fd_, &value, sizeof value);
+}
+
+bool EventObject::isSet() const {
+  pollfd p{fd_, POLLIN, 0};
+  return poll(&p, 1, 0) == 1;
+}
+
+bool EventObject::acquire() {
+  if (manualReset_) return true;
+  uint64_t value;
+  return read(fd_, &value, sizeof value) == sizeof value;
+}
+
+TimerObject::TimerObject(bool manualReset)
+    : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)), manualReset_(manualReset) {}
+
+TimerObject::~TimerObject() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int32_t TimerObject::set(int64_t dueTime, int32_t periodMs) {
+  int64_t relative100ns;
+  if (dueTime < 0) {
+    relative100ns = -dueTime;
+  } else {
+    const int64_t nowSystem = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch()).count() / 100 + kEpochDifference;
+    relative100ns = dueTime > nowSystem ? dueTime - nowSystem : 0;
+  }
+  itimerspec spec{};
+  const int64_t ns = relative100ns * 100;
+  spec.it_value.tv_sec = ns / 1000000000;
+  spec.it_value.tv_nsec = ns % 1000000000;
+  if (ns == 0) spec.it_value.tv_nsec = 1;  // zero would disarm; a due time of now fires at once
+  spec.it_interval.tv_sec = periodMs / 1000;
+  spec.it_interval.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000;
+  if (timerfd_settime(fd_, 0, &spec, nullptr) != 0) return win32ErrorFromErrno(errno);
+  return ERROR_SUCCESS;
+}
+
+int32_t TimerObject::cancel() {
+  itimerspec off{};
+  if (timerfd_settime(fd_, 0, &off, nullptr) != 0) return win32ErrorFromErrno(errno);
+  return ERROR_SUCCESS;
+}
+
+bool TimerObject::acquire() {
+  if (manualReset_) return true;
+  uint64_t expirations;
+  return read(fd_, &expirations, sizeof expirations) == sizeof expirations;
+}
+
+bool CloseHandle(HANDLE handle) {
+  HandleObject* object = HandleObject::from(handle);
+  if (object == nullptr) return false;
+  delete object;
+  return true;
+}
+
+uint32_t WaitForMultipleObjects(uint32_t count, const HANDLE* handles, int32_t waitAll, uint32_t milliseconds) {
+  if (count == 0 || handles == nullptr || waitAll != 0) return WAIT_FAILED;  // wait-all is never needed
+  std::vector<pollfd> fds(count);
+  std::vector<HandleObject*> objects(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    objects[i] = HandleObject::from(handles[i]);
+    if (objects[i] == nullptr || objects[i]->waitFd() < 0) return WAIT_FAILED;
+    fds[i] = {objects[i]->waitFd(), POLLIN, 0};
+  }
+  const int64_t deadline = milliseconds == INFINITE ? -1 : nowMs() + milliseconds;
+  for (;;) {
+    int timeout = -1;
+    if (deadline >= 0) timeout = static_cast<int>(std::max<int64_t>(0, deadline - nowMs()));
+    const int ready = poll(fds.data(), count, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return WAIT_FAILED;
+    }
+    if (ready == 0) return WAIT_TIMEOUT;
+    // The lowest signalled index wins, as on Windows.
+    for (uint32_t i = 0; i < count; ++i)
+      if ((fds[i].revents & POLLIN) && objects[i]->acquire()) return WAIT_OBJECT_0 + i;
+  }
+}
+
+uint32_t WaitForSingleObject(HANDLE handle, uint32_t milliseconds) {
+  return WaitForMultipleObjects(1, &handle, 0, milliseconds);
+}
+
+std::string utf16ToUtf8(const char16_t* text) {
+  std::string out;
+  if (text == nullptr) return out;
+  for (const char16_t* p = text; *p != 0; ++p) {
+    uint32_t c = *p;
+    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string utf8ToUtf16(const std::string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    uint32_t c;
+    size_t extra;
+    if (b < 0x80) { c = b; extra = 0; }
+    else if ((b >> 5) == 0x6) { c = b & 0x1F; extra = 1; }
+    else if ((b >> 4) == 0xE) { c = b & 0x0F; extra = 2; }
+    else { c = b & 0x07; extra = 3; }
+    ++i;
+    for (size_t k = 0; k < extra && i < text.size(); ++k, ++i) c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace halvex::platform

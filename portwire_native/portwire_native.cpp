@@ -1,1 +1,0 @@
-// Exports are added beside this file.

@@ -1,0 +1,251 @@
+#include "qvbus_simulator/qvbus_simulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace qvbus {
+namespace {
+constexpr uint8_t kBroadcast = 0x09;
+// A telegram whose bytes stop coming for this long is abandoned (the line resynchronises).
+constexpr auto kInterByteGap = std::chrono::milliseconds(50);
+}  // namespace
+
+Simulator::Simulator() {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pseudo-terminal");
+  char name[128];
+  if (ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("no pseudo-terminal name");
+  slavePath_ = name;
+  // Holding the slave open keeps the line up (no hang-up) until the program under test opens it.
+  slaveKeepAlive_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios t{};
+  tcgetattr(slaveKeepAlive_, &t);
+  cfmakeraw(&t);
+  tcsetattr(slaveKeepAlive_, TCSANOW, &t);
+  wake_ = eventfd(0, EFD_CLOEXEC);
+  thread_ = std::thread([this] { run(); });
+}
+
+Simulator::~Simulator() {
+  uint64_t one = 1;
+  [[maybe_unused]] auto n = write(wake_, &one, sizeof one);
+  thread_.join();
+  close(wake_);
+  if (slaveKeepAlive_ >= 0) close(slaveKeepAlive_);
+  if (master_ >= 0) close(master_);
+}
+
+Device& Simulator::addDevice(uint8_t busCode) {
+  std::lock_guard lock(mutex_);
+  Device& device = devices_[busCode] = Device{};
+  device.busCode = busCode;
+  return device;
+}
+
+void Simulator::withDevice(uint8_t busCode, const std::function<void(Device&)>& fn) {
+  std::lock_guard lock(mutex_);
+  fn(devices_.at(busCode));
+}
+
+void Simulator::removeDevice(uint8_t busCode) {
+  std::lock_guard lock(mutex_);
+  devices_.erase(busCode);
+}
+
+void Simulator::injectFault(uint8_t busCode, Fault fault, int count) {
+  std::lock_guard lock(mutex_);
+  faults_[busCode].push_back({std::move(fault), count});
+}
+
+void Simulator::clearFaults() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
+void Simulator::setEcho(bool on) {
+  std::lock_guard lock(mutex_);
+  echo_ = on;
+}
+
+void Simulator::setTurnaround(std::chrono::microseconds turnaround) {
+  std::lock_guard lock(mutex_);
+  turnaround_ = turnaround;
+}
+
+void Simulator::sendRaw(const Bytes& bytes) { writeAll(bytes); }
+
+void Simulator::unplug() {
+  std::lock_guard lock(mutex_);
+  if (slaveKeepAlive_ >= 0) close(slaveKeepAlive_);
+  slaveKeepAlive_ = -1;
+  // Closing the master hangs up the slave side: the open port fails from now on.
+  if (master_ >= 0) {
+    uint64_t one = 1;
+    [[maybe_unused]] auto n = write(wake_, &one, sizeof one);
+  }
+}
+
+std::vector<ReceivedCommand> Simulator::received() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
+bool Simulator::waitForCommands(size_t n, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return received_.size() >= n; });
+}
+
+uint8_t Simulator::crossParity(const Bytes& block) {
+  const size_t k = block.size();
+  if (k > 8) return 0;
+  uint8_t cp = 0;
+  for (size_t i = 0; i < k; ++i)
+    if (std::popcount(block[i]) & 1) cp |= static_cast<uint8_t>(0x80 >> (k - 1 - i));
+  return cp;
+}
+
+uint8_t Simulator::lengthParity(const Bytes& block) {
+  uint8_t lp = 0;
+  for (uint8_t b : block) lp ^= b;
+  return lp;
+}
+
+Bytes Simulator::answerTelegram(const Answer& answer) {
+  const uint8_t code = answer.kind == Answer::Kind::error ? 0x8D : 0x0D;
+  Bytes t{static_cast<uint8_t>((answer.data.size() << 4) | code)};
+  t.insert(t.end(), answer.data.begin(), answer.data.end());
+  t.push_back(crossParity(t));
+  t.push_back(lengthParity(t));
+  return t;
+}
+
+void Simulator::writeAll(const Bytes& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void Simulator::run() {
+  Bytes partial;
+  size_t expected = 0;
+  Clock::time_point first{}, last{};
+  for (;;) {
+    pollfd fds[2] = {{wake_, POLLIN, 0}, {master_, POLLIN, 0}};
+    const int timeout = partial.empty() ? -1 : static_cast<int>(kInterByteGap.count());
+    const int ready = poll(fds, 2, timeout);
+    if (ready == 0) {
+      partial.clear();
+      continue;
+    }
+    if (fds[0].revents) {
+      std::lock_guard lock(mutex_);
+      if (slaveKeepAlive_ < 0 && master_ >= 0) {
+        // Unplugged: the master goes away; the simulator idles until destroyed.
+        close(master_);
+        master_ = -1;
+        uint64_t value;
+        [[maybe_unused]] auto n = read(wake_, &value, sizeof value);
+        continue;
+      }
+      return;
+    }
+    if (master_ < 0) continue;
+    if (fds[1].revents & POLLHUP && !(fds[1].revents & POLLIN)) {
+      // Nobody holds the line open at the moment; wait a little rather than spin.
+      poll(nullptr, 0, 5);
+      continue;
+    }
+    uint8_t chunk[64];
+    const ssize_t n = read(master_, chunk, sizeof chunk);
+    if (n <= 0) continue;
+    const auto now = Clock::now();
+    bool echo;
+    {
+      std::lock_guard lock(mutex_);
+      echo = echo_;
+    }
+    if (echo) writeAll(Bytes(chunk, chunk + n));
+    for (ssize_t i = 0; i < n; ++i) {
+      if (partial.empty()) {
+        first = now;
+        expected = ((chunk[i] >> 4) & 7u) + 3u;
+      }
+      partial.push_back(chunk[i]);
+      last = now;
+      if (partial.size() == expected) {
+        handleTelegram(partial, first, last);
+        partial.clear();
+      }
+    }
+  }
+}
+
+void Simulator::handleTelegram(const Bytes& telegram, Clock::time_point first, Clock::time_point last) {
+  const Bytes checked(telegram.begin(), telegram.end() - 2);
+  const Bytes withCp(telegram.begin(), telegram.end() - 1);
+  const bool valid = telegram.size() >= 4 && crossParity(checked) == telegram[telegram.size() - 2] &&
+                     lengthParity(withCp) == telegram.back();
+  std::unique_lock lock(mutex_);
+  received_.push_back({telegram, first, last, std::nullopt});
+  const size_t index = received_.size() - 1;
+  const uint8_t code = telegram[0] & 0x8F;
+  if (!valid || (code & 0x0F) == 0x0D) {  // garbled, or an answer: no device acts on it
+    changed_.notify_all();
+    return;
+  }
+  const uint8_t opCode = telegram[1];
+  const Bytes parameters(telegram.begin() + 2, telegram.end() - 2);
+  auto act = [&](Device& device) {
+    auto handler = device.handlers.find(opCode);
+    return handler == device.handlers.end() ? device.unknownCommand : handler->second(device, parameters);
+  };
+  if (code == kBroadcast) {
+    for (auto& [c, device] : devices_) act(device);
+    changed_.notify_all();
+    return;
+  }
+  auto found = devices_.find(code);
+  if (found == devices_.end()) {
+    changed_.notify_all();
+    return;
+  }
+  Answer answer = act(found->second);
+  std::optional<Fault> fault;
+  if (auto f = faults_.find(code); f != faults_.end() && !f->second.empty()) {
+    fault = f->second.front().fault;
+    if (f->second.front().remaining > 0 && --f->second.front().remaining == 0) f->second.erase(f->second.begin());
+  }
+  auto delay = turnaround_;
+  lock.unlock();
+
+  if (answer.kind == Answer::Kind::none || (fault && fault->kind == Fault::Kind::silent)) {
+    std::lock_guard relock(mutex_);
+    changed_.notify_all();
+    return;
+  }
+  Bytes wire = answerTelegram(answer);
+  if (fault && fault->kind == Fault::Kind::corruptCheckByte) wire.back() ^= 0x01;
+  if (fault && fault->kind == Fault::Kind::late) delay += fault->delay;
+  if (fault && fault->kind == Fault::Kind::secondDeviceAnswers) {
+    const Bytes other = answerTelegram(Answer::ok(fault->otherAnswer));
+    wire.resize(std::max(wire.size(), other.size()), 0xFF);
+    for (size_t i = 0; i < other.size(); ++i) wire[i] &= other[i];
+  }
+  std::this_thread::sleep_for(delay);
+  writeAll(wire);
+  std::lock_guard relock(mutex_);
+  received_[index].answered = Clock::now();
+  changed_.notify_all();
+}
+
+}  // namespace qvbus

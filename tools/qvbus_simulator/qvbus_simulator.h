@@ -1,0 +1,142 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A line of QV-Bus devices behind a pseudo-terminal. The program under test opens slavePath() as
+// its serial port. Like the two-wire bus, every byte the master sends comes straight back (the
+// echo); a command telegram addressed to a device is answered with a correctly framed answer.
+//
+//   qvbus::Simulator bus;
+//   auto& dev = bus.addDevice(0x00);                        // bus code of QV1
+//   dev.pools[1] = {0x12, 0x34};
+//   dev.onCommand(0x71, [](qvbus::Device& d, const qvbus::Bytes& p) {
+//     return qvbus::Answer::ok(d.pools[p.at(0)]);
+//   });
+//   bus.injectFault(0x00, qvbus::Fault::silent());          // next answer never comes
+//
+// The simulator frames and checks telegrams with its own code, independent of the application.
+namespace qvbus {
+
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+// What a device says to a command: data bytes (OK answer), an error code (error answer), or
+// nothing at all.
+struct Answer {
+  enum class Kind { ok, error, none } kind = Kind::none;
+  Bytes data;  // for ok: 0 to 7 bytes; for error: the error code
+  static Answer ok(Bytes bytes) { return {Kind::ok, std::move(bytes)}; }
+  static Answer error(uint8_t code) { return {Kind::error, {code}}; }
+  static Answer none() { return {}; }
+};
+
+struct Device;
+using CommandHandler = std::function<Answer(Device& device, const Bytes& parameters)>;
+
+// One bus device: its address and its data. Memory is a byte map by address, pools are byte
+// lists by pool number; command handlers read and write them.
+struct Device {
+  uint8_t busCode = 0x01;  // pp until addressed
+  std::map<uint32_t, uint8_t> memory;
+  std::map<uint32_t, Bytes> pools;
+  std::map<uint8_t, CommandHandler> handlers;
+  // Answer to a command without a handler: by default the "unknown command" error answer (11).
+  Answer unknownCommand = Answer::error(11);
+
+  Device& onCommand(uint8_t opCode, CommandHandler handler) {
+    handlers[opCode] = std::move(handler);
+    return *this;
+  }
+};
+
+// A misbehaviour for the next answers of one device.
+struct Fault {
+  enum class Kind { silent, corruptCheckByte, late, secondDeviceAnswers } kind;
+  std::chrono::milliseconds delay{0};  // late: answer this much later
+  Bytes otherAnswer;                   // secondDeviceAnswers: the other device's answer data
+
+  static Fault silent() { return {Kind::silent, {}, {}}; }
+  static Fault corruptCheckByte() { return {Kind::corruptCheckByte, {}, {}}; }
+  static Fault late(std::chrono::milliseconds by) { return {Kind::late, by, {}}; }
+  // Another device answers at the same moment: the line carries the AND of both answers.
+  static Fault secondDeviceAnswers(Bytes otherData) { return {Kind::secondDeviceAnswers, {}, std::move(otherData)}; }
+};
+
+// A command telegram the bus carried, with when its first and last byte arrived.
+struct ReceivedCommand {
+  Bytes telegram;
+  Clock::time_point firstByte;
+  Clock::time_point lastByte;
+  std::optional<Clock::time_point> answered;  // when the answer was written
+};
+
+class Simulator {
+public:
+  Simulator();
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // The port name for the program under test.
+  const std::string& slavePath() const { return slavePath_; }
+
+  // Devices are kept by bus code; adding one at a taken code replaces it.
+  Device& addDevice(uint8_t busCode);
+  // Runs fn with the device under the simulator's lock (for changes while the bus runs).
+  void withDevice(uint8_t busCode, const std::function<void(Device&)>& fn);
+  void removeDevice(uint8_t busCode);
+
+  // Applies to the next `count` answers of the device (count < 0: until cleared).
+  void injectFault(uint8_t busCode, Fault fault, int count = 1);
+  void clearFaults();
+  void setEcho(bool on);
+  // Time from the end of a command to the start of the answer.
+  void setTurnaround(std::chrono::microseconds turnaround);
+  // Writes raw bytes to the line, as a foreign talker would.
+  void sendRaw(const Bytes& bytes);
+  // Closes the line, as pulling out the gateway does.
+  void unplug();
+
+  std::vector<ReceivedCommand> received() const;
+  // Waits until n commands have been answered or skipped; false on time-out.
+  bool waitForCommands(size_t n, std::chrono::milliseconds timeout) const;
+
+  // Frame helpers (own implementation of the bus's check bytes).
+  static uint8_t crossParity(const Bytes& block);
+  static uint8_t lengthParity(const Bytes& block);
+  // [header, data..., CP, LP] of an OK or error answer.
+  static Bytes answerTelegram(const Answer& answer);
+
+private:
+  void run();
+  void handleTelegram(const Bytes& telegram, Clock::time_point first, Clock::time_point last);
+  void writeAll(const Bytes& bytes);
+
+  int master_ = -1;
+  int slaveKeepAlive_ = -1;
+  int wake_ = -1;
+  std::string slavePath_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::map<uint8_t, Device> devices_;
+  struct PendingFault {
+    Fault fault;
+    int remaining;
+  };
+  std::map<uint8_t, std::vector<PendingFault>> faults_;
+  bool echo_ = true;
+  std::chrono::microseconds turnaround_{500};
+  std::vector<ReceivedCommand> received_;
+  std::thread thread_;
+};
+
+}  // namespace qvbus
