@@ -34,3 +34,8 @@ void setDeviceSource(std::shared_ptr<DeviceSource> source);
 std::shared_ptr<DeviceSource> currentDeviceSource();
 
 }  // namespace halvex::portwire
+
+namespace halvex::portwire {
+// Properties as `udevadm info --query=property` prints them (KEY=VALUE lines).
+DeviceProperties parseUdevProperties(const std::string& text);
+}  // namespace halvex::portwire

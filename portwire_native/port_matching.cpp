@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/win32/handles.h"
+#include "platform/utf16.h"
 
 namespace halvex::portwire {
 namespace {

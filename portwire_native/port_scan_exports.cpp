@@ -3,17 +3,16 @@
 #include <new>
 #include <thread>
 
-#include "platform/win32/handles.h"
+#include "platform/runtime_link.h"
+#include "platform/utf16.h"
+#include "platform/win32/win32_types.h"
 #include "portwire_native/port_matching.h"
-#include "portwire_native/runtime_api.h"
 
 using namespace halvex::portwire;
 using halvex::platform::utf8ToUtf16;
 
 namespace halvex::portwire {
-int64_t logPort = 0;
 namespace {
-const PortwireRuntimeApi* gRuntimeApi = nullptr;
 
 char16_t* copyText(const std::string& text) {
   const std::u16string wide = utf8ToUtf16(text);
@@ -36,14 +35,18 @@ void freeTexts(PortNotificationData& data) {
   delete[] data.deviceIdPart;
 }
 
-void freePostedRecord(void* peer) {
-  auto* data = static_cast<PortNotificationData*>(peer);
-  freeTexts(*data);
-  delete data;
+// A posted record and the one-element list that carries its address.
+struct PostedRecord {
+  PortNotificationData data{};
+  uint64_t list[1]{};
+};
+
+void freePostedRecord(void* /*callbackData*/, void* peer) {
+  auto* posted = static_cast<PostedRecord*>(peer);
+  freeTexts(posted->data);
+  delete posted;
 }
 }  // namespace
-
-const PortwireRuntimeApi* runtimeApi() { return gRuntimeApi; }
 
 // A notification session: a watch of the device source plus an optional initial scan; both may
 // deliver at once, so each delivery builds its own record.
@@ -63,11 +66,10 @@ struct PortNotificationSession {
       callback(&data);
       return;
     }
-    auto* data = new PortNotificationData{};
-    fill(*data, record);
-    const uint64_t address = reinterpret_cast<uintptr_t>(data);
-    const PortwireRuntimeApi* api = runtimeApi();
-    if (api == nullptr || !api->postUint64List(sendPort, &address, 1, data, &freePostedRecord)) freePostedRecord(data);
+    auto* posted = new PostedRecord{};
+    fill(posted->data, record);
+    posted->list[0] = reinterpret_cast<uintptr_t>(&posted->data);
+    if (!platform::postUint64Record(sendPort, posted->list, posted, &freePostedRecord)) freePostedRecord(nullptr, posted);
   }
 
   void handle(bool arrival, const DeviceProperties& device) const {
@@ -111,11 +113,8 @@ PortNotificationSession* createSession(uint32_t count, const PortNotificationFil
 
 extern "C" {
 
-__attribute__((visibility("default"))) int64_t InitRuntimeApiDL(void* data) {
-  const auto* api = static_cast<const PortwireRuntimeApi*>(data);
-  if (api == nullptr || api->version != kRuntimeApiVersion || api->postUint64List == nullptr) return -1;
-  halvex::portwire::gRuntimeApi = api;
-  return 0;
+__attribute__((visibility("default"))) int64_t InitRuntimeApiDL(const HalvexRuntimeApi* api) {
+  return halvex::platform::initRuntimeLink(api);
 }
 
 __attribute__((visibility("default"))) PortNotificationDataArray* UsbSerialPortScanQuery(uint32_t count,

@@ -2,13 +2,16 @@
 #include <cstring>
 
 #include "platform/win32/handles.h"
-#include "portwire_native/runtime_api.h"
+#include "platform/utf16.h"
 #include "portwire_native/serial_port.h"
 
 using namespace halvex::platform;
 using halvex::portwire::SerialPort;
 
 namespace {
+// Kept for the log-port exports; this library writes no log records.
+int64_t gLogPort = 0;
+
 SerialPort* port(HANDLE handle) { return dynamic_cast<SerialPort*>(HandleObject::from(handle)); }
 EventObject* event(HANDLE handle) {
   auto* object = HandleObject::from(handle);
@@ -81,7 +84,7 @@ __attribute__((visibility("default"))) int32_t Win32CancelIoEx(HANDLE handle, OV
 __attribute__((visibility("default"))) int32_t Win32BuildCommDCB(const char16_t* definition, DCB* dcb) {
   // Mode text such as "baud=9600 parity=N data=8 stop=2"; only the fields named change.
   if (definition == nullptr || dcb == nullptr) return ERROR_INVALID_PARAMETER;
-  const std::string text = halvex::platform::utf16ToUtf8(definition);
+  const std::string text = utf16ToUtf8(definition);
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t end = std::min(text.find(' ', pos), text.size());
@@ -157,7 +160,7 @@ __attribute__((visibility("default"))) HANDLE Win32CreateEvent(int32_t manualRes
   // Names are not needed by any caller of this library; every event is private to the process.
   auto* e = new (std::nothrow) EventObject(manualReset != 0, initialState != 0);
   if (e == nullptr || !e->ok()) {
-    store(error, e == nullptr ? ERROR_OUTOFMEMORY : win32ErrorFromErrno(errno));
+    store(error, e == nullptr ? ERROR_OUTOFMEMORY : serialErrorFromErrno(errno));
     delete e;
     return nullptr;
   }
@@ -182,7 +185,7 @@ __attribute__((visibility("default"))) int32_t Win32ResetEvent(HANDLE handle) {
 __attribute__((visibility("default"))) HANDLE Win32CreateWaitableTimer(int32_t manualReset, int32_t* error) {
   auto* t = new (std::nothrow) TimerObject(manualReset != 0);
   if (t == nullptr || !t->ok()) {
-    store(error, t == nullptr ? ERROR_OUTOFMEMORY : win32ErrorFromErrno(errno));
+    store(error, t == nullptr ? ERROR_OUTOFMEMORY : serialErrorFromErrno(errno));
     delete t;
     return nullptr;
   }
@@ -201,8 +204,8 @@ __attribute__((visibility("default"))) int32_t Win32CancelWaitableTimer(HANDLE h
   return t ? t->cancel() : ERROR_INVALID_HANDLE;
 }
 
-__attribute__((visibility("default"))) void LoggerStart(int64_t port) { halvex::portwire::logPort = port; }
+__attribute__((visibility("default"))) void LoggerStart(int64_t port) { gLogPort = port; }
 
-__attribute__((visibility("default"))) void LoggerStop() { halvex::portwire::logPort = 0; }
+__attribute__((visibility("default"))) void LoggerStop() { gLogPort = 0; }
 
 }  // extern "C"

@@ -38,7 +38,7 @@ void resetEventOf(OVERLAPPED* overlapped) {
 SerialPort* SerialPort::open(const std::string& path, int32_t* error) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    *error = win32ErrorFromErrno(errno);
+    *error = serialErrorFromErrno(errno);
     return nullptr;
   }
   // Share mode 0: nobody else may have the port open through us.
@@ -66,7 +66,7 @@ SerialPort* SerialPort::open(const std::string& path, int32_t* error) {
   }
   auto* port = new SerialPort(fd);
   if (port->wakeFd_ < 0) {
-    *error = win32ErrorFromErrno(errno);
+    *error = serialErrorFromErrno(errno);
     delete port;
     return nullptr;
   }
@@ -109,8 +109,7 @@ void SerialPort::monitor() {
       continue;
     } else if (fds[1].revents & (POLLHUP | POLLERR) || n < 0) {
       // The adapter was unplugged or the other end of the line closed.
-      deviceError_ = n < 0 ? win32ErrorFromErrno(errno) : ERROR_BAD_COMMAND;
-      if (deviceError_ == ERROR_GEN_FAILURE || deviceError_ == ERROR_INVALID_PARAMETER) deviceError_ = ERROR_BAD_COMMAND;
+      deviceError_ = ERROR_BAD_COMMAND;
       deviceGone = true;
     }
     serviceLocked();
@@ -217,7 +216,7 @@ int32_t SerialPort::write(const uint8_t* buffer, uint32_t count, uint32_t* bytes
       done += static_cast<uint32_t>(n);
       continue;
     }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return win32ErrorFromErrno(errno);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return serialErrorFromErrno(errno);
     pollfd p{fd_, POLLOUT, 0};
     // A line that takes no bytes for a second is stuck; report it rather than hang the worker.
     if (poll(&p, 1, 1000) == 0) return ERROR_GEN_FAILURE;
@@ -277,7 +276,7 @@ int32_t SerialPort::cancel(OVERLAPPED* overlapped) {
 int32_t SerialPort::getState(DCB* dcb) const {
   if (dcb == nullptr) return ERROR_INVALID_PARAMETER;
   termios t{};
-  if (tcgetattr(fd_, &t) != 0) return win32ErrorFromErrno(errno);
+  if (tcgetattr(fd_, &t) != 0) return serialErrorFromErrno(errno);
   const speed_t speed = cfgetospeed(&t);
   dcb->BaudRate = 0;
   for (const auto& e : kBauds)
@@ -304,14 +303,14 @@ int32_t SerialPort::setState(const DCB* dcb) {
   if (baud == std::end(kBauds) || dcb->ByteSize < 5 || dcb->ByteSize > 8 || dcb->Parity > EVENPARITY || dcb->StopBits > TWOSTOPBITS)
     return ERROR_INVALID_PARAMETER;
   termios t{};
-  if (tcgetattr(fd_, &t) != 0) return win32ErrorFromErrno(errno);
+  if (tcgetattr(fd_, &t) != 0) return serialErrorFromErrno(errno);
   cfsetispeed(&t, baud->speed);
   cfsetospeed(&t, baud->speed);
   static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
   t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB | PARODD | CSTOPB)) | sizes[dcb->ByteSize - 5];
   if (dcb->Parity != NOPARITY) t.c_cflag |= PARENB | (dcb->Parity == ODDPARITY ? PARODD : 0);
   if (dcb->StopBits != ONESTOPBIT) t.c_cflag |= CSTOPB;
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) return win32ErrorFromErrno(errno);
+  if (tcsetattr(fd_, TCSANOW, &t) != 0) return serialErrorFromErrno(errno);
   const bool dtr = ((dcb->flags >> DCB_fDtrControlShift) & DCB_ControlMask) == DTR_CONTROL_ENABLE;
   const bool rts = ((dcb->flags >> DCB_fRtsControlShift) & DCB_ControlMask) == RTS_CONTROL_ENABLE;
   if (int32_t e = modemLine(dtr ? TIOCMBIS : TIOCMBIC, TIOCM_DTR)) return e;
@@ -322,7 +321,7 @@ int32_t SerialPort::modemLine(int request, int bits) {
   if (ioctl(fd_, request, &bits) == 0) return ERROR_SUCCESS;
   // A line without modem control (a pseudo-terminal) has nothing to switch.
   if (errno == ENOTTY || errno == EINVAL) return ERROR_SUCCESS;
-  return win32ErrorFromErrno(errno);
+  return serialErrorFromErrno(errno);
 }
 
 int32_t SerialPort::setTimeouts(const COMMTIMEOUTS* timeouts) {
@@ -351,8 +350,8 @@ int32_t SerialPort::escape(uint32_t function) {
     case CLRRTS: return modemLine(TIOCMBIC, TIOCM_RTS);
     case SETDTR: return modemLine(TIOCMBIS, TIOCM_DTR);
     case CLRDTR: return modemLine(TIOCMBIC, TIOCM_DTR);
-    case SETBREAK: return ioctl(fd_, TIOCSBRK) == 0 ? ERROR_SUCCESS : win32ErrorFromErrno(errno);
-    case CLRBREAK: return ioctl(fd_, TIOCCBRK) == 0 ? ERROR_SUCCESS : win32ErrorFromErrno(errno);
+    case SETBREAK: return ioctl(fd_, TIOCSBRK) == 0 ? ERROR_SUCCESS : serialErrorFromErrno(errno);
+    case CLRBREAK: return ioctl(fd_, TIOCCBRK) == 0 ? ERROR_SUCCESS : serialErrorFromErrno(errno);
     default: return ERROR_INVALID_PARAMETER;
   }
 }

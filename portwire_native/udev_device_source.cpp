@@ -113,3 +113,18 @@ std::shared_ptr<DeviceSource> currentDeviceSource() {
 }
 
 }  // namespace halvex::portwire
+
+namespace halvex::portwire {
+DeviceProperties parseUdevProperties(const std::string& text) {
+  DeviceProperties properties;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(pos, end - pos);
+    if (const size_t eq = line.find('='); eq != std::string::npos) properties[line.substr(0, eq)] = line.substr(eq + 1);
+    pos = end + 1;
+  }
+  return properties;
+}
+}  // namespace halvex::portwire

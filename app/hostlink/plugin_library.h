@@ -12,6 +12,9 @@ namespace halvex::hostlink {
 // lookup is not remembered: the next use tries again.
 class PluginLibrary {
 public:
+  PluginLibrary() = default;
+  // Another native library of the application, by its file name.
+  explicit PluginLibrary(std::string fileName) : fileName_(std::move(fileName)) {}
   static PluginLibrary& instance();
 
   // The export's address as a function of type F; LibraryLoadError or SymbolLookupError.

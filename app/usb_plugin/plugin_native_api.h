@@ -1,45 +1,15 @@
 #pragma once
-#include <any>
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "shared/async/ports.h"
+#include "hostlink/plugin_library.h"
 
 namespace halvex::usb_plugin {
 
-// The USB native library, opened by file name from the application's folder at first use and
-// never closed. A missing library or export fails with std::runtime_error.
-class PluginNativeApi {
-public:
-  static PluginNativeApi& instance();
-  void* lookup(const std::string& exportName) const;
-  template <typename F>
-  F lookupFunction(const std::string& exportName) const {
-    return reinterpret_cast<F>(lookup(exportName));
-  }
+// The USB native library, opened by file name beside the application library at the first
+// binding and never closed; a missing library or export fails that binding.
+hostlink::PluginLibrary& pluginNativeApi();
+inline constexpr const char* kUsbNativeLibraryFileName = "libportwire_native.so";
 
-private:
-  PluginNativeApi();
-  void* library_;
-};
-
-// A message posted by a native thread: the values and, kept alive with the message, the record
-// they point at; dropping the last copy of the message frees the record.
-struct NativeListMessage {
-  std::vector<uint64_t> values;
-  std::shared_ptr<void> peer;
-};
-
-// Numbers under which native threads address the application's ports.
-class NativePorts {
-public:
-  static int64_t add(const SendPort& port);
-  static void remove(int64_t nativePort);
-};
-
-// The runtime hand-over, done once: true when the library accepted our runtime table.
+// The runtime hand-over to the USB library, made once: true when native threads can post
+// notification records to the application's ports.
 class GlobalInitializer {
 public:
   static bool runtimeApiInitialized();

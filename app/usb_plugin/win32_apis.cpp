@@ -1,5 +1,6 @@
 #include "usb_plugin/win32_apis.h"
 
+#include "platform/utf16.h"
 #include "platform/win32/handles.h"
 #include "usb_plugin/plugin_native_api.h"
 #include "usb_plugin/win32_exception.h"
@@ -59,25 +60,25 @@ struct Win32IoApis::Exports {
 
 std::shared_ptr<Win32IoApis> Win32IoApis::create() {
   static const std::shared_ptr<const Exports> exports = [] {
-    const auto& lib = PluginNativeApi::instance();
+    auto& lib = pluginNativeApi();
     auto e = std::make_shared<Exports>();
-    e->createFile = lib.lookupFunction<decltype(e->createFile)>("Win32CreateFile");
-    e->readFile = lib.lookupFunction<decltype(e->readFile)>("Win32ReadFile");
-    e->writeFile = lib.lookupFunction<decltype(e->writeFile)>("Win32WriteFile");
-    e->getOverlappedResult = lib.lookupFunction<decltype(e->getOverlappedResult)>("Win32GetOverlappedResult");
-    e->waitCommEvent = lib.lookupFunction<decltype(e->waitCommEvent)>("Win32WaitCommEvent");
-    e->cancelIoEx = lib.lookupFunction<decltype(e->cancelIoEx)>("Win32CancelIoEx");
-    e->getCommState = lib.lookupFunction<decltype(e->getCommState)>("Win32GetCommState");
-    e->setCommState = lib.lookupFunction<decltype(e->setCommState)>("Win32SetCommState");
-    e->setCommTimeouts = lib.lookupFunction<decltype(e->setCommTimeouts)>("Win32SetCommTimeouts");
-    e->setCommMask = lib.lookupFunction<decltype(e->setCommMask)>("Win32SetCommMask");
-    e->escapeCommFunction = lib.lookupFunction<decltype(e->escapeCommFunction)>("Win32EscapeCommFunction");
-    e->clearCommError = lib.lookupFunction<decltype(e->clearCommError)>("Win32ClearCommError");
-    e->purgeComm = lib.lookupFunction<decltype(e->purgeComm)>("Win32PurgeComm");
+    e->createFile = lib.function<decltype(e->createFile)>("Win32CreateFile");
+    e->readFile = lib.function<decltype(e->readFile)>("Win32ReadFile");
+    e->writeFile = lib.function<decltype(e->writeFile)>("Win32WriteFile");
+    e->getOverlappedResult = lib.function<decltype(e->getOverlappedResult)>("Win32GetOverlappedResult");
+    e->waitCommEvent = lib.function<decltype(e->waitCommEvent)>("Win32WaitCommEvent");
+    e->cancelIoEx = lib.function<decltype(e->cancelIoEx)>("Win32CancelIoEx");
+    e->getCommState = lib.function<decltype(e->getCommState)>("Win32GetCommState");
+    e->setCommState = lib.function<decltype(e->setCommState)>("Win32SetCommState");
+    e->setCommTimeouts = lib.function<decltype(e->setCommTimeouts)>("Win32SetCommTimeouts");
+    e->setCommMask = lib.function<decltype(e->setCommMask)>("Win32SetCommMask");
+    e->escapeCommFunction = lib.function<decltype(e->escapeCommFunction)>("Win32EscapeCommFunction");
+    e->clearCommError = lib.function<decltype(e->clearCommError)>("Win32ClearCommError");
+    e->purgeComm = lib.function<decltype(e->purgeComm)>("Win32PurgeComm");
     // Bound so that they must exist, never called.
-    lib.lookup("Win32CancelIo");
-    lib.lookup("Win32BuildCommDCB");
-    lib.lookup("Win32GetCommMask");
+    lib.function<void*>("Win32CancelIo");
+    lib.function<void*>("Win32BuildCommDCB");
+    lib.function<void*>("Win32GetCommMask");
     return std::shared_ptr<const Exports>(std::move(e));
   }();
   return std::make_shared<Win32IoApis>(exports);
@@ -155,14 +156,14 @@ struct Win32SynchronizationApis::Exports {
 
 std::shared_ptr<Win32SynchronizationApis> Win32SynchronizationApis::create() {
   static const std::shared_ptr<const Exports> exports = [] {
-    const auto& lib = PluginNativeApi::instance();
+    auto& lib = pluginNativeApi();
     auto e = std::make_shared<Exports>();
-    e->createEvent = lib.lookupFunction<decltype(e->createEvent)>("Win32CreateEvent");
-    e->setEvent = lib.lookupFunction<decltype(e->setEvent)>("Win32SetEvent");
-    e->resetEvent = lib.lookupFunction<decltype(e->resetEvent)>("Win32ResetEvent");
-    e->createWaitableTimer = lib.lookupFunction<decltype(e->createWaitableTimer)>("Win32CreateWaitableTimer");
-    e->setWaitableTimer = lib.lookupFunction<decltype(e->setWaitableTimer)>("Win32SetWaitableTimer");
-    e->cancelWaitableTimer = lib.lookupFunction<decltype(e->cancelWaitableTimer)>("Win32CancelWaitableTimer");
+    e->createEvent = lib.function<decltype(e->createEvent)>("Win32CreateEvent");
+    e->setEvent = lib.function<decltype(e->setEvent)>("Win32SetEvent");
+    e->resetEvent = lib.function<decltype(e->resetEvent)>("Win32ResetEvent");
+    e->createWaitableTimer = lib.function<decltype(e->createWaitableTimer)>("Win32CreateWaitableTimer");
+    e->setWaitableTimer = lib.function<decltype(e->setWaitableTimer)>("Win32SetWaitableTimer");
+    e->cancelWaitableTimer = lib.function<decltype(e->cancelWaitableTimer)>("Win32CancelWaitableTimer");
     return std::shared_ptr<const Exports>(std::move(e));
   }();
   return std::make_shared<Win32SynchronizationApis>(exports);

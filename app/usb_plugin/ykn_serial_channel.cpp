@@ -28,11 +28,13 @@ struct YknSerialChannel::Worker {
 };
 
 namespace {
-// The next reply; a port closed under the waiter (the channel closed) is a failure, not a hang.
-QCoro::Task<Message> nextReply(ReceivePort& port) {
+// The next reply. A port closed under the waiter is a failure, not a hang: the worker stopped
+// (with the error it reported) or the channel was closed.
+QCoro::Task<Message> nextReply(ReceivePort& port, const int& lastWorkerError) {
   try {
     co_return co_await port.next();
   } catch (const PortClosedError&) {
+    if (lastWorkerError != 0) throw Win32Exception("Win32 API FAILED", lastWorkerError);
     throw Win32Exception("Channel closed", ERROR_OPERATION_ABORTED);
   }
 }
@@ -126,12 +128,20 @@ QCoro::Task<void> YknSerialChannel::startCommWorker(YknSerialChannelParameters p
   worker_ = w;
   w->rawData.listen([this](Message m) { rawQueue_.push_back(std::move(m)); });
   w->workerException.listen([this](Message m) { lastWorkerError_ = std::any_cast<int>(m); });
-  w->workerError.listen([](Message) {});
+  // Uncaught errors of the worker are otherwise ignored; one before start-up ends the wait for it.
+  w->workerError.listen([weak = std::weak_ptr<Worker>(w)](Message) {
+    if (auto self = weak.lock(); self && !self->writerData) self->startCompleted.close();
+  });
   w->workerExit.listen([weak = std::weak_ptr<Worker>(w)](Message) {
     auto self = weak.lock();
     if (!self || self->exited.isCompleted()) return;
     self->exited.complete();
-    self->startCompleted.close();  // a worker that failed before starting ends the wait for it
+    // Nothing more comes from a worker that ended: whoever waits for it learns so now. Its error
+    // (worker-exception) arrived before this last word.
+    self->startCompleted.close();
+    self->readerData.close();
+    self->writerDone.close();
+    self->controlDone.close();
   });
   SerialCommunicationStartArgs args{port_,
                                     parameters,
@@ -192,13 +202,13 @@ QCoro::Task<void> YknSerialChannel::sendPacket(Bytes commandPacket) {
   auto w = worker_;
   w->writerData.send(std::move(commandPacket));
   sync_->setEvent(writerDataReady_);
-  rethrowIfError(co_await nextReply(w->writerDone));
+  rethrowIfError(co_await nextReply(w->writerDone, lastWorkerError_));
 }
 
 QCoro::Task<ReadResult> YknSerialChannel::readPacket() {
   checkReady(false);
   auto w = worker_;
-  Message reply = co_await nextReply(w->readerData);
+  Message reply = co_await nextReply(w->readerData, lastWorkerError_);
   rethrowIfError(reply);
   co_return std::any_cast<ReadResult>(std::move(reply));
 }
@@ -224,7 +234,7 @@ QCoro::Task<void> YknSerialChannel::sendControl(ControlMessage message) {
   auto w = worker_;
   w->control.send(message);
   sync_->setEvent(controlMessage_);
-  co_await nextReply(w->controlDone);
+  co_await nextReply(w->controlDone, lastWorkerError_);
 }
 
 std::deque<std::any> YknSerialChannel::takeRawQueue() {

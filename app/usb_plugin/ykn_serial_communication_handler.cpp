@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 
 #include "device_communication/connectivity/usb/halvex_ykn_command.h"
 #include "shared/async/worker.h"
@@ -16,16 +15,6 @@ using State = YknSerialCommunicationHandler::MasterControlState;
 namespace {
 constexpr uint32_t kCommMask = EV_RXCHAR | EV_BREAK | EV_ERR;  // 0xC1
 
-std::string hex(const Bytes& bytes) {
-  std::string out;
-  char buf[4];
-  for (uint8_t b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X ", b);
-    out += buf;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
 }  // namespace
 
 void YknSerialCommunicationHandler::run(SerialCommunicationStartArgs args) {
@@ -39,7 +28,7 @@ void YknSerialCommunicationHandler::run(SerialCommunicationStartArgs args) {
 }
 
 YknSerialCommunicationHandler::YknSerialCommunicationHandler(SerialCommunicationStartArgs args)
-    : args_(std::move(args)), logger_(logging::LoggerFactoryInstance::getLogger<YknSerialCommunicationHandler>()) {}
+    : args_(std::move(args)) {}
 
 YknSerialCommunicationHandler::~YknSerialCommunicationHandler() { releaseResources(); }
 
@@ -122,7 +111,6 @@ void YknSerialCommunicationHandler::loop() {
 }
 
 void YknSerialCommunicationHandler::fail(int code, std::exception_ptr error) {
-  logger_->error("Serial worker stopped: {Error}", {std::to_string(code)});
   args_.readerData.send(error);
   args_.writerDone.send(std::make_exception_ptr(Win32Exception("WriteFile FAILED", code)));
   args_.rawData.send(RawData{false, true, code});
@@ -198,10 +186,7 @@ Bytes YknSerialCommunicationHandler::readAvailable() {
 void YknSerialCommunicationHandler::onDataReceived() {
   if (commEventMask_ & (EV_ERR | EV_BREAK)) {
     currentReadPacketError_ = true;
-    const uint32_t errors = io_->clearCommError(args_.port);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%X", errors);
-    logger_->debug("Line error detected: error=0x{Errors}", {buf});
+    io_->clearCommError(args_.port);
     return;
   }
   if (!(commEventMask_ & EV_RXCHAR)) return;
@@ -243,9 +228,7 @@ int YknSerialCommunicationHandler::processPacketData() {
       ++delivered;
       continue;
     }
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "0x%02X", telegram[0]);
-    logger_->debug("Dropped telegram with code {Code}: {Bytes}", {buf, hex(telegram)});
+    // Anything else (another master's command) is dropped.
   }
   return delivered;
 }
@@ -318,8 +301,8 @@ void YknSerialCommunicationHandler::onExit() {
   try {
     io_->setCommMask(args_.port, 0);
     io_->cancelIoEx(args_.port, &cancelRecord_);
-  } catch (const Win32Exception& e) {
-    logger_->warning("Failed to stop the comm wait: {Error}", {e.toString()});
+  } catch (const Win32Exception&) {
+    // The loop ends normally all the same.
   }
 }
 

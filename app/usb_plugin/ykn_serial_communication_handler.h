@@ -2,7 +2,6 @@
 #include <deque>
 #include <memory>
 
-#include "shared/logging/logger_factory_instance.h"
 #include "usb_plugin/win32_apis.h"
 #include "usb_plugin/ykn_serial_types.h"
 
@@ -12,6 +11,8 @@ namespace halvex::usb_plugin {
 // a time, skips the echo of the two-wire bus, frames the answer by its header, and keeps the read
 // time-out, per-byte extension and quiet time with two waitable timers. It blocks in one native
 // wait on several handles and talks to the channel only through the start arguments' ports.
+// Its diagnostics (dropped telegrams, line errors) are at a level that is never emitted, so the
+// worker needs no logging of its own.
 class YknSerialCommunicationHandler {
 public:
   enum class MasterControlState { commandIdle, commandEcho, slaveAnswer, slaveAnswerExtended, commandDelay };
@@ -49,7 +50,6 @@ private:
   SerialCommunicationStartArgs args_;
   std::shared_ptr<Win32IoApis> io_;
   std::shared_ptr<Win32SynchronizationApis> sync_;
-  logging::LoggerPtr logger_;
 
   platform::HANDLE readerWait_ = nullptr, overlappedRead_ = nullptr, overlappedWrite_ = nullptr,
                    overlappedCancel_ = nullptr, receiveTimeoutTimer_ = nullptr, commandDelayTimer_ = nullptr;

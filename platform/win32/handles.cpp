@@ -1,5 +1,7 @@
 #include "platform/win32/handles.h"
 
+#include "platform/win32_errors.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -28,17 +30,12 @@ HandleObject* HandleObject::from(HANDLE handle) {
   return object->magic_ == kHandleMagic ? object : nullptr;
 }
 
-int32_t win32ErrorFromErrno(int error) {
+int32_t serialErrorFromErrno(int error) {
   switch (error) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT: case ENOTDIR: return ERROR_FILE_NOT_FOUND;
-    case EACCES: case EPERM: case EBUSY: case EWOULDBLOCK: return ERROR_ACCESS_DENIED;
-    case EBADF: return ERROR_INVALID_HANDLE;
-    case ENOMEM: return ERROR_OUTOFMEMORY;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case EBUSY: case EWOULDBLOCK: return ERROR_ACCESS_DENIED;
     // The device went away under the descriptor (unplugged adapter, closed pseudo-terminal).
     case EIO: case ENXIO: case ENODEV: return ERROR_BAD_COMMAND;
-    default: return ERROR_GEN_FAILURE;
+    default: return static_cast<int32_t>(win32ErrorFromErrno(error));
   }
 }
 
@@ -95,13 +92,13 @@ int32_t TimerObject::set(int64_t dueTime, int32_t periodMs) {
   if (ns == 0) spec.it_value.tv_nsec = 1;  // zero would disarm; a due time of now fires at once
   spec.it_interval.tv_sec = periodMs / 1000;
   spec.it_interval.tv_nsec = static_cast<long>(periodMs % 1000) * 1000000;
-  if (timerfd_settime(fd_, 0, &spec, nullptr) != 0) return win32ErrorFromErrno(errno);
+  if (timerfd_settime(fd_, 0, &spec, nullptr) != 0) return serialErrorFromErrno(errno);
   return ERROR_SUCCESS;
 }
 
 int32_t TimerObject::cancel() {
   itimerspec off{};
-  if (timerfd_settime(fd_, 0, &off, nullptr) != 0) return win32ErrorFromErrno(errno);
+  if (timerfd_settime(fd_, 0, &off, nullptr) != 0) return serialErrorFromErrno(errno);
   return ERROR_SUCCESS;
 }
 
@@ -145,57 +142,6 @@ uint32_t WaitForMultipleObjects(uint32_t count, const HANDLE* handles, int32_t w
 
 uint32_t WaitForSingleObject(HANDLE handle, uint32_t milliseconds) {
   return WaitForMultipleObjects(1, &handle, 0, milliseconds);
-}
-
-std::string utf16ToUtf8(const char16_t* text) {
-  std::string out;
-  if (text == nullptr) return out;
-  for (const char16_t* p = text; *p != 0; ++p) {
-    uint32_t c = *p;
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::u16string utf8ToUtf16(const std::string& text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    uint32_t c;
-    size_t extra;
-    if (b < 0x80) { c = b; extra = 0; }
-    else if ((b >> 5) == 0x6) { c = b & 0x1F; extra = 1; }
-    else if ((b >> 4) == 0xE) { c = b & 0x0F; extra = 2; }
-    else { c = b & 0x07; extra = 3; }
-    ++i;
-    for (size_t k = 0; k < extra && i < text.size(); ++k, ++i) c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
 }
 
 }  // namespace halvex::platform

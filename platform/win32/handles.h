@@ -73,16 +73,13 @@ private:
 // Due time of SetWaitableTimer: milliseconds widened with their sign and scaled to 100 ns units.
 inline int64_t waitableTimerDueTime(int32_t milliseconds) { return static_cast<int64_t>(milliseconds) * 10000; }
 
-// errno of a failed Linux call as the Win32 code a Windows caller would see.
-int32_t win32ErrorFromErrno(int error);
+// errno of a failed call on a serial device as the Win32 code a Windows caller would see: a
+// device that went away is ERROR_BAD_COMMAND, a port in use ERROR_ACCESS_DENIED.
+int32_t serialErrorFromErrno(int error);
 
 // kernel32 stand-ins.
 bool CloseHandle(HANDLE handle);
 uint32_t WaitForMultipleObjects(uint32_t count, const HANDLE* handles, int32_t waitAll, uint32_t milliseconds);
 uint32_t WaitForSingleObject(HANDLE handle, uint32_t milliseconds);
-
-// UTF-16 (NUL-terminated) to and from UTF-8.
-std::string utf16ToUtf8(const char16_t* text);
-std::u16string utf8ToUtf16(const std::string& text);
 
 }  // namespace halvex::platform

@@ -213,13 +213,25 @@ TEST_F(SerialChannelTest, UnpluggedGatewayFailsEveryFurtherOperationUntilReopene
     code = e.errorCode();
   }
   EXPECT_EQ(code, 22);
+  // The worker's own failure message may still be on its way to the next send; after that every
+  // send and read is refused with the worker's error until the channel is opened again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    try {
+      runTask(channel.sendPacket(kReadBlock));
+      ADD_FAILURE();
+    } catch (const Win32Exception& e) {
+      EXPECT_EQ(e.errorCode(), 22);
+    }
+  }
   try {
-    runTask(channel.sendPacket(kReadBlock));
+    runTask(channel.readPacket());
     ADD_FAILURE();
   } catch (const Win32Exception& e) {
     EXPECT_EQ(e.message(), "Win32 API FAILED");
     EXPECT_EQ(e.errorCode(), 22);
   }
+  runTask(channel.close());
+  EXPECT_FALSE(channel.isOpen());
 }
 
 TEST_F(SerialChannelTest, ChangeRestartsTheWorkerAtTheNewSpeed) {
