@@ -6,6 +6,7 @@
 #include "device_communication/device/connection/connection_holders.h"
 #include "device_communication/device/device_services.h"
 #include "device_communication/device/simulation/simulated_device.h"
+#include "device_communication/device/simulation/simulated_device_connector.h"
 #include "domain/profiles/device_profile/device_profile_loader.h"
 #include "support/event_loop.h"
 #include "support/recording_logger.h"
@@ -296,6 +297,49 @@ TEST_F(DeviceServicesTest, FailedDisconnectIsLoggedAndSwallowed) {
   auto errors = logger->texts(logging::LogLevel::error);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("Disconnecting from the device failed with BleGatewayDisconnectedException", 0), 0u);
+}
+
+// Demo mode as the picker sets it up: the kind is simulation, the device comes from the delivered
+// profile, and the flows drive it through DeviceServices with the simulated link.
+TEST(SimulatedDeviceConnectorTest, DemoModeRoundTripThroughDeviceServices) {
+  auto profile = deliveredProfile("PROFILE_DDV_01_000001");
+  auto states = makeConnectionStateListener();
+  std::vector<ConnectionState> seen;
+  auto sub = states->connectionStateStream().listen([&](ConnectionState s) { seen.push_back(s); });
+  auto device = std::make_shared<SimulatedDevice>(profile, false, PhysicalChannel::servicePlug, UiProfile{"PROFILE_DDV_01_000001"});
+  auto connector = std::make_shared<SimulatedDeviceConnector>(device, states);
+  auto logSearch = std::make_shared<RecordingLogSearch>();
+  auto wakelock = std::make_shared<CountingWakelock>();
+  auto connectionType = makeConnectionTypeService();
+  connectionType->setConnectionType(ConnectionType::simulation);
+  DeviceServices services({connector, logSearch, std::make_shared<RecordingDeviceData>(), wakelock,
+                           std::make_shared<DebugDataServiceImpl>(connectionType), nullptr, std::make_shared<test::RecordingLogger>()});
+
+  auto connected = runTask(services.connectToDevice());
+  ASSERT_TRUE(connected.isSuccess());
+  EXPECT_EQ(*connected.successResponse(), device);
+  EXPECT_EQ(seen, std::vector<ConnectionState>{ConnectionState::connected});
+  EXPECT_FALSE(device->metadata()->isPowered());
+
+  auto read = runTask(services.readConfiguration(device, {std::make_shared<DisconnectAfterReadBehavior>(connector)}, {}));
+  ASSERT_TRUE(read.isSuccess());
+  const auto values = read.successResponse()->propertyToValue();
+  EXPECT_EQ(values, device->configuration().propertyToValue());
+  // A changed value of the first data point that holds a number or a text.
+  std::optional<PropertyToValueMap::Entry> change;
+  for (const auto& [property, value] : values) {
+    if (change) break;
+    if (auto* n = std::get_if<NumberPropertyValue>(&value)) change.emplace(property, NumberPropertyValue{n->value + 1});
+    if (std::holds_alternative<StringPropertyValue>(value)) change.emplace(property, StringPropertyValue{"Demo"});
+  }
+  ASSERT_TRUE(change);
+  auto written = runTask(services.writeConfiguration(std::nullopt, device, {{change->first, change->second}}, {}, std::nullopt));
+  ASSERT_TRUE(written.isSuccess());
+  EXPECT_EQ(device->configuration().getValue(change->first), change->second);
+  runTask(services.disconnectFromDevice());
+  ASSERT_FALSE(logSearch->events.empty());
+  for (const auto& e : logSearch->events) EXPECT_TRUE(e.success);
+  EXPECT_EQ(wakelock->on, wakelock->off);
 }
 
 TEST(DurationRecordTest, PerDataPointRounding) {
