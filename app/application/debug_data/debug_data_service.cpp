@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include <QUrl>
+
+#include "application/env/env.h"
+#include "shared/exceptions/state_error.h"
+
 namespace halvex {
 
 DurationRecord makeDurationRecord(int numberOfDataPoints, std::chrono::microseconds duration, std::optional<std::string> workflow) {
@@ -29,9 +34,29 @@ void DebugDataServiceImpl::updateOperationDuration(int numberOfDataPoints, std::
   durations_.add(makeDurationRecord(numberOfDataPoints, duration, std::move(workflow)));
 }
 
+QCoro::Task<DebugPlatformInfo> DebugDataServiceImpl::getInitialDebugData() {
+  if (!platformInformation_ || !appVersion_) throw StateError("DebugDataService has no platform information");
+  const auto attributes = co_await platformInformation_->infos();
+  auto attribute = [&attributes](PlatformAttribute key) -> std::optional<std::string> {
+    auto it = attributes.find(key);
+    if (it == attributes.end()) return std::nullopt;
+    return it->second;
+  };
+  DebugPlatformInfo info;
+  info.appVersion = co_await appVersion_->version();
+  info.cloudHost = QUrl(QString::fromStdString(env::Env::halvexCloudBaseUrl())).host().toStdString();
+  info.cloudTarget = env::SharedEnv::cloudTarget();
+  // The attribute already names the system ("Debian GNU/Linux 12 ..."), so nothing is prefixed.
+  info.operatingSystem = attribute(PlatformAttribute::operatingSystemVersion);
+  info.deviceModel = attribute(PlatformAttribute::model);
+  co_return info;
+}
+
 void addDebugDataService(ioc::ServiceCollection& services) {
   services.addSingletonFactoryWithDependencies<DebugDataService>([](ioc::ServiceProvider& locator) {
-    return std::make_shared<DebugDataServiceImpl>(locator.get<ConnectionTypeService>());
+    return std::make_shared<DebugDataServiceImpl>(locator.get<ConnectionTypeService>(),
+                                                  locator.get<PlatformInformationProvider>(),
+                                                  locator.get<platform_information::AppVersionProvider>());
   });
 }
 

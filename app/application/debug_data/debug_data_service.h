@@ -6,7 +6,10 @@
 #include "device_communication/device/connection/connection_holders.h"
 #include "domain/workflows/device_configuration.h"
 #include "shared/async/stream.h"
+#include "shared/env/shared_env.h"
 #include "shared/ioc/service_provider.h"
+#include "shared/platform_information/app_version_provider.h"
+#include "shared/platform_information/platform_information_provider.h"
 
 namespace halvex {
 
@@ -16,6 +19,16 @@ struct DebugDeviceInfo {
   bool isPowered = false;
   DeviceProfilePtr deviceProfile;
   DeviceProfileOrigin deviceProfileOrigin = DeviceProfileOrigin::assets;
+};
+
+// What the statistics overlay shows of the program and the computer.
+struct DebugPlatformInfo {
+  std::string appVersion;
+  std::string cloudHost;  // host of the cloud base endpoint
+  env::HalvexCloudTarget cloudTarget = env::HalvexCloudTarget::uat;
+  std::optional<std::string> operatingSystem;
+  std::optional<std::string> deviceModel;
+  bool operator==(const DebugPlatformInfo&) const = default;
 };
 
 // The timing of one device operation.
@@ -31,6 +44,7 @@ struct DurationRecord {
 class DebugDataService {
 public:
   virtual ~DebugDataService() = default;
+  virtual QCoro::Task<DebugPlatformInfo> getInitialDebugData() = 0;
   virtual Stream<std::optional<DebugDeviceInfo>> deviceInfoStream() const = 0;
   virtual Stream<DurationRecord> durationStream() const = 0;
   virtual void updateDeviceInfo(std::optional<DeviceConfiguration> configuration) = 0;
@@ -44,8 +58,14 @@ DurationRecord makeDurationRecord(int numberOfDataPoints, std::chrono::microseco
 
 class DebugDataServiceImpl final : public DebugDataService {
 public:
-  explicit DebugDataServiceImpl(std::shared_ptr<ConnectionTypeService> connectionTypeService)
-      : connectionTypeService_(std::move(connectionTypeService)) {}
+  // Without the platform and version providers getInitialDebugData fails with a StateError.
+  explicit DebugDataServiceImpl(std::shared_ptr<ConnectionTypeService> connectionTypeService,
+                                std::shared_ptr<PlatformInformationProvider> platformInformation = nullptr,
+                                std::shared_ptr<platform_information::AppVersionProvider> appVersion = nullptr)
+      : connectionTypeService_(std::move(connectionTypeService)),
+        platformInformation_(std::move(platformInformation)),
+        appVersion_(std::move(appVersion)) {}
+  QCoro::Task<DebugPlatformInfo> getInitialDebugData() override;
   Stream<std::optional<DebugDeviceInfo>> deviceInfoStream() const override { return deviceInfo_.stream(); }
   Stream<DurationRecord> durationStream() const override { return durations_.stream(); }
   void updateDeviceInfo(std::optional<DeviceConfiguration> configuration) override;
@@ -54,11 +74,13 @@ public:
 
 private:
   std::shared_ptr<ConnectionTypeService> connectionTypeService_;
+  std::shared_ptr<PlatformInformationProvider> platformInformation_;
+  std::shared_ptr<platform_information::AppVersionProvider> appVersion_;
   BroadcastSubject<std::optional<DebugDeviceInfo>> deviceInfo_;
   BroadcastSubject<DurationRecord> durations_;
 };
 
-// Needs ConnectionTypeService registered.
+// Needs ConnectionTypeService, PlatformInformationProvider and AppVersionProvider registered.
 void addDebugDataService(ioc::ServiceCollection& services);
 
 }  // namespace halvex
