@@ -5,6 +5,7 @@
 
 #include "application/error_catching/rendering_error_hook.h"
 #include "application/startup/app_shell.h"
+#include "shared/async/handler_slot.h"
 #include "shared/async/post.h"
 #include "shared/async/tasks.h"
 #include "shared/async/uncaught.h"
@@ -19,7 +20,7 @@ constexpr const char* kPlatformHookMessage = "unhandled error caught in platform
 constexpr const char* kGuardedBodyMessage = "guarded function body threw an unhandled object";
 
 QtMessageHandler gPreviousMessageHandler = nullptr;
-std::function<void(const std::string&)> gOnCriticalMessage;
+HandlerSlot<std::function<void(const std::string&)>> gOnCriticalMessage;
 thread_local bool tInMessageHook = false;
 
 // A HalvexError is taken as it is; anything else becomes an UncategorizedError around it.
@@ -43,9 +44,10 @@ void onMainWorker(QObject* mainContext, std::function<void()> fn) {
 }
 
 void messageHook(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if ((type == QtCriticalMsg || type == QtFatalMsg) && !tInMessageHook && gOnCriticalMessage) {
+  auto onCritical = gOnCriticalMessage.get();
+  if ((type == QtCriticalMsg || type == QtFatalMsg) && !tInMessageHook && onCritical) {
     tInMessageHook = true;  // reporting may log, and logging must not come back here
-    gOnCriticalMessage(text.toStdString());
+    onCritical(text.toStdString());
     tInMessageHook = false;
   }
   if (gPreviousMessageHandler != nullptr) gPreviousMessageHandler(type, context, text);
@@ -77,7 +79,7 @@ QCoro::Task<void> ErrorCatcher::initializeErrorCatching() {
   });
 
   // Qt reports its own failures (painting, layout, platform plug-in) as critical or fatal messages.
-  gOnCriticalMessage = [](const std::string& text) { reportRenderingFailure(text, nullptr, currentStackTrace()); };
+  gOnCriticalMessage.set([](const std::string& text) { reportRenderingFailure(text, nullptr, currentStackTrace()); });
   QtMessageHandler previous = qInstallMessageHandler(messageHook);
   if (previous != messageHook) gPreviousMessageHandler = previous;
   co_return;
@@ -103,7 +105,7 @@ void uninstallErrorCatching() {
   // The hook goes first, so no message arrives while its callback is cleared.
   qInstallMessageHandler(gPreviousMessageHandler);
   gPreviousMessageHandler = nullptr;
-  gOnCriticalMessage = nullptr;
+  gOnCriticalMessage.set(nullptr);
 }
 
 }  // namespace halvex::error_catching

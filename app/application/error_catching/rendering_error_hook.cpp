@@ -1,28 +1,19 @@
 #include "application/error_catching/rendering_error_hook.h"
 
 #include <cstdio>
-#include <mutex>
 
+#include "shared/async/handler_slot.h"
 #include "shared/async/uncaught.h"
 
 namespace halvex::error_catching {
 namespace {
-std::mutex gMutex;
-RenderingErrorHandler gHandler;
+HandlerSlot<RenderingErrorHandler> gHandler;
 }  // namespace
 
-void setRenderingErrorHandler(RenderingErrorHandler handler) {
-  std::lock_guard lock(gMutex);
-  gHandler = std::move(handler);
-}
+void setRenderingErrorHandler(RenderingErrorHandler handler) { gHandler.set(std::move(handler)); }
 
 void reportRenderingFailure(const std::string& description, std::exception_ptr error, const std::string& stackTrace) {
-  RenderingErrorHandler handler;
-  {
-    std::lock_guard lock(gMutex);
-    handler = gHandler;
-  }
-  if (handler) {
+  if (auto handler = gHandler.get()) {
     handler(description, error, stackTrace);
     return;
   }

@@ -1,26 +1,18 @@
 #include "shared/async/uncaught.h"
 
 #include <cstdio>
-#include <mutex>
+
+#include "shared/async/handler_slot.h"
 
 namespace halvex {
 namespace {
-std::mutex gMutex;
-UncaughtErrorHandler gHandler;
+HandlerSlot<UncaughtErrorHandler> gHandler;
 }  // namespace
 
-void setUncaughtErrorHandler(UncaughtErrorHandler handler) {
-  std::lock_guard lock(gMutex);
-  gHandler = std::move(handler);
-}
+void setUncaughtErrorHandler(UncaughtErrorHandler handler) { gHandler.set(std::move(handler)); }
 
 void reportUncaughtError(std::exception_ptr error) {
-  UncaughtErrorHandler handler;
-  {
-    std::lock_guard lock(gMutex);
-    handler = gHandler;
-  }
-  if (handler) {
+  if (auto handler = gHandler.get()) {
     handler(error);
     return;
   }
