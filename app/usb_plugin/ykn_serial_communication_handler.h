@@ -21,6 +21,7 @@ public:
   static void run(SerialCommunicationStartArgs args);
 
 private:
+  friend class YknSerialCommunicationHandlerProbe;  // tests drive the handlers one by one
   explicit YknSerialCommunicationHandler(SerialCommunicationStartArgs args);
   ~YknSerialCommunicationHandler();
   void createResources();

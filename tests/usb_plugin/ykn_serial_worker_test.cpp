@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/win32/handles.h"
+#include "qvbus_simulator/qvbus_simulator.h"
+#include "support/event_loop.h"
+#include "usb_plugin/ykn_serial_communication_handler.h"
+
+namespace halvex::usb_plugin {
+
+using State = YknSerialCommunicationHandler::MasterControlState;
+using namespace std::chrono_literals;
+
+// Runs the worker's handlers one at a time on the test's thread, in an order the native wait
+// could produce, against a real port on the simulator's line.
+class YknSerialCommunicationHandlerProbe {
+public:
+  explicit YknSerialCommunicationHandlerProbe(const std::string& portName) {
+    io_ = Win32IoApis::create();
+    sync_ = Win32SynchronizationApis::create();
+    port_ = io_->createFile(portName, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING,
+                            platform::FILE_FLAG_OVERLAPPED);
+    platform::COMMTIMEOUTS timeouts{0xFFFFFFFF, 0, 0, 0, 0};
+    io_->setCommTimeouts(port_, &timeouts);
+    writerReady_ = sync_->createAutoResetEvent();
+    readerData_.listen([this](Message m) {
+      if (auto* r = std::any_cast<ReadResult>(&m)) results.push_back(*r);
+    });
+    writerDone_.listen([this](Message) { ++writesDone; });
+    handler_ = new YknSerialCommunicationHandler(SerialCommunicationStartArgs{
+        port_, YknSerialChannelParameters::highSpeed, nullptr, writerReady_, nullptr, {}, writerDone_.sendPort(),
+        readerData_.sendPort(), {}, {}, {}, {}});
+    handler_->createResources();
+    handler_->commEventMask_ = platform::EV_RXCHAR;
+  }
+  ~YknSerialCommunicationHandlerProbe() {
+    delete handler_;
+    platform::CloseHandle(writerReady_);
+    platform::CloseHandle(port_);
+  }
+
+  void write(const Bytes& telegram) {
+    handler_->writerQueue_.push_back(telegram);
+    handler_->onWrite();
+  }
+  void dataReceived() { handler_->onDataReceived(); }
+  void readTimeout() { handler_->onReadTimeout(); }
+  void commandDelay() { handler_->onCommandDelay(); }
+  bool writerReadySignalled() { return platform::WaitForSingleObject(writerReady_, 0) == platform::WAIT_OBJECT_0; }
+  State state() const { return handler_->masterState_; }
+  int heldWrites() const { return handler_->packetWriteCount_; }
+
+  std::vector<ReadResult> results;
+  int writesDone = 0;
+
+private:
+  std::shared_ptr<Win32IoApis> io_;
+  std::shared_ptr<Win32SynchronizationApis> sync_;
+  platform::HANDLE port_ = nullptr, writerReady_ = nullptr;
+  ReceivePort readerData_, writerDone_;
+  YknSerialCommunicationHandler* handler_ = nullptr;  // its destructor is only ours to call
+};
+
+namespace {
+
+const Bytes kReadBlock{0x21, 0x71, 0x01, 0x80, 0xD1};
+const Bytes kBlockAnswer{0x2D, 0x12, 0x34, 0x80, 0x8B};
+
+class SerialWorkerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    bus.addDevice(0x01).onCommand(0x71, [](qvbus::Device&, const qvbus::Bytes&) {
+      return qvbus::Answer::ok({0x12, 0x34});
+    });
+  }
+  // Lets the line deliver what the simulator wrote into the port's buffer.
+  void settle() {
+    ASSERT_TRUE(bus.waitForCommands(bus.received().size(), 1s));
+    std::this_thread::sleep_for(30ms);
+  }
+
+  qvbus::Simulator bus;
+  YknSerialCommunicationHandlerProbe worker{bus.slavePath()};
+};
+
+TEST_F(SerialWorkerTest, AnswerFoundAtTheReadTimeoutKeepsItsQuietTimeAndAStaleDelayDoesNotResetTheNextCommand) {
+  worker.write(kReadBlock);
+  EXPECT_EQ(worker.state(), State::commandEcho);
+  settle();
+  // The read time-out wins the wait although echo and answer are already buffered.
+  worker.readTimeout();
+  test::drainEvents();
+  ASSERT_EQ(worker.results.size(), 1u);
+  EXPECT_EQ(worker.results[0].packet, kBlockAnswer);
+  EXPECT_EQ(worker.state(), State::commandDelay) << "the quiet time after the answer holds";
+
+  worker.write(kReadBlock);  // the next command waits for the delay
+  EXPECT_EQ(worker.heldWrites(), 1);
+  EXPECT_EQ(worker.state(), State::commandDelay);
+  worker.commandDelay();
+  EXPECT_EQ(worker.state(), State::commandIdle);
+  EXPECT_TRUE(worker.writerReadySignalled()) << "the held command is taken next";
+  worker.write(kReadBlock);
+  EXPECT_EQ(worker.state(), State::commandEcho);
+
+  worker.commandDelay();  // a late expiry while the command is on the wire
+  EXPECT_EQ(worker.state(), State::commandEcho);
+  settle();
+  worker.dataReceived();
+  test::drainEvents();
+  ASSERT_EQ(worker.results.size(), 2u);
+  EXPECT_EQ(worker.results[1].packet, kBlockAnswer);
+}
+
+TEST_F(SerialWorkerTest, HalfReceivedAnswerAtTheReadTimeoutIsGivenItsMissingBytesTime) {
+  struct Case {
+    const char* name;
+    bool restArrives;
+  } cases[] = {{"rest arrives", true}, {"rest never comes", false}};
+  bus.setEcho(false);
+  bus.removeDevice(0x01);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    worker.results.clear();
+    worker.write(kReadBlock);
+    bus.sendRaw(Bytes(kBlockAnswer.begin(), kBlockAnswer.begin() + 3));
+    std::this_thread::sleep_for(30ms);
+    worker.dataReceived();
+    worker.readTimeout();
+    EXPECT_EQ(worker.state(), State::slaveAnswerExtended);
+    if (c.restArrives) {
+      bus.sendRaw(Bytes(kBlockAnswer.begin() + 3, kBlockAnswer.end()));
+      std::this_thread::sleep_for(30ms);
+      worker.dataReceived();
+      test::drainEvents();
+      ASSERT_EQ(worker.results.size(), 1u);
+      EXPECT_EQ(worker.results[0].packet, kBlockAnswer);
+      worker.commandDelay();
+    } else {
+      worker.readTimeout();
+      test::drainEvents();
+      ASSERT_EQ(worker.results.size(), 1u);
+      EXPECT_EQ(worker.results[0].failure, ReadFailure::timeout);
+    }
+    EXPECT_EQ(worker.state(), State::commandIdle);
+  }
+}
+
+TEST_F(SerialWorkerTest, AnotherMastersTelegramIsDroppedAndOnlyTheEchoLeadsToAnAnswer) {
+  bus.setEcho(false);
+  bus.removeDevice(0x01);
+  worker.write(kReadBlock);
+  // Another master's command (to qv_1), then our echo, then the answer.
+  bus.sendRaw({0x30, 0x6F, 0xC3, 0x53, 0x00, 0xCF});
+  bus.sendRaw(kReadBlock);
+  std::this_thread::sleep_for(30ms);
+  worker.dataReceived();
+  EXPECT_EQ(worker.state(), State::slaveAnswer);
+  test::drainEvents();
+  EXPECT_TRUE(worker.results.empty());
+  worker.readTimeout();  // only the echo came
+  test::drainEvents();
+  ASSERT_EQ(worker.results.size(), 1u);
+  EXPECT_EQ(worker.results[0].failure, ReadFailure::timeout);
+  EXPECT_EQ(worker.state(), State::commandIdle);
+  // Data while idle is discarded: it is no answer to anything.
+  bus.sendRaw(kBlockAnswer);
+  std::this_thread::sleep_for(30ms);
+  worker.dataReceived();
+  test::drainEvents();
+  EXPECT_EQ(worker.results.size(), 1u);
+}
+
+}  // namespace
+}  // namespace halvex::usb_plugin
