@@ -40,11 +40,20 @@ protected:
 };
 
 TEST_F(SerialChannelTest, TelegramAtEachSpeedSkipsTheEchoAndDeliversTheAnswer) {
-  for (int baud : {1200, 9600, 38400}) {
+  struct Case {
+    int baud;
+    int stopBits;
+  } cases[] = {{1200, 1}, {9600, 2}, {38400, 2}};
+  for (const auto& [baud, stopBits] : cases) {
     SCOPED_TRACE(baud);
     runTask(channel.close());
     runTask(channel.open(baud));
     EXPECT_EQ(channel.baudRate(), baud);
+    const qvbus::LineSettings line = bus.lineSettings();
+    EXPECT_EQ(line.baud, baud);
+    EXPECT_EQ(line.stopBits, stopBits);
+    EXPECT_EQ(line.dataBits, 8);
+    EXPECT_EQ(line.parity, 'N');
     const ReadResult result = runTask(roundTrip(channel, kReadBlock));
     ASSERT_TRUE(result.packet.has_value());
     EXPECT_EQ(*result.packet, kBlockAnswer);
@@ -232,6 +241,37 @@ TEST_F(SerialChannelTest, UnpluggedGatewayFailsEveryFurtherOperationUntilReopene
   }
   runTask(channel.close());
   EXPECT_FALSE(channel.isOpen());
+}
+
+TEST_F(SerialChannelTest, BusAnalysisWithoutBreaksReportsComBreakAndRefusesTrafficMeanwhile) {
+  runTask(channel.open(38400));
+  // A pseudo-terminal never returns the probe's breaks: the line counts as broken, and no
+  // listening time is spent (a minute would be).
+  bool done = false;
+  QvBusState state;
+  auto analyse = [](YknSerialChannel& ch, QvBusState& out, bool& finished) -> QCoro::Task<void> {
+    out = co_await ch.getQvBusState(std::chrono::minutes(1));
+    finished = true;
+  };
+  auto running = analyse(channel, state, done);
+  test::drainEvents();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      if (attempt == 0) runTask(channel.readPacket());
+      else runTask(channel.sendPacket(kReadBlock));
+      ADD_FAILURE();
+    } catch (const Win32Exception& e) {
+      EXPECT_EQ(e.errorCode(), 170);
+      EXPECT_EQ(e.message(), "Channel busy analyzing bus state");
+    }
+  }
+  ASSERT_TRUE(test::processEventsUntil([&] { return done; }, 20s));
+  EXPECT_TRUE(state.comBreak);
+  EXPECT_FALSE(state.busLevelOk);
+  EXPECT_FALSE(state.busActivity);
+  EXPECT_FALSE(state.framingErrors);
+  // Normal traffic again afterwards.
+  EXPECT_EQ(runTask(roundTrip(channel, kReadBlock)).packet, kBlockAnswer);
 }
 
 TEST_F(SerialChannelTest, ChangeRestartsTheWorkerAtTheNewSpeed) {

@@ -92,6 +92,26 @@ void Simulator::unplug() {
   }
 }
 
+LineSettings Simulator::lineSettings() const {
+  std::lock_guard lock(mutex_);
+  termios t{};
+  if (slaveKeepAlive_ < 0 || tcgetattr(slaveKeepAlive_, &t) != 0) return {};
+  static const std::pair<speed_t, int> speeds[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},  {B9600, 9600},
+                                                   {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+  LineSettings settings;
+  for (const auto& [speed, baud] : speeds)
+    if (cfgetospeed(&t) == speed) settings.baud = baud;
+  switch (t.c_cflag & CSIZE) {
+    case CS5: settings.dataBits = 5; break;
+    case CS6: settings.dataBits = 6; break;
+    case CS7: settings.dataBits = 7; break;
+    default: settings.dataBits = 8; break;
+  }
+  settings.stopBits = t.c_cflag & CSTOPB ? 2 : 1;
+  settings.parity = !(t.c_cflag & PARENB) ? 'N' : (t.c_cflag & PARODD ? 'O' : 'E');
+  return settings;
+}
+
 std::vector<ReceivedCommand> Simulator::received() const {
   std::lock_guard lock(mutex_);
   return received_;

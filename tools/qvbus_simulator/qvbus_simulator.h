@@ -79,6 +79,14 @@ struct ReceivedCommand {
   std::optional<Clock::time_point> answered;  // when the answer was written
 };
 
+// The line settings the program under test chose for its port.
+struct LineSettings {
+  int baud = 0;
+  int dataBits = 0;
+  int stopBits = 0;
+  char parity = 'N';
+};
+
 class Simulator {
 public:
   Simulator();
@@ -106,6 +114,7 @@ public:
   // Closes the line, as pulling out the gateway does.
   void unplug();
 
+  LineSettings lineSettings() const;
   std::vector<ReceivedCommand> received() const;
   // Waits until n commands have been answered or skipped; false on time-out.
   bool waitForCommands(size_t n, std::chrono::milliseconds timeout) const;

@@ -22,15 +22,21 @@ void YknSerialChannelWrapper::rethrowMapped(Operation operation, std::exception_
   } catch (const Win32Exception& e) {
     logger_->error(std::string(texts[static_cast<int>(operation)]) + "{Error}. Stack trace: {StackTrace}",
                    {e.toString(), ""}, logging::CatchContext{error, ""});
-    const bool io = operation == Operation::sendPacket || operation == Operation::readPacket;
-    switch (e.errorCode()) {
-      case 2:
-      case 22: throw ConnectionToUsbGatewayLostException();
-      case 5:
-        if (io) throw ConnectionToUsbGatewayLostException();
-        throw UsbGatewayUnavailableException();
-      default: throw GeneralUsbDeviceCommunicationException("Failed with WIN32_ERROR " + std::to_string(e.errorCode()));
-    }
+    std::rethrow_exception(usbExceptionFor(operation, e));
+  }
+}
+
+std::exception_ptr YknSerialChannelWrapper::usbExceptionFor(Operation operation, const Win32Exception& failure) {
+  const bool io = operation == Operation::sendPacket || operation == Operation::readPacket;
+  switch (failure.errorCode()) {
+    case 2:
+    case 22: return std::make_exception_ptr(ConnectionToUsbGatewayLostException());
+    case 5:
+      if (io) return std::make_exception_ptr(ConnectionToUsbGatewayLostException());
+      return std::make_exception_ptr(UsbGatewayUnavailableException());
+    default:
+      return std::make_exception_ptr(
+          GeneralUsbDeviceCommunicationException("Failed with WIN32_ERROR " + std::to_string(failure.errorCode())));
   }
 }
 

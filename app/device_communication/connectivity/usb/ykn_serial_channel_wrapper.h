@@ -5,6 +5,7 @@
 
 #include "device_communication/connectivity/usb/usb_gateway.h"
 #include "shared/logging/logger_factory_instance.h"
+#include "usb_plugin/win32_exception.h"
 #include "usb_plugin/ykn_serial_channel.h"
 
 namespace halvex::usb {
@@ -40,8 +41,12 @@ public:
   bool isOpen() const { return channel_->isOpen(); }
   const UsbGateway& gateway() const { return gateway_; }
 
-private:
   enum class Operation { open, change, getQvBusState, close, sendPacket, readPacket };
+  // The application's exception for a native failure: codes 2 and 22 lose the gateway, 5 makes
+  // it unavailable (lost while sending or reading), any other code is a general USB failure.
+  static std::exception_ptr usbExceptionFor(Operation operation, const usb_plugin::Win32Exception& failure);
+
+private:
   [[noreturn]] void rethrowMapped(Operation operation, std::exception_ptr error) const;
 
   UsbGateway gateway_;

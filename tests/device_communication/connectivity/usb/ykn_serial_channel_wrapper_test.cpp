@@ -72,5 +72,37 @@ TEST_F(ChannelWrapperTest, NativeFailuresBecomeUsbExceptions) {
   EXPECT_THROW(runTask(channel.sendPacket(kReadBlock)), ConnectionToUsbGatewayLostException);
 }
 
+TEST(ChannelWrapperMapping, Win32CodesPerOperation) {
+  using Op = YknSerialChannelWrapper::Operation;
+  enum Kind { lost, unavailable, general };
+  auto kindOf = [](std::exception_ptr e) -> std::pair<Kind, std::string> {
+    try {
+      std::rethrow_exception(e);
+    } catch (const ConnectionToUsbGatewayLostException&) {
+      return {lost, ""};
+    } catch (const UsbGatewayUnavailableException&) {
+      return {unavailable, ""};
+    } catch (const GeneralUsbDeviceCommunicationException& g) {
+      EXPECT_FALSE(g.errorCode().has_value());
+      return {general, g.message().value_or("")};
+    }
+  };
+  const Op setup[] = {Op::open, Op::change, Op::getQvBusState, Op::close};
+  const Op io[] = {Op::sendPacket, Op::readPacket};
+  for (Op op : setup) {
+    EXPECT_EQ(kindOf(YknSerialChannelWrapper::usbExceptionFor(op, usb_plugin::Win32Exception("x", 2))).first, lost);
+    EXPECT_EQ(kindOf(YknSerialChannelWrapper::usbExceptionFor(op, usb_plugin::Win32Exception("x", 5))).first, unavailable);
+    EXPECT_EQ(kindOf(YknSerialChannelWrapper::usbExceptionFor(op, usb_plugin::Win32Exception("x", 22))).first, lost);
+  }
+  for (Op op : io) {
+    EXPECT_EQ(kindOf(YknSerialChannelWrapper::usbExceptionFor(op, usb_plugin::Win32Exception("x", 5))).first, lost);
+    EXPECT_EQ(kindOf(YknSerialChannelWrapper::usbExceptionFor(op, usb_plugin::Win32Exception("x", 22))).first, lost);
+  }
+  const auto other = kindOf(YknSerialChannelWrapper::usbExceptionFor(Op::sendPacket, usb_plugin::Win32Exception("Win32 API FAILED", 31)));
+  EXPECT_EQ(other.first, general);
+  EXPECT_EQ(other.second, "Failed with WIN32_ERROR 31");
+  EXPECT_EQ(usb_plugin::Win32Exception("CreateFile FAILED!", 2).toString(), "CreateFile FAILED! - ErrorCode=2");
+}
+
 }  // namespace
 }  // namespace halvex::usb

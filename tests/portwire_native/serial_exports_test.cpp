@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "platform/win32/handles.h"
+#include "qvbus_simulator/qvbus_simulator.h"
+
+using namespace halvex::platform;
+
+extern "C" {
+HANDLE Win32CreateFile(const char16_t*, uint32_t, uint32_t, uint32_t, uint32_t, int32_t*);
+int32_t Win32ReadFile(HANDLE, uint8_t*, uint32_t, uint32_t*, OVERLAPPED*);
+int32_t Win32WriteFile(HANDLE, const uint8_t*, uint32_t, uint32_t*, OVERLAPPED*);
+int32_t Win32GetOverlappedResult(HANDLE, OVERLAPPED*, uint32_t*, int32_t);
+int32_t Win32CancelIoEx(HANDLE, OVERLAPPED*);
+int32_t Win32BuildCommDCB(const char16_t*, DCB*);
+int32_t Win32GetCommState(HANDLE, DCB*);
+int32_t Win32SetCommState(HANDLE, DCB*);
+int32_t Win32SetCommTimeouts(HANDLE, COMMTIMEOUTS*);
+HANDLE Win32CreateEvent(int32_t, int32_t, const char16_t*, int32_t*);
+}
+
+namespace {
+
+std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+TEST(SerialExports, CreateFileReportsTheSystemsErrorOrZero) {
+  int32_t error = -1;
+  EXPECT_EQ(Win32CreateFile(u"\\\\?\\/nonexistent/tty-for-test", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
+                            FILE_FLAG_OVERLAPPED, &error),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error, 2);
+  qvbus::Simulator bus;
+  const std::u16string path = u"\\\\?\\" + wide(bus.slavePath());
+  HANDLE port = Win32CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, &error);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(Win32CreateFile(path.c_str(), 0, 0, OPEN_EXISTING, 0, &error), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error, 5) << "share mode 0: the port is taken";
+  CloseHandle(port);
+}
+
+TEST(SerialExports, OverlappedReadStartsPendingAndCompletesWithTheByteCount) {
+  qvbus::Simulator bus;
+  bus.setEcho(false);
+  const std::u16string path = wide(bus.slavePath());
+  HANDLE port = Win32CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  COMMTIMEOUTS waitForAll{0, 0, 0, 0, 0};
+  ASSERT_EQ(Win32SetCommTimeouts(port, &waitForAll), 0);
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = Win32CreateEvent(1, 0, nullptr, nullptr);
+  uint8_t buffer[3] = {};
+  uint32_t read = 0, transferred = 0;
+  ASSERT_EQ(Win32ReadFile(port, buffer, 3, &read, &overlapped), ERROR_IO_PENDING);
+  EXPECT_EQ(Win32GetOverlappedResult(port, &overlapped, &transferred, 0), ERROR_IO_INCOMPLETE);
+  bus.sendRaw({0x0D, 0xFF, 0x8D});
+  EXPECT_EQ(Win32GetOverlappedResult(port, &overlapped, &transferred, 1), 0);
+  EXPECT_EQ(transferred, 3u);
+  EXPECT_EQ(buffer[1], 0xFF);
+  EXPECT_EQ(WaitForSingleObject(overlapped.hEvent, 0), WAIT_OBJECT_0);
+  // A read cancelled before anything came ends with "operation aborted"; nothing left: not found.
+  ASSERT_EQ(Win32ReadFile(port, buffer, 3, &read, &overlapped), ERROR_IO_PENDING);
+  EXPECT_EQ(Win32CancelIoEx(port, &overlapped), 0);
+  EXPECT_EQ(Win32GetOverlappedResult(port, &overlapped, &transferred, 1), ERROR_OPERATION_ABORTED);
+  EXPECT_EQ(Win32CancelIoEx(port, &overlapped), ERROR_NOT_FOUND);
+  CloseHandle(overlapped.hEvent);
+  CloseHandle(port);
+}
+
+TEST(SerialExports, CommStateFollowsTheDcb) {
+  qvbus::Simulator bus;
+  const std::u16string path = wide(bus.slavePath());
+  HANDLE port = Win32CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  struct Case {
+    const char16_t* mode;
+    uint32_t baud;
+    uint8_t stopBits;
+    uint8_t parity;
+    int lineStopBits;
+    char lineParity;
+  } cases[] = {{u"baud=1200 parity=N data=8 stop=1", 1200, ONESTOPBIT, NOPARITY, 1, 'N'},
+               {u"baud=38400 parity=N data=8 stop=2", 38400, TWOSTOPBITS, NOPARITY, 2, 'N'}};
+  // (A pseudo-terminal keeps no parity setting, so the cases stay without parity.)
+  for (const auto& c : cases) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof(DCB);
+    ASSERT_EQ(Win32GetCommState(port, &dcb), 0);
+    ASSERT_EQ(Win32BuildCommDCB(c.mode, &dcb), 0);
+    ASSERT_EQ(Win32SetCommState(port, &dcb), 0);
+    DCB back{};
+    ASSERT_EQ(Win32GetCommState(port, &back), 0);
+    EXPECT_EQ(back.BaudRate, c.baud);
+    EXPECT_EQ(back.StopBits, c.stopBits);
+    EXPECT_EQ(back.Parity, c.parity);
+    EXPECT_EQ(back.ByteSize, 8);
+    EXPECT_EQ(bus.lineSettings().stopBits, c.lineStopBits);
+    EXPECT_EQ(bus.lineSettings().parity, c.lineParity);
+  }
+  DCB bad{};
+  Win32GetCommState(port, &bad);
+  bad.BaudRate = 12345;
+  EXPECT_EQ(Win32SetCommState(port, &bad), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(Win32BuildCommDCB(u"parity=X", &bad), ERROR_INVALID_PARAMETER);
+  CloseHandle(port);
+}
+
+}  // namespace
