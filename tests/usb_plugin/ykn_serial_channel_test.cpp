@@ -95,7 +95,14 @@ TEST_F(SerialChannelTest, AnswerAfterTheTimeoutIsNotTakenForTheNextCommandsAnswe
   runTask(channel.open(38400));
   bus.injectFault(kPp, qvbus::Fault::late(250ms));
   EXPECT_EQ(runTask(roundTrip(channel, kReadBlock)).failure, ReadFailure::timeout);
-  test::processEventsUntil([] { return false; }, 150ms);  // the late answer arrives meanwhile
+  // The late answer arrives while the worker is idle and is discarded there.
+  ASSERT_TRUE(test::processEventsUntil(
+      [&] {
+        const auto received = bus.received();
+        return !received.empty() && received.back().answered.has_value();
+      },
+      5s));
+  test::processEventsUntil([] { return false; }, 100ms);
   bus.withDevice(kPp, [](qvbus::Device& d) { d.pools[1] = {0x56}; });
   const ReadResult next = runTask(roundTrip(channel, kReadBlock));
   EXPECT_EQ(next.packet, qvbus::Simulator::answerTelegram(qvbus::Answer::ok({0x56})));

@@ -5,6 +5,7 @@
 #include "platform/win32/handles.h"
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "support/event_loop.h"
+#include "usb_plugin/plugin_native_api.h"
 #include "usb_plugin/ykn_serial_communication_handler.h"
 
 namespace halvex::usb_plugin {
@@ -47,6 +48,19 @@ public:
   void dataReceived() { handler_->onDataReceived(); }
   void readTimeout() { handler_->onReadTimeout(); }
   void commandDelay() { handler_->onCommandDelay(); }
+  // Waits until the port holds at least n received bytes (what the comm event would report).
+  void waitForBytes(uint32_t n) {
+    auto clearCommError = pluginNativeApi().function<int32_t (*)(platform::HANDLE, uint32_t*, platform::COMSTAT*)>(
+        "Win32ClearCommError");
+    for (int i = 0; i < 500; ++i) {
+      uint32_t errors = 0;
+      platform::COMSTAT stat{};
+      clearCommError(port_, &errors, &stat);
+      if (stat.cbInQue >= n) return;
+      std::this_thread::sleep_for(2ms);
+    }
+    ADD_FAILURE() << "the line did not deliver " << n << " bytes";
+  }
   bool writerReadySignalled() { return platform::WaitForSingleObject(writerReady_, 0) == platform::WAIT_OBJECT_0; }
   State state() const { return handler_->masterState_; }
   int heldWrites() const { return handler_->packetWriteCount_; }
@@ -74,11 +88,8 @@ protected:
       return qvbus::Answer::ok({0x12, 0x34});
     });
   }
-  // Lets the line deliver what the simulator wrote into the port's buffer.
-  void settle() {
-    ASSERT_TRUE(bus.waitForCommands(bus.received().size(), 1s));
-    std::this_thread::sleep_for(30ms);
-  }
+  // Lets the line deliver the echo and the answer of the last command into the port's buffer.
+  void settle() { worker.waitForBytes(static_cast<uint32_t>(kReadBlock.size() + kBlockAnswer.size())); }
 
   qvbus::Simulator bus;
   YknSerialCommunicationHandlerProbe worker{bus.slavePath()};
@@ -125,13 +136,13 @@ TEST_F(SerialWorkerTest, HalfReceivedAnswerAtTheReadTimeoutIsGivenItsMissingByte
     worker.results.clear();
     worker.write(kReadBlock);
     bus.sendRaw(Bytes(kBlockAnswer.begin(), kBlockAnswer.begin() + 3));
-    std::this_thread::sleep_for(30ms);
+    worker.waitForBytes(3);
     worker.dataReceived();
     worker.readTimeout();
     EXPECT_EQ(worker.state(), State::slaveAnswerExtended);
     if (c.restArrives) {
       bus.sendRaw(Bytes(kBlockAnswer.begin() + 3, kBlockAnswer.end()));
-      std::this_thread::sleep_for(30ms);
+      worker.waitForBytes(2);
       worker.dataReceived();
       test::drainEvents();
       ASSERT_EQ(worker.results.size(), 1u);
@@ -154,7 +165,7 @@ TEST_F(SerialWorkerTest, AnotherMastersTelegramIsDroppedAndOnlyTheEchoLeadsToAnA
   // Another master's command (to qv_1), then our echo, then the answer.
   bus.sendRaw({0x30, 0x6F, 0xC3, 0x53, 0x00, 0xCF});
   bus.sendRaw(kReadBlock);
-  std::this_thread::sleep_for(30ms);
+  worker.waitForBytes(11);
   worker.dataReceived();
   EXPECT_EQ(worker.state(), State::slaveAnswer);
   test::drainEvents();
@@ -166,7 +177,7 @@ TEST_F(SerialWorkerTest, AnotherMastersTelegramIsDroppedAndOnlyTheEchoLeadsToAnA
   EXPECT_EQ(worker.state(), State::commandIdle);
   // Data while idle is discarded: it is no answer to anything.
   bus.sendRaw(kBlockAnswer);
-  std::this_thread::sleep_for(30ms);
+  worker.waitForBytes(5);
   worker.dataReceived();
   test::drainEvents();
   EXPECT_EQ(worker.results.size(), 1u);

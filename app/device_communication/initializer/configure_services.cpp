@@ -1,6 +1,7 @@
 #include "device_communication/initializer/configure_services.h"
 
 #include "application/javascript/javascript_executor.h"
+#include "device_communication/connectivity/usb/usb_gateway_scanner.h"
 #include "device_communication/device/connection/connection_holders.h"
 #include "domain/profiles/device_profile/device_profile_repository.h"
 
@@ -12,6 +13,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addConnectionTypeService(services);
   addDeviceProfileRepository(services);
   addJavaScriptExecutor(services);
+  usb::addUsbGatewayScanner(services);
   return services;
 }
 
