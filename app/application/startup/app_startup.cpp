@@ -3,9 +3,9 @@
 #include "application/initializer/configure_services.h"
 #include "application/lifecycle/windows_rendering_lifecycle_manager.h"
 #include "application/repositories/app_configuration_repository.h"
-#include "application/use_cases/settings/general_settings/debug_settings_service.h"
 #include "application/startup/app_shell.h"
 #include "application/startup/unrecoverable_state_app_runner.h"
+#include "application/use_cases/settings/general_settings/debug_settings_service.h"
 #include "cloud_communication/initializer/cloud_initializer.h"
 #include "cloud_communication/initializer/configure_services.h"
 #include "cloud_communication/jobs/job_runner_service.h"
@@ -45,9 +45,8 @@ std::string startLine(const std::string& appKindText, const std::string& cloudTa
 }
 
 QCoro::Task<void> AppStartup::main() {
-  auto& shell = appShell();
-  shell.ensureInitialized();
-  shell.deferFirstFrame();
+  appShell().ensureInitialized();
+  appShell().deferFirstFrame();
 
   std::exception_ptr initializationFailure;
   try {
@@ -64,7 +63,7 @@ QCoro::Task<void> AppStartup::main() {
 
   errorCatcher_ = co_await initializeGlobalErrorCatching();
   co_await errorCatcher_->runGuarded([this] { return guardedBody(); });
-  shell.allowFirstFrame();
+  appShell().allowFirstFrame();
 }
 
 QCoro::Task<void> AppStartup::initialize() {
