@@ -104,7 +104,7 @@ void SerialPort::monitor() {
     const ssize_t n = ::read(fd_, chunk, sizeof chunk);
     std::lock_guard lock(mutex_);
     if (n > 0) {
-      receive(chunk, static_cast<size_t>(n));
+      commErrors_ |= marks_.decode(chunk, static_cast<size_t>(n), received_);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
       continue;
     } else if (fds[1].revents & (POLLHUP | POLLERR) || n < 0) {
@@ -113,31 +113,6 @@ void SerialPort::monitor() {
       deviceGone = true;
     }
     serviceLocked();
-  }
-}
-
-void SerialPort::receive(const uint8_t* data, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t b = data[i];
-    switch (markState_) {
-      case 0:
-        if (b == 0xFF) markState_ = 1;
-        else received_.push_back(b);
-        break;
-      case 1:
-        if (b == 0x00) {
-          markState_ = 2;
-        } else {
-          received_.push_back(0xFF);
-          if (b != 0xFF) received_.push_back(b);
-          markState_ = 0;
-        }
-        break;
-      default:
-        commErrors_ |= b == 0x00 ? CE_BREAK : CE_FRAME;
-        markState_ = 0;
-        break;
-    }
   }
 }
 
@@ -366,7 +341,7 @@ int32_t SerialPort::purge(uint32_t flags) {
   if (flags & PURGE_RXCLEAR) {
     tcflush(fd_, TCIFLUSH);
     received_.clear();
-    markState_ = 0;
+    marks_.reset();
   }
   if (flags & PURGE_TXCLEAR) tcflush(fd_, TCOFLUSH);
   return ERROR_SUCCESS;

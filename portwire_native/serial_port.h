@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/win32/handles.h"
+#include "portwire_native/line_mark_decoder.h"
 
 namespace halvex::portwire {
 
@@ -38,7 +39,6 @@ public:
 private:
   explicit SerialPort(int fd);
   void monitor();
-  void receive(const uint8_t* data, size_t n);  // under mutex_
   uint32_t pendingEvents() const;               // under mutex_
   void serviceLocked();                          // completes what can complete, under mutex_
   static void complete(OVERLAPPED* overlapped, int32_t status, uintptr_t bytes);
@@ -54,7 +54,7 @@ private:
   std::deque<uint8_t> received_;
   uint32_t commErrors_ = 0;
   int32_t deviceError_ = 0;  // the device is gone: every operation fails with this
-  int markState_ = 0;        // position inside an in-band mark: 0 none, 1 after \377, 2 after \377 \0
+  LineMarkDecoder marks_;
   COMMTIMEOUTS timeouts_{};
   uint32_t* waitMask_ = nullptr;
   OVERLAPPED* waitOverlapped_ = nullptr;

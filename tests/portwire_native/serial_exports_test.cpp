@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/handles.h"
+#include "portwire_native/line_mark_decoder.h"
 #include "qvbus_simulator/qvbus_simulator.h"
 
 using namespace halvex::platform;
@@ -102,6 +103,36 @@ TEST(SerialExports, CommStateFollowsTheDcb) {
   EXPECT_EQ(Win32SetCommState(port, &bad), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(Win32BuildCommDCB(u"parity=X", &bad), ERROR_INVALID_PARAMETER);
   CloseHandle(port);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LineMarks, DataBytesBreaksAndFramingErrors) {
+  using Bytes = std::vector<uint8_t>;
+  struct Case {
+    const char* name;
+    std::vector<Bytes> reads;  // as the kernel hands them over
+    Bytes data;
+    uint32_t errors;
+  } cases[] = {
+      {"plain bytes", {{0x2D, 0x12, 0x34}}, {0x2D, 0x12, 0x34}, 0},
+      {"escaped 0xFF", {{0x01, 0xFF, 0xFF, 0x02}}, {0x01, 0xFF, 0x02}, 0},
+      {"break", {{0x01, 0xFF, 0x00, 0x00, 0x02}}, {0x01, 0x02}, CE_BREAK},
+      {"framing error drops its byte", {{0xFF, 0x00, 0x5A, 0x03}}, {0x03}, CE_FRAME},
+      {"mark split across reads", {{0x01, 0xFF}, {0x00}, {0x00, 0xFF}, {0xFF}}, {0x01, 0xFF}, CE_BREAK},
+      {"both", {{0xFF, 0x00, 0x00, 0xFF, 0x00, 0x11}}, {}, CE_BREAK | CE_FRAME},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    halvex::portwire::LineMarkDecoder decoder;
+    std::deque<uint8_t> data;
+    uint32_t errors = 0;
+    for (const auto& read : c.reads) errors |= decoder.decode(read.data(), read.size(), data);
+    EXPECT_EQ(Bytes(data.begin(), data.end()), c.data);
+    EXPECT_EQ(errors, c.errors);
+  }
 }
 
 }  // namespace
