@@ -1,0 +1,157 @@
+#include "device_communication/connectivity/usb/qv_bus/ykn_wired_qv_bus_client.h"
+
+#include <QDateTime>
+
+#include "device_communication/connectivity/usb/halvex_ykn_command.h"
+#include "device_communication/connectivity/usb/usb_device_communication_exception.h"
+#include "shared/async/tasks.h"
+#include "shared/logging/logger_factory_instance.h"
+
+namespace halvex::usb {
+namespace {
+
+std::string dataText(const QvRequest& request, const std::vector<uint8_t>& bytes) {
+  return request.confidential ? kHiddenBytesText : byteListText(bytes);
+}
+
+enum class FailureKind { none, gatewayLost, gatewayUnavailable, generalUsb, invalidCrc, deviceLost, collision,
+                         otherDevice, foreign };
+
+FailureKind classify(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ConnectionToUsbGatewayLostException&) {
+    return FailureKind::gatewayLost;
+  } catch (const UsbGatewayUnavailableException&) {
+    return FailureKind::gatewayUnavailable;
+  } catch (const GeneralUsbDeviceCommunicationException&) {
+    return FailureKind::generalUsb;
+  } catch (const InvalidCrcException&) {
+    return FailureKind::invalidCrc;
+  } catch (const ConnectionToDeviceLostException&) {
+    return FailureKind::deviceLost;
+  } catch (const BusCollisionException&) {
+    return FailureKind::collision;
+  } catch (const DeviceCommunicationException&) {
+    return FailureKind::otherDevice;
+  } catch (...) {
+    return FailureKind::foreign;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<YknWiredQvBusClient> YknWiredQvBusClient::create(std::shared_ptr<QvBusLink> link) {
+  return std::shared_ptr<YknWiredQvBusClient>(new YknWiredQvBusClient(std::move(link)));
+}
+
+YknWiredQvBusClient::YknWiredQvBusClient(std::shared_ptr<QvBusLink> link)
+    : link_(std::move(link)), logger_(logging::LoggerFactoryInstance::getLogger<YknWiredQvBusClient>()) {
+  queue_.onSizeChanged = [logger = logger_](size_t size) {
+    if (size > 1) logger->warning("QVBus Current tasks in queue: {Size}", {std::to_string(size)});
+  };
+}
+
+YknWiredQvBusClient::~YknWiredQvBusClient() { queue_.onSizeChanged = nullptr; }
+
+void YknWiredQvBusClient::dispose() {
+  dispose(std::make_exception_ptr(
+      GeneralUsbDeviceCommunicationException("QVBus request dropped: the bus queue was emptied")));
+}
+
+void YknWiredQvBusClient::dispose(std::exception_ptr reason) { queue_.dropWaiting(std::move(reason)); }
+
+QCoro::Task<QvResponse> YknWiredQvBusClient::invoke(QvRequest request, int numOfAttempts) {
+  auto self = shared_from_this();  // a caller may drop the client while its request runs
+  co_return co_await executeQvRequest(std::move(request), numOfAttempts, kCrcAttempts);
+}
+
+QCoro::Task<QvResponse> YknWiredQvBusClient::executeQvRequest(QvRequest request, int attempts, int numOfCrcAttempts) {
+  logger_->debug("QVBus request: {Operation}, address mode: {AddressMode}, data: {Data}",
+                 {request.operation.symbolicName, toString(request.addressMode), dataText(request, request.params)});
+  std::exception_ptr failure;
+  try {
+    auto response = co_await queueQvRequest(request, attempts, numOfCrcAttempts);
+    logger_->debug("QVBus response: {Data}", {dataText(request, response.data)});
+    co_return response;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  switch (classify(failure)) {
+    case FailureKind::generalUsb:
+      logger_->debug("QVBus request failed due to general USB device communication exception! error: {Error}",
+                     {describeThrown(failure)});
+      break;
+    case FailureKind::invalidCrc: {
+      logger_->debug("QVBus request failed due to invalid CRC!");
+      if (numOfCrcAttempts < 1) break;
+      co_await delay(kCrcRetryDelay);
+      try {
+        co_return co_await executeQvRequest(request, attempts, numOfCrcAttempts - 1);
+      } catch (const ConnectionToDeviceLostException& lost) {
+        throw ConnectionToDeviceLostException(lost.message().value_or(std::string()), failure);
+      }
+    }
+    default:
+      break;
+  }
+  std::rethrow_exception(failure);
+}
+
+QCoro::Task<QvResponse> YknWiredQvBusClient::queueQvRequest(QvRequest request, int attempts, int numOfCrcAttempts) {
+  auto label = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString() + " " +
+               request.operation.symbolicName + " " + toString(request.addressMode);
+  auto turn = co_await queue_.enter(std::move(label));
+  std::exception_ptr failure;
+  try {
+    co_return co_await invokeOnLink(std::move(request), attempts);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The queue is emptied before this job's turn ends, so that no job queued behind a failure
+  // that ends the request reaches the bus.
+  const auto kind = classify(failure);
+  if (kind == FailureKind::gatewayLost || kind == FailureKind::gatewayUnavailable ||
+      kind == FailureKind::generalUsb || (kind == FailureKind::invalidCrc && numOfCrcAttempts < 1))
+    dispose(failure);
+  std::rethrow_exception(failure);
+}
+
+QCoro::Task<QvResponse> YknWiredQvBusClient::invokeOnLink(QvRequest request, int attempts) {
+  const auto telegram =
+      HalvexYknCommand::getCommandBytes(request.addressMode, static_cast<uint8_t>(request.operation.opCode), request.params);
+  int failures = 0;
+  while (true) {
+    std::exception_ptr failure;
+    try {
+      logger_->debug("QVBus Invoking QV command: {Operation}", {request.operation.symbolicName});
+      co_await link_->sendPacket(telegram);
+      auto answer = co_await link_->readPacket();
+      QvResponse response{HalvexYknCommand::extractQvAnswer(answer)};
+      logger_->debug("QVBus response: {Data}", {dataText(request, response.data)});
+      co_return response;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    ++failures;
+    const auto kind = classify(failure);
+    if (kind == FailureKind::gatewayLost) {
+      logger_->debug("QVBus Connection to USB gateway lost!");
+      std::rethrow_exception(failure);
+    }
+    if (kind == FailureKind::gatewayUnavailable) {
+      logger_->debug("QVBus USB gateway is unavailable!");
+      std::rethrow_exception(failure);
+    }
+    if (kind == FailureKind::foreign) std::rethrow_exception(failure);
+    logger_->debug("QVBus Device communication exception: {Error}", {describeThrown(failure)});
+    if (failures < attempts) continue;
+    if (kind == FailureKind::collision && co_await link_->isForeignBusMasterActive(kBusAnalysisListenTime))
+      failure = std::make_exception_ptr(ExternalQvBusMasterActiveException());
+    logger_->debug("QVBus Retrieving data for QV command {Operation} has failed with error: {Error}!",
+                   {request.operation.symbolicName, describeThrown(failure)});
+    std::rethrow_exception(failure);
+  }
+}
+
+}  // namespace halvex::usb
