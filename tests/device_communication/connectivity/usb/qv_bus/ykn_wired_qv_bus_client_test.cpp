@@ -59,6 +59,12 @@ public:
     ++analyses;
     co_return foreignMaster;
   }
+  QCoro::Task<void> change(BaudRate rate, bool) override {
+    rate_ = rate;
+    co_return;
+  }
+  BaudRate baudRate() const override { return rate_; }
+  BaudRate rate_ = BaudRate::cbr_38400;
 };
 
 QvRequest serialNumberRequest(AddressMode mode = AddressMode::pp) {

@@ -1,0 +1,157 @@
+#include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
+
+#include "shared/ioc/service_provider.h"
+
+namespace halvex::usb {
+namespace {
+BaudRate addressedBusSpeed(bool enable9600Baud) { return enable9600Baud ? BaudRate::cbr_9600 : BaudRate::cbr_1200; }
+
+// The debug setting as the debug settings give it: off whenever debug mode is off.
+class RepositoryBusSpeedSetting final : public BusSpeedSetting {
+public:
+  explicit RepositoryBusSpeedSetting(std::shared_ptr<settings::DebugSettingsRepository> repository)
+      : repository_(std::move(repository)) {}
+  QCoro::Task<bool> getEnable9600Baud() override {
+    if (!(co_await repository_->getDebugMode()).value_or(false)) co_return false;
+    co_return (co_await repository_->getEnable9600Baud()).value_or(false);
+  }
+
+private:
+  std::shared_ptr<settings::DebugSettingsRepository> repository_;
+};
+}  // namespace
+
+QvBusScannerHandlerImpl::QvBusScannerHandlerImpl(std::shared_ptr<BusSpeedSetting> speed,
+                                                 std::shared_ptr<QvChannelConfigurationService> channelConfiguration)
+    : speed_(std::move(speed)), channelConfiguration_(std::move(channelConfiguration)) {}
+
+QvBusScannerHandlerImpl::~QvBusScannerHandlerImpl() {
+  *alive_ = false;
+  subscription_.cancel();
+}
+
+QCoro::Task<QvBusScannerStrategy> QvBusScannerHandlerImpl::buildStrategy() {
+  QvBusScannerStrategy strategy;
+  strategy.steps.push_back(QvBusScannerStrategyStep::pp(BaudRate::cbr_38400, true));
+  if (co_await channelConfiguration_->getQvBusScannerMode() != ScanMode::ppOnly) {
+    const auto speed = addressedBusSpeed(co_await speed_->getEnable9600Baud());
+    for (auto address : qvAddresses())
+      strategy.steps.push_back(QvBusScannerStrategyStep::qv(address, speed, address == AddressMode::qv_16));
+  }
+  strategy.steps.push_back(QvBusScannerStrategyStep::pp(BaudRate::cbr_1200, true));
+  strategy.waitTime = co_await channelConfiguration_->getQvBusScannerWaitTime();
+  co_return strategy;
+}
+
+QCoro::Task<void> QvBusScannerHandlerImpl::scan(std::shared_ptr<QvBusScanner> scanner, DevicesCallback onDevices,
+                                                ErrorCallback onError) {
+  state_ = State::scanningAddresses;
+  scanner_ = scanner;
+  devices_.clear();
+  onDevices_ = std::move(onDevices);
+  auto alive = alive_;
+  auto strategy = co_await buildStrategy();
+  if (!*alive) co_return;
+  strategy_ = strategy;
+  subscription_ = scanner->scan(strategy).listen(
+      [this, alive](const QvDeviceChangeNotification& n) {
+        if (*alive) onNotification(n);
+      },
+      [this, alive, onError](std::exception_ptr error) {
+        if (!*alive) return;
+        stopScanningAddresses();
+        if (onError) onError(error);
+      });
+}
+
+void QvBusScannerHandlerImpl::onNotification(const QvDeviceChangeNotification& notification) {
+  const auto& device = notification.device;
+  std::shared_ptr<QvBusScannerStrategyStep> step;
+  for (const auto& s : strategy_.steps)
+    if (s->address() == device.addressMode && s->baudRate() == device.baudRate) step = s;
+
+  if (notification.found) {
+    devices_.addExistingQvDevice(device);
+    if (device.addressMode == AddressMode::pp) {
+      for (auto address : qvAddresses()) devices_.remove(address);
+    } else {
+      devices_.remove(AddressMode::pp);
+    }
+  } else {
+    auto stored = devices_.get(device.addressMode);
+    // A miss at another speed leaves a device found at its own speed in place.
+    if (!stored || stored->baudRate == device.baudRate) devices_.remove(device.addressMode);
+  }
+
+  if (step) {
+    step->setNumOfAttempts(notification.found ? 3 : 1);
+    if (step->stopIfDevicesOnProtocolExist()) {
+      const bool present = device.addressMode == AddressMode::pp
+                               ? devices_.containsAnyKey({AddressMode::pp}, device.baudRate)
+                               : devices_.containsAnyKey(qvAddresses(), device.baudRate);
+      if (present && scanner_) scanner_->skipRestOfPass();
+    }
+  }
+  if (onDevices_) onDevices_(devices_.toList());
+}
+
+QCoro::Task<void> QvBusScannerHandlerImpl::scanOnEventSerial(std::shared_ptr<QvBusScanner> scanner,
+                                                             ErrorCallback onError, DeviceCallback onDeviceFound) {
+  state_ = State::scanningOnEvent;
+  scanner_ = scanner;
+  auto alive = alive_;
+  const auto speed = addressedBusSpeed(co_await speed_->getEnable9600Baud());
+  if (!*alive) co_return;
+  strategy_ = QvBusScannerStrategy{{QvBusScannerStrategyStep::onEventSerial(speed)}, 1};
+  subscription_ = scanner->scan(strategy_).listen(
+      [alive, onDeviceFound](const QvDeviceChangeNotification& n) {
+        if (*alive && !n.device.serialNumber.empty() && onDeviceFound) onDeviceFound(n.device);
+      },
+      [this, alive, onError](std::exception_ptr error) {
+        if (!*alive) return;
+        stopScanningOnEvent();
+        if (onError) onError(error);
+      });
+}
+
+void QvBusScannerHandlerImpl::stop() {
+  if (scanner_) scanner_->stopScanning();
+  subscription_.cancel();
+  subscription_ = {};
+}
+
+void QvBusScannerHandlerImpl::stopScanningAddresses() {
+  if (state_ == State::scanningAddresses) stop();
+}
+
+void QvBusScannerHandlerImpl::stopScanningOnEvent() {
+  if (state_ == State::scanningOnEvent) stop();
+}
+
+void QvBusScannerHandlerImpl::pauseScanning() {
+  if (scanner_ && subscription_.isActive()) scanner_->pause();
+}
+
+void QvBusScannerHandlerImpl::resumeScanning() {
+  if (scanner_ && subscription_.isActive()) scanner_->resume();
+}
+
+QCoro::Task<void> QvBusScannerHandlerImpl::updateScanParameters() {
+  if (!scanner_) co_return;
+  auto scanner = scanner_;
+  auto alive = alive_;
+  auto strategy = co_await buildStrategy();
+  if (!*alive || scanner != scanner_) co_return;
+  strategy_ = strategy;
+  scanner->updateScanParameters(strategy);
+}
+
+void QvBusScannerHandlerExtension::addQvBusScannerHandler(ioc::ServiceCollection& services) {
+  services.addSingletonFactoryWithDependencies<QvBusScannerHandler>([](ioc::ServiceProvider& locator) {
+    return std::make_shared<QvBusScannerHandlerImpl>(
+        std::make_shared<RepositoryBusSpeedSetting>(locator.get<settings::SettingsRepository>()),
+        locator.get<QvChannelConfigurationService>());
+  });
+}
+
+}  // namespace halvex::usb
