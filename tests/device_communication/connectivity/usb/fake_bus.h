@@ -22,11 +22,13 @@ public:
     usb::AddressMode address = usb::AddressMode::pp;
     usb::BaudRate baudRate = usb::BaudRate::cbr_38400;
     bool collides = false;  // two talkers at this address: a line error
+    bool garbled = false;   // two talkers at this address: answers with bad check bytes
   };
   std::vector<Device> devices;
   std::vector<std::pair<usb::QvRequest, usb::BaudRate>> requests;
   std::vector<usb::BaudRate> speedChanges;
   usb::BaudRate rate = usb::BaudRate::cbr_38400;
+  std::exception_ptr failure;  // thrown for every request to a present device
   bool suspend = true;  // answer on a later turn of the event loop, as a real link does
 
   QCoro::Task<usb::QvResponse> invoke(usb::QvRequest request, int) override {
@@ -68,6 +70,8 @@ private:
     for (auto& d : devices)
       if (d.address == request.addressMode && d.baudRate == rate) here.push_back(&d);
     if (here.empty()) throw usb::ConnectionToDeviceLostException();
+    if (failure) std::rethrow_exception(failure);
+    if (here[0]->garbled) throw InvalidCrcException("Checksum error detected in QV answer.");
     if (here.size() > 1 || here[0]->collides) throw usb::BusCollisionException();
     Device& d = *here[0];
     std::vector<uint8_t> type(d.type.begin(), d.type.end());

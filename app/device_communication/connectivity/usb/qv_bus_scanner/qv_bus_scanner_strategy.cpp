@@ -1,5 +1,6 @@
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_strategy.h"
 
+#include "device_communication/connectivity/usb/bus_exceptions.h"
 #include "device_communication/connectivity/usb/kpl_device_categories.h"
 #include "device_communication/connectivity/usb/qv_bus/predefined_qv_operations.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_bus_readers.h"
@@ -17,17 +18,6 @@ std::string startMessage(QvBusScannerStrategyStep::Kind kind, AddressMode addres
     case QvBusScannerStrategyStep::Kind::onEventSerial: return "QvBusScanner: Scanning On Event Address";
   }
   return {};
-}
-
-bool rootCauseIsInvalidCrc(const ConnectionToDeviceLostException& e) {
-  if (!e.rootCause()) return false;
-  try {
-    std::rethrow_exception(e.rootCause());
-  } catch (const InvalidCrcException&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
 }
 
 // The type of the device at an address: by its actuator category, else from the type pool.
@@ -86,7 +76,7 @@ QCoro::Task<QvDeviceChangeNotification> QvBusScannerStrategyStep::scanAddress(st
     logger_->debug("Invalid CRC for address: {Address} was converted into a Bus Collision", {addressText});
     co_return collision;
   } catch (const ConnectionToDeviceLostException& e) {
-    if (rootCauseIsInvalidCrc(e)) {
+    if (isCausedByInvalidCrc(e)) {
       logger_->debug(
           "ConnectionToDeviceLostException but Previous Exception was Invalid CRC for address: {Address} => "
           "converted into a Bus Collision",
