@@ -41,12 +41,14 @@ FailureKind classify(const std::exception_ptr& error) {
 
 }  // namespace
 
-std::shared_ptr<YknWiredQvBusClient> YknWiredQvBusClient::create(std::shared_ptr<QvBusLink> link) {
-  return std::shared_ptr<YknWiredQvBusClient>(new YknWiredQvBusClient(std::move(link)));
+std::shared_ptr<YknWiredQvBusClient> YknWiredQvBusClient::create(std::shared_ptr<QvBusLink> link,
+                                                                 logging::LoggerPtr logger) {
+  if (!logger) logger = logging::LoggerFactoryInstance::getLogger<YknWiredQvBusClient>();
+  return std::shared_ptr<YknWiredQvBusClient>(new YknWiredQvBusClient(std::move(link), std::move(logger)));
 }
 
-YknWiredQvBusClient::YknWiredQvBusClient(std::shared_ptr<QvBusLink> link)
-    : link_(std::move(link)), logger_(logging::LoggerFactoryInstance::getLogger<YknWiredQvBusClient>()) {
+YknWiredQvBusClient::YknWiredQvBusClient(std::shared_ptr<QvBusLink> link, logging::LoggerPtr logger)
+    : link_(std::move(link)), logger_(std::move(logger)) {
   queue_.onSizeChanged = [logger = logger_](size_t size) {
     if (size > 1) logger->warning("QVBus Current tasks in queue: {Size}", {std::to_string(size)});
   };

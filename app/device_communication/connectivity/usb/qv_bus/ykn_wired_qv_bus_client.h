@@ -18,7 +18,9 @@ public:
   static constexpr std::chrono::milliseconds kCrcRetryDelay{250};
   static constexpr int kCrcAttempts = 3;
 
-  static std::shared_ptr<YknWiredQvBusClient> create(std::shared_ptr<QvBusLink> link);
+  // The logger defaults to one named after the class.
+  static std::shared_ptr<YknWiredQvBusClient> create(std::shared_ptr<QvBusLink> link,
+                                                     logging::LoggerPtr logger = nullptr);
   ~YknWiredQvBusClient() override;
 
   QCoro::Task<QvResponse> invoke(QvRequest request, int numOfAttempts = kDefaultAttempts) override;
@@ -29,7 +31,7 @@ public:
   bool operator==(const YknWiredQvBusClient& other) const { return link_ == other.link_; }
 
 private:
-  explicit YknWiredQvBusClient(std::shared_ptr<QvBusLink> link);
+  YknWiredQvBusClient(std::shared_ptr<QvBusLink> link, logging::LoggerPtr logger);
   QCoro::Task<QvResponse> executeQvRequest(QvRequest request, int attempts, int numOfCrcAttempts);
   QCoro::Task<QvResponse> queueQvRequest(QvRequest request, int attempts, int numOfCrcAttempts);
   QCoro::Task<QvResponse> invokeOnLink(QvRequest request, int attempts);

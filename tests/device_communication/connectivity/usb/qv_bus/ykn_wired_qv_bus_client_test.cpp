@@ -8,7 +8,9 @@
 #include "device_communication/connectivity/usb/qv_bus/ykn_wired_qv_bus_client.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "shared/async/tasks.h"
+#include "device_communication/connectivity/usb/qv_bus/qv_request_factory.h"
 #include "support/event_loop.h"
+#include "support/recording_logger.h"
 
 namespace halvex::usb {
 namespace {
@@ -215,6 +217,29 @@ TEST(YknWiredQvBusClient, ALostGatewayEndsAtOnceAndDropsTheQueue) {
   EXPECT_EQ(f.link->sent.size(), 1u);
   EXPECT_THROW(std::rethrow_exception(e1), ConnectionToUsbGatewayLostException);
   EXPECT_THROW(std::rethrow_exception(e2), ConnectionToUsbGatewayLostException);
+}
+
+TEST(YknWiredQvBusClient, NeverLogsTheParametersOrAnswerOfAConfidentialRequest) {
+  auto link = std::make_shared<ScriptedLink>();
+  auto logger = std::make_shared<test::RecordingLogger>();
+  auto client = YknWiredQvBusClient::create(link, logger);
+  const QvLoginValue::Bytes login{0x5C, 0x21, 0xE7, 0x09};
+  link->script = {answerTelegram({0x5C, 0x21, 0xE7, 0x09}), answerTelegram({0xAB, 0xCD})};
+  test::runTask(client->invoke(QvRequestFactory::createLoginRequest(AddressMode::qv_1, login)));
+  const Bytes loginBytes(login.begin(), login.end());
+  ASSERT_FALSE(logger->lines().empty());
+  for (const auto& text : logger->texts()) {
+    EXPECT_EQ(text.find(byteListText(loginBytes)), std::string::npos) << text;
+    EXPECT_EQ(text.find("92, 33, 231, 9"), std::string::npos) << text;
+  }
+  EXPECT_EQ(link->sent[0], HalvexYknCommand::getCommandBytes(AddressMode::qv_1, 78, loginBytes));
+  // An ordinary request shows its data.
+  logger->clear();
+  test::runTask(client->invoke(QvRequest{AddressMode::qv_1, PredefinedQvOperations::getData(), {0xC3, 0x53}}));
+  const auto texts = logger->texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "QVBus request: QV_Get_Data, address mode: AddressMode.qv_1, data: [195, 83]"),
+            texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "QVBus response: [171, 205]"), texts.end());
 }
 
 TEST(YknWiredQvBusClient, StaysUsableAfterDispose) {
