@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "application/results/result.h"
+#include "device_communication/connectivity/usb/qv_bus/qv_bus_client.h"
+#include "halvex_logging/logger.h"
+
+namespace halvex::ioc {
+class ServiceCollection;
+}
+
+namespace halvex::usb {
+
+// A flow characteristic as a VAV device stores it: seven gains (number / 4096), seven signed
+// offsets and seven positions, to which 10000 is appended; its range is 0 to 10000.
+struct Characteristic {
+  Characteristic(const std::vector<uint16_t>& gains, const std::vector<uint16_t>& offsets,
+                 const std::vector<uint16_t>& positions);
+  std::vector<double> gains;
+  std::vector<int> offsets;
+  std::vector<int> positions;
+  static constexpr int kRangeStart = 0;
+  static constexpr int kRangeEnd = 10000;
+};
+
+// Reads a device's flow characteristic over the bus.
+class CharacteristicRepository {
+public:
+  virtual ~CharacteristicRepository() = default;
+  // None when the device has no valid characteristic; bus failures are the result's error.
+  virtual QCoro::Task<Result<std::optional<Characteristic>, std::exception_ptr>> getCharacteristic(
+      std::shared_ptr<QvBusClient> client, AddressMode addressMode) = 0;
+};
+
+class CharacteristicRepositoryImpl final : public CharacteristicRepository {
+public:
+  CharacteristicRepositoryImpl();
+  QCoro::Task<Result<std::optional<Characteristic>, std::exception_ptr>> getCharacteristic(
+      std::shared_ptr<QvBusClient> client, AddressMode addressMode) override;
+
+private:
+  QCoro::Task<std::optional<Characteristic>> read(std::shared_ptr<QvBusClient> client, AddressMode addressMode);
+  logging::LoggerPtr logger_;
+};
+
+namespace CharacteristicRepositoryExtension {
+void addCharacteristicRepository(ioc::ServiceCollection& services);
+}
+
+}  // namespace halvex::usb
