@@ -33,8 +33,9 @@ QCoro::Task<void> QvPokeInvoker::invoke(int64_t memoryAddress, std::vector<uint8
   if (data.empty()) throw ArgumentError("Data must not be empty");
   for (size_t offset = 0; offset < data.size(); offset += kMaxBytesPerPoke) {
     const auto end = std::min(data.size(), offset + kMaxBytesPerPoke);
-    co_await client_->invoke(QvRequestFactory::createQvPokeRequest(
-        addressMode_, memoryAddress + static_cast<int64_t>(offset), {data.begin() + offset, data.begin() + end}));
+    auto request = QvRequestFactory::createQvPokeRequest(addressMode_, memoryAddress + static_cast<int64_t>(offset),
+                                                         {data.begin() + offset, data.begin() + end});
+    co_await client_->invoke(std::move(request));
   }
 }
 

@@ -27,9 +27,9 @@ std::vector<uint8_t> QvBusAddresserImpl::setAddressParameters(const SerialNumber
 QCoro::Task<void> QvBusAddresserImpl::broadcastAddress(std::shared_ptr<QvBusClient> client, SerialNumber serialNumber,
                                                        AddressMode address, logging::LoggerPtr logger) {
   try {
-    co_await client->invoke(QvRequestFactory::createRequest(AddressMode::broadcast,
-                                                            setAddressParameters(serialNumber, address),
-                                                            PredefinedQvOperations::setQvAddress()));
+    auto request = QvRequestFactory::createRequest(AddressMode::broadcast, setAddressParameters(serialNumber, address),
+                                                   PredefinedQvOperations::setQvAddress());
+    co_await client->invoke(std::move(request));
   } catch (const ConnectionToDeviceLostException&) {
     logger->debug("ConnectionToDeviceLostException but its broadcast so ok");
   }
@@ -41,7 +41,8 @@ QCoro::Task<void> QvBusAddresserImpl::setAddress(SerialNumber serialNumber, Addr
 
 QCoro::Task<std::optional<SerialNumber>> QvBusAddresserImpl::getSerialNumberForAddress(AddressMode address) {
   try {
-    auto serialNumber = co_await QvSerialNumberReader(client_).read(address);
+    QvSerialNumberReader serialReader(client_);
+    auto serialNumber = co_await serialReader.read(address);
     logger_->debug("Address {Address} is used by device with serial number {Serial}",
                    {toString(address), serialNumber.toString()});
     co_return serialNumber;
@@ -52,25 +53,29 @@ QCoro::Task<std::optional<SerialNumber>> QvBusAddresserImpl::getSerialNumberForA
 }
 
 QCoro::Task<bool> QvBusAddresserImpl::verifyDeviceAddress(SerialNumber serialNumber, AddressMode address) {
-  auto read = co_await QvSerialNumberReader(client_).read(address);
+  QvSerialNumberReader serialReader(client_);
+  auto read = co_await serialReader.read(address);
   logger_->debug("Serial number read: {Read}, expected: {Expected}", {read.toString(), serialNumber.toString()});
   co_return read == serialNumber;
 }
 
 QCoro::Task<QvDevice> QvBusAddresserImpl::getDevice(AddressMode address) {
-  auto serialNumber = co_await QvSerialNumberReader(client_).read(address, 3);
+  QvSerialNumberReader serialReader(client_);
+  auto serialNumber = co_await serialReader.read(address, 3);
   DeviceType type;
   if (auto category = KplDeviceCategories::getCategory(serialNumber)) {
     type = co_await category->readDeviceType(client_, address, 3);
   } else {
-    type = co_await DatapoolDeviceTypeReader().read(client_, address, 3);
+    DatapoolDeviceTypeReader reader;
+    type = co_await reader.read(client_, address, 3);
   }
   logger_->debug("Device type: {DeviceType}", {type.toString()});
   co_return QvDevice{address, type.name, serialNumber.toString(), false, BaudRate::cbr_1200};
 }
 
 QCoro::Task<SerialNumber> QvBusAddresserImpl::getPpxSerial() {
-  co_return co_await QvSerialNumberReader(client_).read(AddressMode::ppx, 3);
+  QvSerialNumberReader serialReader(client_);
+  co_return co_await serialReader.read(AddressMode::ppx, 3);
 }
 
 }  // namespace halvex::usb

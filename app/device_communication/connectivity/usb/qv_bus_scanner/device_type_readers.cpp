@@ -34,7 +34,8 @@ QCoro::Task<DeviceType> DatapoolDeviceTypeReader::read(std::shared_ptr<QvBusClie
 
 QCoro::Task<DeviceType> QvPeekDeviceTypeReader::read(std::shared_ptr<QvBusClient> client, AddressMode addressMode,
                                                      int numOfAttempts) const {
-  auto bytes = co_await QvPeekInvoker(client, addressMode).invoke(memoryAddress_, length_, numOfAttempts);
+  QvPeekInvoker peek(client, addressMode);
+  auto bytes = co_await peek.invoke(memoryAddress_, length_, numOfAttempts);
   co_return DeviceType{deviceTypeText(bytes)};
 }
 

@@ -27,7 +27,8 @@ QCoro::Task<DeviceType> readType(std::shared_ptr<QvBusClient> client, SerialNumb
   if (auto category = KplDeviceCategories::getCategory(serialNumber)) {
     co_return co_await category->readDeviceType(client, address, attempts);
   }
-  co_return co_await DatapoolDeviceTypeReader().read(client, address, attempts);
+  DatapoolDeviceTypeReader reader;
+  co_return co_await reader.read(client, address, attempts);
 }
 
 }  // namespace
@@ -65,7 +66,8 @@ QCoro::Task<QvDeviceChangeNotification> QvBusScannerStrategyStep::scanAddress(st
   const auto addressText = toString(address_);
   auto progress = ScanProgress::start;
   try {
-    auto serialNumber = co_await QvSerialNumberReader(client).read(address_, numOfAttempts_);
+    QvSerialNumberReader serialReader(client);
+    auto serialNumber = co_await serialReader.read(address_, numOfAttempts_);
     progress = ScanProgress::deviceTypeFinished;  // the category needs no traffic
     auto type = co_await readType(client, serialNumber, address_, numOfAttempts_);
     co_return QvDeviceChangeNotification{true, templateDevice.copyWith(type.name, serialNumber.toString(), std::nullopt)};
@@ -97,11 +99,12 @@ QCoro::Task<QvDeviceChangeNotification> QvBusScannerStrategyStep::scanAddress(st
 QCoro::Task<QvDeviceChangeNotification> QvBusScannerStrategyStep::scanOnEvent(std::shared_ptr<QvBusClient> client) const {
   const QvDevice templateDevice{AddressMode::onEvent, "", "", false, baudRate_};
   try {
-    auto serialNumber = co_await QvSerialNumberReader(client).read(AddressMode::onEvent, 1);
+    QvSerialNumberReader serialReader(client);
+    auto serialNumber = co_await serialReader.read(AddressMode::onEvent, 1);
     auto type = co_await readType(client, serialNumber, AddressMode::onEvent, 3);
     try {
-      co_await client->invoke(
-          QvRequestFactory::createRequest(AddressMode::broadcast, {}, PredefinedQvOperations::getQvAddress()), 1);
+      auto request = QvRequestFactory::createRequest(AddressMode::broadcast, {}, PredefinedQvOperations::getQvAddress());
+      co_await client->invoke(std::move(request), 1);
     } catch (const ConnectionToDeviceLostException&) {
       // nobody answers a broadcast
     }
