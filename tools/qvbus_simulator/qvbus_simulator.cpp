@@ -231,6 +231,17 @@ void Simulator::handleTelegram(const Bytes& telegram, Clock::time_point first, C
   };
   if (code == kBroadcast) {
     for (auto& [c, device] : devices_) act(device);
+    // A broadcast address assignment moves the device it names to its new bus code.
+    std::map<uint8_t, Device> moved;
+    for (auto it = devices_.begin(); it != devices_.end();) {
+      if (it->second.busCode != it->first) {
+        moved.emplace(it->second.busCode, std::move(it->second));
+        it = devices_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto& [c, device] : moved) devices_.insert_or_assign(c, std::move(device));
     changed_.notify_all();
     return;
   }

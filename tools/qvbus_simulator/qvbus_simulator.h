@@ -45,7 +45,7 @@ using CommandHandler = std::function<Answer(Device& device, const Bytes& paramet
 // One bus device: its address and its data. Memory is a byte map by address, pools are byte
 // lists by pool number; command handlers read and write them.
 struct Device {
-  uint8_t busCode = 0x01;  // pp until addressed
+  uint8_t busCode = 0x01;  // pp until addressed; a broadcast handler that changes it moves the device
   std::map<uint32_t, uint8_t> memory;
   std::map<uint32_t, Bytes> pools;
   std::map<uint8_t, CommandHandler> handlers;
