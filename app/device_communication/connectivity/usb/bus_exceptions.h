@@ -3,6 +3,7 @@
 
 #include "device_communication/connectivity/usb/address_mode.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
+#include "device_communication/device/device_communication_error.h"
 #include "device_communication/device/serial_number.h"
 
 // Failures of bus addressing, the module settings, cancelled batches and the bus monitor start.
@@ -46,6 +47,16 @@ public:
   ExternalProcessException(std::string message, std::exception_ptr rootCause)
       : HalvexException(std::move(message), std::move(rootCause)) {}
 };
+
+// A caught device failure as the error of a result; the pointer must hold a
+// DeviceCommunicationException.
+inline DeviceCommunicationError deviceErrorOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const DeviceCommunicationException&) {
+    return DeviceCommunicationError::fromCurrent();
+  }
+}
 
 // True when no answer came after the bus client's repetitions of a garbled answer.
 inline bool isCausedByInvalidCrc(const ConnectionToDeviceLostException& e) {

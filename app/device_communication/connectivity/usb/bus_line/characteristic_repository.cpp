@@ -57,16 +57,16 @@ QCoro::Task<std::optional<Characteristic>> CharacteristicRepositoryImpl::read(st
   co_return std::nullopt;
 }
 
-QCoro::Task<Result<std::optional<Characteristic>, std::exception_ptr>> CharacteristicRepositoryImpl::getCharacteristic(
+QCoro::Task<Result<std::optional<Characteristic>, DeviceCommunicationError>> CharacteristicRepositoryImpl::getCharacteristic(
     std::shared_ptr<QvBusClient> client, AddressMode addressMode) {
-  using R = Result<std::optional<Characteristic>, std::exception_ptr>;
+  using R = Result<std::optional<Characteristic>, DeviceCommunicationError>;
   try {
     auto characteristic = co_await read(client, addressMode);
     co_return R::success(std::move(characteristic));
   } catch (const DeviceCommunicationException&) {
-    co_return R::error(std::current_exception());
+    co_return R::error(DeviceCommunicationError::fromCurrent());
   } catch (...) {
-    co_return R::error(std::make_exception_ptr(GeneralDeviceCommunicationException("")));
+    co_return R::error(DeviceCommunicationError::of(GeneralDeviceCommunicationException("")));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "application/results/result.h"
+#include "device_communication/device/device_communication_error.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_bus_client.h"
 #include "halvex_logging/logger.h"
 
@@ -31,14 +32,14 @@ class CharacteristicRepository {
 public:
   virtual ~CharacteristicRepository() = default;
   // None when the device has no valid characteristic; bus failures are the result's error.
-  virtual QCoro::Task<Result<std::optional<Characteristic>, std::exception_ptr>> getCharacteristic(
+  virtual QCoro::Task<Result<std::optional<Characteristic>, DeviceCommunicationError>> getCharacteristic(
       std::shared_ptr<QvBusClient> client, AddressMode addressMode) = 0;
 };
 
 class CharacteristicRepositoryImpl final : public CharacteristicRepository {
 public:
   CharacteristicRepositoryImpl();
-  QCoro::Task<Result<std::optional<Characteristic>, std::exception_ptr>> getCharacteristic(
+  QCoro::Task<Result<std::optional<Characteristic>, DeviceCommunicationError>> getCharacteristic(
       std::shared_ptr<QvBusClient> client, AddressMode addressMode) override;
 
 private:

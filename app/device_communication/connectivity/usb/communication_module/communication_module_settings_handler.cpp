@@ -106,31 +106,31 @@ QCoro::Task<void> CommunicationModuleSettingsHandlerImpl::write(std::shared_ptr<
   if (!co_await configurator->waitCommandExecuted(settingsBlock, kWriteCommand)) throw InfofieldCommunicationException();
 }
 
-QCoro::Task<Result<CommunicationModuleSettings, std::exception_ptr>>
+QCoro::Task<Result<CommunicationModuleSettings, DeviceCommunicationError>>
 CommunicationModuleSettingsHandlerImpl::getCommunicationModuleSettings(
     std::shared_ptr<CommunicationModuleConfigurator> configurator) {
-  using R = Result<CommunicationModuleSettings, std::exception_ptr>;
+  using R = Result<CommunicationModuleSettings, DeviceCommunicationError>;
   try {
     auto settings = co_await read(configurator);
     co_return R::success(std::move(settings));
   } catch (const DeviceCommunicationException&) {
-    co_return R::error(std::current_exception());
+    co_return R::error(DeviceCommunicationError::fromCurrent());
   }
 }
 
-QCoro::Task<Result<bool, std::exception_ptr>> CommunicationModuleSettingsHandlerImpl::setCommunicationModuleSettings(
+QCoro::Task<Result<bool, DeviceCommunicationError>> CommunicationModuleSettingsHandlerImpl::setCommunicationModuleSettings(
     std::shared_ptr<CommunicationModuleConfigurator> configurator, CommunicationModuleSettings settings) {
-  using R = Result<bool, std::exception_ptr>;
+  using R = Result<bool, DeviceCommunicationError>;
   try {
     co_await write(configurator, settings);
   } catch (const DeviceCommunicationException&) {
-    co_return R::error(std::current_exception());
+    co_return R::error(DeviceCommunicationError::fromCurrent());
   }
   auto readBack = co_await getCommunicationModuleSettings(configurator);
   if (readBack.isError()) co_return R::error(*readBack.errorResponse());
   if (matchesAfterReadback(settings, *readBack.successResponse())) co_return R::success(true);
   logger_->error("Rs485 parameters not set correctly, differ after readback! -> Retry: {Attempt}", {"0"});
-  co_return R::error(std::make_exception_ptr(
+  co_return R::error(DeviceCommunicationError::of(
       GeneralDeviceCommunicationException("Rs485 parameters not set correctly, differ after readback!")));
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "application/results/result.h"
+#include "device_communication/device/device_communication_error.h"
 #include "device_communication/connectivity/usb/communication_module/communication_module_configurator.h"
 #include "domain/workflows/communication_module_settings.h"
 #include "halvex_logging/logger.h"
@@ -14,9 +15,9 @@ namespace halvex::usb {
 class CommunicationModuleSettingsHandler {
 public:
   virtual ~CommunicationModuleSettingsHandler() = default;
-  virtual QCoro::Task<Result<CommunicationModuleSettings, std::exception_ptr>> getCommunicationModuleSettings(
+  virtual QCoro::Task<Result<CommunicationModuleSettings, DeviceCommunicationError>> getCommunicationModuleSettings(
       std::shared_ptr<CommunicationModuleConfigurator> configurator) = 0;
-  virtual QCoro::Task<Result<bool, std::exception_ptr>> setCommunicationModuleSettings(
+  virtual QCoro::Task<Result<bool, DeviceCommunicationError>> setCommunicationModuleSettings(
       std::shared_ptr<CommunicationModuleConfigurator> configurator, CommunicationModuleSettings settings) = 0;
 };
 
@@ -24,9 +25,9 @@ class CommunicationModuleSettingsHandlerImpl final : public CommunicationModuleS
 public:
   // isCancelled reads the operation status of the running flow.
   explicit CommunicationModuleSettingsHandlerImpl(std::function<bool()> isCancelled);
-  QCoro::Task<Result<CommunicationModuleSettings, std::exception_ptr>> getCommunicationModuleSettings(
+  QCoro::Task<Result<CommunicationModuleSettings, DeviceCommunicationError>> getCommunicationModuleSettings(
       std::shared_ptr<CommunicationModuleConfigurator> configurator) override;
-  QCoro::Task<Result<bool, std::exception_ptr>> setCommunicationModuleSettings(
+  QCoro::Task<Result<bool, DeviceCommunicationError>> setCommunicationModuleSettings(
       std::shared_ptr<CommunicationModuleConfigurator> configurator, CommunicationModuleSettings settings) override;
 
   // The settings block (block 7) of a write.

@@ -9,7 +9,7 @@ namespace {
 
 template <typename E>
 DeviceCommunicationError error(E e) {
-  return std::make_exception_ptr(std::move(e));
+  return DeviceCommunicationError::of(std::move(e));
 }
 
 enum class Failure { gatewayLost, collision, invalidCrc, deviceLost, device, other };
@@ -167,7 +167,7 @@ QCoro::Task<Result<bool, DeviceCommunicationError>> QvBusAddresserHandlerImpl::d
       co_await connection_->close();
       co_return R::error(error(ConnectionToUsbGatewayLostException("ConnectionToUsbGatewayLostException in deAddress")));
     case Failure::other: co_return R::error(error(unexpected("deAddress", failure)));
-    default: co_return R::error(failure);
+    default: co_return R::error(deviceErrorOf(failure));
   }
 }
 

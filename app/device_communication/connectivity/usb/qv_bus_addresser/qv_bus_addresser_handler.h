@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "application/results/result.h"
+#include "device_communication/device/device_communication_error.h"
 #include "device_communication/connectivity/usb/qv_bus_addresser/qv_bus_addresser.h"
 #include "device_communication/connectivity/usb/qv_bus_scanner/device_type_readers.h"
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
@@ -13,9 +14,6 @@ class ServiceCollection;
 }
 
 namespace halvex::usb {
-
-// The error of a bus result: always a DeviceCommunicationException.
-using DeviceCommunicationError = std::exception_ptr;
 
 // Closes the open USB connection when its gateway is lost.
 class UsbConnectionCloser {

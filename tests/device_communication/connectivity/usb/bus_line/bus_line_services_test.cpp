@@ -168,7 +168,7 @@ TEST(CharacteristicRepository, AShortAnswerIsAGeneralFailure) {
   client->answer = [](const QvRequest&) { return QvResponse{{1, 2}}; };
   auto result = test::runTask(CharacteristicRepositoryImpl().getCharacteristic(client, AddressMode::pp));
   ASSERT_TRUE(result.isError());
-  EXPECT_THROW(std::rethrow_exception(*result.errorResponse()), GeneralDeviceCommunicationException);
+  EXPECT_THROW(result.errorResponse()->rethrow(), GeneralDeviceCommunicationException);
 }
 
 }  // namespace

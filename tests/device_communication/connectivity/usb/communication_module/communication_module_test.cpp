@@ -62,7 +62,7 @@ template <typename E, typename R>
 std::string errorText(const R& result) {
   EXPECT_TRUE(result.isError());
   try {
-    std::rethrow_exception(*result.errorResponse());
+    result.errorResponse()->rethrow();
   } catch (const E& e) {
     return e.message().value_or("");
   } catch (const std::exception& e) {

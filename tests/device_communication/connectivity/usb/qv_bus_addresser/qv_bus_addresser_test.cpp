@@ -41,7 +41,7 @@ template <typename E, typename R>
 E errorOf(const R& result) {
   EXPECT_TRUE(result.isError());
   try {
-    std::rethrow_exception(*result.errorResponse());
+    result.errorResponse()->rethrow();
   } catch (const E& e) {
     return e;
   } catch (const std::exception& e) {
