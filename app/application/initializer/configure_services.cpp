@@ -6,6 +6,8 @@
 #include "application/services/help_resources_service/help_resources_service.h"
 #include "application/services/license_agreement/license_agreement_service.h"
 #include "application/use_cases/settings/general_settings/debug_settings_service.h"
+#include "device_communication/connectivity/usb/bus_line/external_qv_bus_master_listener.h"
+#include "device_communication/connectivity/usb/bus_line/qv_channel_configuration_service.h"
 #include "infrastructure/data_provider/app_configuration_repository_impl.h"
 #include "infrastructure/data_provider/ble_gateway_settings_repository.h"
 #include "application/use_cases/settings/general_settings/general_settings_services.h"
@@ -17,11 +19,13 @@ namespace halvex::application {
 ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addCommunicationStateRepository(services);
   settings::addDebugSettingsService(services);
+  usb::ExternalQvBusMasterListenerExtension::addExternalQvBusMasterListener(services);
   settings::addGeneralSettingsServices(services);
   logging::addLogToFilesUseCase(services);
   logging::addLogToSystemConsoleUseCase(services);
   addDeviceDataService(services);
   settings::addBleGatewaySettingsService(services);
+  usb::QvChannelConfigurationServiceExtension::addQvChannelConfigurationService(services);
   app_configuration::addAppConfigurationRepository(services);
   app_configuration::addHelpResourcesService(services);
   app_configuration::addLicenseAgreementService(services);

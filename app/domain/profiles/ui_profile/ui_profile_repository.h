@@ -9,6 +9,10 @@
 
 namespace halvex {
 
+namespace ioc {
+class ServiceCollection;
+}
+
 // The UI profile of a connected device. No UI profiles are delivered yet: every device gets the
 // default profile of its name (no bus login needed for writes).
 class UiProfileRepository {
@@ -21,5 +25,7 @@ class DefaultUiProfileRepository final : public UiProfileRepository {
 public:
   QCoro::Task<UiProfile> load(DeviceProfilePtr deviceProfile, std::string name) override;
 };
+
+void addUiProfileRepository(ioc::ServiceCollection& services);
 
 }  // namespace halvex

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "device_communication/connectivity/usb/bus_exceptions.h"
+#include "device_communication/device/connection/connection_holders.h"
+#include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 
 namespace halvex::usb {
@@ -132,6 +134,13 @@ QCoro::Task<Result<bool, DeviceCommunicationError>> CommunicationModuleSettingsH
   logger_->error("Rs485 parameters not set correctly, differ after readback! -> Retry: {Attempt}", {"0"});
   co_return R::error(DeviceCommunicationError::of(
       GeneralDeviceCommunicationException("Rs485 parameters not set correctly, differ after readback!")));
+}
+
+void CommunicationModuleSettingsHandlerExtension::addCommunicationModuleSettingsHandler(ioc::ServiceCollection& services) {
+  services.addSingletonFactoryWithDependencies<CommunicationModuleSettingsHandler>([](ioc::ServiceProvider& locator) {
+    auto tracker = locator.get<OperationStatusTracker>();
+    return std::make_shared<CommunicationModuleSettingsHandlerImpl>([tracker] { return tracker->isCancelled(); });
+  });
 }
 
 }  // namespace halvex::usb

@@ -8,6 +8,10 @@
 #include "domain/workflows/communication_module_settings.h"
 #include "halvex_logging/logger.h"
 
+namespace halvex::ioc {
+class ServiceCollection;
+}
+
 namespace halvex::usb {
 
 // Reads and writes the RS-485 module settings; bus failures come back as the result's error
@@ -44,5 +48,9 @@ private:
   std::function<bool()> isCancelled_;
   logging::LoggerPtr logger_;
 };
+
+namespace CommunicationModuleSettingsHandlerExtension {
+void addCommunicationModuleSettingsHandler(ioc::ServiceCollection& services);
+}
 
 }  // namespace halvex::usb

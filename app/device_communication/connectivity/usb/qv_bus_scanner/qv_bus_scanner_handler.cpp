@@ -6,20 +6,12 @@ namespace halvex::usb {
 namespace {
 BaudRate addressedBusSpeed(bool enable9600Baud) { return enable9600Baud ? BaudRate::cbr_9600 : BaudRate::cbr_1200; }
 
-// The debug setting as the debug settings give it: off whenever debug mode is off.
-class RepositoryBusSpeedSetting final : public BusSpeedSetting {
-public:
-  explicit RepositoryBusSpeedSetting(std::shared_ptr<settings::DebugSettingsRepository> repository)
-      : repository_(std::move(repository)) {}
-  QCoro::Task<bool> getEnable9600Baud() override {
-    if (!(co_await repository_->getDebugMode()).value_or(false)) co_return false;
-    co_return (co_await repository_->getEnable9600Baud()).value_or(false);
-  }
-
-private:
-  std::shared_ptr<settings::DebugSettingsRepository> repository_;
-};
 }  // namespace
+
+QCoro::Task<bool> DebugSettingsBusSpeed::getEnable9600Baud() {
+  auto settings = debugSettings_;
+  co_return co_await settings->getEnable9600Baud();
+}
 
 QvBusScannerHandlerImpl::QvBusScannerHandlerImpl(std::shared_ptr<BusSpeedSetting> speed,
                                                  std::shared_ptr<QvChannelConfigurationService> channelConfiguration)
@@ -149,7 +141,7 @@ QCoro::Task<void> QvBusScannerHandlerImpl::updateScanParameters() {
 void QvBusScannerHandlerExtension::addQvBusScannerHandler(ioc::ServiceCollection& services) {
   services.addSingletonFactoryWithDependencies<QvBusScannerHandler>([](ioc::ServiceProvider& locator) {
     return std::make_shared<QvBusScannerHandlerImpl>(
-        std::make_shared<RepositoryBusSpeedSetting>(locator.get<settings::SettingsRepository>()),
+        std::make_shared<DebugSettingsBusSpeed>(locator.get<settings::DebugSettingsService>()),
         locator.get<QvChannelConfigurationService>());
   });
 }

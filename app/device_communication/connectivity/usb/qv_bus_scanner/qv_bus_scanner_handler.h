@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "application/use_cases/settings/general_settings/debug_settings_service.h"
 #include "device_communication/connectivity/usb/bus_line/qv_channel_configuration_service.h"
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner.h"
 
@@ -19,6 +20,17 @@ class BusSpeedSetting {
 public:
   virtual ~BusSpeedSetting() = default;
   virtual QCoro::Task<bool> getEnable9600Baud() = 0;
+};
+
+// The setting as the debug settings service gives it (off while debug mode is off).
+class DebugSettingsBusSpeed final : public BusSpeedSetting {
+public:
+  explicit DebugSettingsBusSpeed(std::shared_ptr<settings::DebugSettingsService> debugSettings)
+      : debugSettings_(std::move(debugSettings)) {}
+  QCoro::Task<bool> getEnable9600Baud() override;
+
+private:
+  std::shared_ptr<settings::DebugSettingsService> debugSettings_;
 };
 
 // The one place through which screens start, pause, resume, re-parameterise and stop bus scans;

@@ -2,6 +2,7 @@
 
 #include "device_communication/connectivity/usb/bus_exceptions.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_request_factory.h"
+#include "device_communication/device/image/eeprom_data.h"
 
 namespace halvex::usb {
 namespace {
@@ -20,6 +21,9 @@ QvBatchPropertyReader::QvBatchPropertyReader(std::shared_ptr<QvBusClient> client
                                              SerialNumber serialNumber, Options options)
     : client_(std::move(client)), addressMode_(addressMode), serialNumber_(std::move(serialNumber)), options_(std::move(options)) {
   if (!options_.metrics) options_.metrics = std::make_shared<logging::PerformanceMetricsLoggerProvider>();
+  if (!options_.decoder) options_.decoder = [](const std::vector<uint8_t>& bytes, const DeviceProperty& property) {
+    return DevicePropertyValueSerializer::deserialize(bytes, property);
+  };
   setAddressMode(addressMode);
 }
 

@@ -18,7 +18,7 @@ public:
     BaudRate baudRate = BaudRate::cbr_38400;
     bool qvLoginSupport = false;  // writes need the bus login first
     std::function<bool()> isCancelled;
-    PropertyValueDecoder decoder;
+    PropertyValueDecoder decoder;  // the value deserializer unless given
     std::shared_ptr<logging::PerformanceMetricsLoggerProvider> metrics;
   };
   QvBatchPropertyReader(std::shared_ptr<QvBusClient> client, AddressMode addressMode, SerialNumber serialNumber,

@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
-#include "device_communication/device/image/eeprom_data.h"
 #include "device_communication/device/powered_arguments_validator.h"
 
 namespace halvex::usb {
@@ -12,11 +11,7 @@ namespace {
 
 QvBatchPropertyReader::Options batchOptions(BaudRate baudRate, const UiProfile& uiProfile,
                                             const UsbHalvexDevice::Links& links) {
-  PropertyValueDecoder decoder = links.decoder;
-  if (!decoder) decoder = [](const std::vector<uint8_t>& bytes, const DeviceProperty& property) {
-    return DevicePropertyValueSerializer::deserialize(bytes, property);
-  };
-  return {baudRate, uiProfile.qvLoginSupport, links.isCancelled, std::move(decoder), nullptr};
+  return {baudRate, uiProfile.qvLoginSupport, links.isCancelled, links.decoder, nullptr};
 }
 
 // "3.0": the address value as a real number.
