@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 #include "shared/async/tasks.h"
 
 namespace halvex::usb {
@@ -35,6 +37,7 @@ QCoro::Task<void> QvBusScannerImpl::runLoop(std::shared_ptr<QvBusScannerImpl> se
                                             StreamObserver<QvDeviceChangeNotification> observer,
                                             std::shared_ptr<Run> run) {
   self->stop_ = false;
+  self->wakeRequested_ = false;
   self->current_ = strategy;
   const int waitTime = strategy.waitTime;
   auto finished = [&] { return run->cancelled || self->stop_; };
@@ -66,6 +69,7 @@ QCoro::Task<void> QvBusScannerImpl::runLoop(std::shared_ptr<QvBusScannerImpl> se
 }
 
 QCoro::Task<void> QvBusScannerImpl::waitBetweenPasses(int seconds) {
+  if (std::exchange(wakeRequested_, false)) co_return;  // new parameters came during the pass
   Completer<void> wait;
   wait_ = wait;
   QTimer::singleShot(std::chrono::seconds(seconds), [wait]() mutable {
@@ -75,7 +79,11 @@ QCoro::Task<void> QvBusScannerImpl::waitBetweenPasses(int seconds) {
 }
 
 void QvBusScannerImpl::endWait() {
-  if (wait_ && !wait_->isCompleted()) wait_->complete();
+  if (wait_ && !wait_->isCompleted()) {
+    wait_->complete();
+  } else {
+    wakeRequested_ = true;
+  }
 }
 
 void QvBusScannerImpl::stopScanning() {

@@ -106,8 +106,9 @@ TEST_F(BusOnSimulator, TheBatchWriterLogsInWithTheConfiguredValueBeforeWriting) 
   }
   auto withLogin = QvBatchPropertyReader(client, AddressMode::qv_2, serial(2), {BaudRate::cbr_38400, true, {}, {}, {}});
   test::runTask(withLogin.write({{memory, NumberPropertyValue{513}}}));
+  const auto login = configuredLogin();
   ASSERT_EQ(state->logins.size(), 1u);
-  EXPECT_EQ(state->logins[0], Bytes(configuredLogin().begin(), configuredLogin().end()));
+  EXPECT_EQ(state->logins[0], Bytes(login.begin(), login.end()));
   EXPECT_EQ(state->pokes.size(), 1u);
 }
 
