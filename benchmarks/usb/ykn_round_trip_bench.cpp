@@ -1,7 +1,7 @@
 // The serial worker's own share of a bus round trip at 38400 baud: one command and its answer
 // through the channel, its worker and the native library, against the bus simulator on a
 // pseudo-terminal (no wire time there, and the simulator answers at once). What the loop measures
-// beyond the specified 2 ms quiet time is the software's overhead; the "share" counter relates it
+// beyond the bus's 2 ms quiet time is the software's overhead; the "share" counter relates it
 // to a real round trip (overhead + wire time of command and answer + quiet time).
 #include <benchmark/benchmark.h>
 
