@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "device_communication/connectivity/usb/usb_gateway.h"
 #include "hostlink/process_launcher.h"
 #include "infrastructure/storage/storage_path_provider.h"
 #include "halvex_logging/logger.h"
@@ -27,6 +28,9 @@ public:
   // Listening starts the program; the stream carries its exit code. Start and wait failures come
   // as ExternalProcessException.
   virtual Stream<int64_t> launch(std::optional<std::string> gatewayComPort) = 0;
+  Stream<int64_t> launch(const std::optional<UsbGateway>& gateway) {
+    return launch(gateway ? std::optional<std::string>(gateway->comPort) : std::nullopt);
+  }
 };
 
 class UsbQvBusMonitorLinux final : public UsbQvBusMonitor, public std::enable_shared_from_this<UsbQvBusMonitorLinux> {
@@ -34,6 +38,7 @@ public:
   static constexpr const char* kProgramName = "qvmon";
   UsbQvBusMonitorLinux(std::shared_ptr<storage::StoragePathProvider> storagePathProvider,
                        std::shared_ptr<hostlink::ProcessLauncher> launcher, std::filesystem::path programDirectory);
+  using UsbQvBusMonitor::launch;
   Stream<int64_t> launch(std::optional<std::string> gatewayComPort) override;
 
   // "COM=" and the port number (COM7 gives COM=7); a device node is passed whole.

@@ -32,6 +32,8 @@ QCoro::Task<void> UsbDeviceConnector::open() {
 
 QCoro::Task<void> UsbDeviceConnector::close() {
   logger_->debug("UsbDeviceConnector close() invoked!");
+  // Requests still queued for this gateway fail now rather than wait for a closed port.
+  client_->dispose();
   co_await wrapper_->close();
   if (onClosed_) onClosed_();
 }

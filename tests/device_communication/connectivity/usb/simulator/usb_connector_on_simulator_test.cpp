@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector_handler.h"
+#include "device_communication/connectivity/usb/qv_bus/predefined_qv_operations.h"
 #include "device_communication/connectivity/usb/usb_device/usb_halvex_device.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "qvbus_simulator/qvbus_simulator.h"
@@ -104,6 +105,32 @@ TEST(UsbDeviceConnector, TellsTheServicePlugFromTheBusCable) {
   test::runTask(other->open());
   EXPECT_THROW(test::runTask(other->connect()), NoMatchingDeviceProfileException);
   test::runTask(other->close());
+}
+
+QCoro::Task<void> recordFailure(QCoro::Task<QvResponse> task, bool& failed, bool& done) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    failed = true;
+  }
+  done = true;
+}
+
+TEST(UsbDeviceConnector, ClosingFailsTheRequestsStillQueued) {
+  qvbus::Simulator bus;  // nobody answers: the first request waits for its time-out
+  auto connector = std::make_shared<UsbDeviceConnector>(
+      std::make_shared<YknSerialChannelWrapper>(UsbGateway{bus.slavePath(), "YKN", "sim"}),
+      UsbDeviceConnector::Dependencies{std::make_shared<test::BusActuatorProfiles>(),
+                                       std::make_shared<DefaultUiProfileRepository>(), makeConnectionStateListener(), nullptr},
+      [] {});
+  test::runTask(connector->open());
+  bool firstFailed = false, firstDone = false, secondFailed = false, secondDone = false;
+  const QvRequest request{AddressMode::qv_1, PredefinedQvOperations::getSeriesNo(), {}};
+  auto first = recordFailure(connector->client()->invoke(request, 1), firstFailed, firstDone);
+  auto second = recordFailure(connector->client()->invoke(request, 1), secondFailed, secondDone);
+  test::runTask(connector->close());
+  ASSERT_TRUE(test::processEventsUntil([&] { return firstDone && secondDone; }));
+  EXPECT_TRUE(secondFailed) << "a queued request must not wait for a closed gateway";
 }
 
 }  // namespace
