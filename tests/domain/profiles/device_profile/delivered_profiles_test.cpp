@@ -50,7 +50,7 @@ TEST(DeliveredProfiles, BusActuatorDescribesEveryKindOfDataPoint) {
   using A = AccessMode;
   const Expected cases[] = {
       {"DeviceQvAddress", T::integer, P::qvTunnel, 1, false, {}, A::availableReadWrite, A::notAvailable},
-      {"SerialNumber", T::serial, P::qvTunnel, 7, false, {}, A::availableReadOnly, A::notAvailable},
+      {"DeviceQvSerialNumber", T::serial, P::qvTunnel, 7, false, {}, A::availableReadOnly, A::notAvailable},
       {"FirmwareVersion", T::string, P::qvTunnel, 5, false, {}, A::availableReadOnly, A::notAvailable},
       {"DeviceType", T::string, P::qvTunnel, 22, false, {}, A::availableReadOnly, A::notAvailable},
       {"SetPoint", T::integer, P::qvTunnel, 2, false, 50010, A::availableReadWrite, A::notAvailable},
@@ -135,7 +135,7 @@ TEST(DeliveredProfiles, PowerlessNfcDeviceLivesInTheEepromImage) {
   EXPECT_FALSE(property(profile, "NfcSecurityIdentificationCode").sendToCloud);
   EXPECT_EQ(property(profile, "NfcSilence").nfcChipSilenceTriggerValue, 165);
   EXPECT_TRUE(property(profile, "NfcSilence").closeNfcConnectionOnWrite);
-  EXPECT_EQ(property(profile, "SerialNumber").type, PropertyType::serial);
+  EXPECT_EQ(property(profile, "DeviceQvSerialNumber").type, PropertyType::serial);
   EXPECT_EQ(property(profile, "VolumeFlowMax").devicePropertyId.qualifiedId, "VMax");
   EXPECT_EQ(profile.dataProfile().toString(), "NfcVavController/2.0");
 }

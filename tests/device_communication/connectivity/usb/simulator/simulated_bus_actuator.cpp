@@ -12,9 +12,6 @@ QCoro::Task<DeviceProfilePtr> BusActuatorProfiles::load(std::string name) {
   std::stringstream text;
   text << in.rdbuf();
   auto xml = text.str();
-  const std::string from = "<aspectvalue feature=\"name\">SerialNumber</aspectvalue>";
-  if (auto at = xml.find(from); at != std::string::npos)
-    xml.replace(at, from.size(), "<aspectvalue feature=\"name\">DeviceQvSerialNumber</aspectvalue>");
   auto profile = loadDeviceProfileFromText(name, xml, DeviceProfileOrigin::assets);
   if (!profile) co_return DeviceProfilePtr();
   co_return std::make_shared<const DeviceProfile>(*profile);
