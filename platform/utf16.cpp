@@ -4,8 +4,6 @@
 
 namespace halvex::platform {
 
-namespace {
-
 void appendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -23,6 +21,8 @@ void appendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+namespace {
 
 std::string convert(const char16_t* text, std::size_t length) {
   std::string out;

@@ -6,6 +6,7 @@
 #include "device_communication/device/exceptions/device_communication_exception.h"
 #include "device_communication/device/firmware_version.h"
 #include "domain/profiles/device_profile/datapoint_format.h"
+#include "platform/utf16.h"
 
 namespace halvex {
 namespace {
@@ -38,23 +39,6 @@ std::vector<char32_t> utf8CodePoints(const std::string& s) {
   return out;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) out += static_cast<char>(cp);
-  else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool isWhiteSpace(char32_t c) {
   return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
@@ -70,7 +54,7 @@ std::string cleanDecoded(std::vector<char32_t> cps, bool keep) {
   if (!keep)
     while (end > begin && isWhiteSpace(cps[end - 1])) --end;
   std::string out;
-  for (size_t i = begin; i < end; ++i) appendUtf8(out, cps[i]);
+  for (size_t i = begin; i < end; ++i) platform::appendUtf8(out, cps[i]);
   return out;
 }
 
