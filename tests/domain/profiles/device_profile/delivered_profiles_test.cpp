@@ -64,8 +64,9 @@ TEST(DeliveredProfiles, BusActuatorDescribesEveryKindOfDataPoint) {
       {"ModuleMacAddress", T::string, P::qvTunnel, 6, false, {}, A::availableReadOnly, A::notAvailable},
       {"HardwareKey", T::string, P::qvTunnel, 8, false, {}, A::availableReadOnly, A::notAvailable},
       {"ControlMode", T::integer, P::both, 1, false, {}, A::availableReadWrite, A::availableReadWrite},
-      {"ProductionDate", T::integer, P::eeprom, 4, false, {}, A::notAvailable, A::availableReadOnly},
-      {"CalibrationOffset", T::integer, P::eeprom, 2, true, {}, A::notAvailable, A::availableReadWrite},
+      {"ProductionDate", T::integer, P::eeprom, 4, false, {}, A::notAvailable, A::notAvailable},
+      {"CalibrationOffset", T::integer, P::eeprom, 2, true, {}, A::notAvailable, A::notAvailable},
+      {"NfcMobileAppWriteSequenceNumber", T::integer, P::eeprom, 2, false, {}, A::notAvailable, A::notAvailable},
       {"InstallationNote", T::string, P::notOnDevice, 256, false, {}, A::notAvailable, A::notAvailable},
       {"DisplayFactor", T::real, P::notOnDevice, 8, false, {}, A::notAvailable, A::notAvailable},
       {"AlarmLevel", T::integer, P::notOnDevice, 1, true, {}, A::notAvailable, A::notAvailable},
@@ -126,11 +127,18 @@ TEST(DeliveredProfiles, PowerlessNfcDeviceLivesInTheEepromImage) {
   EXPECT_THROW(profile.qvAddressProperty(), InvalidProfileException);
   for (const auto& p : profile.properties()) {
     if (!p.isPhysical()) continue;
+    EXPECT_FALSE(p.availableOverPhysicalChannel(PhysicalChannel::servicePlug)) << p.name;
+    if (p.closeNfcConnectionOnWrite) {
+      // Silencing the chip is a command to the device that ends the session, so it goes over the tunnel.
+      EXPECT_EQ(p.propertyAccessMode, PropertyAccessMode::qvTunnel) << p.name;
+      EXPECT_EQ(p.getQvBusAccessMode(PhysicalChannel::nfc), AccessMode::availableReadWrite) << p.name;
+      continue;
+    }
     EXPECT_EQ(p.propertyAccessMode, PropertyAccessMode::eeprom) << p.name;
     EXPECT_TRUE(p.eepromOffset) << p.name;
-    EXPECT_TRUE(p.availableOverPhysicalChannel(PhysicalChannel::nfc)) << p.name;
-    EXPECT_FALSE(p.availableOverPhysicalChannel(PhysicalChannel::servicePlug)) << p.name;
+    EXPECT_FALSE(p.availableOverPhysicalChannel(PhysicalChannel::nfc)) << p.name << ": read from the image, not powered";
   }
+  EXPECT_EQ(profile.propertyNames().back(), "NfcSilence") << "the session-ending write comes last";
   EXPECT_FALSE(property(profile, "NfcChipIdentification").sendToCloud);
   EXPECT_FALSE(property(profile, "NfcSecurityIdentificationCode").sendToCloud);
   EXPECT_EQ(property(profile, "NfcSilence").nfcChipSilenceTriggerValue, 165);
