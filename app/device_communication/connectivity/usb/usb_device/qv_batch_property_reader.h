@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "device_communication/connectivity/usb/qv_bus/qv_bus_link.h"
+#include "device_communication/connectivity/usb/usb_device/qv_batch_property_access.h"
 #include "device_communication/connectivity/usb/usb_device/qv_bus_property_reader.h"
 #include "domain/profiles/device_profile/property_to_value_map.h"
 #include "shared/logging/performance/performance_metrics_logger.h"
@@ -12,7 +13,7 @@ namespace halvex::usb {
 
 // Reads and writes whole lists of data points over the bus, one access per data point, with
 // cancellation between data points and the read or write metric of the link's speed.
-class QvBatchPropertyReader {
+class QvBatchPropertyReader final : public QvBatchPropertyReading, public QvBatchPropertyWriter {
 public:
   struct Options {
     BaudRate baudRate = BaudRate::cbr_38400;
@@ -24,10 +25,10 @@ public:
   QvBatchPropertyReader(std::shared_ptr<QvBusClient> client, AddressMode addressMode, SerialNumber serialNumber,
                         Options options);
 
-  QCoro::Task<PropertyToValueMap> read(std::vector<DeviceProperty> properties);
+  QCoro::Task<PropertyToValueMap> read(std::vector<DeviceProperty> properties) override;
   // A device that stops answering ends the write with NotAllValuesCouldBeWrittenToDeviceException;
   // the values before it stay written.
-  QCoro::Task<void> write(PropertyToValueMap values);
+  QCoro::Task<void> write(PropertyToValueMap values) override;
   void setAddressMode(AddressMode addressMode);
   AddressMode addressMode() const { return addressMode_; }
   BaudRate baudRate() const { return options_.baudRate; }

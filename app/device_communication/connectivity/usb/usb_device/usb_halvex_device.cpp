@@ -3,6 +3,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "device_communication/connectivity/usb/usb_device/mock_device_powered_update_use_case.h"
+#include "device_communication/connectivity/usb/usb_device/mock_device_update_check_use_case.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "device_communication/device/powered_arguments_validator.h"
 
@@ -46,6 +48,8 @@ QCoro::Task<DeviceConfiguration> UsbHalvexDevice::readConfiguration(std::vector<
   PoweredReadArgumentsValidator validator(std::move(properties), deviceProfile_, physicalChannel_);
   validator.validate();
   auto values = co_await batch_.read(validator.filteredPropertiesToReadOrWrite());
+  MockDeviceUpdateCheckUseCase updateCheck(deviceProfile_, batch_, batch_);
+  co_await updateCheck.execute();
   co_return DeviceConfiguration(metadata_, deviceProfile_, physicalChannel_, std::move(values));
 }
 
@@ -56,9 +60,12 @@ QCoro::Task<PropertyToValueMap> UsbHalvexDevice::writeConfiguration(PropertyToVa
   auto addressProperty = deviceProfile_->getDevicePropertyByName(kQvAddressProperty);
   if (!addressProperty || !filtered.contains(*addressProperty)) {
     co_await batch_.write(filtered);
+    MockDevicePoweredUpdateUseCase poweredUpdate(deviceProfile_, physicalChannel_, batch_);
+    co_await poweredUpdate.execute();
     co_return filtered;
   }
-  // The bus address goes last, and only a value that names an address is written at all.
+  // The bus address goes last, and only a value that names an address is written at all; the
+  // device then answers at its new address, so no restart is triggered on this path.
   PropertyToValueMap ordered;
   for (const auto& [property, value] : filtered)
     if (property.name != kQvAddressProperty) ordered.set(property, value);

@@ -110,5 +110,56 @@ TEST(UsbHalvexDevice, ReadsTheRequestedDataPointsIntoAConfiguration) {
   EXPECT_EQ(f.client->calls[0].request.params, (Bytes{0x01, 0x90}));
 }
 
+// The update steps of the device: a read asks the check data point and restores a pending update;
+// a write to a device whose bus data points reach its memory triggers the restart.
+TEST(UsbHalvexDevice, RunsTheUpdateStepsAfterAReadAndAfterAWrite) {
+  auto pooled = [](const std::string& name, int pool, PropertyAccessMode place) {
+    DeviceProperty p;
+    p.name = name;
+    p.numberOfBytes = 1;
+    p.poolId = pool;
+    p = readWrite(p);
+    p.propertyAccessMode = place;
+    return p;
+  };
+  const std::vector<DeviceProperty> properties{
+      pooled("Setpoint", 400, PropertyAccessMode::qvTunnel), pooled("ControlMode", 401, PropertyAccessMode::both),
+      pooled("MockCrcUpdateAndRestartTrigger", 402, PropertyAccessMode::qvTunnel),
+      pooled("MockFfCheckUpdate", 403, PropertyAccessMode::qvTunnel),
+      pooled("MockFfRestoreUpdate", 404, PropertyAccessMode::qvTunnel)};
+  auto profile = std::make_shared<DeviceProfile>("PROFILE_TEST", properties, false, std::vector<BrokeredSlave>{},
+                                                 DeviceProfileOrigin::assets, DataProfile{"Test", "1.0"});
+  auto client = std::make_shared<test::FakeQvBusClient>();
+  // The check data point (pool 403 = 0x0193) reads 0, everything else 1.
+  client->answer = [](const QvRequest& r) -> QvResponse {
+    const bool check = r.params.size() >= 2 && r.params[0] == 0x01 && r.params[1] == 0x93;
+    return {{uint8_t(check ? 0 : 1), 0, 0, 0}};
+  };
+  auto metadata = std::make_shared<UsbDeviceMetadata>("VAV", SerialNumber(1, 2, 3, 4, 5, 6, 7, 8), true, DeviceProfileOrigin::assets);
+  UsbHalvexDevice device(AddressMode::pp, BaudRate::cbr_38400, profile, client, PhysicalChannel::servicePlug,
+                         UiProfile{"PROFILE_TEST", false}, metadata);
+  auto pools = [&client] {
+    std::vector<std::pair<uint8_t, int>> out;  // op code, pool id
+    for (const auto& r : client->requests())
+      if (r.params.size() >= 2) out.emplace_back(r.operation.opCode, r.params[0] << 8 | r.params[1]);
+    return out;
+  };
+
+  test::runTask(device.readConfiguration({properties[0]}));
+  auto seen = pools();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].second, 400);
+  EXPECT_EQ(seen[1].second, 403) << "the check data point is read after the configuration";
+  EXPECT_EQ(seen[2].second, 404) << "a pending update is restored";
+  EXPECT_NE(seen[2].first, seen[1].first) << "by a write";
+
+  client->calls.clear();
+  test::runTask(device.writeConfiguration({{properties[0], NumberPropertyValue{5}}}));
+  seen = pools();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].second, 400);
+  EXPECT_EQ(seen[1].second, 402) << "the restart trigger follows the written values";
+}
+
 }  // namespace
 }  // namespace halvex::usb
