@@ -7,7 +7,10 @@
 #include <QEventLoop>
 
 #include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
+#include <QTimer>
+
+#include "shared/async/completer.h"
+#include "shared/async/post.h"
 
 #include "shared/async/uncaught.h"
 
@@ -26,9 +29,12 @@ void fireAndForget(QCoro::Task<T> task) {
   }(std::move(task));
 }
 
-// Resumes after the given time, on the event loop of the awaiting worker.
+// Resumes after at least the given time, on the event loop of the awaiting worker. A precise
+// timer: Qt's default coarse timers may fire 5 % early, too early for the bus's quiet times.
 inline QCoro::Task<void> delay(std::chrono::milliseconds duration) {
-  co_await QCoro::sleepFor(duration);
+  Completer<void> elapsed;
+  QTimer::singleShot(duration, Qt::PreciseTimer, currentThreadContext(), [elapsed]() mutable { elapsed.complete(); });
+  co_await elapsed.future();
 }
 
 // Runs a nested event loop until the task completes; returns its value or rethrows its error.

@@ -96,3 +96,18 @@ TEST(CompleterTest, FireAndForgetReportsFailure) {
 
 }  // namespace
 }  // namespace halvex
+
+namespace halvex {
+namespace {
+
+// The bus's quiet times rely on a delay never ending early (coarse timers may fire 5 % early).
+TEST(DelayTest, NeverEndsEarly) {
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    test::runTask(delay(std::chrono::milliseconds(40)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+  }
+}
+
+}  // namespace
+}  // namespace halvex
