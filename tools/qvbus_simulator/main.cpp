@@ -1,30 +1,132 @@
 // qvbus_simulator [bus code in hex]...: a line of bus devices on a pseudo-terminal. Prints the
 // port name to open, then answers until interrupted. Each device answers op code 0x71 (read
 // block) with its pool of that number, and every other command with "unknown command".
+//
+// qvbus_simulator --profile NAME [--address pp|qv1..qv16] [--profiles FOLDER] [--serial SERIAL]
+//                 [--type TEXT] [--set DATAPOINT=VALUE]...: one device made from a delivered device
+// profile, holding the profile's default values except those set.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <map>
+#include <string>
 #include <thread>
 
+#include <QCoreApplication>
+
+#include "device_communication/connectivity/usb/address_mode.h"
+#include "qvbus_simulator/profile_device.h"
 #include "qvbus_simulator/qvbus_simulator.h"
 
 namespace {
+
 volatile std::sig_atomic_t gStop = 0;
+
+int usage(const char* message) {
+  std::fprintf(stderr, "%s\nusage: qvbus_simulator [BUS CODE (hex)]...\n"
+                       "       qvbus_simulator --profile NAME [--address pp|qv1..qv16] [--profiles FOLDER]\n"
+                       "                       [--serial SERIAL] [--type TEXT] [--set DATAPOINT=VALUE]...\n",
+               message);
+  return 2;
 }
+
+// "pp", "qv1" ... "qv16", as the address is shown, in any case.
+std::optional<uint8_t> busCodeOf(const std::string& text) {
+  for (int position = 0; position < halvex::usb::addressModeCount; ++position) {
+    const auto mode = *halvex::usb::addressModeAt(position);
+    const bool addressable = mode == halvex::usb::AddressMode::pp ||
+                             (mode >= halvex::usb::AddressMode::qv_1 && mode <= halvex::usb::AddressMode::qv_16);
+    if (addressable && strcasecmp(halvex::usb::displayName(mode).c_str(), text.c_str()) == 0)
+      return halvex::usb::busCode(mode);
+  }
+  return std::nullopt;
+}
+
+std::optional<halvex::DevicePropertyValue> parseValue(const halvex::DeviceProperty& property, const std::string& text) {
+  switch (property.type) {
+    case halvex::PropertyType::string:
+      return halvex::StringPropertyValue{text};
+    case halvex::PropertyType::serial: {
+      auto serial = halvex::SerialNumberStringParser::parse(text);
+      if (!serial) return std::nullopt;
+      return halvex::SerialNumberPropertyValue{*serial};
+    }
+    case halvex::PropertyType::integer:
+    case halvex::PropertyType::real:
+      break;
+  }
+  char* end = nullptr;
+  const double number = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0') return std::nullopt;
+  return halvex::NumberPropertyValue{number};
+}
+
+int serveProfile(qvbus::Simulator& bus, int argc, char** argv) {
+  std::string name, folder = HALVEX_DEVICE_PROFILES_DIR, address = "pp";
+  halvex::simulation::ProfileDeviceSettings settings{halvex::SerialNumber(1, 22, 33, 4, 5678, 0, 90, 12), "Simulated device", {}};
+  std::map<std::string, std::string> texts;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) return usage(("missing value after " + option).c_str());
+    const std::string value = argv[++i];
+    if (option == "--profile") {
+      name = value;
+    } else if (option == "--address") {
+      address = value;
+    } else if (option == "--profiles") {
+      folder = value;
+    } else if (option == "--type") {
+      settings.type = value;
+    } else if (option == "--serial") {
+      auto serial = halvex::SerialNumberStringParser::parse(value);
+      if (!serial) return usage(("not a serial number: " + value).c_str());
+      settings.serialNumber = *serial;
+    } else if (option == "--set") {
+      const auto equals = value.find('=');
+      if (equals == std::string::npos) return usage(("expected DATAPOINT=VALUE: " + value).c_str());
+      texts[value.substr(0, equals)] = value.substr(equals + 1);
+    } else {
+      return usage(("unknown option " + option).c_str());
+    }
+  }
+  const auto code = busCodeOf(address);
+  if (!code) return usage(("not a bus address: " + address).c_str());
+  const auto profile = halvex::simulation::loadProfileFile(folder, name);
+  if (!profile) return usage(("no usable profile " + name + " in " + folder).c_str());
+  for (const auto& [point, text] : texts) {
+    const auto property = profile->getDevicePropertyByName(point);
+    if (!property) return usage(("the profile has no data point " + point).c_str());
+    const auto value = parseValue(*property, text);
+    if (!value) return usage(("not a value for " + point + ": " + text).c_str());
+    settings.values[point] = *value;
+  }
+  halvex::simulation::installProfileDevice(bus, *code, *profile, settings);
+  std::printf("%s at %s (bus code 0x%02X)\n", name.c_str(), address.c_str(), *code);
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::signal(SIGINT, [](int) { gStop = 1; });
   std::signal(SIGTERM, [](int) { gStop = 1; });
+  QCoreApplication application(argc, argv);  // the profile loader logs through the main worker
   qvbus::Simulator bus;
-  for (int i = 1; i < argc || i == 1; ++i) {
-    const uint8_t code = i < argc ? static_cast<uint8_t>(std::strtoul(argv[i], nullptr, 16)) : 0x01;
-    auto& device = bus.addDevice(code);
-    device.pools[1] = {0x12, 0x34};
-    device.onCommand(0x71, [](qvbus::Device& d, const qvbus::Bytes& p) {
-      if (p.empty() || !d.pools.count(p[0])) return qvbus::Answer::error(17);
-      return qvbus::Answer::ok(d.pools[p[0]]);
-    });
-    std::printf("device at bus code 0x%02X\n", code);
+  if (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) {
+    if (const int failed = serveProfile(bus, argc, argv)) return failed;
+  } else {
+    for (int i = 1; i < argc || i == 1; ++i) {
+      const uint8_t code = i < argc ? static_cast<uint8_t>(std::strtoul(argv[i], nullptr, 16)) : 0x01;
+      auto& device = bus.addDevice(code);
+      device.pools[1] = {0x12, 0x34};
+      device.onCommand(0x71, [](qvbus::Device& d, const qvbus::Bytes& p) {
+        if (p.empty() || !d.pools.count(p[0])) return qvbus::Answer::error(17);
+        return qvbus::Answer::ok(d.pools[p[0]]);
+      });
+      std::printf("device at bus code 0x%02X\n", code);
+    }
   }
   std::printf("%s\n", bus.slavePath().c_str());
   std::fflush(stdout);

@@ -11,7 +11,7 @@
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
 #include "device_communication/connectivity/usb/usb_device/qv_batch_property_reader.h"
 #include "qvbus_simulator/qvbus_simulator.h"
-#include "standard_qv_device.h"
+#include "qvbus_simulator/standard_qv_device.h"
 #include "support/event_loop.h"
 
 namespace halvex::usb {
@@ -19,7 +19,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
-using test::makeStandardDevice;
+using qvbus::makeStandardDevice;
 
 SerialNumber serial(int block2) { return SerialNumber(1, 23, 45, 1, block2, 0, 17, 3); }
 std::array<uint8_t, 7> serialBytes(int block2) {

@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <map>
 
 #include "application/debug_data/debug_data_service.h"
 #include "application/device_data/device_data_service.h"
 #include "cloud_communication/log_search/log_search_events_service.h"
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
 #include "device_communication/device/device_services.h"
-#include "domain/profiles/device_profile/device_profile_loader.h"
+#include "domain/profiles/device_profile/device_property_extensions.h"
 #include "infrastructure/platform/device_services_impl.h"
+#include "qvbus_simulator/profile_device.h"
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "simulated_bus_actuator.h"
 #include "support/event_loop.h"
@@ -17,24 +18,39 @@
 namespace halvex::usb {
 namespace {
 
-TEST(DeviceServicesOnSimulator, ConnectsReadsWritesAndReadsBackABusActuator) {
-  qvbus::Simulator bus;
-  auto actuator = test::SimulatedBusActuator::install(bus, busCode(AddressMode::pp));
-  auto wrapper = std::make_shared<YknSerialChannelWrapper>(UsbGateway{bus.slavePath(), "YKN", "sim"});
-  auto connector = std::make_shared<UsbDeviceConnector>(
-      wrapper,
-      UsbDeviceConnector::Dependencies{std::make_shared<test::BusActuatorProfiles>(), std::make_shared<DefaultUiProfileRepository>(),
-                                       makeConnectionStateListener(), nullptr},
-      [] {});
-  test::runTask(connector->open());
-  auto connectionType = makeConnectionTypeService();
-  DeviceServices services({connector, std::make_shared<cloud::OfflineLogSearchEventsService>(),
-                           std::make_shared<OfflineDeviceDataService>(), std::make_shared<WakelockServiceImpl>(),
-                           std::make_shared<DebugDataServiceImpl>(connectionType), nullptr, nullptr});
+// DeviceServices over a USB connector whose gateway is the simulator's pseudo-terminal.
+class DeviceServicesOnSimulator : public ::testing::Test {
+protected:
+  void SetUp() override { test::runTask(connector->open()); }
+  void TearDown() override { test::runTask(wrapper->close()); }
 
-  auto connected = test::runTask(services.connectToDevice());
-  ASSERT_TRUE(connected.isSuccess()) << connected.errorResponse()->toString();
-  auto device = *connected.successResponse();
+  std::shared_ptr<HalvexDevice> connect() {
+    auto connected = test::runTask(services.connectToDevice());
+    if (!connected.isSuccess()) {
+      ADD_FAILURE() << connected.errorResponse()->toString();
+      return nullptr;
+    }
+    return *connected.successResponse();
+  }
+
+  qvbus::Simulator bus;
+  std::shared_ptr<YknSerialChannelWrapper> wrapper =
+      std::make_shared<YknSerialChannelWrapper>(UsbGateway{bus.slavePath(), "YKN", "sim"});
+  std::shared_ptr<UsbDeviceConnector> connector = std::make_shared<UsbDeviceConnector>(
+      wrapper,
+      UsbDeviceConnector::Dependencies{std::make_shared<test::BusActuatorProfiles>(),
+                                       std::make_shared<DefaultUiProfileRepository>(), makeConnectionStateListener(), nullptr},
+      [] {});
+  std::shared_ptr<ConnectionTypeService> connectionType = makeConnectionTypeService();
+  DeviceServices services{{connector, std::make_shared<cloud::OfflineLogSearchEventsService>(),
+                           std::make_shared<OfflineDeviceDataService>(), std::make_shared<WakelockServiceImpl>(),
+                           std::make_shared<DebugDataServiceImpl>(connectionType), nullptr, nullptr}};
+};
+
+TEST_F(DeviceServicesOnSimulator, ConnectsReadsWritesAndReadsBackABusActuator) {
+  test::SimulatedBusActuator::install(bus, busCode(AddressMode::pp));
+  auto device = connect();
+  ASSERT_TRUE(device);
   EXPECT_EQ(device->deviceProfile()->name(), "PROFILE_DDV_01_000001");
   EXPECT_EQ(device->physicalChannel(), PhysicalChannel::servicePlug);
   EXPECT_EQ(device->metadata()->deviceType(), test::SimulatedBusActuator::kType);
@@ -57,7 +73,97 @@ TEST(DeviceServicesOnSimulator, ConnectsReadsWritesAndReadsBackABusActuator) {
   auto again = test::runTask(services.readConfiguration(device, {}, {setPoint}));
   ASSERT_TRUE(again.isSuccess());
   EXPECT_EQ(*again.successResponse()->propertyToValue().get(setPoint), DevicePropertyValue(NumberPropertyValue{7350}));
-  test::runTask(wrapper->close());
+}
+
+
+TEST_F(DeviceServicesOnSimulator, ADeviceMadeFromTheDeliveredProfileReadsItsDefaultsAndGivenValues) {
+  const auto profile = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", "PROFILE_DDV_01_000001");
+  ASSERT_TRUE(profile);
+  const std::map<std::string, DevicePropertyValue> given{
+      {"SetPoint", NumberPropertyValue{1234}},        {"ActualPosition", NumberPropertyValue{-75}},
+      {"AirflowMax", NumberPropertyValue{980.25}},    {"DeviceName", StringPropertyValue{"Plant room"}},
+      {"ModuleIpAddress", StringPropertyValue{"10.1.2.3"}}, {"ControlMode", NumberPropertyValue{2}},
+  };
+  simulation::installProfileDevice(
+      bus, busCode(AddressMode::pp), *profile,
+      {test::SimulatedBusActuator::serialNumber(), test::SimulatedBusActuator::kType, given});
+  auto device = connect();
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->deviceProfile()->name(), profile->name());
+  EXPECT_EQ(device->metadata()->serialNumber(), test::SimulatedBusActuator::serialNumber());
+  EXPECT_EQ(device->metadata()->deviceType(), test::SimulatedBusActuator::kType);
+
+  const auto readable = profile->getQvProperties(PhysicalChannel::servicePlug);
+  auto read = test::runTask(services.readConfiguration(device, {}, readable));
+  ASSERT_TRUE(read.isSuccess()) << read.errorResponse()->toString();
+  const auto& values = read.successResponse()->propertyToValue();
+  EXPECT_EQ(values.size(), readable.size());
+  // What the device says of itself, and how the application shows the blank bytes of the text
+  // data points that have no default.
+  const std::map<std::string, DevicePropertyValue> fromTheDevice{
+      {"DeviceQvAddress", NumberPropertyValue{static_cast<double>(number(AddressMode::pp))}},
+      {"DeviceQvSerialNumber", SerialNumberPropertyValue{test::SimulatedBusActuator::serialNumber()}},
+      {"DeviceType", StringPropertyValue{test::SimulatedBusActuator::kType}},
+      {"FirmwareVersion", StringPropertyValue{"0 V00.00-0000"}},
+      {"ModuleMacAddress", StringPropertyValue{"00:00:00:00:00:00"}},
+      {"HardwareKey", StringPropertyValue{"00000000000000"}},
+  };
+  for (const auto& property : readable) {
+    SCOPED_TRACE(property.name);
+    const auto value = values.get(property);
+    ASSERT_TRUE(value);
+    if (auto it = given.find(property.name); it != given.end()) {
+      EXPECT_EQ(*value, it->second);
+    } else if (auto own = fromTheDevice.find(property.name); own != fromTheDevice.end()) {
+      EXPECT_EQ(*value, own->second);
+    } else if (property.defaultValue) {
+      EXPECT_EQ(*value, *property.defaultValue);
+    } else {
+      EXPECT_EQ(*value, DevicePropertyValue(NumberPropertyValue{0}));
+    }
+  }
+  // At least one data point is checked against its default.
+  EXPECT_TRUE(std::any_of(readable.begin(), readable.end(), [](const DeviceProperty& p) { return p.defaultValue.has_value(); }));
+}
+
+TEST_F(DeviceServicesOnSimulator, AValueWrittenToAProfileDeviceLandsInItsBytesAndReadsBack) {
+  const auto profile = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", "PROFILE_DDV_01_000001");
+  ASSERT_TRUE(profile);
+  const auto state = simulation::installProfileDevice(
+      bus, busCode(AddressMode::pp), *profile,
+      {test::SimulatedBusActuator::serialNumber(), test::SimulatedBusActuator::kType, {}});
+  auto device = connect();
+  ASSERT_TRUE(device);
+  // One data point per place a device keeps its data: a data pool, memory, its own command.
+  const struct {
+    const char* name;
+    DevicePropertyValue value;
+  } cases[] = {
+      {"SetPoint", NumberPropertyValue{7350}},
+      {"ModuleIpAddress", StringPropertyValue{"192.168.44.7"}},
+      {"ControlMode", NumberPropertyValue{1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto property = *profile->getDevicePropertyByName(c.name);
+    auto written = test::runTask(services.writeConfiguration(std::nullopt, device, {{property, c.value}}, {}, std::nullopt));
+    ASSERT_TRUE(written.isSuccess()) << written.errorResponse()->toString();
+    qvbus::Bytes held;
+    bus.withDevice(busCode(AddressMode::pp), [&](qvbus::Device& d) {
+      if (property.poolId) {
+        held = d.pools[static_cast<uint32_t>(*property.poolId)];
+      } else if (property.readOperation->address) {
+        for (int64_t i = 0; i < property.numberOfBytes; ++i)
+          held.push_back(d.memory[static_cast<uint32_t>(*property.readOperation->address + i)]);
+      } else {
+        held = state->commandData[property.readOperation->opCode];
+      }
+    });
+    EXPECT_EQ(held, DevicePropertySerializeExtension::serialize(property, c.value));
+    auto again = test::runTask(services.readConfiguration(device, {}, {property}));
+    ASSERT_TRUE(again.isSuccess()) << again.errorResponse()->toString();
+    EXPECT_EQ(*again.successResponse()->propertyToValue().get(property), c.value);
+  }
 }
 
 }  // namespace

@@ -1,28 +1,21 @@
 #include "simulated_bus_actuator.h"
 
-#include <fstream>
-#include <sstream>
-
-#include "domain/profiles/device_profile/device_profile_loader.h"
+#include "qvbus_simulator/profile_device.h"
 
 namespace halvex::test {
 
 QCoro::Task<DeviceProfilePtr> BusActuatorProfiles::load(std::string name) {
-  std::ifstream in(std::string(HALVEX_SOURCE_DIR) + "/assets/profiles/device_profiles/" + name + ".xml");
-  std::stringstream text;
-  text << in.rdbuf();
-  auto xml = text.str();
-  auto profile = loadDeviceProfileFromText(name, xml, DeviceProfileOrigin::assets);
+  auto profile = simulation::loadProfileFile(std::string(HALVEX_SOURCE_DIR) + "/assets/profiles/device_profiles", name);
   if (!profile) co_return DeviceProfilePtr();
   co_return std::make_shared<const DeviceProfile>(*profile);
 }
 
-std::shared_ptr<StandardDeviceState> SimulatedBusActuator::install(qvbus::Simulator& bus, uint8_t busCode) {
+std::shared_ptr<qvbus::StandardDeviceState> SimulatedBusActuator::install(qvbus::Simulator& bus, uint8_t busCode) {
   auto& device = bus.addDevice(busCode);
   const auto serialBytes = SerialNumberSerializer::serialize(serialNumber());
   std::array<uint8_t, 7> serial{};
   std::copy(serialBytes.begin(), serialBytes.end(), serial.begin());
-  auto state = makeStandardDevice(device, serial, kType);
+  auto state = qvbus::makeStandardDevice(device, serial, kType);
   using qvbus::Answer;
   using qvbus::Bytes;
   device.pools[50006] = {0x01, 0x00, 0x00, 0x01};  // data-layout version 01 000001

@@ -5,7 +5,7 @@
 #include "device_communication/device/serial_number.h"
 #include "domain/profiles/device_profile/device_profile_repository.h"
 #include "qvbus_simulator/qvbus_simulator.h"
-#include "standard_qv_device.h"
+#include "qvbus_simulator/standard_qv_device.h"
 
 namespace halvex::test {
 
@@ -26,7 +26,7 @@ public:
 struct SimulatedBusActuator {
   static constexpr const char* kType = "ACT-Compact 24";
   static SerialNumber serialNumber() { return SerialNumber(1, 22, 33, 4, 5678, 0, 90, 12); }
-  static std::shared_ptr<StandardDeviceState> install(qvbus::Simulator& bus, uint8_t busCode);
+  static std::shared_ptr<qvbus::StandardDeviceState> install(qvbus::Simulator& bus, uint8_t busCode);
 };
 
 }  // namespace halvex::test

@@ -1,12 +1,8 @@
-#include "standard_qv_device.h"
+#include "qvbus_simulator/standard_qv_device.h"
 
 #include <algorithm>
 
-namespace halvex::test {
-
-using qvbus::Answer;
-using qvbus::Bytes;
-using qvbus::Device;
+namespace qvbus {
 
 std::shared_ptr<StandardDeviceState> makeStandardDevice(Device& device, const std::array<uint8_t, 7>& serialNumber,
                                                         const std::string& type,
@@ -81,4 +77,4 @@ std::shared_ptr<StandardDeviceState> makeStandardDevice(Device& device, const st
   return state;
 }
 
-}  // namespace halvex::test
+}  // namespace qvbus
