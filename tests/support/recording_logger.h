@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "halvex_logging/logger.h"
+#include "shared/logging/message_template_impl.h"
 
 namespace halvex::test {
 
-// A logger that keeps its lines, with {Placeholders} filled in order, for asserting exact texts.
+// A logger that keeps its lines, rendered as the real log renders them, for asserting exact texts.
 class RecordingLogger final : public logging::Logger {
 public:
   struct Line {
@@ -20,17 +21,7 @@ public:
   const std::string& name() const override { return name_; }
   void log(logging::LogLevel level, const std::string& messageTemplate, std::vector<std::string> args,
            std::optional<logging::CatchContext>) const override {
-    std::string text;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < messageTemplate.size(); ++i) {
-      auto close = messageTemplate.find('}', i);
-      if (messageTemplate[i] == '{' && close != std::string::npos && next < args.size()) {
-        text += args[next++];
-        i = close;
-      } else {
-        text += messageTemplate[i];
-      }
-    }
+    const std::string text = logging::MessageTemplateImpl(messageTemplate, std::move(args)).render();
     lines_.push_back({level, text});
   }
 

@@ -21,7 +21,8 @@ PoweredReadOrWriteArgumentsValidator::PoweredReadOrWriteArgumentsValidator(std::
       logger_(std::move(logger)) {}
 
 void PoweredReadOrWriteArgumentsValidator::fail(const std::string& text, std::exception_ptr exception) const {
-  logger_->error(text);
+  // As an argument, not as the template: the text holds data point names in braces.
+  logger_->error("{Text}", {text});
   std::rethrow_exception(exception);
 }
 
