@@ -57,7 +57,7 @@ QCoro::Task<bool> UrlLauncherImpl::launch(std::string address) {
     co_return true;
   } catch (...) {
     const auto error = std::current_exception();
-    logger_->error(describeThrown(error), {}, logging::CatchContext{error, ""});
+    logger_->error("{Error}", {describeThrown(error)}, logging::CatchContext{error, ""});
   }
   co_return false;
 }

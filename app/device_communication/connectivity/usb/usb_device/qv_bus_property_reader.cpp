@@ -39,14 +39,14 @@ int64_t addressModeValueForRead(const DeviceProperty& property, uint8_t busCodeR
   auto mode = addressModeFromBusCode(busCodeRead);
   if (!mode) {
     const auto message = "Address mode not found for property " + property.name + " and read value " + std::to_string(busCodeRead);
-    logger->error(message);
+    logger->error("{Message}", {message});
     throw GeneralUsbDeviceCommunicationException(message);
   }
   const auto& values = property.possibleValues;
   const auto position = static_cast<size_t>(number(*mode));
   if (!values || position >= values->size()) {
     const auto message = "Address mode value not found for property " + property.name + " and read value " + std::to_string(busCodeRead);
-    logger->error(message);
+    logger->error("{Message}", {message});
     throw GeneralUsbDeviceCommunicationException(message);
   }
   return (*values)[position];
@@ -56,13 +56,13 @@ AddressMode addressModeForSelectedValue(const DeviceProperty& property, int64_t 
   static const auto logger = logging::LoggerFactoryInstance::getLoggerByName("GetAddressModeForPropertyAndSelectedValueUseCase");
   if (!property.possibleValues) {
     const auto message = "Possible values are missing for property " + property.name;
-    logger->error(message);
+    logger->error("{Message}", {message});
     throw GeneralUsbDeviceCommunicationException(message);
   }
   auto mode = getFromPossibleValues(selectedValue, *property.possibleValues);
   if (!mode) {
     const auto message = "Address mode not found for property " + property.name + " and selected value " + std::to_string(selectedValue);
-    logger->error(message);
+    logger->error("{Message}", {message});
     throw GeneralUsbDeviceCommunicationException(message);
   }
   return *mode;
