@@ -1,29 +1,13 @@
 #include "application/env/env.h"
 
-#include <QUrl>
+#include "application/env/cloud_configuration.h"
 
 #include "build_config.h"
-#include "shared/exceptions/state_error.h"
 
 namespace halvex::env {
-namespace {
-std::string parsedUrl(const char* text) {
-  QUrl url(QString::fromUtf8(text), QUrl::StrictMode);
-  if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-    throw StateError(std::string("Invalid endpoint in build settings: ") + text);
-  return text;
-}
-}  // namespace
+std::string Env::corvanBffBaseUrl() { return CloudConfiguration::current().bffBaseUrl; }
 
-const std::string& Env::corvanBffBaseUrl() {
-  static const std::string url = parsedUrl(build::kCorvanBffBaseUrl);
-  return url;
-}
-
-const std::string& Env::halvexCloudBaseUrl() {
-  static const std::string url = parsedUrl(build::kHalvexCloudBaseUrl);
-  return url;
-}
+std::string Env::halvexCloudBaseUrl() { return CloudConfiguration::current().cloudBaseUrl; }
 
 std::string HalvexUrls::cloudMaintenanceStatusUrl() { return build::kCloudMaintenanceStatusUrl; }
 

@@ -3,11 +3,12 @@
 
 namespace halvex::env {
 
-// The build's endpoints, checked once on first use (a malformed build setting fails loudly).
+// The cloud endpoints of the current cloud configuration (build settings or its file), checked
+// when the configuration is read (a malformed one fails loudly).
 class Env {
 public:
-  static const std::string& corvanBffBaseUrl();
-  static const std::string& halvexCloudBaseUrl();
+  static std::string corvanBffBaseUrl();
+  static std::string halvexCloudBaseUrl();
 };
 
 // Fixed links the program opens or shows.

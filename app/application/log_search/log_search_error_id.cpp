@@ -14,6 +14,12 @@ std::string toString(LogSearchErrorId id) {
     case LogSearchErrorId::usbError: return "usbError";
     case LogSearchErrorId::valuesNotReadOrWritten: return "valuesNotReadOrWritten";
     case LogSearchErrorId::noNetwork: return "noNetwork";
+    case LogSearchErrorId::cloudDown: return "cloudDown";
+    case LogSearchErrorId::claimingProtectionActive: return "claimingProtectionActive";
+    case LogSearchErrorId::ddvMismatch: return "ddvMismatch";
+    case LogSearchErrorId::devicesIncompatible: return "devicesIncompatible";
+    case LogSearchErrorId::meterAlreadyActivated: return "meterAlreadyActivated";
+    case LogSearchErrorId::settingsNotConfirmedOnTime: return "settingsNotConfirmedOnTime";
   }
   return "unknown";
 }

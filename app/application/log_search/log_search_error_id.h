@@ -15,6 +15,12 @@ enum class LogSearchErrorId {
   usbError,
   valuesNotReadOrWritten,
   noNetwork,
+  cloudDown,
+  claimingProtectionActive,
+  ddvMismatch,
+  devicesIncompatible,
+  meterAlreadyActivated,
+  settingsNotConfirmedOnTime,
 };
 
 std::string toString(LogSearchErrorId id);

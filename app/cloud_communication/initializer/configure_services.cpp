@@ -1,5 +1,6 @@
 #include "cloud_communication/initializer/configure_services.h"
 
+#include "cloud_communication/base/remote_logout_listener_impl.h"
 #include "cloud_communication/initializer/cloud_initializer.h"
 #include "cloud_communication/log_search/log_search_events_service.h"
 
@@ -8,6 +9,7 @@ namespace halvex::cloud {
 ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addCloudInitializerAsync(services);
   addLogSearchEventsService(services);
+  addRemoteLogoutListener(services);
   return services;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "application/cloud_communication/remote_logout.h"
 #include "device_communication/device/correlation_id.h"
 #include "device_communication/device/halvex_device.h"
 #include "shared/exceptions/halvex_exception.h"
@@ -36,6 +37,8 @@ public:
                                                       HalvexDeviceTransferType /*transferType*/) {
     co_return;
   }
+  // An event "REMOTE_LOGOUT" for a remote logout ("Service: " and the address, the status).
+  virtual QCoro::Task<void> submitRemoteLogout(RemoteLogoutCause /*cause*/) { co_return; }
   // A device operation that failed with `exception`, filed under its log-search error id.
   virtual QCoro::Task<void> submitFailedOperation(std::optional<CorrelationId> /*correlationId*/, DeviceMetadataPtr /*metadata*/,
                                                   std::exception_ptr /*exception*/, HalvexDeviceOperation /*operation*/,

@@ -3,6 +3,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "application/services/internet/internet_connection_services.h"
 #include "shared/ioc/service_provider.h"
 
 namespace halvex {
@@ -19,12 +20,6 @@ public:
 class SystemConnectivityChecker final : public ConnectivityChecker {
 public:
   QCoro::Task<bool> hasConnection() override;
-};
-
-class InternetConnectionServices {
-public:
-  virtual ~InternetConnectionServices() = default;
-  virtual QCoro::Task<bool> isConnected() = 0;
 };
 
 class InternetConnectionServicesImpl final : public InternetConnectionServices {

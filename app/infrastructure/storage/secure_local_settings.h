@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "application/services/storage/secure_local_settings.h"
 #include "infrastructure/storage/json_file_map_storage.h"
 
 namespace halvex::hostlink {
@@ -15,16 +16,6 @@ class ServiceCollection;
 }
 
 namespace halvex::storage {
-
-// The protected key-value settings ("secure_local_storage.dat"): tokens, the database key.
-// Every operation reads the file; every change rewrites it under its lock.
-class SecureLocalSettings {
-public:
-  virtual ~SecureLocalSettings() = default;
-  virtual QCoro::Task<std::optional<std::string>> tryGetString(std::string key) = 0;
-  virtual QCoro::Task<void> setString(std::string key, std::string value) = 0;
-  virtual QCoro::Task<void> deleteKey(std::string key) = 0;
-};
 
 class SecureLocalSettingsImpl final : public SecureLocalSettings {
 public:

@@ -1,11 +1,19 @@
 #pragma once
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace halvex {
 
 // Local time as "yyyy-MM-ddTHH:mm:ss" followed by the UTC offset as sign and four digits (+0100).
 std::string toIso8601StringWithTimezone(std::chrono::system_clock::time_point time);
+
+// UTC as "yyyy-MM-ddTHH:mm:ss.mmm" plus three more digits when there are microseconds, and "Z".
+std::string toIso8601Utc(std::chrono::system_clock::time_point time);
+
+// An ISO-8601 date and time ("T" or a blank between, fraction up to microseconds) with "Z", an
+// offset (+01:00, +0100) or none, which means local time; none for any other text.
+std::optional<std::chrono::system_clock::time_point> parseIso8601(const std::string& text);
 
 // The ambient clock's current time (system_clock time points are UTC).
 std::chrono::system_clock::time_point nowUtc();

@@ -1,0 +1,402 @@
+// The built-in routes of the fake cloud: realistic answers from its small in-memory world.
+#include <ctime>
+#include <random>
+
+#include "fake_cloud/fake_cloud_state.h"
+
+namespace fake_cloud {
+namespace {
+
+using Json = nlohmann::json;
+using Clock = std::chrono::system_clock;
+
+std::string isoUtc(Clock::time_point time) {
+  const std::time_t t = Clock::to_time_t(time);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char buffer[64];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return buffer;
+}
+
+std::string randomText(size_t length) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 2);
+  std::string out;
+  for (size_t i = 0; i < length; ++i) out += alphabet[pick(random)];
+  return out;
+}
+
+Reply oauthError(int status, const std::string& error, const std::string& description) {
+  return Reply::json({{"error", error}, {"error_description", description}}, status);
+}
+
+Reply unauthorized() { return Reply::json({{"error", "unauthorized"}, {"message", "Invalid token"}}, 401); }
+
+// A body that stands for a PDF report.
+std::string pdfBody(const std::string& title) { return "%PDF-1.4\n% fake report: " + title + "\n%%EOF\n"; }
+
+// Issues an access token (and, for a user, a refresh token) as the token endpoint answers them.
+Json issueTokens(FakeCloud::State& s, const std::string& subject, bool withRefreshToken,
+                 const std::string& fromRefreshToken = "") {
+  const std::string access = "at-" + randomText(24);
+  s.accessTokens[access] = {subject, Clock::now() + s.accessTokenLifetime, fromRefreshToken};
+  Json answer = {{"access_token", access},
+                 {"expires_in", s.accessTokenLifetime.count()},
+                 {"token_type", "Bearer"},
+                 {"scope", "openid profile email"}};
+  if (withRefreshToken) {
+    const std::string refresh = "rt-" + randomText(32);
+    s.refreshTokens[refresh] = subject;
+    s.accessTokens[access].refreshToken = refresh;
+    answer["refresh_token"] = refresh;
+  }
+  return answer;
+}
+
+Json userJson(const FakeUser& u) {
+  Json j = {{"id", u.id},
+            {"firstName", u.firstName},
+            {"lastName", u.lastName},
+            {"accountActivated", u.accountActivated},
+            {"locale", u.locale},
+            {"email", u.email}};
+  j["roles"] = u.roles ? Json(*u.roles) : Json(nullptr);
+  return j;
+}
+
+Json deviceJson(const FakeDevice& d) {
+  return {{"deviceId", d.deviceId},
+          {"ownerId", d.ownerId ? Json(*d.ownerId) : Json(nullptr)},
+          {"claimingProtectionActive", d.claimingProtectionActive},
+          {"hasOwner", d.ownerId.has_value()}};
+}
+
+}  // namespace
+
+std::optional<std::string> FakeCloud::State::bearerSubject(const RecordedRequest& request) const {
+  auto authorization = request.header("Authorization");
+  if (!authorization || authorization->rfind("Bearer ", 0) != 0) return std::nullopt;
+  auto it = accessTokens.find(authorization->substr(7));
+  if (it == accessTokens.end() || Clock::now() > it->second.expiresAt) return std::nullopt;
+  return it->second.subject;
+}
+
+const FakeUser* FakeCloud::State::userById(const std::string& id) const {
+  for (const auto& u : users)
+    if (u.id == id) return &u;
+  return nullptr;
+}
+
+FakeDevice* FakeCloud::State::deviceById(const std::string& id) {
+  for (auto& d : devices)
+    if (d.deviceId == id) return &d;
+  return nullptr;
+}
+
+FakeDevice& FakeCloud::State::deviceBySerial(const std::string& serialNumber) {
+  for (auto& d : devices)
+    if (d.serialNumber == serialNumber) return d;
+  devices.push_back({"device-" + serialNumber, serialNumber, std::nullopt, false});
+  return devices.back();
+}
+
+void installBuiltInRoutes(FakeCloud::State& state) {
+  FakeCloud::State* s = &state;
+  auto route = [s](std::string method, std::string pattern, Handler handler) {
+    s->routes.push_back({std::move(method), std::regex(std::move(pattern)), std::move(handler)});
+  };
+
+  // ---- identity provider ----
+  route("POST", "/oauth/token", [s](const RecordedRequest& r, const std::smatch&) {
+    auto form = r.formFields();
+    std::lock_guard lock(s->mutex);
+    const auto& c = s->options.credentials;
+    const std::string grant = form["grant_type"];
+    const bool desktop = form["client_id"] == c.desktopClientId && form["client_secret"] == c.desktopClientSecret;
+    const bool machine = form["client_id"] == c.m2mClientId && form["client_secret"] == c.m2mClientSecret;
+    if (form["audience"] != c.audience) return oauthError(403, "access_denied", "Service not found: " + form["audience"]);
+    if (grant == "password") {
+      if (!desktop) return oauthError(401, "access_denied", "Unauthorized");
+      for (const auto& u : s->users)
+        if (u.email == form["username"] && u.password == form["password"]) return Reply::json(issueTokens(*s, u.id, true));
+      return oauthError(403, "invalid_grant", "Wrong email or password.");
+    }
+    if (grant == "refresh_token") {
+      if (!desktop) return oauthError(401, "access_denied", "Unauthorized");
+      auto it = s->refreshTokens.find(form["refresh_token"]);
+      if (it == s->refreshTokens.end()) return oauthError(403, "invalid_grant", "Unknown or invalid refresh token.");
+      Json answer = issueTokens(*s, it->second, false, it->first);
+      return Reply::json(answer);
+    }
+    if (grant == "client_credentials") {
+      if (!machine) return oauthError(401, "access_denied", "Unauthorized");
+      return Reply::json(issueTokens(*s, "m2m", false));
+    }
+    return oauthError(400, "unsupported_grant_type", "Unsupported grant type: " + grant);
+  });
+
+  route("POST", "/oauth/revoke", [s](const RecordedRequest& r, const std::smatch&) {
+    const Json body = r.json();
+    std::lock_guard lock(s->mutex);
+    const auto& c = s->options.credentials;
+    if (!body.is_object() || body.value("client_id", "") != c.desktopClientId ||
+        body.value("client_secret", "") != c.desktopClientSecret)
+      return oauthError(401, "access_denied", "Unauthorized");
+    const std::string token = body.value("token", "");
+    if (s->refreshTokens.erase(token)) {
+      s->revokedRefreshTokens.push_back(token);
+      std::erase_if(s->accessTokens, [&](const auto& entry) { return entry.second.refreshToken == token; });
+    }
+    return Reply::text("", 200, "application/json");
+  });
+
+  // ---- cloud API: user, captcha, registration ----
+  route("GET", "/api/v3/user", [s](const RecordedRequest& r, const std::smatch&) {
+    std::lock_guard lock(s->mutex);
+    auto subject = s->bearerSubject(r);
+    if (!subject) return unauthorized();
+    const FakeUser* user = s->userById(*subject);
+    if (!user) return Reply::json({{"error", "forbidden"}}, 403);
+    return Reply::json(userJson(*user));
+  });
+
+  route("GET", "/api/v3/captcha", [s](const RecordedRequest&, const std::smatch&) {
+    std::lock_guard lock(s->mutex);
+    const std::string id = s->next("captcha-");
+    s->captchas[id] = "12345";
+    // A few bytes of a PNG signature and more: the picture arrives as raw bytes.
+    Reply reply = Reply::text(std::string("\x89PNG\r\n\x1a\n\x00\xff\x10\x80", 12), 200, "image/png");
+    reply.headers.emplace_back("captchaid", id);
+    return reply;
+  });
+
+  route("POST", "/api/v3/users", [s](const RecordedRequest& r, const std::smatch&) {
+    const Json body = r.json();
+    std::lock_guard lock(s->mutex);
+    if (!body.is_object() || body.value("op", "") != "CREATE" || !body.contains("data"))
+      return Reply::json({{"error", "invalid request"}}, 400);
+    const Json& data = body["data"];
+    auto captcha = s->captchas.find(data.value("captchaId", ""));
+    if (captcha == s->captchas.end() || captcha->second != data.value("captchaSolution", ""))
+      return Reply::json({{"error", "invalid captcha"}}, 400);
+    s->captchas.erase(captcha);
+    const Json& user = data["user"];
+    const std::string email = user.value("email", "");
+    for (const auto& u : s->users)
+      if (u.email == email) return Reply::json({{"error", "user exists"}}, 409);
+    FakeUser created{s->next("user-"), email, user.value("password", ""), user.value("firstName", ""),
+                     user.value("lastName", ""), "en_US", false, std::vector<std::string>{}};
+    s->users.push_back(created);
+    return Reply::json({{"id", created.id}}, 201);
+  });
+
+  // ---- mobile broker and per-device APIs ----
+  route("POST", "/api/v3/mobilebroker/access", [s](const RecordedRequest& r, const std::smatch&) {
+    const Json body = r.json();
+    std::lock_guard lock(s->mutex);
+    if (!s->bearerSubject(r)) return unauthorized();
+    if (!body.is_object() || body.value("brokerId", "") != s->options.credentials.brokerId)
+      return Reply::json({{"error", "unknown broker"}}, 403);
+    if (!body.contains("device") || !body["device"].is_object() || !body["device"].contains("serialNumber"))
+      return Reply::json({{"error", "device missing"}}, 400);
+    FakeDevice& device = s->deviceBySerial(body["device"]["serialNumber"].get<std::string>());
+    const std::string credentials = "dg-" + randomText(24);
+    const auto validUntil = Clock::now() + s->grantValidity;
+    s->grants[credentials] = {device.deviceId, validUntil};
+    return Reply::json({{"deviceId", device.deviceId},
+                        {"apiEndpoint", "http://127.0.0.1:" + std::to_string(s->port) + "/device-api"},
+                        {"authentication", {{"type", "Bearer"}, {"credentials", credentials}, {"validUntil", isoUtc(validUntil)}}}});
+  });
+
+  // Answers for a device when the request carries a live grant for it.
+  auto granted = [s](const RecordedRequest& r, const std::string& deviceId) {
+    auto authorization = r.header("Authorization");
+    if (!authorization || authorization->rfind("Bearer ", 0) != 0) return false;
+    auto it = s->grants.find(authorization->substr(7));
+    return it != s->grants.end() && it->second.deviceId == deviceId && Clock::now() <= it->second.validUntil;
+  };
+
+  route("GET", "/device-api/devices/([^/]+)", [s, granted](const RecordedRequest& r, const std::smatch& m) {
+    std::lock_guard lock(s->mutex);
+    const std::string id = percentDecode(m[1].str(), false);
+    if (!granted(r, id)) return unauthorized();
+    FakeDevice* device = s->deviceById(id);
+    if (!device) return Reply::json({{"error", "not found"}}, 404);
+    return Reply::json(deviceJson(*device));
+  });
+
+  route("POST", "/device-api/devices/([^/]+)/(data|networks|claimingClearance)",
+        [s, granted](const RecordedRequest& r, const std::smatch& m) {
+          const Json body = r.json();
+          std::lock_guard lock(s->mutex);
+          const std::string id = percentDecode(m[1].str(), false);
+          if (!granted(r, id)) return unauthorized();
+          if (body.is_discarded()) return Reply::json({{"error", "not JSON"}}, 400);
+          const std::string kind = m[2].str();
+          if (kind == "data") {
+            s->deviceData.push_back(body);
+            return Reply::empty(202);
+          }
+          if (kind == "networks") {
+            s->deviceNetworks.push_back(body);
+            return Reply::empty(202);
+          }
+          const std::string code = "claim-" + randomText(8);
+          s->clearances[code] = id;
+          return Reply::json({{"code", code}, {"validForMinutes", 15}});
+        });
+
+  // ---- ownership ----
+  route("POST", "/api/v3/devices", [s](const RecordedRequest& r, const std::smatch&) {
+    const Json body = r.json();
+    std::lock_guard lock(s->mutex);
+    auto subject = s->bearerSubject(r);
+    if (!subject) return unauthorized();
+    if (*subject == "m2m") return Reply::json({{"error", "forbidden"}}, 403);
+    if (!body.is_object() || body.value("op", "") != "ADD" || !body.contains("data"))
+      return Reply::json({{"error", "invalid request"}}, 400);
+    auto clearance = s->clearances.find(body["data"].value("authorizationCode", ""));
+    if (clearance == s->clearances.end()) return Reply::json({{"error", "invalid authorization code"}}, 400);
+    FakeDevice* device = s->deviceById(clearance->second);
+    if (!device || device->serialNumber != body["data"].value("serialNumber", ""))
+      return Reply::json({{"error", "device not found"}}, 404);
+    s->clearances.erase(clearance);
+    device->ownerId = *subject;
+    return Reply::json({{"id", device->deviceId}, {"displayName", "Device " + device->serialNumber},
+                        {"serialNumber", device->serialNumber}}, 201);
+  });
+
+  route("POST", "/api/v3/devices/([^/]+)/transferRequest", [s](const RecordedRequest& r, const std::smatch& m) {
+    const Json body = r.json();
+    std::lock_guard lock(s->mutex);
+    auto subject = s->bearerSubject(r);
+    if (!subject) return unauthorized();
+    const std::string id = percentDecode(m[1].str(), false);
+    FakeDevice* device = s->deviceById(id);
+    if (!device) return Reply::json({{"error", "device not found"}}, 404);
+    if (device->ownerId != *subject) return Reply::json({{"error", "not the owner"}}, 403);
+    const std::string receiver = body.is_object() ? body.value("receiver", "") : "";
+    if (!s->userById(receiver) && !s->groups.count(receiver)) return Reply::json({{"error", "invalid receiver"}}, 400);
+    const std::string transferId = s->next("transfer-");
+    s->transfers[transferId] = {id, receiver, "PENDING"};
+    return Reply::json({{"transferId", transferId}, {"state", "PENDING"}}, 201);
+  });
+
+  route("PUT", "/api/v3/devicetransfers/([^/]+)/state", [s](const RecordedRequest& r, const std::smatch& m) {
+    std::lock_guard lock(s->mutex);
+    auto subject = s->bearerSubject(r);
+    if (!subject) return unauthorized();
+    auto it = s->transfers.find(percentDecode(m[1].str(), false));
+    if (it == s->transfers.end()) return Reply::json({{"error", "transfer not found"}}, 404);
+    if (r.body != "ACCEPTED" && r.body != "REJECTED") return Reply::json({{"error", "invalid state"}}, 400);
+    it->second.state = r.body;
+    if (r.body == "ACCEPTED") {
+      if (FakeDevice* device = s->deviceById(it->second.deviceId)) device->ownerId = it->second.receiver;
+    }
+    return Reply::empty(204);
+  });
+
+  // ---- groups ----
+  route("GET", "/api/v3/usergroups/([^/]+)", [s](const RecordedRequest& r, const std::smatch& m) {
+    std::lock_guard lock(s->mutex);
+    if (!s->bearerSubject(r)) return unauthorized();
+    auto it = s->groups.find(percentDecode(m[1].str(), false));
+    if (it == s->groups.end()) return Reply::json({{"error", "group not found"}}, 404);
+    return Reply::json({{"id", it->first}, {"members", it->second.size()}});
+  });
+
+  route("GET", "/api/v3/usergroups/([^/]+)/members", [s](const RecordedRequest& r, const std::smatch& m) {
+    std::lock_guard lock(s->mutex);
+    if (!s->bearerSubject(r)) return unauthorized();
+    auto it = s->groups.find(percentDecode(m[1].str(), false));
+    if (it == s->groups.end()) return Reply::json({{"error", "group not found"}}, 404);
+    const size_t limit = std::stoul(r.queryParameter("limit").value_or("50"));
+    const size_t offset = std::stoul(r.queryParameter("offset").value_or("0"));
+    Json page = Json::array();
+    for (size_t i = offset; i < it->second.size() && i < offset + limit; ++i) {
+      const auto& member = it->second[i];
+      page.push_back({{"id", member.id}, {"email", member.email}, {"firstName", member.firstName},
+                      {"lastName", member.lastName}, {"roles", member.roles}});
+    }
+    return Reply::json({{"data", page}});
+  });
+
+  // ---- log search ----
+  route("POST", "/api/v3/logs/([^/]+)/([^/]+)/([^/]+)", [s](const RecordedRequest& r, const std::smatch&) {
+    std::lock_guard lock(s->mutex);
+    if (!s->bearerSubject(r)) return unauthorized();
+    s->logSearchPayloads.push_back(r.body);
+    return Reply::empty(200);
+  });
+
+  // ---- backend-for-frontend ----
+  route("GET", "/feed/v1/feed", [s](const RecordedRequest& r, const std::smatch&) {
+    std::lock_guard lock(s->mutex);
+    auto subject = s->bearerSubject(r);
+    if (!subject || *subject == "m2m") return unauthorized();
+    return Reply::json(s->feed);
+  });
+
+  route("GET", "/api/base/v1/cloudstatus", [s](const RecordedRequest&, const std::smatch&) {
+    std::lock_guard lock(s->mutex);
+    return Reply::json(s->cloudStatus);
+  });
+
+  route("GET", "/version-checker/api/v1/checkAppVersion/corvan-ovrella/([^/]+)/([^/]+)",
+        [s](const RecordedRequest&, const std::smatch&) {
+          std::lock_guard lock(s->mutex);
+          return Reply::text(s->versionAnswer);
+        });
+
+  // ---- reports ----
+  route("POST", "/report/v1/reports/commissioning", [s](const RecordedRequest& r, const std::smatch&) {
+    const Json body = r.json();
+    std::lock_guard lock(s->mutex);
+    if (!s->bearerSubject(r)) return unauthorized();
+    if (!body.is_object() || !body.contains("dataprofileId")) return Reply::json({{"error", "invalid request"}}, 400);
+    const std::string id = s->next("commissioning-");
+    s->reports.push_back({r.queryParameter("sic").value_or(""), r.queryParameter("nfcid").value_or(""), "COMMISSIONING", id});
+    Reply reply = Reply::text(pdfBody(id), 200, "application/pdf");
+    reply.headers.emplace_back("Content-Disposition", "attachment; filename=" + id + ".pdf");
+    return reply;
+  });
+
+  route("GET", "/report/v1/reports", [s](const RecordedRequest& r, const std::smatch&) {
+    std::lock_guard lock(s->mutex);
+    if (!s->bearerSubject(r)) return unauthorized();
+    Json list = Json::array();
+    for (const auto& report : s->reports)
+      if (report.sic == r.queryParameter("sic").value_or("") && report.nfcId == r.queryParameter("nfcid").value_or(""))
+        list.push_back({{"reportType", report.type}, {"id", report.id}});
+    return Reply::json(list);
+  });
+
+  route("GET", "/report/v1/reports/([A-Z]+)/([^/]+)", [s](const RecordedRequest& r, const std::smatch& m) {
+    std::lock_guard lock(s->mutex);
+    if (!s->bearerSubject(r)) return unauthorized();
+    for (const auto& report : s->reports) {
+      if (report.type == m[1].str() && report.id == m[2].str()) {
+        Reply reply = Reply::text(pdfBody(report.id), 200, "application/pdf");
+        reply.headers.emplace_back("Content-Disposition", "attachment; filename=" + report.id + ".pdf");
+        return reply;
+      }
+    }
+    return Reply::json({{"error", "report not found"}}, 404);
+  });
+
+  route("POST", "/report/v1/reports/MID/sensor/([^/]+)", [s](const RecordedRequest& r, const std::smatch&) {
+    const Json body = r.json();
+    std::lock_guard lock(s->mutex);
+    auto subject = s->bearerSubject(r);
+    if (!subject) return unauthorized();
+    if (!body.is_object() || !body.contains("metadata") || !body.contains("data"))
+      return Reply::json({{"error", "invalid request"}}, 400);
+    const std::string id = s->next("mid-");
+    s->reports.push_back({r.queryParameter("sic").value_or(""), r.queryParameter("nfcid").value_or(""), "MID", id});
+    return Reply::json({{"reportType", "MID"}, {"id", id}}, 201);
+  });
+}
+
+}  // namespace fake_cloud

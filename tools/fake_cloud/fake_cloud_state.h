@@ -1,0 +1,89 @@
+#pragma once
+// The fake cloud's inner state, shared by the server core and the built-in routes.
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <httplib.h>
+
+#include "fake_cloud/fake_cloud.h"
+
+namespace fake_cloud {
+
+struct Route {
+  std::string method;
+  std::regex path;
+  Handler handler;
+};
+
+struct PendingFailure {
+  std::string method;
+  std::regex path;
+  Failure failure;
+};
+
+struct IssuedToken {
+  std::string subject;  // a user id, or "m2m"
+  std::chrono::system_clock::time_point expiresAt;
+  std::string refreshToken;  // the refresh token it came from, if any
+};
+
+struct Grant {
+  std::string deviceId;
+  std::chrono::system_clock::time_point validUntil;
+};
+
+struct Transfer {
+  std::string deviceId;
+  std::string receiver;
+  std::string state;
+};
+
+struct FakeCloud::State {
+  Options options;
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+
+  mutable std::mutex mutex;
+  mutable std::condition_variable arrived;
+  std::vector<RecordedRequest> requests;
+  std::vector<Route> routes;  // built-in first; later ones win
+  std::vector<PendingFailure> failures;
+
+  std::vector<FakeUser> users;
+  std::chrono::seconds accessTokenLifetime{86400};
+  std::map<std::string, IssuedToken> accessTokens;
+  std::map<std::string, std::string> refreshTokens;  // token -> user id
+  std::vector<std::string> revokedRefreshTokens;
+  std::map<std::string, std::string> captchas;  // id -> solution
+  long counter = 0;
+
+  std::vector<FakeDevice> devices;
+  std::chrono::seconds grantValidity{3600};
+  std::map<std::string, Grant> grants;               // credentials -> grant
+  std::map<std::string, std::string> clearances;     // code -> device id
+  std::map<std::string, Transfer> transfers;
+  std::map<std::string, std::vector<FakeGroupMember>> groups;
+  nlohmann::json feed = nlohmann::json::array();
+  nlohmann::json cloudStatus = {{"status", "UP"}};
+  std::string versionAnswer = "SUPPORTED";
+  struct Report {
+    std::string sic, nfcId, type, id;
+  };
+  std::vector<Report> reports;
+  std::vector<nlohmann::json> deviceData, deviceNetworks;
+  std::vector<std::string> logSearchPayloads;
+
+  std::string next(const std::string& prefix) { return prefix + std::to_string(++counter); }
+  // The subject of a valid bearer token of the request; none when missing, unknown or expired.
+  std::optional<std::string> bearerSubject(const RecordedRequest& request) const;
+  const FakeUser* userById(const std::string& id) const;
+  FakeDevice* deviceById(const std::string& id);
+  FakeDevice& deviceBySerial(const std::string& serialNumber);
+};
+
+void installBuiltInRoutes(FakeCloud::State& state);
+
+}  // namespace fake_cloud

@@ -1,0 +1,57 @@
+// The fake cloud as a program, for running the desktop program by hand against it:
+//   fake_cloud [--port N] [--user EMAIL:PASSWORD]... [--config FILE]
+// then start the program with HALVEX_CLOUD_CONFIG=FILE.
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "fake_cloud/fake_cloud.h"
+
+namespace {
+volatile std::sig_atomic_t gStop = 0;
+void onSignal(int) { gStop = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  fake_cloud::FakeCloud::Options options;
+  std::vector<fake_cloud::FakeUser> users;
+  std::string configFile;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--port" && i + 1 < argc) {
+      options.port = static_cast<std::uint16_t>(std::stoi(argv[++i]));
+    } else if (arg == "--user" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      const auto colon = value.find(':');
+      if (colon == std::string::npos) {
+        std::cerr << "--user needs EMAIL:PASSWORD\n";
+        return 2;
+      }
+      fake_cloud::FakeUser user;
+      user.id = "user-" + std::to_string(users.size() + 1);
+      user.email = value.substr(0, colon);
+      user.password = value.substr(colon + 1);
+      users.push_back(user);
+    } else if (arg == "--config" && i + 1 < argc) {
+      configFile = argv[++i];
+    } else {
+      std::cerr << "usage: fake_cloud [--port N] [--user EMAIL:PASSWORD]... [--config FILE]\n";
+      return 2;
+    }
+  }
+  if (users.empty()) users.push_back({"user-1", "installer@example.com", "Secret123!"});
+  fake_cloud::FakeCloud cloud(options);
+  for (auto& user : users) cloud.addUser(user);
+  cloud.addGroupOfSize("group-1", 3, {"DEVICE_ADMIN"});
+  const auto configuration = cloud.clientConfiguration().dump(2);
+  if (!configFile.empty()) std::ofstream(configFile) << configuration << "\n";
+  std::cout << "Fake cloud on " << cloud.baseUrl() << "\n";
+  for (const auto& user : users) std::cout << "  user " << user.email << "\n";
+  std::cout << (configFile.empty() ? configuration + "\n" : "Configuration written to " + configFile + "\n")
+            << std::flush;
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return 0;
+}
