@@ -154,7 +154,8 @@ QCoro::Task<void> YknSerialChannel::startCommWorker(YknSerialChannelParameters p
                                     w->rawData.sendPort(),
                                     w->controlDone.sendPort(),
                                     w->workerException.sendPort(),
-                                    w->workerExit.sendPort()};
+                                    w->workerExit.sendPort(),
+                                    quietUntil_};
   w->thread = halvex::Worker::spawn("YknSerialWorker " + portName_, [args] { YknSerialCommunicationHandler::run(args); },
                                     w->workerError.sendPort());
   Message started;
@@ -210,7 +211,9 @@ QCoro::Task<ReadResult> YknSerialChannel::readPacket() {
   auto w = worker_;
   Message reply = co_await nextReply(w->readerData, lastWorkerError_);
   rethrowIfError(reply);
-  co_return std::any_cast<ReadResult>(std::move(reply));
+  auto result = std::any_cast<ReadResult>(std::move(reply));
+  if (result.packet) quietUntil_ = result.quietUntil;
+  co_return result;
 }
 
 QCoro::Task<void> YknSerialChannel::close() {

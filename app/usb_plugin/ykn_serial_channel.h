@@ -71,6 +71,7 @@ private:
   bool analyzingBusState_ = false;
   std::deque<std::any> rawQueue_;
   std::shared_ptr<Worker> worker_;
+  SteadyTime quietUntil_{};  // the quiet time after the last answer, kept for the next worker
 };
 
 }  // namespace halvex::usb_plugin

@@ -67,6 +67,7 @@ void YknSerialCommunicationHandler::loop() {
     io_->setCommMask(args_.port, kCommMask);
     armCommWait();
     analyzing_ = false;
+    holdQuietTime();
     for (;;) {
       if (!analyzing_) {
         const HANDLE handles[7] = {args_.workerClose,        args_.writerDataReady, readerWait_, receiveTimeoutTimer_,
@@ -131,12 +132,24 @@ void YknSerialCommunicationHandler::clearTimer(HANDLE timer) {
 
 void YknSerialCommunicationHandler::armTimer(HANDLE timer, int milliseconds) { sync_->setWaitableTimer(timer, -milliseconds); }
 
+void YknSerialCommunicationHandler::holdQuietTime() {
+  // A worker started afresh on a line that has just answered (a speed change) keeps the rest of
+  // that quiet time, rounded up to the timer's whole milliseconds.
+  const auto remaining = args_.quietUntil - std::chrono::steady_clock::now();
+  if (remaining <= std::chrono::steady_clock::duration::zero()) return;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(remaining).count();
+  armTimer(commandDelayTimer_, static_cast<int>(ms));
+  masterState_ = State::commandDelay;
+}
+
 void YknSerialCommunicationHandler::onWrite() {
   if (masterState_ != State::commandIdle) {
     ++packetWriteCount_;
+    // Take the telegram off the port now, so that it leaves the moment the quiet time ends.
+    pumpMessages();
     return;
   }
-  pumpMessages();
+  if (writerQueue_.empty()) pumpMessages();
   if (writerQueue_.empty()) return;
   Bytes telegram = std::move(writerQueue_.front());
   writerQueue_.pop_front();
@@ -221,10 +234,11 @@ int YknSerialCommunicationHandler::processPacketData() {
       continue;
     }
     if (usb::isQvAnswerStart(telegram[0])) {
-      clearTimer(receiveTimeoutTimer_);
       armTimer(commandDelayTimer_, args_.parameters.commandDelay);
+      const auto quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(args_.parameters.commandDelay);
+      clearTimer(receiveTimeoutTimer_);
       masterState_ = State::commandDelay;
-      args_.readerData.send(ReadResult::ofPacket(std::move(telegram)));
+      args_.readerData.send(ReadResult::ofPacket(std::move(telegram), quietUntil));
       ++delivered;
       continue;
     }
@@ -265,10 +279,17 @@ void YknSerialCommunicationHandler::returnToIdle() {
 }
 
 void YknSerialCommunicationHandler::onCommandDelay() {
-  clearTimer(commandDelayTimer_);
   // Only the quiet time after an answer ends here; a stale expiry must not reset a command
   // that is on the wire by now.
-  if (masterState_ == State::commandDelay) returnToIdle();
+  if (masterState_ == State::commandDelay) {
+    masterState_ = State::commandIdle;
+    // A waiting telegram leaves at once, without another turn through the wait.
+    if (packetWriteCount_ > 0) {
+      --packetWriteCount_;
+      onWrite();
+    }
+  }
+  clearTimer(commandDelayTimer_);
 }
 
 bool YknSerialCommunicationHandler::onControlMessage() {

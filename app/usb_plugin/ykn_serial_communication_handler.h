@@ -31,6 +31,7 @@ private:
   void armCommWait();
   void clearTimer(platform::HANDLE timer);
   void armTimer(platform::HANDLE timer, int milliseconds);
+  void holdQuietTime();
 
   void onWrite();
   void onWriteCompleted();

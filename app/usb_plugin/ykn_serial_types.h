@@ -38,12 +38,18 @@ enum class ChannelOperatingMode { disabled = 0, master = 1 };
 
 enum class ReadFailure { timeout = 0, collision = 1 };
 
-// One answer telegram or why none came.
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// One answer telegram or why none came. An answer also says until when the bus must stay quiet
+// after it, so that a worker started afresh (at a new speed) keeps that time.
 struct ReadResult {
   std::optional<Bytes> packet;
   std::optional<ReadFailure> failure;
-  static ReadResult ofPacket(Bytes bytes) { return {std::move(bytes), std::nullopt}; }
-  static ReadResult ofFailure(ReadFailure f) { return {std::nullopt, f}; }
+  SteadyTime quietUntil{};
+  static ReadResult ofPacket(Bytes bytes, SteadyTime quietUntil = {}) {
+    return {std::move(bytes), std::nullopt, quietUntil};
+  }
+  static ReadResult ofFailure(ReadFailure f) { return {std::nullopt, f, {}}; }
 };
 
 // Raw-mode reception: a byte, the comm error bits of a line error, or the code the worker stopped with.
@@ -80,6 +86,9 @@ struct SerialCommunicationStartArgs {
   SendPort controlDone;
   SendPort workerException;
   SendPort workerExit;
+  // The end of the quiet time after the last answer on this line; the worker starts in its
+  // command delay until then.
+  SteadyTime quietUntil{};
 };
 
 struct SerialCommunicationStartCompleted {

@@ -1,14 +1,16 @@
-// Reading the full configuration of the delivered bus actuator profile over the YKN link at
-// 38400 baud, against the bus simulator on a pseudo-terminal. The reference is what the bus
-// itself needs for the telegrams of that read: their wire time (command and answer, 11 bits a
-// byte) plus the specified quiet time after each answer. The pseudo-terminal carries no wire
-// time, so the time on a real line is the measured time plus the wire time; the ratio of that to
-// the reference shows how close the software comes to the line (1 = no overhead at all).
+// Reading the full configuration of the delivered bus actuator profile over the YKN link, against
+// the bus simulator on a pseudo-terminal that emulates the wire: every byte takes its time at the
+// line's speed and the device answers once the command has crossed. The reference is what the bus
+// itself needs for the telegrams of that read: their wire time (command and answer) plus the
+// quiet time after each answer. The printed ratio of measured to reference time shows how close
+// the software comes to the line (1 = no time of its own at all).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
 #include "device_communication/connectivity/usb/usb_device/usb_halvex_device.h"
@@ -22,9 +24,14 @@ namespace {
 using namespace halvex;
 using namespace halvex::usb;
 
-constexpr double kBitsPerByte = 11.0;
-constexpr double kBaud = 38400.0;
-constexpr double kQuietMs = 2.0;  // command delay after an answer at 38400 baud
+// The quiet time after an answer at each speed, in ms.
+double quietMs(int baud) {
+  switch (baud) {
+    case 1200: return 9.0;
+    case 9600: return 3.0;
+    default: return 2.0;
+  }
+}
 
 // Passes everything to the gateway's link and counts the bytes of each command and its answer.
 class CountingLink final : public QvBusLink {
@@ -59,7 +66,9 @@ private:
   std::shared_ptr<QvBusLink> inner_;
 };
 
-void BM_ReadFullConfiguration38400(benchmark::State& state) {
+void BM_ReadFullConfiguration(benchmark::State& state) {
+  const int baud = static_cast<int>(state.range(0));
+  const auto rate = static_cast<BaudRate>(baud);
   qvbus::Simulator bus;
   bus.setTurnaround(std::chrono::microseconds(0));
   test::SimulatedBusActuator::install(bus, busCode(AddressMode::pp));
@@ -72,27 +81,47 @@ void BM_ReadFullConfiguration38400(benchmark::State& state) {
       [] {});
   blockOn(connector->open());
   auto connected = blockOn(connector->connect());
-  // The same device over a link that counts what travels.
+  // The same device over a link that counts what travels, at the speed under test.
   auto link = std::make_shared<CountingLink>(connector->link());
-  auto device = std::make_shared<UsbHalvexDevice>(AddressMode::pp, BaudRate::cbr_38400, connected->deviceProfile(),
+  blockOn(link->change(rate, true));
+  bus.setWireTime(true);
+  auto device = std::make_shared<UsbHalvexDevice>(AddressMode::pp, rate, connected->deviceProfile(),
                                                   YknWiredQvBusClient::create(link), connected->physicalChannel(),
                                                   connected->uiProfile(), connected->metadata());
   const auto properties = device->deviceProfile()->getQvProperties(PhysicalChannel::servicePlug);
+  const double byteMs = std::chrono::duration<double, std::milli>(qvbus::Simulator::byteTime(bus.lineSettings())).count();
   size_t telegrams = 0;
   double wire = 0;
+  std::vector<double> overQuiet;  // how much later than the quiet time each next command left
   for (auto _ : state) {
     link->telegrams = link->bytes = 0;
+    const size_t first = bus.received().size();
     blockOn(device->readConfiguration(properties));
     telegrams = link->telegrams;
-    wire = static_cast<double>(link->bytes) * kBitsPerByte / kBaud * 1000.0;
+    wire = static_cast<double>(link->bytes) * byteMs;
+    const auto received = bus.received();
+    for (size_t i = first + 1; i < received.size(); ++i) {
+      if (!received[i - 1].answered) continue;
+      const auto gap = received[i].firstByte - *received[i - 1].answered;
+      overQuiet.push_back(std::chrono::duration<double, std::milli>(gap).count() - quietMs(baud));
+    }
   }
   blockOn(wrapper->close());
+  state.counters["baud"] = baud;
   state.counters["data_points"] = static_cast<double>(properties.size());
   state.counters["telegrams"] = static_cast<double>(telegrams);
   state.counters["wire_ms"] = wire;
-  state.counters["quiet_ms"] = static_cast<double>(telegrams) * kQuietMs;
+  state.counters["quiet_ms"] = static_cast<double>(telegrams) * quietMs(baud);
+  std::sort(overQuiet.begin(), overQuiet.end());
+  state.counters["after_quiet_ms"] = overQuiet.empty() ? 0.0 : overQuiet[overQuiet.size() / 2];
 }
-BENCHMARK(BM_ReadFullConfiguration38400)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ReadFullConfiguration)
+    ->Arg(1200)
+    ->Arg(9600)
+    ->Arg(38400)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -102,9 +131,12 @@ public:
       const double measured = run.GetAdjustedRealTime();
       const double wire = run.counters.at("wire_ms");
       const double quiet = run.counters.at("quiet_ms");
-      std::printf("full configuration read: %.1f ms measured without wire time; bus needs %.1f ms wire + %.1f ms quiet; "
-                  "on a real line %.1f ms, ratio %.2f\n",
-                  measured, wire, quiet, measured + wire, (measured + wire) / (wire + quiet));
+      const double telegrams = run.counters.at("telegrams");
+      std::printf("full configuration read at %.0f baud: %.1f ms measured on the emulated wire; the bus needs "
+                  "%.1f ms wire + %.1f ms quiet; ratio %.4f (%.3f ms of our own per telegram; the next "
+                  "command leaves %.3f ms after the quiet time, median)\n",
+                  double(run.counters.at("baud")), measured, wire, quiet, measured / (wire + quiet),
+                  (measured - wire - quiet) / telegrams, double(run.counters.at("after_quiet_ms")));
     }
   }
 };

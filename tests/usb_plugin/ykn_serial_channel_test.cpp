@@ -281,6 +281,26 @@ TEST_F(SerialChannelTest, BusAnalysisWithoutBreaksReportsComBreakAndRefusesTraff
   EXPECT_EQ(runTask(roundTrip(channel, kReadBlock)).packet, kBlockAnswer);
 }
 
+TEST_F(SerialChannelTest, FirstCommandAfterASpeedChangeKeepsTheQuietTimeOfTheLastAnswer) {
+  struct Case {
+    int from, to;
+    std::chrono::milliseconds quiet;  // of the speed the last answer came at
+  } cases[] = {{1200, 38400, 9ms}, {38400, 9600, 2ms}, {9600, 1200, 3ms}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    runTask(channel.close());
+    runTask(channel.open(c.from));
+    EXPECT_EQ(runTask(roundTrip(channel, kReadBlock)).packet, kBlockAnswer);
+    runTask(channel.change(c.to, ChannelOperatingMode::master));
+    EXPECT_EQ(runTask(roundTrip(channel, kReadBlock)).packet, kBlockAnswer);
+    const auto received = bus.received();
+    ASSERT_GE(received.size(), 2u);
+    const auto& before = received[received.size() - 2];
+    ASSERT_TRUE(before.answered.has_value());
+    EXPECT_GE(received.back().firstByte - *before.answered, c.quiet);
+  }
+}
+
 TEST_F(SerialChannelTest, ChangeRestartsTheWorkerAtTheNewSpeed) {
   runTask(channel.open(38400));
   runTask(channel.change(1200, ChannelOperatingMode::disabled));

@@ -110,10 +110,9 @@ TEST_F(SerialWorkerTest, AnswerFoundAtTheReadTimeoutKeepsItsQuietTimeAndAStaleDe
   EXPECT_EQ(worker.heldWrites(), 1);
   EXPECT_EQ(worker.state(), State::commandDelay);
   worker.commandDelay();
-  EXPECT_EQ(worker.state(), State::commandIdle);
-  EXPECT_TRUE(worker.writerReadySignalled()) << "the held command is taken next";
-  worker.write(kReadBlock);
-  EXPECT_EQ(worker.state(), State::commandEcho);
+  EXPECT_EQ(worker.state(), State::commandEcho) << "the held command leaves as the quiet time ends";
+  EXPECT_EQ(worker.heldWrites(), 0);
+  EXPECT_FALSE(worker.writerReadySignalled()) << "and is not taken a second time";
 
   worker.commandDelay();  // a late expiry while the command is on the wire
   EXPECT_EQ(worker.state(), State::commandEcho);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +16,15 @@ namespace {
 constexpr uint8_t kBroadcast = 0x09;
 // A telegram whose bytes stop coming for this long is abandoned (the line resynchronises).
 constexpr auto kInterByteGap = std::chrono::milliseconds(50);
+// Sleeping is only precise to some tens of microseconds; the last stretch before a byte's time is
+// waited out actively, so the emulated wire keeps its pace.
+constexpr auto kActiveWait = std::chrono::microseconds(80);
+
+void waitUntil(Clock::time_point t) {
+  if (t - Clock::now() > kActiveWait) std::this_thread::sleep_until(t - kActiveWait);
+  while (Clock::now() < t) {
+  }
+}
 }  // namespace
 
 Simulator::Simulator() {
@@ -30,7 +40,10 @@ Simulator::Simulator() {
   cfmakeraw(&t);
   tcsetattr(slaveKeepAlive_, TCSANOW, &t);
   wake_ = eventfd(0, EFD_CLOEXEC);
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    prctl(PR_SET_TIMERSLACK, 1UL);  // the emulated wire needs sleeps that end on time
+    run();
+  });
 }
 
 Simulator::~Simulator() {
@@ -79,7 +92,18 @@ void Simulator::setTurnaround(std::chrono::microseconds turnaround) {
   turnaround_ = turnaround;
 }
 
+void Simulator::setWireTime(bool on) {
+  std::lock_guard lock(mutex_);
+  wireTime_ = on;
+}
+
 void Simulator::sendRaw(const Bytes& bytes) { writeAll(bytes); }
+
+void Simulator::injectCommand(const Bytes& telegram) {
+  writeAll(telegram);
+  const auto now = Clock::now();
+  handleTelegram(telegram, now, now, false);
+}
 
 void Simulator::unplug() {
   std::lock_guard lock(mutex_);
@@ -137,6 +161,34 @@ uint8_t Simulator::lengthParity(const Bytes& block) {
   return lp;
 }
 
+Bytes Simulator::commandTelegram(uint8_t busCode, uint8_t opCode, const Bytes& parameters) {
+  Bytes t{static_cast<uint8_t>(((parameters.size() + 1) << 4) | busCode), opCode};
+  t.insert(t.end(), parameters.begin(), parameters.end());
+  t.push_back(crossParity(t));
+  t.push_back(lengthParity(t));
+  return t;
+}
+
+std::chrono::nanoseconds Simulator::byteTime(const LineSettings& settings) {
+  if (settings.baud <= 0) return {};
+  const int bits = 1 + settings.dataBits + (settings.parity == 'N' ? 0 : 1) + settings.stopBits;
+  return std::chrono::nanoseconds(static_cast<int64_t>(bits) * 1000000000 / settings.baud);
+}
+
+std::chrono::nanoseconds Simulator::currentByteTime() const { return byteTime(lineSettings()); }
+
+Clock::time_point Simulator::writeAcrossWire(const Bytes& bytes, Clock::time_point start) {
+  const auto perByte = currentByteTime();
+  start = std::max(start, lineFree_);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto crossed = start + perByte * static_cast<int64_t>(i + 1);
+    waitUntil(crossed);
+    writeAll(Bytes{bytes[i]});
+    lineFree_ = crossed;
+  }
+  return Clock::now();
+}
+
 Bytes Simulator::answerTelegram(const Answer& answer) {
   const uint8_t code = answer.kind == Answer::Kind::error ? 0x8D : 0x0D;
   Bytes t{static_cast<uint8_t>((answer.data.size() << 4) | code)};
@@ -147,6 +199,7 @@ Bytes Simulator::answerTelegram(const Answer& answer) {
 }
 
 void Simulator::writeAll(const Bytes& bytes) {
+  std::lock_guard lock(writeMutex_);
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
@@ -189,40 +242,49 @@ void Simulator::run() {
     const ssize_t n = read(master_, chunk, sizeof chunk);
     if (n <= 0) continue;
     const auto now = Clock::now();
-    bool echo;
+    bool echo, wire;
     {
       std::lock_guard lock(mutex_);
       echo = echo_;
+      wire = wireTime_;
     }
-    if (echo) writeAll(Bytes(chunk, chunk + n));
+    if (echo && !wire) writeAll(Bytes(chunk, chunk + n));
+    const auto perByte = wire ? currentByteTime() : std::chrono::nanoseconds(0);
     for (ssize_t i = 0; i < n; ++i) {
+      auto started = now, crossed = now;
+      if (wire) {
+        // The byte starts across the wire when it is free and is on the other side one byte time later.
+        started = std::max(now, lineFree_);
+        crossed = started + perByte;
+        lineFree_ = crossed;
+        waitUntil(crossed);
+        if (echo) writeAll(Bytes{chunk[i]});
+      }
       if (partial.empty()) {
-        first = now;
+        first = started;
         expected = ((chunk[i] >> 4) & 7u) + 3u;
       }
       partial.push_back(chunk[i]);
-      last = now;
+      last = crossed;
       if (partial.size() == expected) {
-        handleTelegram(partial, first, last);
+        handleTelegram(partial, first, last, wire);
         partial.clear();
       }
     }
   }
 }
 
-void Simulator::handleTelegram(const Bytes& telegram, Clock::time_point first, Clock::time_point last) {
+std::optional<Bytes> Simulator::answerFor(const Bytes& telegram, Clock::time_point first, Clock::time_point last,
+                                          size_t* index, std::chrono::microseconds* delay) {
   const Bytes checked(telegram.begin(), telegram.end() - 2);
   const Bytes withCp(telegram.begin(), telegram.end() - 1);
   const bool valid = telegram.size() >= 4 && crossParity(checked) == telegram[telegram.size() - 2] &&
                      lengthParity(withCp) == telegram.back();
-  std::unique_lock lock(mutex_);
+  std::lock_guard lock(mutex_);
   received_.push_back({telegram, first, last, std::nullopt});
-  const size_t index = received_.size() - 1;
+  *index = received_.size() - 1;
   const uint8_t code = telegram[0] & 0x8F;
-  if (!valid || (code & 0x0F) == 0x0D) {  // garbled, or an answer: no device acts on it
-    changed_.notify_all();
-    return;
-  }
+  if (!valid || (code & 0x0F) == 0x0D) return std::nullopt;  // garbled, or an answer: no device acts on it
   const uint8_t opCode = telegram[1];
   const Bytes parameters(telegram.begin() + 2, telegram.end() - 2);
   auto act = [&](Device& device) {
@@ -242,40 +304,48 @@ void Simulator::handleTelegram(const Bytes& telegram, Clock::time_point first, C
       }
     }
     for (auto& [c, device] : moved) devices_.insert_or_assign(c, std::move(device));
-    changed_.notify_all();
-    return;
+    return std::nullopt;
   }
   auto found = devices_.find(code);
-  if (found == devices_.end()) {
-    changed_.notify_all();
-    return;
-  }
+  if (found == devices_.end()) return std::nullopt;
   Answer answer = act(found->second);
   std::optional<Fault> fault;
   if (auto f = faults_.find(code); f != faults_.end() && !f->second.empty()) {
     fault = f->second.front().fault;
     if (f->second.front().remaining > 0 && --f->second.front().remaining == 0) f->second.erase(f->second.begin());
   }
-  auto delay = turnaround_;
-  lock.unlock();
-
-  if (answer.kind == Answer::Kind::none || (fault && fault->kind == Fault::Kind::silent)) {
-    std::lock_guard relock(mutex_);
-    changed_.notify_all();
-    return;
-  }
+  *delay = turnaround_;
+  if (answer.kind == Answer::Kind::none || (fault && fault->kind == Fault::Kind::silent)) return std::nullopt;
   Bytes wire = answerTelegram(answer);
   if (fault && fault->kind == Fault::Kind::corruptCheckByte) wire.back() ^= 0x01;
-  if (fault && fault->kind == Fault::Kind::late) delay += fault->delay;
+  if (fault && fault->kind == Fault::Kind::late) *delay += fault->delay;
   if (fault && fault->kind == Fault::Kind::secondDeviceAnswers) {
     const Bytes other = answerTelegram(Answer::ok(fault->otherAnswer));
     wire.resize(std::max(wire.size(), other.size()), 0xFF);
     for (size_t i = 0; i < other.size(); ++i) wire[i] &= other[i];
   }
-  std::this_thread::sleep_for(delay);
-  writeAll(wire);
-  std::lock_guard relock(mutex_);
-  received_[index].answered = Clock::now();
+  return wire;
+}
+
+void Simulator::handleTelegram(const Bytes& telegram, Clock::time_point first, Clock::time_point last, bool wire) {
+  size_t index = 0;
+  std::chrono::microseconds delay{0};
+  auto answer = answerFor(telegram, first, last, &index, &delay);
+  if (!answer) {
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
+    return;
+  }
+  Clock::time_point answered;
+  if (wire) {
+    answered = writeAcrossWire(*answer, last + delay);
+  } else {
+    std::this_thread::sleep_for(delay);
+    writeAll(*answer);
+    answered = Clock::now();
+  }
+  std::lock_guard lock(mutex_);
+  received_[index].answered = answered;
   changed_.notify_all();
 }
 

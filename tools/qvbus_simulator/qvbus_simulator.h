@@ -71,12 +71,13 @@ struct Fault {
   static Fault secondDeviceAnswers(Bytes otherData) { return {Kind::secondDeviceAnswers, {}, std::move(otherData)}; }
 };
 
-// A command telegram the bus carried, with when its first and last byte arrived.
+// A command telegram the bus carried, with when its first and last byte arrived. With wire time,
+// the first byte's time is when it started across the wire and the last byte's when it had crossed.
 struct ReceivedCommand {
   Bytes telegram;
   Clock::time_point firstByte;
   Clock::time_point lastByte;
-  std::optional<Clock::time_point> answered;  // when the answer was written
+  std::optional<Clock::time_point> answered;  // when the answer's last byte was written
 };
 
 // The line settings the program under test chose for its port.
@@ -109,6 +110,14 @@ public:
   void setEcho(bool on);
   // Time from the end of a command to the start of the answer.
   void setTurnaround(std::chrono::microseconds turnaround);
+  // Emulates the wire's time: each byte takes its bits at the line's speed (from the settings the
+  // program chose), the echo and the answer come back byte by byte as each one has crossed the
+  // wire, and a device answers only after the command's last byte has left it. Off by default:
+  // then everything crosses at once.
+  void setWireTime(bool on);
+  // A command put on the line by another master: the listener sees it and the addressed device's
+  // answer, as on a bus with two masters.
+  void injectCommand(const Bytes& telegram);
   // Writes raw bytes to the line, as a foreign talker would.
   void sendRaw(const Bytes& bytes);
   // Closes the line, as pulling out the gateway does.
@@ -124,17 +133,30 @@ public:
   static uint8_t lengthParity(const Bytes& block);
   // [header, data..., CP, LP] of an OK or error answer.
   static Bytes answerTelegram(const Answer& answer);
+  // [header, op code, parameters..., CP, LP] of a command to a bus code.
+  static Bytes commandTelegram(uint8_t busCode, uint8_t opCode, const Bytes& parameters);
+  // Time one byte takes on the wire at these settings.
+  static std::chrono::nanoseconds byteTime(const LineSettings& settings);
 
 private:
   void run();
-  void handleTelegram(const Bytes& telegram, Clock::time_point first, Clock::time_point last);
+  // Answers a command that has crossed; with wire time the answer crosses byte by byte too.
+  void handleTelegram(const Bytes& telegram, Clock::time_point first, Clock::time_point last, bool wire);
+  // The answer of the addressed device, or nothing; records the command.
+  std::optional<Bytes> answerFor(const Bytes& telegram, Clock::time_point first, Clock::time_point last,
+                                 size_t* index, std::chrono::microseconds* delay);
   void writeAll(const Bytes& bytes);
+  // With wire time: writes the bytes one by one as each crosses the wire from `start` on; returns
+  // when the last one was written.
+  Clock::time_point writeAcrossWire(const Bytes& bytes, Clock::time_point start);
+  std::chrono::nanoseconds currentByteTime() const;
 
   int master_ = -1;
   int slaveKeepAlive_ = -1;
   int wake_ = -1;
   std::string slavePath_;
   mutable std::mutex mutex_;
+  std::mutex writeMutex_;
   mutable std::condition_variable changed_;
   std::map<uint8_t, Device> devices_;
   struct PendingFault {
@@ -144,6 +166,8 @@ private:
   std::map<uint8_t, std::vector<PendingFault>> faults_;
   bool echo_ = true;
   std::chrono::microseconds turnaround_{500};
+  bool wireTime_ = false;
+  Clock::time_point lineFree_{};  // with wire time: when the wire is free for the next byte (run thread only)
   std::vector<ReceivedCommand> received_;
   std::thread thread_;
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +25,7 @@ public:
     usb::BaudRate baudRate = usb::BaudRate::cbr_38400;
     bool collides = false;  // two talkers at this address: a line error
     bool garbled = false;   // two talkers at this address: answers with bad check bytes
+    std::vector<int> unanswered{};  // op codes the device stays silent to
   };
   std::vector<Device> devices;
   std::vector<std::pair<usb::QvRequest, usb::BaudRate>> requests;
@@ -30,9 +33,11 @@ public:
   usb::BaudRate rate = usb::BaudRate::cbr_38400;
   std::exception_ptr failure;  // thrown for every request to a present device
   bool suspend = true;  // answer on a later turn of the event loop, as a real link does
+  std::function<void(const usb::QvRequest&)> onRequest;  // called as each request arrives
 
   QCoro::Task<usb::QvResponse> invoke(usb::QvRequest request, int) override {
     requests.emplace_back(request, rate);
+    if (onRequest) onRequest(request);
     if (suspend) co_await delay(std::chrono::milliseconds(0));
     co_return answer(request);
   }
@@ -74,6 +79,8 @@ private:
     if (here[0]->garbled) throw InvalidCrcException("Checksum error detected in QV answer.");
     if (here.size() > 1 || here[0]->collides) throw usb::BusCollisionException();
     Device& d = *here[0];
+    if (std::find(d.unanswered.begin(), d.unanswered.end(), op) != d.unanswered.end())
+      throw usb::ConnectionToDeviceLostException();
     std::vector<uint8_t> type(d.type.begin(), d.type.end());
     type.resize(25, ' ');
     switch (op) {

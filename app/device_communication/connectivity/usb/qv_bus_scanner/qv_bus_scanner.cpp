@@ -2,8 +2,6 @@
 
 #include <QTimer>
 
-#include <utility>
-
 #include "shared/async/tasks.h"
 
 namespace halvex::usb {
@@ -37,7 +35,6 @@ QCoro::Task<void> QvBusScannerImpl::runLoop(std::shared_ptr<QvBusScannerImpl> se
                                             StreamObserver<QvDeviceChangeNotification> observer,
                                             std::shared_ptr<Run> run) {
   self->stop_ = false;
-  self->wakeRequested_ = false;
   self->current_ = strategy;
   const int waitTime = strategy.waitTime;
   auto finished = [&] { return run->cancelled || self->stop_; };
@@ -69,7 +66,6 @@ QCoro::Task<void> QvBusScannerImpl::runLoop(std::shared_ptr<QvBusScannerImpl> se
 }
 
 QCoro::Task<void> QvBusScannerImpl::waitBetweenPasses(int seconds) {
-  if (std::exchange(wakeRequested_, false)) co_return;  // new parameters came during the pass
   Completer<void> wait;
   wait_ = wait;
   QTimer::singleShot(std::chrono::seconds(seconds), [wait]() mutable {
@@ -79,11 +75,8 @@ QCoro::Task<void> QvBusScannerImpl::waitBetweenPasses(int seconds) {
 }
 
 void QvBusScannerImpl::endWait() {
-  if (wait_ && !wait_->isCompleted()) {
-    wait_->complete();
-  } else {
-    wakeRequested_ = true;
-  }
+  // Only a wait that is running ends; a request during a pass leaves the next wait as it is.
+  if (wait_ && !wait_->isCompleted()) wait_->complete();
 }
 
 void QvBusScannerImpl::stopScanning() {

@@ -55,7 +55,6 @@ private:
   bool stop_ = false;
   bool skip_ = false;
   bool paused_ = false;
-  bool wakeRequested_ = false;  // the next wait between passes ends at once
   std::optional<Completer<void>> wait_;
   std::optional<Completer<void>> resumed_;
 };

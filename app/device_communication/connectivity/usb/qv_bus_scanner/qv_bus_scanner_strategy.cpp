@@ -22,9 +22,9 @@ std::string startMessage(QvBusScannerStrategyStep::Kind kind, AddressMode addres
 
 // The type of the device at an address: by its actuator category, else from the type pool.
 // (No co_await inside a conditional expression: GCC 12 miscompiles it.)
-QCoro::Task<DeviceType> readType(std::shared_ptr<QvBusClient> client, SerialNumber serialNumber, AddressMode address,
-                                 int attempts) {
-  if (auto category = KplDeviceCategories::getCategory(serialNumber)) {
+QCoro::Task<DeviceType> readType(std::shared_ptr<QvBusClient> client, std::optional<KplDeviceCategory> category,
+                                 AddressMode address, int attempts) {
+  if (category) {
     co_return co_await category->readDeviceType(client, address, attempts);
   }
   DatapoolDeviceTypeReader reader;
@@ -68,8 +68,10 @@ QCoro::Task<QvDeviceChangeNotification> QvBusScannerStrategyStep::scanAddress(st
   try {
     QvSerialNumberReader serialReader(client);
     auto serialNumber = co_await serialReader.read(address_, numOfAttempts_);
-    progress = ScanProgress::deviceTypeFinished;  // the category needs no traffic
-    auto type = co_await readType(client, serialNumber, address_, numOfAttempts_);
+    progress = ScanProgress::serialNumberFinished;
+    auto category = KplDeviceCategories::getCategory(serialNumber);
+    progress = ScanProgress::deviceTypeFinished;
+    auto type = co_await readType(client, std::move(category), address_, numOfAttempts_);
     co_return QvDeviceChangeNotification{true, templateDevice.copyWith(type.name, serialNumber.toString(), std::nullopt)};
   } catch (const BusCollisionException&) {
     const bool fastPointToPoint = address_ == AddressMode::pp && baudRate_ == BaudRate::cbr_38400;
@@ -101,7 +103,8 @@ QCoro::Task<QvDeviceChangeNotification> QvBusScannerStrategyStep::scanOnEvent(st
   try {
     QvSerialNumberReader serialReader(client);
     auto serialNumber = co_await serialReader.read(AddressMode::onEvent, 1);
-    auto type = co_await readType(client, serialNumber, AddressMode::onEvent, 3);
+    auto category = KplDeviceCategories::getCategory(serialNumber);
+    auto type = co_await readType(client, std::move(category), AddressMode::onEvent, 3);
     try {
       auto request = QvRequestFactory::createRequest(AddressMode::broadcast, {}, PredefinedQvOperations::getQvAddress());
       co_await client->invoke(std::move(request), 1);

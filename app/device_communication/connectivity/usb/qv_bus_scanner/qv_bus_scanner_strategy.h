@@ -31,6 +31,7 @@ public:
   int numOfAttempts() const { return numOfAttempts_; }
   void setNumOfAttempts(int attempts) { numOfAttempts_ = attempts; }
   const std::string& scanStartMsg() const { return scanStartMsg_; }
+  void setLogger(logging::LoggerPtr logger) { logger_ = std::move(logger); }
 
   // Reads the device at the step's address; missing devices, collisions and checksum trouble
   // become notifications, other failures end the scan.

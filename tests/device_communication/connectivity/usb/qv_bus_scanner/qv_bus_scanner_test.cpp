@@ -3,6 +3,7 @@
 #include "device_communication/connectivity/usb/fake_bus.h"
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
 #include "support/event_loop.h"
+#include "support/recording_logger.h"
 
 namespace halvex::usb {
 namespace {
@@ -106,6 +107,24 @@ TEST(QvBusScanner, APointToPointDeviceAtFullSpeedSkipsTheRestOfThePass) {
   EXPECT_FALSE(line.error);
 }
 
+TEST(QvBusScanner, ParametersArrivingDuringAPassLeaveTheNextWaitInPlace) {
+  Line line;
+  line.configuration->mode = ScanMode::ppOnly;
+  const auto strategy = test::runTask(line.handler.buildStrategy());
+  line.bus->onRequest = [&](const QvRequest&) {
+    if (line.bus->requests.size() == 1) line.scanner->updateScanParameters(strategy);
+  };
+  auto subscription = line.scanner->scan(strategy).listen([](const QvDeviceChangeNotification&) {});
+  ASSERT_TRUE(test::processEventsUntil([&] { return line.visits().size() == 2; }));
+  test::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(line.visits().size(), 2u) << "the pass after the new parameters waits as usual";
+
+  line.scanner->updateScanParameters(strategy);
+  ASSERT_TRUE(test::processEventsUntil([&] { return line.visits().size() == 4; })) << "a running wait ends at once";
+  line.scanner->stopScanning();
+  test::drainEvents();
+}
+
 TEST(QvBusScanner, FindsEveryDeviceOfALineWithTypeAndSerialNumber) {
   Line line;
   line.bus->devices = {
@@ -184,6 +203,37 @@ INSTANTIATE_TEST_SUITE_P(Steps, CollisionAtStep,
                          testing::Values(StepCase{AddressMode::pp, BaudRate::cbr_38400, false},
                                          StepCase{AddressMode::pp, BaudRate::cbr_1200, true},
                                          StepCase{AddressMode::qv_4, BaudRate::cbr_1200, true}));
+
+struct SilenceCase {
+  std::vector<int> unanswered;  // op codes the device ignores
+  bool found;
+  bool collision;
+  std::string progressLine;
+};
+class DeviceFallingSilent : public testing::TestWithParam<SilenceCase> {};
+
+// How far the step got decides whether a silent device is gone or collides; the debug line names it.
+TEST_P(DeviceFallingSilent, IsReportedByHowFarTheStepGot) {
+  auto bus = std::make_shared<FakeBus>();
+  bus->rate = BaudRate::cbr_1200;
+  bus->devices = {{serial(1), "A", AddressMode::qv_2, BaudRate::cbr_1200}};
+  bus->devices[0].unanswered = GetParam().unanswered;
+  auto step = QvBusScannerStrategyStep::qv(AddressMode::qv_2, BaudRate::cbr_1200, false);
+  auto logger = std::make_shared<test::RecordingLogger>();
+  step->setLogger(logger);
+  auto n = test::runTask(step->scan(bus));
+  EXPECT_EQ(n.found, GetParam().found);
+  EXPECT_EQ(n.device.busCollision, GetParam().collision);
+  EXPECT_EQ(logger->texts().back(), GetParam().progressLine);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Progress, DeviceFallingSilent,
+    testing::Values(
+        SilenceCase{{50}, false, false,
+                    "ConnectionToDeviceLostException for address: AddressMode.qv_2, scannProgress: ScanProgress.start"},
+        SilenceCase{{111, 113}, true, true,
+                    "ConnectionToDeviceLostException for address: AddressMode.qv_2, scannProgress: "
+                    "ScanProgress.deviceTypeFinished"}));
 
 // A scanner whose notifications the test sends itself.
 class ScriptedScanner : public QvBusScanner {

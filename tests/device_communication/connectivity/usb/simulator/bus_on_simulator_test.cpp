@@ -194,7 +194,10 @@ TEST_F(BusOnSimulator, APausedScanSendsNothingUntilResumed) {
   test::processEventsUntil([] { return false; }, 400ms);
   EXPECT_EQ(bus.received().size(), sent);
   handler.resumeScanning();
-  // The PP device was found at 38400 baud: the pass ends there, the next starts after the wait.
+  // The PP device was found at 38400 baud: the pass ends there and the wait begins; new
+  // parameters end that wait at once.
+  test::drainEvents();
+  EXPECT_EQ(bus.received().size(), sent);
   test::runTask(handler.updateScanParameters());
   ASSERT_TRUE(test::processEventsUntil([&] { return reports >= 2; }));
   EXPECT_EQ(handler.devices().size(), 1u);
