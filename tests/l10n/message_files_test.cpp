@@ -89,29 +89,48 @@ TEST(MessageFiles, EnglishDeclaresEveryPlaceholderAsAnArgument) {
   }
 }
 
-// Keys that must read the same in every language, though each is its own operation.
-TEST(MessageFiles, KeysThatShareATextReadTheSameInEveryLanguage) {
-  const std::vector<std::pair<std::string, std::string>> pairs{
-      {"cancel", "deleteCancel"},
-      {"continueAction", "bleFirmwareUpdateContinueUpdateButtonText"},
-      {"finish", "bleFirmwareUpdateFinishUpdateButtonText"},
-      {"warning", "bleFirmwareUpdateUpdateStepWarningDialogTitle"},
-      {"bleFirmwareUpdateUpdateStep", "update"},
-      {"bleGatewayTryAgainOrAnotherGateway", "connectDeviceTryAgainOrAnotherGateway"},
-      {"connectDeviceNfcStatusLabel", "connectDeviceNfcStatusLabeliOS"},
-      {"dataCardTitle", "data"},
-      {"usbFirmwareVersion", "bleFirmwareVersion"},
-      {"usbGatewayNameLabel", "bleGatewayNameLabel"},
-      {"usbGatewaySettings", "bleGatewaySettings"},
-      {"errorScreenTitle", "somethingWentWrong"},
-      {"loginFormPasswordLabel", "registerFormPassword"},
+// Keys that must read the same, though each is its own operation, and two that must not.
+TEST(MessageFiles, KeysThatShareATextReadTheSame) {
+  struct Pair {
+    std::string first;
+    std::string second;
+    std::vector<std::string> languages;  // empty: every language
   };
-  for (const std::string& language : kLanguages) {
-    const ordered_json file = load(language);
-    for (const auto& [first, second] : pairs) {
-      if (!file.contains(first) || !file.contains(second)) continue;  // a table not yet in the files
-      EXPECT_EQ(textOf(file, first), textOf(file, second)) << language << ": " << first << " / " << second;
+  const std::vector<Pair> pairs{
+      {"cancel", "deleteCancel", {}},
+      {"continueAction", "bleFirmwareUpdateContinueUpdateButtonText", {}},
+      {"finish", "bleFirmwareUpdateFinishUpdateButtonText", {}},
+      {"warning", "bleFirmwareUpdateUpdateStepWarningDialogTitle", {}},
+      {"bleFirmwareUpdateUpdateStep", "update", {}},
+      {"bleGatewayTryAgainOrAnotherGateway", "connectDeviceTryAgainOrAnotherGateway", {}},
+      {"connectDeviceNfcStatusLabel", "connectDeviceNfcStatusLabeliOS", {}},
+      {"dataCardTitle", "data", {}},
+      {"usbFirmwareVersion", "bleFirmwareVersion", {}},
+      {"usbGatewayNameLabel", "bleGatewayNameLabel", {}},
+      {"usbGatewaySettings", "bleGatewaySettings", {}},
+      {"errorScreenTitle", "somethingWentWrong", {}},
+      {"loginFormPasswordLabel", "registerFormPassword", {}},
+      {"connectDevice", "registerScreenConnectDevice", {"de", "en", "es", "it", "ru", "zh"}},
+      {"connectDeviceNfcRetry", "connectDeviceNfcRestart", {"de", "it"}},
+      {"connectionToYknGatewayLost", "bleFirmwareUpdateDisconnectedErrorDialogTitle", {"de", "fr", "it", "ru", "zh"}},
+      {"deviceHealthViewTitle", "deviceHealthStatusViewTitle", {"de"}},
+      {"deAddress", "qvDeAddressing", {"ru"}},
+      {"deAddressing", "qvDeAddressing", {"zh"}},
+      {"write", "writing", {"zh"}},
+      {"dragYourFileHere", "dragAndDropFileHere", {"fr", "ru", "zh"}},
+  };
+  std::map<std::string, ordered_json> files;
+  for (const std::string& language : kLanguages) files[language] = load(language);
+  for (const Pair& pair : pairs) {
+    for (const std::string& language : pair.languages.empty() ? kLanguages : pair.languages) {
+      EXPECT_EQ(textOf(files[language], pair.first), textOf(files[language], pair.second))
+          << language << ": " << pair.first << " / " << pair.second;
     }
+  }
+  EXPECT_NE(textOf(files["fr"], "connectDevice"), textOf(files["fr"], "registerScreenConnectDevice"));
+  for (const char* language : {"de", "es", "it"}) {
+    EXPECT_NE(textOf(files[language], "dragYourFileHere"), textOf(files[language], "dragAndDropFileHere"))
+        << language;
   }
 }
 

@@ -92,6 +92,90 @@ TEST(MessageTexts, PlainTextsAreTheVariantsOwn) {
   EXPECT_EQ(variant("zh")->cancel(), "取消");
 }
 
+TEST(MessageArguments, ArgumentPlacesDifferByLanguageInTheAppTexts) {
+  check({
+      {"en", [](auto& t) { return t.halvexAppVersionUpdateTitle("Ovrella"); }, "Update Ovrella"},
+      {"de", [](auto& t) { return t.halvexAppVersionUpdateTitle("Ovrella"); }, "Ovrella aktualisieren"},
+      {"en", [](auto& t) { return t.declineDialogDescription("Ovrella"); },
+       "Declining the General Terms of Use will close the Ovrella."},
+      {"fr", [](auto& t) { return t.declineDialogDescription("Ovrella"); },
+       "Le refus des conditions générales d'utilisation fermera Ovrella"},
+      {"en", [](auto& t) { return t.qvAddressOccupied("QV3"); },
+       "QV3 occupied. Should the field device be de-addressed?"},
+      {"zh", [](auto& t) { return t.busCollisionOnAddress("QV3"); }, "地址 QV3 发生总线相撞"},
+      {"en", [](auto& t) { return t.busCollisionOnAddress("QV3"); }, "Bus collision on address QV3"},
+      {"de", [](auto& t) { return t.connectDeviceFieldDeviceNotSupported("Ovrella"); },
+       "Das Feldgerät wird von dieser Version von Ovrella nicht unterstützt"},
+      {"zh", [](auto& t) { return t.connectDeviceSectionEnableBluetooth("Ovrella"); },
+       "Ovrella禁用蓝牙。请前往设置，将其启动。"},
+      {"de", [](auto& t) { return t.bleFirmwareUpdateUpdateSuccessfulText("2.1.0"); },
+       "Firmware auf Version 2.1.0 aktualisiert"},
+      {"en", [](auto& t) { return t.statsForNerdsReadDuration("42", "840", "20"); },
+       "42 datapoints, 840msec. 20ms/datapoint"},
+      {"zh", [](auto& t) { return t.workflowNotSupportedOverUsbTitle("Workflow"); }, "不支持 USB Workflow "},
+      {"en", [](auto& t) { return t.workflowNotSupportedOverUsbTitle("Workflow"); }, "Workflow not supported over USB"},
+      {"en", [](auto& t) { return t.screenSizeTooSmall(1280, 10000); },
+       "The current screen size is too small. Please resize the screen to at least 1280 by 10000."},
+      {"en", [](auto& t) { return t.dataProcessingCanTakeUpToXSeconds(20); }, "This can take up to 20 sec."},
+      {"fr", [](auto& t) { return t.deviceTransferInitiated("ana@example.com"); },
+       "Le transfert d'appareil vers «\u00A0ana@example.com\u00A0» a été lancé. Le nouveau propriétaire doit "
+       "accepter le transfert entrant."},
+      {"de", [](auto& t) { return t.trivexTwoDeviceWarningCard("B"); },
+       "Gerät  B: Ihre Anwendung erfordert die Inbetriebnahme von zwei Geräten."},
+  });
+}
+
+TEST(MessageArguments, ValueArgumentsTakeTextsAndIntegers) {
+  check({
+      {"en", [](auto& t) { return t.userRoleMissing("MID commissioning"); },
+       "User role MID commissioning is missing. Ask your administrator for this permission!"},
+      {"en", [](auto& t) { return t.userRoleMissing(12000); },
+       "User role 12000 is missing. Ask your administrator for this permission!"},
+      {"ru", [](auto& t) { return t.userRoleMissing(-7); },
+       "Отсутствует роль пользователя -7. Запросите это разрешение у администратора!"},
+      {"en", [](auto& t) { return t.userRoleMissing(std::string("{role}\n")); },
+       "User role {role}\n is missing. Ask your administrator for this permission!"},
+  });
+}
+
+TEST(MessagePlurals, OneOnlyForExactlyOneAndTheCountInCompactForm) {
+  check({
+      {"en", [](auto& t) { return t.loggingOutDeletesReportsInOutbox(1); },
+       "1 pending report in the outbox will be deleted."},
+      {"en", [](auto& t) { return t.loggingOutDeletesReportsInOutbox(3); },
+       "3 pending reports in the outbox will be deleted."},
+      {"en", [](auto& t) { return t.loggingOutDeletesReportsInOutbox(0); },
+       "0 pending reports in the outbox will be deleted."},
+      {"en", [](auto& t) { return t.loggingOutDeletesReportsInOutbox(1500); },
+       "1.5K pending reports in the outbox will be deleted."},
+      {"de", [](auto& t) { return t.loggingOutDeletesReportsInOutbox(1500); },
+       "1500 ausstehende Berichte im Postausgang werden gelöscht."},
+      {"es", [](auto& t) { return t.pendingReportsWillBeUploadedAfterLogin(1); },
+       "Su informe pendiente se cargará cuando inicie sesión."},
+      {"es", [](auto& t) { return t.pendingReportsWillBeUploadedAfterLogin(1500); },
+       "Sus 1,5\u00A0mil informes pendientes se cargarán cuando inicie sesión."},
+      {"fr", [](auto& t) { return t.pendingReportsWillBeUploadedAfterLogin(1500); },
+       "Your 1,5\u00A0k pending reports will be uploaded when you log in."},
+      {"it", [](auto& t) { return t.deletingYourAccountDeletesReportsInOutbox(1500); },
+       "1500 report in sospeso nella posta in uscita verranno eliminati e verrai disconnesso."},
+      {"ru", [](auto& t) { return t.loggingOutDeletesReportsInOutbox(1500); },
+       "1,5\u00A0тыс. отложенные отчеты в папке «Исходящие» будут удалены."},
+      {"zh", [](auto& t) { return t.pendingReportsWillBeUploadedAfterLogin(2); }, "您的2份待定报告将在您登录时上传。"},
+      {"zh", [](auto& t) { return t.pendingReportsWillBeUploadedAfterLogin(1500); },
+       "您的1500份待定报告将在您登录时上传。"},
+  });
+  // Russian and Chinese have more or no plural classes; the catalogue still knows only one and other.
+  for (const std::string& code : catalogueLanguageCodes()) {
+    auto t = variant(code);
+    const std::string one = t->loggingOutDeletesReportsInOutbox(1);
+    for (std::int64_t count : {2, 5, 11, 21, 101}) {
+      const std::string other = t->loggingOutDeletesReportsInOutbox(count);
+      EXPECT_NE(other, one) << code << " " << count;
+      EXPECT_NE(other.find(std::to_string(count)), std::string::npos) << code << " " << count;
+    }
+  }
+}
+
 TEST(CompactCount, FollowsEachLanguagesShortForm) {
   struct CountCase {
     std::string language;
