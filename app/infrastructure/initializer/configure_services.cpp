@@ -44,6 +44,8 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   settings::addMaintenanceNotificationRepository(services);
   settings::addConnectNfcRepository(services);
   addDebugDataService(services);
+  addAppDatabaseProvider(services);
+  addDatabaseService(services);
   addDatabaseInitializationService(services);
   addVolumeService(services);
   return services;

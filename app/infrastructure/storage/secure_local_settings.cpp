@@ -22,6 +22,13 @@ QCoro::Task<void> SecureLocalSettingsImpl::deleteKey(std::string key) {
   co_await storage_->update([&key](JsonMap& map) { map.erase(key); });
 }
 
+QCoro::Task<std::string> SecureLocalSettingsImpl::putIfAbsent(std::string key, std::string value) {
+  auto map = co_await storage_->update([&key, &value](JsonMap& current) {
+    if (!current.contains(key)) current[key] = value;
+  });
+  co_return settingAsString(key, map[key]);
+}
+
 std::shared_ptr<SecureLocalSettings> SecureLocalSettingsFactory::create(std::shared_ptr<StoragePathProvider> paths,
                                                                         ByteProtection protection) {
   return std::make_shared<SecureLocalSettingsImpl>(JsonFileMapStorage::encrypted(std::move(paths), std::move(protection)));

@@ -24,6 +24,7 @@ public:
   QCoro::Task<std::optional<std::string>> tryGetString(std::string key) override;
   QCoro::Task<void> setString(std::string key, std::string value) override;
   QCoro::Task<void> deleteKey(std::string key) override;
+  QCoro::Task<std::string> putIfAbsent(std::string key, std::string value) override;
 
 private:
   std::shared_ptr<JsonFileMapStorage> storage_;

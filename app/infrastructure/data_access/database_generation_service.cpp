@@ -1,0 +1,96 @@
+#include "infrastructure/data_access/database_generation_service.h"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cstdint>
+#include <system_error>
+
+#include <QByteArray>
+
+namespace halvex::data_access {
+
+std::string generateDatabaseKey() {
+  std::array<std::uint8_t, 32> bytes{};
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    const auto got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "No random bytes for the database key");
+    }
+    filled += static_cast<size_t>(got);
+  }
+  const auto encoded = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+                           .toBase64(QByteArray::Base64UrlEncoding);
+  return encoded.toStdString();
+}
+
+QCoro::Task<std::filesystem::path> DatabaseGenerationService::databaseFile() {
+  co_return (co_await paths_->getDatabaseDirectory()) / kDatabaseFileName;
+}
+
+namespace {
+QCoro::Task<DatabaseConnection::Opener> prepareOpener(std::shared_ptr<storage::StoragePathProvider> paths,
+                                                     std::shared_ptr<storage::SecureLocalSettings> secrets) {
+  const auto file = (co_await paths->getDatabaseDirectory()) / kDatabaseFileName;
+  // The key is written only when it is made, in one step under the settings lock, so two
+  // processes opening a new database at once agree on one key.
+  const std::string keySetting = kDatabaseKeySetting;
+  auto key = co_await secrets->tryGetString(keySetting);
+  if (!key) {
+    const std::string generated = generateDatabaseKey();
+    key = co_await secrets->putIfAbsent(keySetting, generated);
+  }
+  co_return [file, key = *key]() {
+    auto db = SqlDatabase::open(file, key);
+    migrate(*db);
+    return db;
+  };
+}
+}  // namespace
+
+std::unique_ptr<DatabaseConnection> DatabaseGenerationService::createDatabase() {
+  return std::make_unique<DatabaseConnection>(
+      [paths = paths_, secrets = secureSettings_] { return prepareOpener(paths, secrets); });
+}
+
+QCoro::Task<void> DatabaseGenerationService::deleteDatabase() {
+  const auto file = co_await databaseFile();
+  std::error_code ignored;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    std::filesystem::remove(file.string() + suffix, ignored);
+  if (std::filesystem::exists(file)) throw std::runtime_error("The database file could not be deleted");
+  const std::string keySetting = kDatabaseKeySetting;
+  co_await secureSettings_->deleteKey(keySetting);
+}
+
+std::shared_ptr<AppDatabase> AppDatabaseProvider::instance() {
+  std::lock_guard lock(mutex_);
+  if (!instance_) {
+    instance_ = std::make_shared<AppDatabase>(generation_->createDatabase());
+    instance_->setFirstRetryDelay(firstRetryDelay_);
+  }
+  return instance_;
+}
+
+void AppDatabaseProvider::close() {
+  std::shared_ptr<AppDatabase> current;
+  {
+    std::lock_guard lock(mutex_);
+    current = instance_;
+  }
+  if (current) current->close();
+}
+
+QCoro::Task<void> AppDatabaseProvider::deleteDatabase() {
+  std::shared_ptr<AppDatabase> old;
+  {
+    std::lock_guard lock(mutex_);
+    old.swap(instance_);
+  }
+  if (old) old->close();
+  co_await generation_->deleteDatabase();
+}
+
+}  // namespace halvex::data_access

@@ -1,0 +1,226 @@
+#include <array>
+#include <fstream>
+#include <thread>
+
+#include "database_fixture.h"
+#include "infrastructure/data_access/sql_database.h"
+#include "infrastructure/data_access/sql_date_time.h"
+
+namespace halvex::test {
+namespace {
+
+using data_access::SqlDatabase;
+
+std::string fileHead(const std::filesystem::path& file, size_t n) {
+  std::ifstream in(file, std::ios::binary);
+  std::string head(n, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(n));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return head;
+}
+
+class DatabaseOpeningTest : public DatabaseFixture {};
+
+TEST_F(DatabaseOpeningTest, FirstStartMakesKeyAndEncryptedFileWithTheEightTables) {
+  runTask(initializer()->initialize());
+
+  const auto key = runTask(secrets->tryGetString("db_key"));
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key->size(), 44u);
+  EXPECT_EQ(key->back(), '=');
+  EXPECT_EQ(key->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_="), std::string::npos);
+
+  ASSERT_TRUE(std::filesystem::exists(databaseFile()));
+  // A plain SQLite file starts with its magic text; an encrypted one does not.
+  EXPECT_NE(fileHead(databaseFile(), 15), "SQLite format 3");
+
+  const auto tables = sql<std::vector<std::string>>([](SqlDatabase& db) {
+    std::vector<std::string> names;
+    for (const auto& row : db.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"))
+      names.push_back(row.text("name"));
+    return names;
+  });
+  EXPECT_EQ(tables, (std::vector<std::string>{"cloud_job", "user", "device_sample_request", "device_network_job",
+                                               "log_search_job", "report_job", "device_info", "data_profile"}));
+  const auto job = sql<data_access::SqlRow>([](SqlDatabase& db) {
+    db.execute("INSERT INTO cloud_job DEFAULT VALUES");
+    return db.query("SELECT * FROM cloud_job").front();
+  });
+  EXPECT_EQ(job.text("status"), "pending");
+  EXPECT_EQ(job.integer("retry_count"), 0);
+  EXPECT_TRUE(job.isNull("http_error_code"));
+  EXPECT_NO_THROW(data_access::fromSqlDateTime(job.text("created_on")));
+}
+
+TEST_F(DatabaseOpeningTest, TheKeyIsKeptAcrossStartsAndNeverLogged) {
+  runTask(initializer()->initialize());
+  const auto key = runTask(secrets->tryGetString("db_key"));
+  sql<void>([](SqlDatabase& db) { db.execute("INSERT INTO user (id, email) VALUES ('u1', 'a@b.c')"); });
+  database->close();
+
+  database = makeProvider();
+  runTask(initializer()->initialize());
+  EXPECT_EQ(runTask(secrets->tryGetString("db_key")), key);
+  EXPECT_EQ(sql<std::int64_t>([](SqlDatabase& db) { return db.query("SELECT count(*) AS n FROM user").front().integer("n"); }), 1);
+  EXPECT_EQ(logger->all().find(*key), std::string::npos);
+}
+
+TEST_F(DatabaseOpeningTest, APlainSqliteReaderCannotOpenTheFile) {
+  runTask(initializer()->initialize());
+  database->close();
+  // The same engine without the key sees no database.
+  auto plain = SqlDatabase::open(databaseFile(), "");
+  try {
+    plain->query("SELECT count(*) FROM sqlite_master");
+    FAIL() << "read without the key";
+  } catch (const data_access::SqliteException& e) {
+    EXPECT_TRUE(e.isNotADatabase());
+  }
+}
+
+struct RecoveryCase {
+  const char* name;
+  std::function<void(DatabaseOpeningTest&)> damage;
+};
+
+class DatabaseRecoveryTest : public DatabaseOpeningTest, public ::testing::WithParamInterface<RecoveryCase> {};
+
+TEST_P(DatabaseRecoveryTest, AnUnreadableFileIsReplacedByAnEmptyOneAndRecorded) {
+  runTask(initializer()->initialize());
+  sql<void>([](SqlDatabase& db) { db.execute("INSERT INTO cloud_job DEFAULT VALUES"); });
+  database->close();
+  GetParam().damage(*this);
+
+  database = makeProvider();
+  std::vector<DatabaseRuntimeErrorReport> reports;
+  runTask(initializer([&reports](DatabaseRuntimeErrorReport r) -> QCoro::Task<void> {
+            reports.push_back(r);
+            co_return;
+          })->initialize());
+
+  EXPECT_EQ(sql<std::int64_t>([](SqlDatabase& db) { return db.query("SELECT count(*) AS n FROM cloud_job").front().integer("n"); }), 0);
+  EXPECT_EQ(runTask(localSettings->tryGetBool("db_access_failed_before")), true);
+  const auto diagnostic = runTask(localSettings->tryGetString("db_debug_string"));
+  ASSERT_TRUE(diagnostic.has_value());
+  EXPECT_EQ(*diagnostic, "AppVersion: 1.0.0-7, DB access failed before: false;");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].diagnostic, *diagnostic);
+  EXPECT_EQ(reports[0].message, "Failed to access the database. Deleting the database and trying again.");
+  EXPECT_EQ(reports[0].detail.rfind("SQLiteException:\n", 0), 0u);
+  EXPECT_EQ(logger->texts(logging::LogLevel::error),
+            std::vector<std::string>{"Failed to access the database. Deleting the database and trying again."});
+  EXPECT_TRUE(runTask(secrets->tryGetString("db_key")).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DatabaseRecoveryTest,
+    ::testing::Values(
+        RecoveryCase{"KeyDeleted", [](DatabaseOpeningTest& t) { runTask(t.secrets->deleteKey("db_key")); }},
+        RecoveryCase{"KeyChanged",
+                     [](DatabaseOpeningTest& t) { runTask(t.secrets->setString("db_key", data_access::generateDatabaseKey())); }},
+        RecoveryCase{"GarbageFile",
+                     [](DatabaseOpeningTest& t) {
+                       std::ofstream(t.databaseFile(), std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DatabaseOpeningTest, RecoveriesCarryTheirHistoryUpTo512Characters) {
+  runTask(localSettings->setString("db_debug_string", std::string(600, 'h')));
+  runTask(initializer()->initialize());
+  database->close();
+  runTask(secrets->deleteKey("db_key"));
+  database = makeProvider();
+  runTask(initializer()->initialize());
+  database->close();
+  const auto first = *runTask(localSettings->tryGetString("db_debug_string"));
+  EXPECT_EQ(first.size(), 512u);
+  EXPECT_EQ(first.rfind("AppVersion: 1.0.0-7, DB access failed before: false; hhh", 0), 0u);
+
+  runTask(secrets->deleteKey("db_key"));
+  database = makeProvider();
+  runTask(initializer()->initialize());
+  const auto second = *runTask(localSettings->tryGetString("db_debug_string"));
+  EXPECT_EQ(second.rfind("AppVersion: 1.0.0-7, DB access failed before: true; AppVersion: 1.0.0-7, DB access failed before: false; ", 0), 0u);
+  EXPECT_EQ(second.size(), 512u);
+}
+
+TEST_F(DatabaseOpeningTest, AFileLockedByAnotherConnectionIsWaitedForNotDeleted) {
+  runTask(initializer()->initialize());
+  sql<void>([](SqlDatabase& db) { db.execute("INSERT INTO cloud_job DEFAULT VALUES"); });
+  database->close();
+  const auto key = *runTask(secrets->tryGetString("db_key"));
+
+  // Another process's connection holds the file exclusively for a while.
+  std::atomic<bool> locked{false};
+  std::thread other([&] {
+    auto db = SqlDatabase::open(databaseFile(), key);
+    db->exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM cloud_job;");
+    locked = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    db->exec("COMMIT");
+  });
+  while (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  database = makeProvider();
+  runTask(initializer()->initialize());
+  other.join();
+  EXPECT_EQ(sql<std::int64_t>([](SqlDatabase& db) { return db.query("SELECT count(*) AS n FROM cloud_job").front().integer("n"); }), 1);
+  EXPECT_EQ(runTask(localSettings->tryGetBool("db_access_failed_before")), std::nullopt);
+}
+
+TEST_F(DatabaseOpeningTest, WithRetryRetriesThenGivesTheLastError) {
+  runTask(initializer()->initialize());
+  auto db = database->instance();
+  int calls = 0;
+  const auto value = runTask(db->withRetry<int>([&calls](SqlDatabase&) {
+    if (++calls < 3) throw std::runtime_error("try " + std::to_string(calls));
+    return 42;
+  }));
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(calls, 3);
+
+  calls = 0;
+  try {
+    runTask(db->withRetry<int>([&calls](SqlDatabase&) -> int { throw std::runtime_error("try " + std::to_string(++calls)); }));
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "try 3");
+  }
+  EXPECT_THROW(runTask(db->withRetry<int>([](SqlDatabase&) { return 1; }, 0)), std::logic_error);
+}
+
+TEST_F(DatabaseOpeningTest, ATransactionThatFailsLeavesNothing) {
+  runTask(initializer()->initialize());
+  auto db = database->instance();
+  EXPECT_THROW(runTask(db->withRetry<void>(
+                   [](SqlDatabase& sqlDb) {
+                     sqlDb.execute("INSERT INTO cloud_job DEFAULT VALUES");
+                     sqlDb.execute("INSERT INTO report_job (id) VALUES (1)");  // required columns missing
+                   },
+                   1, true)),
+               data_access::SqliteException);
+  EXPECT_EQ(sql<std::int64_t>([](SqlDatabase& d) { return d.query("SELECT count(*) AS n FROM cloud_job").front().integer("n"); }), 0);
+}
+
+TEST(SqlDateTimeTest, StoredFormsReadBack) {
+  using namespace std::chrono;
+  const auto t = sys_days(year(2024) / 3 / 1) + hours(12);
+  struct Case {
+    std::string text;
+    system_clock::time_point expected;
+  } cases[] = {
+      {"2024-03-01T12:00:00.000Z", t},
+      {"2024-03-01T12:00:00.000", t},
+      {"2024-03-01T13:00:00.000 +01:00", t},
+      {"2024-03-01T11:30:00.000-00:30", t},
+      {"2024-03-01T12:00:00.000250Z", t + microseconds(250)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(data_access::fromSqlDateTime(c.text), c.expected) << c.text;
+  EXPECT_EQ(data_access::toSqlDateTime(t), "2024-03-01T12:00:00.000Z");
+  EXPECT_EQ(data_access::toSqlDateTime(t + microseconds(250)), "2024-03-01T12:00:00.000250Z");
+  EXPECT_EQ(data_access::toSqlDateTime(t + milliseconds(7)), "2024-03-01T12:00:00.007Z");
+  for (const char* bad : {"", "yesterday", "2024-13-01T00:00:00Z", "2024-03-01T12:00:00.000Q"})
+    EXPECT_THROW(data_access::fromSqlDateTime(bad), std::invalid_argument) << bad;
+}
+
+}  // namespace
+}  // namespace halvex::test
