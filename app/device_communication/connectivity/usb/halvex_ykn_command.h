@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "device_communication/connectivity/usb/address_mode.h"
+#include "shared/qv_bus/qv_frame.h"
 
 // QV-Bus telegrams. A command is [header, op code, parameters..., CP, LP] with
 // header = ((n + 1) << 4) | bus code of the target; an answer is [header, data..., CP, LP] with
@@ -11,27 +12,6 @@
 namespace halvex::usb {
 
 using Bytes = std::vector<uint8_t>;
-
-// At most 6 parameter bytes fit a command (3 header bits for op code plus parameters; the cross
-// parity covers at most 8 bytes).
-inline constexpr size_t maxQvCommandParameters = 6;
-// The two answer start codes (header & 0x8F).
-inline constexpr uint8_t qvValidSlaveStartByteCode[] = {0x0D, 0x8D};
-
-// Length of the telegram that begins with this byte: ((byte0 >> 4) & 7) + 3. It frames answers
-// and, since a command with n parameters has n + 1 in that field, also the echo of a command.
-inline size_t qvTelegramLength(uint8_t firstByte) { return ((firstByte >> 4) & 7u) + 3u; }
-inline bool isQvAnswerStart(uint8_t firstByte) {
-  const uint8_t code = firstByte & 0x8F;
-  return code == qvValidSlaveStartByteCode[0] || code == qvValidSlaveStartByteCode[1];
-}
-
-namespace Uint8ListExtensions {
-// Bit (8 - k + i) is set when byte i has odd parity; 0 for blocks of more than 8 bytes.
-uint8_t calculateCrossParity(std::span<const uint8_t> bytes);
-// XOR of all bytes.
-uint8_t calculateLengthParity(std::span<const uint8_t> bytes);
-}  // namespace Uint8ListExtensions
 
 namespace QvSerialize {
 // Header, op code and parameters, without check bytes. More than 6 parameters: ArgumentError.
