@@ -6,9 +6,17 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace halvex::ui {
+#include "l10n/app_localizations_delegate.h"
+#include "shared/base/hostlink/user_locale_settings.h"
 
-ErrorNeedsRestart::ErrorNeedsRestart(QWidget* parent) : QWidget(parent) {
+namespace halvex::ui {
+namespace {
+
+QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+ErrorNeedsRestart::ErrorNeedsRestart(const l10n::AppLocalizations& texts, QWidget* parent) : QWidget(parent) {
   setObjectName("errorNeedsRestart");
   auto* layout = new QVBoxLayout(this);
   layout->setAlignment(Qt::AlignCenter);
@@ -19,7 +27,7 @@ ErrorNeedsRestart::ErrorNeedsRestart(QWidget* parent) : QWidget(parent) {
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(64, 64));
   icon->setAlignment(Qt::AlignCenter);
 
-  auto* title = new QLabel(tr("Something went wrong"), this);
+  auto* title = new QLabel(fromUtf8(texts.errorScreenTitle()), this);
   title->setObjectName("errorTitle");
   QFont titleFont = title->font();
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
@@ -27,9 +35,7 @@ ErrorNeedsRestart::ErrorNeedsRestart(QWidget* parent) : QWidget(parent) {
   title->setFont(titleFont);
   title->setAlignment(Qt::AlignCenter);
 
-  auto* body = new QLabel(tr("An unexpected error occurred and Halvex Ovrella cannot continue.\n"
-                             "Please restart the application."),
-                          this);
+  auto* body = new QLabel(fromUtf8(texts.errorScreenBody()), this);
   body->setObjectName("errorBody");
   body->setAlignment(Qt::AlignCenter);
   body->setWordWrap(true);
@@ -48,7 +54,9 @@ UnrecoverableStateApp::UnrecoverableStateApp(QWidget* parent) : QWidget(parent) 
   setPalette(light);
   setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new ErrorNeedsRestart(this));
+  const auto system = l10n::Locale::parse(hostlink::UserLocaleSettings().localeName());
+  const auto texts = l10n::lookupAppLocalizations(l10n::resolveLocale(system, l10n::allSupportedLocales()));
+  layout->addWidget(new ErrorNeedsRestart(*texts, this));
 }
 
 }  // namespace halvex::ui

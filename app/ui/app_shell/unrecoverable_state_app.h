@@ -1,16 +1,20 @@
 #pragma once
 #include <QWidget>
 
+#include "l10n/app_localizations.h"
+
 namespace halvex::ui {
 
 // The only screen left after an unrecoverable failure: an icon, a title and a request to restart.
 class ErrorNeedsRestart final : public QWidget {
   Q_OBJECT
 public:
-  explicit ErrorNeedsRestart(QWidget* parent = nullptr);
+  explicit ErrorNeedsRestart(const l10n::AppLocalizations& texts, QWidget* parent = nullptr);
 };
 
-// A minimal application in the light theme whose only screen is ErrorNeedsRestart.
+// A minimal application in the light theme whose only screen is ErrorNeedsRestart, in the
+// system's language when it is one of the seven, else English (no settings are read: the
+// services may be what failed).
 class UnrecoverableStateApp final : public QWidget {
   Q_OBJECT
 public:
