@@ -249,3 +249,23 @@ TEST(CaptureSession, TheFirstPassAfterADayStartsTheNextLogWithoutAHeader) {
 
 }  // namespace
 }  // namespace halvex::qvmon
+
+namespace halvex::qvmon {
+namespace {
+
+TEST(CommandLevel, AFullViewScrollsSoThatTheNewestTelegramStaysOnRow48) {
+  Monitor m(Mode::commandLevel);
+  for (uint8_t block = 1; block <= 30; ++block) {
+    m.feed(telegram({0x21, 0x71, block}));
+    m.feed(kAnswer);
+  }
+  EXPECT_EQ(m.screen.row(47), std::string(80, '-'));
+  EXPECT_EQ(m.screen.row(48).substr(39, 2), "1E") << "the 30th command";
+  EXPECT_EQ(m.screen.row(48).substr(57, 1), "Y");
+  EXPECT_EQ(m.screen.row(46).substr(39, 2), "1D");
+  EXPECT_EQ(m.screen.row(49), std::string(80, ' '));
+  EXPECT_EQ(m.screen.row(4), std::string(80, '-')) << "the frame above the list stays";
+}
+
+}  // namespace
+}  // namespace halvex::qvmon
