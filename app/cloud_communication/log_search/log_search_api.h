@@ -1,0 +1,34 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include <QCoro/QCoroTask>
+
+#include "shared/env/shared_env.h"
+#include "application/log_search/log_search_event_dto.h"
+#include "cloud_communication/base/http/default_http_client.h"
+
+namespace halvex::cloud {
+
+// Where events go: tenant, environment (by build kind) and index.
+struct LogSearchConfiguration {
+  std::string tenant = "corvan";
+  std::string environment;
+  std::string index = "corvan-analytics-event-log";
+  static LogSearchConfiguration forAppKind(env::AppKind kind);
+};
+
+// Posts one event to the cloud log search; every failure is a HalvexHttpException.
+class LogSearchApi {
+public:
+  LogSearchApi(std::shared_ptr<HalvexHttpClient> client, LogSearchConfiguration configuration)
+      : client_(std::move(client)), configuration_(std::move(configuration)) {}
+  virtual ~LogSearchApi() = default;
+  virtual QCoro::Task<void> submit(LogSearchEventDto event);
+
+private:
+  std::shared_ptr<HalvexHttpClient> client_;
+  LogSearchConfiguration configuration_;
+};
+
+}  // namespace halvex::cloud
