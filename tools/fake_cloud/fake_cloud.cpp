@@ -14,7 +14,8 @@ RecordedRequest record(const httplib::Request& request) {
   RecordedRequest r;
   r.method = request.method;
   const auto question = request.target.find('?');
-  r.path = request.path;
+  // Routed by the path as sent: an encoded "/" inside a segment stays inside it.
+  r.path = question == std::string::npos ? request.target : request.target.substr(0, question);
   r.query = question == std::string::npos ? "" : request.target.substr(question + 1);
   r.target = request.target;
   for (const auto& [name, value] : request.headers) {

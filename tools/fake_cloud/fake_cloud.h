@@ -20,7 +20,7 @@ namespace fake_cloud {
 
 struct RecordedRequest {
   std::string method;
-  std::string path;    // without the query
+  std::string path;    // as sent (still percent-encoded), without the query
   std::string query;   // as sent, without "?"
   std::string target;  // path plus "?" and query when there is one
   std::vector<std::pair<std::string, std::string>> headers;  // as received

@@ -1,5 +1,6 @@
 #include "application/env/cloud_configuration.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -41,6 +42,7 @@ void checkEndpoints(const CloudConfiguration& c) {
 
 std::mutex gMutex;
 std::optional<CloudConfiguration> gOverride;
+std::atomic<unsigned long> gGeneration{0};
 
 CloudConfiguration loadDefault() {
   auto configuration = CloudConfiguration::fromBuildSettings();
@@ -133,7 +135,10 @@ void CloudConfiguration::override(std::optional<CloudConfiguration> configuratio
   std::lock_guard lock(gMutex);
   if (configuration) checkEndpoints(*configuration);
   gOverride = std::move(configuration);
+  ++gGeneration;
 }
+
+unsigned long CloudConfiguration::generation() { return gGeneration; }
 
 ScopedCloudConfiguration::ScopedCloudConfiguration(CloudConfiguration configuration) {
   CloudConfiguration::override(std::move(configuration));

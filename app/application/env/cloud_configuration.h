@@ -36,6 +36,8 @@ struct CloudConfiguration {
   static CloudConfiguration current();
   // Replaces the process's configuration (tests, tools); nullopt returns to the default.
   static void override(std::optional<CloudConfiguration> configuration);
+  // Changes with every override, so that objects built from a configuration know to rebuild.
+  static unsigned long generation();
 };
 
 // Sets a configuration for the life of the object (tests).

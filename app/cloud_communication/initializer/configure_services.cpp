@@ -2,6 +2,9 @@
 
 #include "cloud_communication/base/remote_logout_listener_impl.h"
 #include "cloud_communication/initializer/cloud_initializer.h"
+#include "cloud_communication/user/registration/registration_service_impl.h"
+#include "cloud_communication/user/repository/halvex_cloud_user_repository.h"
+#include "cloud_communication/user/service/authentication_service_impl.h"
 #include "cloud_communication/log_search/log_search_events_service.h"
 
 namespace halvex::cloud {
@@ -10,6 +13,9 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addCloudInitializerAsync(services);
   addLogSearchEventsService(services);
   addRemoteLogoutListener(services);
+  addHalvexCloudUserRepository(services);
+  addAuthenticationService(services);
+  addRegistrationService(services);
   return services;
 }
 

@@ -77,7 +77,12 @@ std::optional<std::chrono::system_clock::time_point> parseIso8601(const std::str
     const int offset = (offsetHours * 60 + offsetMinutes) * 60;
     seconds = timegm(&fields) - (sign == '+' ? offset : -offset);
   }
-  return std::chrono::system_clock::time_point(std::chrono::seconds(seconds)) + std::chrono::microseconds(micros);
+  // Beyond what a time point holds (about the years 1678 to 2261): the nearest end, not an overflow.
+  using Point = std::chrono::system_clock::time_point;
+  const auto limit = std::chrono::duration_cast<std::chrono::seconds>(Point::max().time_since_epoch()).count() - 1;
+  if (seconds >= limit) return Point::max();
+  if (seconds <= -limit) return Point::min();
+  return Point(std::chrono::seconds(seconds)) + std::chrono::microseconds(micros);
 }
 
 std::chrono::system_clock::time_point nowUtc() { return Clock::current().now(); }

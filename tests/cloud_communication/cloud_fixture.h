@@ -1,0 +1,83 @@
+#pragma once
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "application/env/cloud_configuration.h"
+#include "cloud_communication/api_factory/device_api_factory.h"
+#include "cloud_communication/base/remote_logout_listener_impl.h"
+#include "cloud_communication/user/registration/registration_service_impl.h"
+#include "cloud_communication/user/repository/halvex_cloud_user_repository.h"
+#include "cloud_communication/user/service/authentication_service_impl.h"
+#include "fake_cloud/fake_cloud.h"
+#include "infrastructure/database/in_memory_user_dao.h"
+#include "infrastructure/storage/secure_local_settings.h"
+#include "infrastructure/storage/storage_path_provider_linux.h"
+#include "support/event_loop.h"
+#include "support/temp_home.h"
+
+namespace halvex::test {
+
+// The cloud area on the fake cloud: real protected settings in a temporary home, the real
+// remote-logout listener, the users table stand-in, and the program pointed at the fake.
+class CloudFixture : public ::testing::Test {
+protected:
+  CloudFixture() : configuration_(configurationFor(cloud)) {
+    cloud.addUser(user);
+    cloud::ApiCache::clearAll();
+    ioc::ServiceCollection services;
+    services.addSingletonFactory<storage::StoragePathProvider>(
+        [] { return std::make_shared<storage::StoragePathProviderLinux>("", "Ovrella"); });
+    storage::addSecureLocalSettings(services);
+    cloud::addLogSearchEventsService(services);
+    cloud::addRemoteLogoutListener(services);
+    database::addUserDao(services);
+    cloud::addHalvexCloudUserRepository(services);
+    cloud::addAuthenticationService(services);
+    cloud::addRegistrationService(services);
+    ioc::setServiceLocator(services.buildServiceLocator());
+    causes_ = ioc::serviceLocator()->get<cloud::RemoteLogoutListener>()->onRemoteLogoutStream().listen(
+        [this](const cloud::RemoteLogoutCause& cause) { remoteLogouts.push_back(cause); });
+  }
+  ~CloudFixture() override {
+    causes_.cancel();
+    cloud::ApiCache::clearAll();
+    ioc::setServiceLocator(nullptr);
+  }
+
+  static env::CloudConfiguration configurationFor(const fake_cloud::FakeCloud& fake) {
+    return env::CloudConfiguration::fromJson(fake.clientConfiguration(), env::CloudConfiguration::fromBuildSettings());
+  }
+
+  std::shared_ptr<cloud::AuthenticationService> authentication() {
+    return ioc::serviceLocator()->get<cloud::AuthenticationService>();
+  }
+  std::shared_ptr<cloud::DefaultAuth0TokenRepository> tokens() { return cloud::DefaultAuth0TokenRepository::instance(); }
+  std::shared_ptr<storage::SecureLocalSettings> secureSettings() {
+    return ioc::serviceLocator()->get<storage::SecureLocalSettings>();
+  }
+  std::string secretsFileBytes() const {
+    std::ifstream in(home.dataHome() / "Halvex" / "Ovrella" / "secure_local_storage.dat", std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  }
+  void signIn() {
+    auto result = runTask(authentication()->authenticate(user.email, user.password));
+    ASSERT_TRUE(result.isSuccess()) << result.toString();
+  }
+
+  TempHome home;
+  fake_cloud::FakeCloud cloud;
+  fake_cloud::FakeUser user{"user-1", "erika@example.com", "Secret123!", "Erika", "Muster", "de_CH", true,
+                            std::vector<std::string>{"DEVICE_SUPPORT", "METERING_COMMISSIONER"}};
+  std::vector<cloud::RemoteLogoutCause> remoteLogouts;
+
+private:
+  env::ScopedCloudConfiguration configuration_;
+  Subscription causes_;
+};
+
+}  // namespace halvex::test
