@@ -1,5 +1,6 @@
 #pragma once
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -14,13 +15,25 @@
 #include "cloud_communication/user/repository/halvex_cloud_user_repository.h"
 #include "cloud_communication/user/service/authentication_service_impl.h"
 #include "fake_cloud/fake_cloud.h"
-#include "infrastructure/database/in_memory_user_dao.h"
 #include "infrastructure/storage/secure_local_settings.h"
 #include "infrastructure/storage/storage_path_provider_linux.h"
 #include "support/event_loop.h"
 #include "support/temp_home.h"
 
 namespace halvex::test {
+
+// The users table kept in memory: the cloud tests need no database.
+class InMemoryUserDao final : public database::UserDao {
+public:
+  QCoro::Task<void> storeUser(std::string id, std::string email) override {
+    users_.emplace(std::move(id), std::move(email));
+    co_return;
+  }
+  const std::map<std::string, std::string>& users() const { return users_; }
+
+private:
+  std::map<std::string, std::string> users_;
+};
 
 // The cloud area on the fake cloud: real protected settings in a temporary home, the real
 // remote-logout listener, the users table stand-in, and the program pointed at the fake.
@@ -35,7 +48,7 @@ protected:
     storage::addSecureLocalSettings(services);
     cloud::addLogSearchEventsService(services);
     cloud::addRemoteLogoutListener(services);
-    database::addUserDao(services);
+    services.addSingletonFactory<database::UserDao>([] { return std::make_shared<InMemoryUserDao>(); });
     cloud::addHalvexCloudUserRepository(services);
     cloud::addAuthenticationService(services);
     cloud::addRegistrationService(services);

@@ -10,7 +10,7 @@
 #include "infrastructure/data_provider/maintenance_notification_repository.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "infrastructure/database/database_initialization_service.h"
-#include "infrastructure/database/in_memory_user_dao.h"
+#include "infrastructure/data_access/user/database_user_dao.h"
 #include "infrastructure/internet/internet_connection_services.h"
 #include "infrastructure/platform/device_services_impl.h"
 #include "infrastructure/platform/os_api_impl.h"

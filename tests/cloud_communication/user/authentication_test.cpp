@@ -39,7 +39,7 @@ TEST_F(AuthenticationTest, SignInStoresBothTokensProtectedAndTheCloudUser) {
   EXPECT_EQ(record.user.roles,
             (std::vector{HalvexCloudUserRole::deviceSupport, HalvexCloudUserRole::meteringCommissioner}));
   EXPECT_EQ(nlohmann::json::parse(*cached)["user"]["roles"], nlohmann::json({"deviceSupport", "meteringCommissioner"}));
-  auto users = std::dynamic_pointer_cast<database::InMemoryUserDao>(ioc::serviceLocator()->get<database::UserDao>());
+  auto users = std::dynamic_pointer_cast<test::InMemoryUserDao>(ioc::serviceLocator()->get<database::UserDao>());
   EXPECT_EQ(users->users().at("user-1"), user.email);
   EXPECT_TRUE(runTask(authentication()->isAuthenticated()));
   ASSERT_EQ(published.size(), 2u);
