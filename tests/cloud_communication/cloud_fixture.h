@@ -9,7 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "application/env/cloud_configuration.h"
+#include "application/repositories/app_configuration_repository.h"
+#include "application/use_cases/settings/general_settings/general_settings_services.h"
 #include "cloud_communication/api_factory/device_api_factory.h"
+#include "cloud_communication/device/cloud_device_repositories.h"
+#include "cloud_communication/group/group_repository.h"
+#include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
+#include "infrastructure/data_provider/settings_repository_impl.h"
+#include "infrastructure/storage/local_settings.h"
 #include "cloud_communication/base/remote_logout_listener_impl.h"
 #include "cloud_communication/user/registration/registration_service_impl.h"
 #include "cloud_communication/user/repository/halvex_cloud_user_repository.h"
@@ -21,6 +28,14 @@
 #include "support/temp_home.h"
 
 namespace halvex::test {
+
+class CloudAllowedConfiguration final : public app_configuration::AppConfigurationRepository {
+public:
+  const app_configuration::AppConfiguration& get() override { return configuration_; }
+
+private:
+  app_configuration::AppConfiguration configuration_;
+};
 
 // The users table kept in memory: the cloud tests need no database.
 class InMemoryUserDao final : public database::UserDao {
@@ -52,6 +67,16 @@ protected:
     cloud::addHalvexCloudUserRepository(services);
     cloud::addAuthenticationService(services);
     cloud::addRegistrationService(services);
+    cloud::addCloudDeviceRepository(services);
+    cloud::addCloudClientRepository(services);
+    cloud::addHalvexCloudGroupRepository(services);
+    // What the cloud guard asks: the real settings, the build's flags, a configuration that allows the cloud.
+    storage::addLocalSettingsAsync(services);
+    settings::addSettingsRepository(services);
+    settings::addGeneralSettingsServices(services);
+    feature_flags::addFeatureFlagRepository(services);
+    services.addSingletonFactory<app_configuration::AppConfigurationRepository>(
+        [] { return std::make_shared<CloudAllowedConfiguration>(); });
     ioc::setServiceLocator(services.buildServiceLocator());
     causes_ = ioc::serviceLocator()->get<cloud::RemoteLogoutListener>()->onRemoteLogoutStream().listen(
         [this](const cloud::RemoteLogoutCause& cause) { remoteLogouts.push_back(cause); });

@@ -1,7 +1,10 @@
 #include "cloud_communication/initializer/configure_services.h"
 
 #include "cloud_communication/base/remote_logout_listener_impl.h"
+#include "cloud_communication/device/cloud_device_repositories.h"
+#include "cloud_communication/group/group_repository.h"
 #include "cloud_communication/initializer/cloud_initializer.h"
+#include "cloud_communication/version_checker/version_checker_service.h"
 #include "cloud_communication/user/registration/registration_service_impl.h"
 #include "cloud_communication/user/repository/halvex_cloud_user_repository.h"
 #include "cloud_communication/user/service/authentication_service_impl.h"
@@ -13,7 +16,11 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addCloudInitializerAsync(services);
   addLogSearchEventsService(services);
   addRemoteLogoutListener(services);
+  addHalvexCloudGroupRepository(services);
   addHalvexCloudUserRepository(services);
+  addCloudClientRepository(services);
+  addCloudDeviceRepository(services);
+  addVersionCheckerService(services);
   addAuthenticationService(services);
   addRegistrationService(services);
   return services;

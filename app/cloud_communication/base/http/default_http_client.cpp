@@ -91,6 +91,12 @@ bool isValidUtf8(const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
+bool isJsonType(const std::string& contentType) {
+  std::string type = lower(contentType.substr(0, contentType.find(';')));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  return type == "application/json" || (type.size() > 5 && type.compare(type.size() - 5, 5, "+json") == 0);
+}
+
 std::string shortFailureText(const HalvexHttpRequest& request) {
   return std::string(wireText(request.method)) + " " + request.uri + " failed";
 }
@@ -107,7 +113,9 @@ std::string encodeUriComponent(const std::string& text) {
 }
 
 std::string decodeBody(const std::vector<std::uint8_t>& bytes, const std::optional<std::string>& contentType) {
-  const auto charset = contentType ? charsetOf(*contentType) : std::nullopt;
+  auto charset = contentType ? charsetOf(*contentType) : std::nullopt;
+  // JSON is UTF-8 by its own standard (RFC 8259): read as Latin-1, names with umlauts would break.
+  if (!charset && contentType && isJsonType(*contentType)) charset = "utf-8";
   if (charset == "utf-8" || charset == "utf8") {
     if (!isValidUtf8(bytes)) throw HttpClientFailure("Malformed UTF-8 in the answer");
     return std::string(bytes.begin(), bytes.end());

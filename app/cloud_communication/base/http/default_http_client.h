@@ -49,7 +49,7 @@ std::string resolveUri(const std::string& base, const std::string& reference);
 // A text as one URI component: everything but letters, digits and "-._~" percent-encoded.
 std::string encodeUriComponent(const std::string& text);
 // The body decoded by the charset the Content-Type names (UTF-8, US-ASCII, ISO-8859-1), else as
-// ISO-8859-1; malformed bytes for the named charset throw HttpClientFailure. The result is UTF-8.
+// UTF-8 for JSON and ISO-8859-1 for anything else; malformed bytes for the named charset throw HttpClientFailure. The result is UTF-8.
 std::string decodeBody(const std::vector<std::uint8_t>& bytes, const std::optional<std::string>& contentType);
 // Each character of a decoded body back to one byte (its low eight bits).
 std::vector<std::uint8_t> latin1Bytes(const std::string& utf8Text);

@@ -192,6 +192,9 @@ TEST_F(HttpClientTest, BodiesAreDecodedByTheCharsetTheAnswerNames) {
   cloud.on("GET", "/api/utf8", [](const auto&, const auto&) {
     return Reply::text("caf\xc3\xa9", 200, "text/plain; charset=UTF-8");
   });
+  cloud.on("GET", "/api/json", [](const auto&, const auto&) {
+    return Reply::text("{\"name\":\"M\xc3\xbcller\"}", 200, "application/json");
+  });
   cloud.on("GET", "/api/broken", [](const auto&, const auto&) {
     return Reply::text("caf\xe9", 200, "application/json; charset=utf-8");
   });
@@ -199,6 +202,7 @@ TEST_F(HttpClientTest, BodiesAreDecodedByTheCharsetTheAnswerNames) {
   EXPECT_EQ(runTask(http.get("latin")).body, "caf\xc3\xa9");
   EXPECT_EQ(runTask(http.get("latin")).bodyBytes, (std::vector<std::uint8_t>{'c', 'a', 'f', 0xe9}));
   EXPECT_EQ(runTask(http.get("utf8")).body, "caf\xc3\xa9");
+  EXPECT_EQ(runTask(http.get("json")).body, "{\"name\":\"M\xc3\xbcller\"}");  // JSON is UTF-8 without a charset
   const Outcome broken = runTask(attempt(http.get("broken")));
   const auto* failure = errorAs<GeneralHttpException>(broken);
   ASSERT_TRUE(failure);
