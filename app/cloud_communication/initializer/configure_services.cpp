@@ -4,6 +4,7 @@
 #include "cloud_communication/device/cloud_device_repositories.h"
 #include "cloud_communication/group/group_repository.h"
 #include "cloud_communication/initializer/cloud_initializer.h"
+#include "cloud_communication/maintenance/maintenance_notification_service_impl.h"
 #include "cloud_communication/version_checker/version_checker_service.h"
 #include "cloud_communication/user/registration/registration_service_impl.h"
 #include "cloud_communication/user/repository/halvex_cloud_user_repository.h"
@@ -22,6 +23,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addCloudDeviceRepository(services);
   addVersionCheckerService(services);
   addAuthenticationService(services);
+  addMaintenanceNotificationService(services);
   addRegistrationService(services);
   return services;
 }
