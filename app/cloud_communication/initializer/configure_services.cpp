@@ -10,12 +10,14 @@
 #include "cloud_communication/user/repository/halvex_cloud_user_repository.h"
 #include "cloud_communication/user/service/authentication_service_impl.h"
 #include "cloud_communication/log_search/log_search_events_service.h"
+#include "cloud_communication/log_search/log_search_job_service.h"
 
 namespace halvex::cloud {
 
 ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addCloudInitializerAsync(services);
   addLogSearchEventsService(services);
+  addLogSearchJobService(services);
   addRemoteLogoutListener(services);
   addHalvexCloudGroupRepository(services);
   addHalvexCloudUserRepository(services);

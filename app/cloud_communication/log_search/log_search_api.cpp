@@ -2,16 +2,6 @@
 
 namespace halvex::cloud {
 
-LogSearchConfiguration LogSearchConfiguration::forAppKind(env::AppKind kind) {
-  LogSearchConfiguration configuration;
-  switch (kind) {
-    case env::AppKind::release: configuration.environment = "production"; break;
-    case env::AppKind::preview: configuration.environment = "integration"; break;
-    case env::AppKind::dev: configuration.environment = "development"; break;
-  }
-  return configuration;
-}
-
 QCoro::Task<void> LogSearchApi::submit(LogSearchEventDto event) {
   const std::string path = "/api/v3/logs/" + encodeUriComponent(configuration_.tenant) + "/" +
                            encodeUriComponent(configuration_.environment) + "/" +

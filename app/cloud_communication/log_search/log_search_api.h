@@ -4,19 +4,11 @@
 
 #include <QCoro/QCoroTask>
 
-#include "shared/env/shared_env.h"
+#include "cloud_communication/api_factory/client_api_factory.h"
 #include "application/log_search/log_search_event_dto.h"
 #include "cloud_communication/base/http/default_http_client.h"
 
 namespace halvex::cloud {
-
-// Where events go: tenant, environment (by build kind) and index.
-struct LogSearchConfiguration {
-  std::string tenant = "corvan";
-  std::string environment;
-  std::string index = "corvan-analytics-event-log";
-  static LogSearchConfiguration forAppKind(env::AppKind kind);
-};
 
 // Posts one event to the cloud log search; every failure is a HalvexHttpException.
 class LogSearchApi {

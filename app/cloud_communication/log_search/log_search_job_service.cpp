@@ -1,6 +1,8 @@
 #include "cloud_communication/log_search/log_search_job_service.h"
 
 #include "application/cloud_communication/halvex_http_exception.h"
+#include "application/feature_flags/feature_flag_repository.h"
+#include "shared/env/shared_env.h"
 #include "shared/async/tasks.h"
 #include "shared/async/uncaught.h"
 #include "shared/logging/logger_factory_instance.h"
@@ -140,6 +142,19 @@ QCoro::Task<bool> LogSearchJobServiceImpl::publishAndSubmitUnsentEvents() {
     logger_->error("Failed to cleanup LogSearchEvent jobs {Error}", {describeException(std::current_exception())});
   }
   co_return allSent;
+}
+
+void addLogSearchJobService(ioc::ServiceCollection& services) {
+  services.addSingletonFactoryWithDependencies<LogSearchJobService>([](ioc::ServiceProvider& locator) {
+    auto flags = locator.get<feature_flags::FeatureFlagRepository>();
+    auto repository = flags->isEnabled(feature_flags::FeatureFlagName::logSearchJobSchedulingEnabled)
+                          ? locator.get<LogSearchJobRepository>()
+                          : nullptr;
+    auto factory = ClientApiFactory::instance();
+    auto api = std::make_shared<LogSearchApi>(factory->logSearchClient(),
+                                              ClientApiFactory::logSearchConfiguration(env::SharedEnv::appKind()));
+    return std::make_shared<LogSearchJobServiceImpl>(api, repository);
+  });
 }
 
 }  // namespace halvex::cloud

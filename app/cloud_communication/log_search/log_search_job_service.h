@@ -8,6 +8,7 @@
 #include "application/log_search/log_search_job_repository.h"
 #include "cloud_communication/log_search/log_search_api.h"
 #include "halvex_logging/logger.h"
+#include "shared/ioc/service_provider.h"
 
 namespace halvex::cloud {
 
@@ -39,5 +40,9 @@ private:
   std::shared_ptr<LogSearchJobRepository> repository_;
   logging::LoggerPtr logger_;
 };
+
+// With log-search job scheduling on, events are queued in the local database; off, they are
+// sent once and never queued.
+void addLogSearchJobService(ioc::ServiceCollection& services);
 
 }  // namespace halvex::cloud

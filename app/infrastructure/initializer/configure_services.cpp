@@ -10,6 +10,7 @@
 #include "infrastructure/data_provider/maintenance_notification_repository.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "infrastructure/database/database_initialization_service.h"
+#include "infrastructure/data_access/log_search_job/log_search_job_repository_impl.h"
 #include "infrastructure/data_access/user/database_user_dao.h"
 #include "infrastructure/internet/internet_connection_services.h"
 #include "infrastructure/platform/device_services_impl.h"
@@ -47,6 +48,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addDebugDataService(services);
   addAppDatabaseProvider(services);
   addDatabaseService(services);
+  data_access::addLogSearchJobRepository(services);
   addDatabaseInitializationService(services);
   database::addUserDao(services);
   addVolumeService(services);

@@ -56,7 +56,7 @@ public:
     runTask(initializer()->initialize());
     auto client = std::make_shared<cloud::DefaultHttpClient>(
         cloud.baseUrl(), cloud::InterceptorList{std::make_shared<MachineTokenInterceptor>(machineToken(cloud))});
-    api = std::make_shared<cloud::LogSearchApi>(client, cloud::LogSearchConfiguration::forAppKind(env::AppKind::dev));
+    api = std::make_shared<cloud::LogSearchApi>(client, cloud::ClientApiFactory::logSearchConfiguration(env::AppKind::dev));
     repository = std::make_shared<data_access::LogSearchJobRepositoryImpl>(
         std::make_shared<data_access::LogSearchJobDao>(database, logger), logger);
     service = std::make_shared<cloud::LogSearchJobServiceImpl>(api, repository, logger);
@@ -191,7 +191,7 @@ TEST_F(LogSearchJobServiceTest, WithoutConnectionTheJobWaitsInErrorForTheNextRun
   const auto unreachable = port->baseUrl();
   port.reset();
   auto offlineApi = std::make_shared<cloud::LogSearchApi>(std::make_shared<cloud::DefaultHttpClient>(unreachable, cloud::InterceptorList{}),
-                                                          cloud::LogSearchConfiguration::forAppKind(env::AppKind::dev));
+                                                          cloud::ClientApiFactory::logSearchConfiguration(env::AppKind::dev));
   cloud::LogSearchJobServiceImpl offline(offlineApi, repository, logger);
   const auto id = runTask(offline.create(event("OFFLINE")));
   EXPECT_FALSE(runTask(offline.submit(event("OFFLINE"), id)));

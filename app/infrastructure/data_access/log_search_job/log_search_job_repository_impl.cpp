@@ -1,5 +1,6 @@
 #include "infrastructure/data_access/log_search_job/log_search_job_repository_impl.h"
 
+#include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 
 namespace halvex::data_access {
@@ -36,6 +37,17 @@ QCoro::Task<int> LogSearchJobRepositoryImpl::cleanup() {
   auto task = dao_->cleanup(std::move(rules));
   const int deleted = co_await std::move(task);
   co_return deleted;
+}
+
+}  // namespace halvex::data_access
+
+namespace halvex::data_access {
+
+void addLogSearchJobRepository(ioc::ServiceCollection& services) {
+  services.addSingletonFactoryWithDependencies<LogSearchJobRepository>([](ioc::ServiceProvider& locator) {
+    return std::make_shared<LogSearchJobRepositoryImpl>(
+        std::make_shared<LogSearchJobDao>(locator.get<AppDatabaseProvider>()));
+  });
 }
 
 }  // namespace halvex::data_access

@@ -28,3 +28,10 @@ private:
 };
 
 }  // namespace halvex::data_access
+
+namespace halvex::ioc {
+class ServiceCollection;
+}
+namespace halvex::data_access {
+void addLogSearchJobRepository(ioc::ServiceCollection& services);
+}  // namespace halvex::data_access
