@@ -5,10 +5,16 @@
 #include <QEvent>
 
 #include "application/app_entry.h"
+#include "application/startup/sync_agent_startup.h"
 #include "ui/app_shell/event_failure_router.h"
 
 extern "C" __attribute__((visibility("default"))) int HalvexAppMain(int argc, char** argv) {
   return halvex::app::startApplication(argc, argv);
+}
+
+// The background agent's entry: the same library, started without a window.
+extern "C" __attribute__((visibility("default"))) int HalvexSyncAgentMain(int argc, char** argv) {
+  return halvex::startup::startSyncAgent(argc, argv);
 }
 
 // Called by the host inside its catch block when an event handler threw; the exception in flight

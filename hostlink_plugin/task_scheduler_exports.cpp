@@ -58,6 +58,8 @@ halvex::platform::TaskDefinition definition(const std::string& applicationPath, 
   task.userId = userId;
   task.enabled = true;
   task.logonDelaySeconds = 10;
+  task.restartCount = 3;
+  task.restartIntervalSeconds = 3600;
   return task;
 }
 

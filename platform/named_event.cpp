@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <new>
 
@@ -42,9 +44,23 @@ Event* fromHandle(intptr_t handle) {
   return event;
 }
 
+// Names are local to the login session, as on Windows: the session is the user's runtime folder.
+std::string sessionScope() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return "";
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a: the same in every program
+  for (const char* c = runtime; *c != '\0'; ++c) {
+    hash ^= static_cast<unsigned char>(*c);
+    hash *= 1099511628211ull;
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx-", static_cast<unsigned long long>(hash));
+  return text;
+}
+
 std::optional<std::string> semaphoreName(const std::string& name) {
   // The name may hold anything (Windows names use backslashes); escaped, it stays one name.
-  std::string result = "/halvex-event-" + escapeFileName(name);
+  std::string result = "/halvex-event-" + sessionScope() + escapeFileName(name);
   if (result.size() + std::string(kLockSuffix).size() > NAME_MAX - 4) return std::nullopt;
   return result;
 }

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -95,6 +97,8 @@ std::optional<TaskDefinition> TaskStore::getTask(const std::string& folderName, 
   task.userId = json.value("userId", "");
   task.enabled = json.value("enabled", true);
   task.logonDelaySeconds = json.value("logonDelaySeconds", 10);
+  task.restartCount = json.value("restartCount", 3);
+  task.restartIntervalSeconds = json.value("restartIntervalSeconds", 3600);
   return task;
 }
 
@@ -121,7 +125,9 @@ uint32_t TaskStore::saveTask(const std::string& folderName, const std::string& t
                          {"applicationPath", task.applicationPath},
                          {"userId", task.userId},
                          {"enabled", task.enabled},
-                         {"logonDelaySeconds", task.logonDelaySeconds}};
+                         {"logonDelaySeconds", task.logonDelaySeconds},
+                         {"restartCount", task.restartCount},
+                         {"restartIntervalSeconds", task.restartIntervalSeconds}};
   if (uint32_t result = writeWhole(taskFile(folderName, taskName), json.dump(2)); result != kSOk) return result;
 
   const fs::path entry = autostartEntry(folderName, taskName);
@@ -158,20 +164,74 @@ std::optional<pid_t> TaskStore::runningInstance(const std::string& folderName, c
   return pid;
 }
 
-uint32_t TaskStore::run(const std::string& folderName, const std::string& taskName) {
-  const auto task = getTask(folderName, taskName);
+namespace {
+
+// Each start of a task opens a new generation; stopping it ends the generation, so that the
+// restart of a run that was stopped (or replaced) does not happen.
+std::mutex& supervisionMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::map<std::string, uint64_t>& generations() {
+  static std::map<std::string, uint64_t> map;
+  return map;
+}
+std::string supervisionKey(const std::string& folderName, const std::string& taskName) {
+  return folderName + '\n' + taskName;
+}
+bool currentGeneration(const std::string& key, uint64_t generation) {
+  std::lock_guard lock(supervisionMutex());
+  return generations()[key] == generation;
+}
+
+uint32_t startRun(const std::string& folderName, const std::string& taskName, uint64_t generation, int restartsDone);
+
+// Called on the reaper thread of the run's process.
+void onRunEnded(const std::string& folderName, const std::string& taskName, uint64_t generation, int restartsDone,
+                ProcessExit exit) {
+  const bool failed = exit.status != 0 || exit.exitCode != 0;
+  const auto task = TaskStore::getTask(folderName, taskName);
+  if (!failed || !task || !task->enabled || restartsDone >= task->restartCount) return;
+  const std::string key = supervisionKey(folderName, taskName);
+  std::this_thread::sleep_for(std::chrono::seconds(std::max(0, task->restartIntervalSeconds)));
+  if (!currentGeneration(key, generation) || TaskStore::runningInstance(folderName, taskName)) return;
+  startRun(folderName, taskName, generation, restartsDone + 1);
+}
+
+uint32_t startRun(const std::string& folderName, const std::string& taskName, uint64_t generation, int restartsDone) {
+  const auto task = TaskStore::getTask(folderName, taskName);
   if (!task) return kNotFound;
-  if (runningInstance(folderName, taskName)) return kSOk;  // a new instance is ignored
   pid_t pid = 0;
-  if (uint32_t error = spawnProcess(task->applicationPath, {}, std::nullopt, pid); error != kErrorSuccess) {
+  auto onExit = [folderName, taskName, generation, restartsDone](ProcessExit exit) {
+    onRunEnded(folderName, taskName, generation, restartsDone, exit);
+  };
+  if (uint32_t error = spawnProcess(task->applicationPath, {}, std::nullopt, pid, onExit); error != kErrorSuccess) {
     return hresultFromWin32(error);
   }
   nlohmann::json record = {{"pid", pid}, {"startTime", processStartTime(pid)}};
   return writeWhole(runFile(folderName, taskName), record.dump());
 }
 
+}  // namespace
+
+uint32_t TaskStore::run(const std::string& folderName, const std::string& taskName) {
+  const auto task = getTask(folderName, taskName);
+  if (!task) return kNotFound;
+  if (runningInstance(folderName, taskName)) return kSOk;  // a new instance is ignored
+  uint64_t generation = 0;
+  {
+    std::lock_guard lock(supervisionMutex());
+    generation = ++generations()[supervisionKey(folderName, taskName)];
+  }
+  return startRun(folderName, taskName, generation, 0);
+}
+
 uint32_t TaskStore::stop(const std::string& folderName, const std::string& taskName) {
   if (!getTask(folderName, taskName)) return kNotFound;
+  {
+    std::lock_guard lock(supervisionMutex());
+    ++generations()[supervisionKey(folderName, taskName)];
+  }
   if (auto pid = runningInstance(folderName, taskName)) {
     kill(*pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + kStopGrace;

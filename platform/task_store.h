@@ -19,6 +19,10 @@ struct TaskDefinition {
   std::string userId;
   bool enabled = true;
   int logonDelaySeconds = 10;
+  // A run that ends in failure (non-zero exit or a signal) is started again after the interval,
+  // at most this many times per start.
+  int restartCount = 3;
+  int restartIntervalSeconds = 3600;
 };
 
 class TaskStore {
@@ -32,9 +36,11 @@ public:
   // Writes the definition (new or replacing) and its autostart entry.
   static uint32_t saveTask(const std::string& folderName, const std::string& taskName, const TaskDefinition& task);
   static uint32_t deleteTask(const std::string& folderName, const std::string& taskName);
-  // Starts the program unless an instance started from the store still runs (then nothing).
+  // Starts the program unless an instance started from the store still runs (then nothing). While
+  // this process lives, a failed run is restarted as the task's restart settings say.
   static uint32_t run(const std::string& folderName, const std::string& taskName);
-  // Ends the running instance, if any: asks it to end, and forces it after a grace time.
+  // Ends the running instance, if any: asks it to end, and forces it after a grace time. A stopped
+  // run is not restarted.
   static uint32_t stop(const std::string& folderName, const std::string& taskName);
   static std::optional<pid_t> runningInstance(const std::string& folderName, const std::string& taskName);
 

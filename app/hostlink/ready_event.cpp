@@ -31,6 +31,8 @@ bool Event::waitSync(uint32_t milliseconds) const {
 
 void Event::reset() const { platform::resetEvent(handle_); }
 
+void Event::set() const { platform::setEvent(handle_); }
+
 QCoro::Task<bool> EventSingleLock::lock(uint32_t milliseconds) const {
   Completer<bool> completer;
   std::thread([completer, event = event_, milliseconds]() mutable {

@@ -17,6 +17,7 @@ public:
   // True when the event is set within the time, false on time-out; WindowsError when the wait fails.
   bool waitSync(uint32_t milliseconds) const;
   void reset() const;
+  void set() const;
   intptr_t handle() const { return handle_; }
 
 private:

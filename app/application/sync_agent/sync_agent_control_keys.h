@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "application/sync_agent/sync_agent_protocol.h"
+
+namespace halvex::sync_agent {
+
+// The agent's side of the command channel's keys.
+class ControlKeys {
+public:
+  virtual ~ControlKeys() = default;
+  // Creates the three keys when missing; false when that fails.
+  virtual bool createKeys() = 0;
+  virtual std::optional<uint32_t> sequenceNumber() = 0;
+  virtual std::optional<uint32_t> requestCode() = 0;
+  virtual std::optional<std::string> requestArgument() = 0;
+  // Writes the reason first, so that the code's change announces a complete answer.
+  virtual bool writeResponse(ControlResponseCode code, const std::string& failureReason) = 0;
+  // Calls `onChange` on the caller's thread for every change of the Request key, until stopped.
+  virtual void watchRequests(std::function<void()> onChange) = 0;
+  virtual void stopWatching() = 0;
+};
+
+// The named event the desktop program waits on.
+class ReadySignal {
+public:
+  virtual ~ReadySignal() = default;
+  virtual void set() = 0;
+};
+
+}  // namespace halvex::sync_agent
