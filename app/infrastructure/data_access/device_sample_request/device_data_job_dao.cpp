@@ -126,20 +126,28 @@ QCoro::Task<CloudJob> DeviceDataJobDao<Row>::store(Row row, std::optional<UserRo
 }
 
 template <typename Row>
-QCoro::Task<std::vector<JobView<Row>>> DeviceDataJobDao<Row>::loadUnsent(std::optional<std::string> userId) {
-  std::vector<std::int64_t> unreadable;
+QCoro::Task<LoadedJobViews<Row>> DeviceDataJobDao<Row>::loadUnsentNamingUnreadable(std::optional<std::string> userId) {
   auto database = database_->instance();
-  auto task = database->run<std::vector<JobView<Row>>>([userId, &unreadable](SqlDatabase& db) {
+  auto task = database->run<LoadedJobViews<Row>>([userId](SqlDatabase& db) {
     const std::string where = userId ? " WHERE (k.user_id = ? OR k.user_id IS NULL) AND c.status IS NOT 'sent'"
                                      : " WHERE k.user_id IS NULL AND c.status IS NOT 'sent'";
     std::vector<SqlValue> parameters;
     if (userId) parameters.emplace_back(*userId);
-    return readViews<Row>(db.query(viewSelect<Row>() + where, parameters), unreadable);
+    LoadedJobViews<Row> loaded;
+    loaded.views = readViews<Row>(db.query(viewSelect<Row>() + where, parameters), loaded.unreadable);
+    return loaded;
   });
-  auto views = co_await std::move(task);
-  for (auto id : unreadable)
+  auto loaded = co_await std::move(task);
+  for (auto id : loaded.unreadable)
     logger_->warning("Dropped unreadable queued job {Id}", {std::to_string(id)});
-  co_return views;
+  co_return loaded;
+}
+
+template <typename Row>
+QCoro::Task<std::vector<JobView<Row>>> DeviceDataJobDao<Row>::loadUnsent(std::optional<std::string> userId) {
+  auto task = loadUnsentNamingUnreadable(std::move(userId));
+  auto loaded = co_await std::move(task);
+  co_return std::move(loaded.views);
 }
 
 template <typename Row>

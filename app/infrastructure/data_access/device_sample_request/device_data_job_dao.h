@@ -42,6 +42,12 @@ struct JobView {
 };
 
 template <typename Row>
+struct LoadedJobViews {
+  std::vector<JobView<Row>> views;
+  std::vector<std::int64_t> unreadable;  // ids of the rows dropped
+};
+
+template <typename Row>
 using DeletedJobView = std::pair<JobView<Row>, JobDeletionReason>;
 
 // The two device-data queues share their statements; only the kind table differs.
@@ -55,6 +61,8 @@ public:
   // Unsent jobs of the user and those stored without user; without user only the latter. A row
   // that cannot be read back is dropped and logged by its id; the others still load.
   QCoro::Task<std::vector<JobView<Row>>> loadUnsent(std::optional<std::string> userId);
+  // The same, naming the dropped rows, so that a pass with such a row is not reported as success.
+  QCoro::Task<LoadedJobViews<Row>> loadUnsentNamingUnreadable(std::optional<std::string> userId);
   // The unsent jobs deleted by the rules, then those deleted over the size limit.
   QCoro::Task<std::vector<DeletedJobView<Row>>> cleanup(std::vector<JobCleanupRule> rules);
 
