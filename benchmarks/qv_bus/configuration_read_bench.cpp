@@ -18,6 +18,7 @@
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "shared/async/tasks.h"
 #include "simulated_bus_actuator.h"
+#include "infrastructure/profiles/ui_profile_repository_impl.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void BM_ReadFullConfiguration(benchmark::State& state) {
   auto connector = std::make_shared<UsbDeviceConnector>(
       wrapper,
       UsbDeviceConnector::Dependencies{std::make_shared<test::BusActuatorProfiles>(),
-                                       std::make_shared<DefaultUiProfileRepository>(), makeConnectionStateListener(),
+                                       UiProfileRepositoryImpl::deliveredOnly(), makeConnectionStateListener(),
                                        nullptr},
       [] {});
   blockOn(connector->open());

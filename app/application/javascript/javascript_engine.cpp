@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 extern "C" {
@@ -89,6 +90,26 @@ ScriptValue convert(JSContext* ctx, JSValueConst v, int depth) {
   js_free(ctx, properties);
   if (error) std::rethrow_exception(error);
   return ScriptValue(std::move(map));
+}
+
+JSValue toJs(JSContext* ctx, const ScriptValue& value, int depth) {
+  if (depth > kMaxConversionDepth) throw ConversionError("value nested too deeply");
+  const auto& v = value.value;
+  if (const auto* b = std::get_if<bool>(&v)) return JS_NewBool(ctx, *b);
+  if (const auto* i = std::get_if<int64_t>(&v)) return JS_NewInt64(ctx, *i);
+  if (const auto* d = std::get_if<double>(&v)) return JS_NewFloat64(ctx, *d);
+  if (const auto* s = std::get_if<std::string>(&v)) return JS_NewStringLen(ctx, s->data(), s->size());
+  if (const auto* list = std::get_if<ScriptValue::List>(&v)) {
+    JSValue array = JS_NewArray(ctx);
+    for (uint32_t i = 0; i < list->size(); ++i) JS_SetPropertyUint32(ctx, array, i, toJs(ctx, (*list)[i], depth + 1));
+    return array;
+  }
+  if (const auto* map = std::get_if<ScriptValue::Map>(&v)) {
+    JSValue object = JS_NewObject(ctx);
+    for (const auto& [key, item] : *map) JS_SetPropertyStr(ctx, object, key.c_str(), toJs(ctx, item, depth + 1));
+    return object;
+  }
+  return JS_NULL;
 }
 
 }  // namespace
@@ -195,14 +216,45 @@ JavaScriptEngine::~JavaScriptEngine() {
   JS_FreeRuntime(state_->runtime);
 }
 
+struct JavaScriptEngine::Body {
+  std::function<JSValue(JSContext*)> run;
+};
+
 ScriptEvaluation JavaScriptEngine::evaluate(const std::string& script) {
+  return run(Body{[&](JSContext* ctx) { return JS_Eval(ctx, script.c_str(), script.size(), "<rule>", JS_EVAL_TYPE_GLOBAL); }});
+}
+
+ScriptEvaluation JavaScriptEngine::call(const std::string& functionName, const std::vector<ScriptValue>& arguments) {
+  return run(Body{[&](JSContext* ctx) {
+    JSValue global = JS_GetGlobalObject(ctx);
+    JSValue function = JS_GetPropertyStr(ctx, global, functionName.c_str());
+    JSValue result;
+    if (!JS_IsFunction(ctx, function)) {
+      result = JS_ThrowTypeError(ctx, "not a function");
+    } else {
+      std::vector<JSValue> values;
+      try {
+        for (const auto& argument : arguments) values.push_back(toJs(ctx, argument, 0));
+        result = JS_Call(ctx, function, global, static_cast<int>(values.size()), values.data());
+      } catch (const ConversionError&) {
+        result = JS_ThrowTypeError(ctx, "argument nested too deeply");
+      }
+      for (auto& value : values) JS_FreeValue(ctx, value);
+    }
+    JS_FreeValue(ctx, function);
+    JS_FreeValue(ctx, global);
+    return result;
+  }});
+}
+
+ScriptEvaluation JavaScriptEngine::run(const Body& body) {
   auto* ctx = state_->context;
   // Coroutines resume at other stack depths than the one the runtime was made at.
   JS_UpdateStackTop(state_->runtime);
   state_->timedOut = false;
   state_->interrupted = false;
   state_->deadline = std::chrono::steady_clock::now() + limits_.timeLimit;
-  JSValue result = JS_Eval(ctx, script.c_str(), script.size(), "<rule>", JS_EVAL_TYPE_GLOBAL);
+  JSValue result = body.run(ctx);
   state_->deadline = State::TimePoint::max();
   ScriptEvaluation outcome;
   if (JS_IsException(result)) {

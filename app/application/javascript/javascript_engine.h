@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "application/javascript/script_value.h"
 
@@ -41,10 +42,14 @@ public:
   JavaScriptEngine& operator=(const JavaScriptEngine&) = delete;
 
   ScriptEvaluation evaluate(const std::string& script);
+  // Calls a global function with the arguments as values: nothing of them becomes script text.
+  ScriptEvaluation call(const std::string& functionName, const std::vector<ScriptValue>& arguments);
   const JavaScriptLimits& limits() const { return limits_; }
 
 private:
   struct State;
+  struct Body;  // what runs under the limits
+  ScriptEvaluation run(const Body& body);
   JavaScriptLimits limits_;
   std::unique_ptr<State> state_;
 };

@@ -68,7 +68,7 @@ public:
   virtual QCoro::Task<void> setShowLogToErrors(bool value) = 0;
 };
 
-using UnitSettings = std::map<units::UnitCategory, units::Unit>;
+using UnitSettings = units::UnitSettings;
 
 // The unit the user chose per category, stored under the category's name.
 class UnitSettingsRepository {

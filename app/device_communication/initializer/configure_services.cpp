@@ -7,7 +7,6 @@
 #include "device_communication/connectivity/usb/communication_module/communication_module_settings_handler.h"
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector_handler.h"
 #include "domain/profiles/device_profile/device_profile_repository.h"
-#include "domain/profiles/ui_profile/ui_profile_repository.h"
 
 namespace halvex::device_communication {
 
@@ -20,7 +19,6 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   usb::QvBusScannerHandlerExtension::addQvBusScannerHandler(services);
   usb::QvBusAddresserHandlerExtension::addQvBusAddresserHandler(services);
   usb::CommunicationModuleSettingsHandlerExtension::addCommunicationModuleSettingsHandler(services);
-  addUiProfileRepository(services);
   usb::UsbDeviceConnectorHandlerConfigurationExtension::addUsbDeviceConnectorHandler(services);
   usb::addUsbGatewayScanner(services);
   usb::CharacteristicRepositoryExtension::addCharacteristicRepository(services);

@@ -15,6 +15,8 @@
 #include "infrastructure/internet/internet_connection_services.h"
 #include "infrastructure/platform/device_services_impl.h"
 #include "infrastructure/platform/os_api_impl.h"
+#include "infrastructure/profiles/javascript_validator_registration.h"
+#include "infrastructure/profiles/ui_profile_repository_impl.h"
 #include "infrastructure/storage/file_services_impl.h"
 #include "infrastructure/storage/local_settings.h"
 #include "infrastructure/storage/secure_local_settings.h"
@@ -52,6 +54,8 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addDatabaseInitializationService(services);
   database::addUserDao(services);
   addVolumeService(services);
+  addUiProfileRepository(services);
+  addJavaScriptValidator(services);
   return services;
 }
 

@@ -38,22 +38,22 @@ TEST_F(UnitSettingsTest, EachCategoryIsStoredUnderItsNameAsTheUnitName) {
 }
 
 TEST_F(UnitSettingsTest, UnknownAndUnchoosableUnitsFallBackDifferentlyInTheTwoUseCases) {
-  givenFile({{"volume", "hogshead"}, {"pressure", "kilowatt"}, {"airFlow", "literPerSecond"}, {"energy", 7}});
+  givenFile({{"volume", "hogshead"}, {"pressure", "kilowatt"}, {"airFlow", "litersPerSecond"}, {"energy", 7}});
   start();
   auto repo = repository();
   EXPECT_EQ(runTask(repo->getUnitOfCategory(UnitCategory::volume)), std::nullopt);  // no longer exists
   EXPECT_EQ(runTask(repo->getUnitOfCategory(UnitCategory::energy)), std::nullopt);  // unreadable
   GetUnitSettingOfCategoryUseCase ofCategory(repo);
-  EXPECT_EQ(runTask(ofCategory.execute(UnitCategory::volume)), Unit::cubicMeter);
+  EXPECT_EQ(runTask(ofCategory.execute(UnitCategory::volume)), Unit::m3);
   EXPECT_EQ(runTask(ofCategory.execute(UnitCategory::pressure)), Unit::pascal);  // stored but not choosable
-  EXPECT_EQ(runTask(ofCategory.execute(UnitCategory::airFlow)), Unit::literPerSecond);
+  EXPECT_EQ(runTask(ofCategory.execute(UnitCategory::airFlow)), Unit::litersPerSecond);
 
   std::vector<UnitSettings> emitted;
   auto subscription = GetUnitSettingsUseCase(repo).execute().listen([&](const UnitSettings& s) { emitted.push_back(s); });
   ASSERT_TRUE(test::processEventsUntil([&] { return emitted.size() == 1; }));  // the on-listen read
   const auto& all = emitted[0];
   EXPECT_EQ(all.size(), 8u);
-  EXPECT_EQ(all.at(UnitCategory::volume), Unit::cubicMeter);
+  EXPECT_EQ(all.at(UnitCategory::volume), Unit::m3);
   EXPECT_EQ(all.at(UnitCategory::pressure), Unit::kilowatt);  // not checked for choosability
   EXPECT_EQ(all.at(UnitCategory::temperature), Unit::degreeCelsius);
 

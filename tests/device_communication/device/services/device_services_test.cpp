@@ -33,7 +33,7 @@ public:
   QCoro::Task<HalvexDevicePtr> connect() override {
     calls.push_back("connect");
     if (failConnect) throw NfcTagLostException("tag gone");
-    co_return std::make_shared<SimulatedDevice>(profile_, true, PhysicalChannel::servicePlug, UiProfile{"demo"});
+    co_return std::make_shared<SimulatedDevice>(profile_, true, PhysicalChannel::servicePlug, [] { UiProfile::Fields f; f.name = "demo"; return UiProfile(f); }());
   }
   QCoro::Task<void> disconnect() override {
     calls.push_back("disconnect");
@@ -306,7 +306,7 @@ TEST(SimulatedDeviceConnectorTest, DemoModeRoundTripThroughDeviceServices) {
   auto states = makeConnectionStateListener();
   std::vector<ConnectionState> seen;
   auto sub = states->connectionStateStream().listen([&](ConnectionState s) { seen.push_back(s); });
-  auto device = std::make_shared<SimulatedDevice>(profile, false, PhysicalChannel::servicePlug, UiProfile{"PROFILE_DDV_01_000001"});
+  auto device = std::make_shared<SimulatedDevice>(profile, false, PhysicalChannel::servicePlug, [] { UiProfile::Fields f; f.name = "PROFILE_DDV_01_000001"; return UiProfile(f); }());
   auto connector = std::make_shared<SimulatedDeviceConnector>(device, states);
   auto logSearch = std::make_shared<RecordingLogSearch>();
   auto wakelock = std::make_shared<CountingWakelock>();

@@ -30,7 +30,7 @@ TEST(SimulatedDeviceTest, ValuesAreTheTunnelDefaultsAndMetadataFollowsThem) {
       point("Local", PropertyAccessMode::notOnDevice, StringPropertyValue{"x"}),
       point("DeviceQvSerialNumber", PropertyAccessMode::both, SerialNumberPropertyValue{kSerial}, PropertyType::serial),
   });
-  SimulatedDevice device(profile, false, PhysicalChannel::servicePlug, UiProfile{"ui"});
+  SimulatedDevice device(profile, false, PhysicalChannel::servicePlug, [] { UiProfile::Fields f; f.name = "ui"; return UiProfile(f); }());
   const auto& values = device.configuration().propertyToValue();
   std::vector<std::string> names;
   for (const auto& [p, v] : values) names.push_back(p.name);
@@ -44,7 +44,7 @@ TEST(SimulatedDeviceTest, ValuesAreTheTunnelDefaultsAndMetadataFollowsThem) {
 
 TEST(SimulatedDeviceTest, WithoutTunnelTypeOrSerialTheFallbacksApply) {
   auto profile = profileOf({point("DeviceType", PropertyAccessMode::eeprom, StringPropertyValue{"Eeprom type"})});
-  SimulatedDevice device(profile, true, PhysicalChannel::servicePlug, UiProfile{});
+  SimulatedDevice device(profile, true, PhysicalChannel::servicePlug, UiProfile());
   EXPECT_EQ(device.metadata()->deviceType(), "Simulated Device");
   EXPECT_EQ(device.metadata()->serialNumber(), SerialNumber::unknown());
   EXPECT_TRUE(device.metadata()->isPowered());
@@ -53,7 +53,7 @@ TEST(SimulatedDeviceTest, WithoutTunnelTypeOrSerialTheFallbacksApply) {
 TEST(SimulatedDeviceTest, ReadsEverythingAndKeepsOnlyWritesOfHeldDataPoints) {
   const auto setpoint = point("Setpoint", PropertyAccessMode::both, NumberPropertyValue{21}, PropertyType::integer);
   const auto stranger = point("Stranger", PropertyAccessMode::both, std::nullopt, PropertyType::integer);
-  auto device = std::make_shared<SimulatedDevice>(profileOf({setpoint, stranger}), true, PhysicalChannel::r4, UiProfile{});
+  auto device = std::make_shared<SimulatedDevice>(profileOf({setpoint, stranger}), true, PhysicalChannel::r4, UiProfile());
   auto all = runTask(device->readConfiguration({}));
   EXPECT_EQ(all.propertyToValue(), (PropertyToValueMap{{setpoint, NumberPropertyValue{21}}}));
   ASSERT_TRUE(all.metadata());

@@ -119,7 +119,7 @@ QCoro::Task<HalvexDevicePtr> UsbDeviceConnector::connect() {
                                                                  information->deviceVersion);
   auto probeReader = std::make_shared<QvBatchPropertyReader>(
       client_, addressMode_, unknownSerial,
-      QvBatchPropertyReader::Options{baud, uiProfile.qvLoginSupport, links.isCancelled, {}, nullptr});
+      QvBatchPropertyReader::Options{baud, uiProfile.qvLoginSupport(), links.isCancelled, {}, nullptr});
   const auto channel = co_await detectPhysicalChannel(probeReader, profile, addressMode_, baud);
   auto provisional = std::make_shared<UsbHalvexDevice>(addressMode_, baud, profile, client_, channel, uiProfile,
                                                        provisionalMetadata, links);

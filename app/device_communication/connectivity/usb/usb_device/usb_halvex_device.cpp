@@ -13,7 +13,7 @@ namespace {
 
 QvBatchPropertyReader::Options batchOptions(BaudRate baudRate, const UiProfile& uiProfile,
                                             const UsbHalvexDevice::Links& links) {
-  return {baudRate, uiProfile.qvLoginSupport, links.isCancelled, links.decoder, nullptr};
+  return {baudRate, uiProfile.qvLoginSupport(), links.isCancelled, links.decoder, nullptr};
 }
 
 // "3.0": the address value as a real number.

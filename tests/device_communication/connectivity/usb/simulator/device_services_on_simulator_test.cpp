@@ -14,6 +14,7 @@
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "simulated_bus_actuator.h"
 #include "support/event_loop.h"
+#include "infrastructure/profiles/ui_profile_repository_impl.h"
 
 namespace halvex::usb {
 namespace {
@@ -39,7 +40,7 @@ protected:
   std::shared_ptr<UsbDeviceConnector> connector = std::make_shared<UsbDeviceConnector>(
       wrapper,
       UsbDeviceConnector::Dependencies{std::make_shared<test::BusActuatorProfiles>(),
-                                       std::make_shared<DefaultUiProfileRepository>(), makeConnectionStateListener(), nullptr},
+                                       UiProfileRepositoryImpl::deliveredOnly(), makeConnectionStateListener(), nullptr},
       [] {});
   std::shared_ptr<ConnectionTypeService> connectionType = makeConnectionTypeService();
   DeviceServices services{{connector, std::make_shared<cloud::OfflineLogSearchEventsService>(),

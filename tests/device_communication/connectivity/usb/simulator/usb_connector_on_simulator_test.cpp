@@ -11,6 +11,7 @@
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "simulated_bus_actuator.h"
 #include "support/event_loop.h"
+#include "infrastructure/profiles/ui_profile_repository_impl.h"
 
 namespace halvex::usb {
 namespace {
@@ -23,7 +24,7 @@ struct Line {
         return std::make_shared<UsbDeviceConnector>(
             std::make_shared<YknSerialChannelWrapper>(std::move(gateway)),
             UsbDeviceConnector::Dependencies{std::make_shared<test::BusActuatorProfiles>(),
-                                             std::make_shared<DefaultUiProfileRepository>(), makeConnectionStateListener(),
+                                             UiProfileRepositoryImpl::deliveredOnly(), makeConnectionStateListener(),
                                              nullptr},
             std::move(onClosed));
       },
@@ -86,7 +87,7 @@ TEST(UsbDeviceConnector, TellsTheServicePlugFromTheBusCable) {
   auto connector = std::make_shared<UsbDeviceConnector>(
       std::make_shared<YknSerialChannelWrapper>(UsbGateway{bus.slavePath(), "YKN", "sim"}),
       UsbDeviceConnector::Dependencies{std::make_shared<test::BusActuatorProfiles>(),
-                                       std::make_shared<DefaultUiProfileRepository>(), makeConnectionStateListener(), nullptr},
+                                       UiProfileRepositoryImpl::deliveredOnly(), makeConnectionStateListener(), nullptr},
       [] {});
   test::runTask(connector->open());
   connector->setQvDevice(QvDevice{AddressMode::qv_3, "", "", false, BaudRate::cbr_38400});
@@ -100,7 +101,7 @@ TEST(UsbDeviceConnector, TellsTheServicePlugFromTheBusCable) {
   auto other = std::make_shared<UsbDeviceConnector>(
       std::make_shared<YknSerialChannelWrapper>(UsbGateway{unknown.slavePath(), "YKN", "sim"}),
       UsbDeviceConnector::Dependencies{std::make_shared<test::BusActuatorProfiles>(),
-                                       std::make_shared<DefaultUiProfileRepository>(), makeConnectionStateListener(), nullptr},
+                                       UiProfileRepositoryImpl::deliveredOnly(), makeConnectionStateListener(), nullptr},
       [] {});
   test::runTask(other->open());
   EXPECT_THROW(test::runTask(other->connect()), NoMatchingDeviceProfileException);
@@ -121,7 +122,7 @@ TEST(UsbDeviceConnector, ClosingFailsTheRequestsStillQueued) {
   auto connector = std::make_shared<UsbDeviceConnector>(
       std::make_shared<YknSerialChannelWrapper>(UsbGateway{bus.slavePath(), "YKN", "sim"}),
       UsbDeviceConnector::Dependencies{std::make_shared<test::BusActuatorProfiles>(),
-                                       std::make_shared<DefaultUiProfileRepository>(), makeConnectionStateListener(), nullptr},
+                                       UiProfileRepositoryImpl::deliveredOnly(), makeConnectionStateListener(), nullptr},
       [] {});
   test::runTask(connector->open());
   bool firstFailed = false, firstDone = false, secondFailed = false, secondDone = false;

@@ -45,7 +45,7 @@ struct Fixture {
     links.onAddressModeChanged = [this](AddressMode m) { followed.push_back(m); };
     auto metadata = std::make_shared<UsbDeviceMetadata>("VAV", SerialNumber(1, 2, 3, 4, 5, 6, 7, 8), true, DeviceProfileOrigin::assets);
     return std::make_shared<UsbHalvexDevice>(AddressMode::pp, BaudRate::cbr_38400, profile(), client, channel,
-                                             UiProfile{"PROFILE_TEST", false}, metadata, links);
+                                             [] { UiProfile::Fields f; f.name = "PROFILE_TEST"; f.qvLoginSupport = false; return UiProfile(f); }(), metadata, links);
   }
 };
 
@@ -137,7 +137,7 @@ TEST(UsbHalvexDevice, RunsTheUpdateStepsAfterAReadAndAfterAWrite) {
   };
   auto metadata = std::make_shared<UsbDeviceMetadata>("VAV", SerialNumber(1, 2, 3, 4, 5, 6, 7, 8), true, DeviceProfileOrigin::assets);
   UsbHalvexDevice device(AddressMode::pp, BaudRate::cbr_38400, profile, client, PhysicalChannel::servicePlug,
-                         UiProfile{"PROFILE_TEST", false}, metadata);
+                         [] { UiProfile::Fields f; f.name = "PROFILE_TEST"; f.qvLoginSupport = false; return UiProfile(f); }(), metadata);
   auto pools = [&client] {
     std::vector<std::pair<uint8_t, int>> out;  // op code, pool id
     for (const auto& r : client->requests())
