@@ -289,6 +289,12 @@ ProfileUiModel BuildProfileUiModelUseCase::execute() const {
         featuresModel.sections.push_back(std::move(*mapped));
     model.featuresWidgetUiModel = std::move(featuresModel);
   }
+  const auto& configurations = profile.configurations();
+  model.liveTrendWorkflowUiModel = LiveTrendWorkflowUiModelMapper::mapToLiveTrendWorkflowUiModel(profile, models, presentation);
+  if (configurations.copyPasteConfiguration)
+    model.copyPasteConfigurationUiModel = CopyPasteConfigurationUiModelMapper::mapToUiModel(*configurations.copyPasteConfiguration);
+  if (configurations.poeActivationWorkflow)
+    model.poeActivationWorkflowUiModel = PoeActivationUiModelMapper::mapToUiModel(*configurations.poeActivationWorkflow, models);
   if (const auto& metadata = input_.deviceConfiguration.metadata()) {
     model.serialNumber = metadata->serialNumber().representation();
     model.deviceType = metadata->deviceType();

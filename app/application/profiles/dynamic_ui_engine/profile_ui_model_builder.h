@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "application/profiles/dynamic_ui_engine/device_configuration_presentation.h"
+#include "application/profiles/dynamic_ui_engine/workflow_configuration_mappers.h"
 #include "application/use_cases/unit/localized_number_rounder.h"
 #include "domain/profiles/ui_models/ui_models.h"
 #include "domain/units/unit.h"
@@ -20,6 +21,9 @@ struct ProfileUiModel {
   std::optional<HealthWidgetUiModel> healthWidgetUiModel;
   std::optional<EnergyWidgetUiModel> energyWidgetUiModel;
   std::optional<FeaturesWidgetUiModel> featuresWidgetUiModel;
+  std::optional<LiveTrendWorkflowUiModel> liveTrendWorkflowUiModel;
+  std::optional<CopyPasteConfigurationUiModel> copyPasteConfigurationUiModel;
+  std::optional<PoeActivationWorkflowUiModel> poeActivationWorkflowUiModel;
   bool isDeviceReadOnly = false;
 };
 

@@ -4,12 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "domain/profiles/ui_profile/workflow_configurations.h"
+
 namespace halvex {
 
 struct Section;
 
 // The workflow configurations a UI profile may carry; each is filled in by its own reader.
 struct UiProfileConfigurations {
+  std::optional<TrendConfiguration> trendConfiguration;
+  std::optional<DisableNfcConfiguration> disableNfcConfiguration;
+  std::optional<CopyPasteConfiguration> copyPasteConfiguration;
+  std::optional<PoeActivationWorkflow> poeActivationWorkflow;
+  std::optional<ResetConfiguration> resetConfiguration;
+  std::optional<RestartDeviceConfiguration> restartDeviceConfiguration;
   bool operator==(const UiProfileConfigurations&) const = default;
 };
 
@@ -18,9 +26,7 @@ struct UiProfileConfigurations {
 void appendWorkflowSections(const UiProfileConfigurations& configurations, std::vector<Section>& sections,
                             bool beforeFeatures);
 
-}  // namespace halvex
-
-namespace halvex {
 // The names of the configured workflows, empty when there are none.
 std::vector<std::string> configuredWorkflowNames(const UiProfileConfigurations& configurations);
+
 }  // namespace halvex

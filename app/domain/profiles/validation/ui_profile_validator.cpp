@@ -4,6 +4,8 @@
 #include <regex>
 #include <set>
 
+#include "domain/profiles/validation/workflow_configuration_validators.h"
+
 namespace halvex {
 namespace {
 
@@ -274,6 +276,17 @@ QCoro::Task<std::vector<std::string>> UiProfileValidator::validate() {
   validateEnergyWidget();
   validateFeaturesWidget();
   validateDigitalOwnership();
+  const auto& c = uiProfile_.configurations();
+  namespace V = WorkflowConfigurationValidators;
+  const auto addAll = [this](const std::vector<std::string>& texts) {
+    for (const auto& t : texts) addViolation(t);
+  };
+  if (c.disableNfcConfiguration)
+    for (const auto& t : V::disableNfc(*c.disableNfcConfiguration, deviceProfile_)) violations_.push_back(t);
+  if (c.copyPasteConfiguration) addAll(V::copyPaste(*c.copyPasteConfiguration, uiProfile_.parameters(), deviceProfile_));
+  if (c.poeActivationWorkflow) addAll(V::poeActivation(*c.poeActivationWorkflow, deviceProfile_));
+  if (c.resetConfiguration) addAll(V::reset(*c.resetConfiguration));
+  if (c.restartDeviceConfiguration) addAll(V::restart(*c.restartDeviceConfiguration));
   co_return std::vector<std::string>(violations_);
 }
 
@@ -302,6 +315,16 @@ void UiProfileDtoValidator::validatePropertiesOfDisplayParameters() {
 QCoro::Task<std::vector<std::string>> UiProfileDtoValidator::validate() {
   co_await javaScriptValidator_.init();
   validatePropertiesOfDisplayParameters();
+  const auto& c = dto_.configurations;
+  namespace V = WorkflowConfigurationDtoValidators;
+  const auto addAll = [this](const std::vector<std::string>& texts) {
+    violations_.insert(violations_.end(), texts.begin(), texts.end());
+  };
+  if (c.disableNfcConfiguration) addAll(V::disableNfc(*c.disableNfcConfiguration));
+  if (c.trendConfiguration) addAll(V::trend(dto_, *c.trendConfiguration));
+  if (c.simpleCommissioningConfiguration) addAll(V::simpleCommissioning(*c.simpleCommissioningConfiguration));
+  if (c.poeActivationWorkflow) addAll(V::poeActivation(*c.poeActivationWorkflow));
+  if (c.resetAndRestartConfiguration) addAll(V::resetAndRestart(*c.resetAndRestartConfiguration));
   co_return std::vector<std::string>(violations_);
 }
 
