@@ -1,6 +1,41 @@
 #include "application/device_data/device_data_service.h"
 
+#include "shared/logging/logger_factory_instance.h"
+
 namespace halvex {
+
+namespace device_data {
+
+DeviceDataServiceImpl::DeviceDataServiceImpl(std::shared_ptr<DeviceDataJobService> jobs,
+                                             std::shared_ptr<DevicePublishingPolicy> policy, logging::LoggerPtr logger)
+    : jobs_(std::move(jobs)),
+      policy_(std::move(policy)),
+      logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLoggerByName("DeviceDataService")) {}
+
+QCoro::Task<void> DeviceDataServiceImpl::publishDeviceData(DeviceConfiguration configuration) {
+  auto allowedTask = policy_->isCloudCommunicationAllowed();
+  if (!co_await std::move(allowedTask)) {
+    logger_->debug("Could not publish device data because cloud communication is not allowed");
+    co_return;
+  }
+  auto mainTask = jobs_->uploadMainDeviceSamples(configuration);
+  const bool mainOk = co_await std::move(mainTask);
+  auto slavesTask = jobs_->uploadBrokeredSlaveSamples(configuration);
+  const bool slavesOk = co_await std::move(slavesTask);
+  auto networkTask = jobs_->publishNetworkOfDevices(configuration);
+  const bool networkOk = co_await std::move(networkTask);
+  if (mainOk && slavesOk && networkOk) co_return;
+  std::optional<std::string> error;
+  try {
+    auto schedule = policy_->scheduleUploadJob();
+    co_await std::move(schedule);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (error) logger_->error("Error scheduling a upload background job: {Error}", {*error});
+}
+
+}  // namespace device_data
 
 void addDeviceDataService(ioc::ServiceCollection& services) {
   services.addSingletonFactory<DeviceDataService>([] { return std::make_shared<OfflineDeviceDataService>(); });

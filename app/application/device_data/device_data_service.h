@@ -1,6 +1,10 @@
 #pragma once
+#include <functional>
+#include <memory>
+
 #include <QCoro/QCoroTask>
 
+#include "application/device_data/device_data_job_service.h"
 #include "domain/workflows/device_configuration.h"
 #include "shared/ioc/service_provider.h"
 
@@ -14,11 +18,37 @@ public:
   virtual QCoro::Task<void> publishDeviceData(DeviceConfiguration configuration) = 0;
 };
 
-// Until the device-data uploads exist there is nowhere to publish to.
+// Until the cloud client is wired there is nowhere to publish to.
 class OfflineDeviceDataService final : public DeviceDataService {
 public:
   QCoro::Task<void> publishDeviceData(DeviceConfiguration) override { co_return; }
 };
+
+namespace device_data {
+
+// Whether cloud communication is on, and the background upload job's scheduling.
+class DevicePublishingPolicy {
+public:
+  virtual ~DevicePublishingPolicy() = default;
+  virtual QCoro::Task<bool> isCloudCommunicationAllowed() = 0;
+  virtual QCoro::Task<void> scheduleUploadJob() = 0;
+};
+
+// Stores and uploads the main device's samples, each sub-device's samples and the network, one
+// after the other; anything left over is for the background upload job.
+class DeviceDataServiceImpl final : public DeviceDataService {
+public:
+  DeviceDataServiceImpl(std::shared_ptr<DeviceDataJobService> jobs, std::shared_ptr<DevicePublishingPolicy> policy,
+                        logging::LoggerPtr logger = nullptr);
+  QCoro::Task<void> publishDeviceData(DeviceConfiguration configuration) override;
+
+private:
+  std::shared_ptr<DeviceDataJobService> jobs_;
+  std::shared_ptr<DevicePublishingPolicy> policy_;
+  logging::LoggerPtr logger_;
+};
+
+}  // namespace device_data
 
 void addDeviceDataService(ioc::ServiceCollection& services);
 

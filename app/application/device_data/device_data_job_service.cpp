@@ -1,0 +1,168 @@
+#include "application/device_data/device_data_job_service.h"
+
+#include "shared/logging/logger_factory_instance.h"
+
+namespace halvex::device_data {
+
+namespace {
+
+std::string payloadOf(const DeviceDataRequest& r) { return r.deviceSamplesPayload(); }
+std::string payloadOf(const DeviceNetworkRequest& r) { return r.networkOfDevicesPayload(); }
+
+}  // namespace
+
+DeviceDataJobService::DeviceDataJobService(DeviceDataJobServiceParts parts, logging::LoggerPtr logger)
+    : parts_(std::move(parts)),
+      logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLoggerByName("DeviceDataJobService")) {}
+
+QCoro::Task<bool> DeviceDataJobService::recordOutcome(const CloudJob& job, const DeviceInfoDto& info,
+                                                      const UploadOutcome& outcome, std::string payload) {
+  const std::int64_t id = job.id.value_or(-1);
+  if (!outcome) {
+    auto task = parts_.jobs->markSent(id);
+    co_await std::move(task);
+    logger_->info("Updated cloud job with Id: {Id}", {std::to_string(id)});
+    co_return true;
+  }
+  const auto status = outcome->notAuthorized ? CloudJobStatus::authenticationError : CloudJobStatus::httpError;
+  auto write = parts_.jobs->recordFailure(id, status, outcome->httpStatus);
+  co_await std::move(write);
+  logger_->info("Updated cloud job with Id: {Id}", {std::to_string(id)});
+  CloudJob failed = job.copyWith(status, job.retryCount + 1, outcome->httpStatus);
+  auto report = parts_.events->uploadError(failed, info, *outcome, std::move(payload));
+  co_await std::move(report);
+  co_return false;
+}
+
+QCoro::Task<bool> DeviceDataJobService::send(const DeviceDataRequest& request) {
+  auto upload = parts_.cloud->uploadDeviceData(request);
+  const UploadOutcome outcome = co_await std::move(upload);
+  auto record = recordOutcome(request.cloudJob, request.deviceInfo, outcome, request.deviceSamplesPayload());
+  co_return co_await std::move(record);
+}
+
+QCoro::Task<bool> DeviceDataJobService::send(const DeviceNetworkRequest& request) {
+  auto upload = parts_.cloud->publishNetworkOfDevices(request);
+  const UploadOutcome outcome = co_await std::move(upload);
+  auto record = recordOutcome(request.cloudJob, request.deviceInfo, outcome, request.networkOfDevicesPayload());
+  co_return co_await std::move(record);
+}
+
+template <typename Request>
+QCoro::Task<bool> DeviceDataJobService::storeAndSend(Request request, std::optional<CloudUserIdentity> user,
+                                                    const char* createdText) {
+  std::optional<std::string> error;
+  try {
+    QCoro::Task<CloudJob> store = [&] {
+      if constexpr (std::is_same_v<Request, DeviceDataRequest>)
+        return parts_.samples->store(request, user);
+      else
+        return parts_.networks->store(request, user);
+    }();
+    request.cloudJob = co_await std::move(store);
+    logger_->info(std::string(createdText) + "{Id}", {std::to_string(request.cloudJob.id.value_or(-1))});
+    auto sending = send(request);
+    co_return co_await std::move(sending);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  logger_->error("Error creating device data job: {Error}", {*error});
+  auto report = parts_.events->jobCreationError(request.deviceInfo, *error, payloadOf(request));
+  co_await std::move(report);
+  co_return false;
+}
+
+QCoro::Task<bool> DeviceDataJobService::uploadMainDeviceSamples(DeviceConfiguration configuration) {
+  auto outcome = factory_.createMainDeviceSamplesRequest(configuration);
+  if (auto* reason = std::get_if<DeviceDataException>(&outcome)) {
+    logger_->info("Skipping upload of main device samples: {Reason}", {reason->what()});
+    co_return true;
+  }
+  auto userTask = parts_.users->cachedUser();
+  auto user = co_await std::move(userTask);
+  auto task = storeAndSend(std::get<DeviceDataRequest>(std::move(outcome)), user, "Created main device samples job with Id: ");
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> DeviceDataJobService::uploadBrokeredSlaveSamples(DeviceConfiguration configuration) {
+  auto outcome = factory_.createBrokeredSlaveSamplesRequests(configuration);
+  if (auto* reasons = std::get_if<std::vector<DeviceDataException>>(&outcome)) {
+    if (!reasons->empty()) {
+      std::string text;
+      for (const auto& r : *reasons) text += (text.empty() ? "" : ", ") + std::string(r.what());
+      logger_->info("Skipping upload of brokered slave samples: {Reasons}", {text});
+    }
+    co_return true;
+  }
+  auto userTask = parts_.users->cachedUser();
+  auto user = co_await std::move(userTask);
+  bool all = true;
+  for (auto& request : std::get<std::vector<DeviceDataRequest>>(outcome)) {
+    auto task = storeAndSend(std::move(request), user, "Created brokered slave samples job with Id: ");
+    all = co_await std::move(task) && all;
+  }
+  co_return all;
+}
+
+QCoro::Task<bool> DeviceDataJobService::publishNetworkOfDevices(DeviceConfiguration configuration) {
+  auto outcome = factory_.createNetworkOfDevicesRequest(configuration);
+  if (auto* reason = std::get_if<DeviceDataException>(&outcome)) {
+    logger_->info("Skipping upload of network of devices: {Reason}", {reason->what()});
+    co_return true;
+  }
+  auto userTask = parts_.users->cachedUser();
+  auto user = co_await std::move(userTask);
+  auto task = storeAndSend(std::get<DeviceNetworkRequest>(std::move(outcome)), user, "Created network of devices job with Id: ");
+  co_return co_await std::move(task);
+}
+
+template <typename Request>
+QCoro::Task<bool> DeviceDataJobService::publishAndCleanup(QueuedRequestRepository<Request>& repository,
+                                                         std::optional<CloudUserIdentity> user, const char* kind) {
+  bool ok = true;
+  std::optional<std::string> error;
+  try {
+    auto load = repository.loadUnsent(user);
+    auto loaded = co_await std::move(load);
+    logger_->info("Found {Count} device " + std::string(kind) + " requests to publish.",
+                  {std::to_string(loaded.requests.size())});
+    // A row that could not be read is lost to this pass: the pass is no success.
+    if (!loaded.unreadable.empty()) ok = false;
+    for (const auto& request : loaded.requests) {
+      auto sending = send(request);
+      if (!co_await std::move(sending)) ok = false;
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (error) {
+    logger_->error("Failed to load and publish device " + std::string(kind) + " requests with error {Error}", {*error});
+    ok = false;
+  }
+  error.reset();
+  try {
+    auto cleanup = repository.cleanup();
+    auto cleaned = co_await std::move(cleanup);
+    std::vector<QCoro::Task<void>> reports;
+    for (const auto& deleted : cleaned.deleted)
+      reports.push_back(parts_.events->deletedRequest(deleted.request.cloudJob, deleted.reason, deleted.request.deviceInfo,
+                                                      payloadOf(deleted.request)));
+    for (auto& report : reports) co_await std::move(report);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (error) logger_->error("Failed to clean up device " + std::string(kind) + " job with error {Error}", {*error});
+  co_return ok;
+}
+
+QCoro::Task<bool> DeviceDataJobService::publishDeviceDataAndCleanUp() {
+  auto userTask = parts_.users->cachedUser();
+  auto user = co_await std::move(userTask);
+  auto samples = publishAndCleanup(*parts_.samples, user, "data");
+  const bool samplesOk = co_await std::move(samples);
+  auto networks = publishAndCleanup(*parts_.networks, user, "network");
+  const bool networksOk = co_await std::move(networks);
+  co_return samplesOk && networksOk;
+}
+
+}  // namespace halvex::device_data

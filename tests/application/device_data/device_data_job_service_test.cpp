@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "application/device_data/device_data_service.h"
+#include "infrastructure/data_access/cloud_job/cloud_job_outcome_writer.h"
+#include "infrastructure/data_access/device_sample_request/device_data_job_repository.h"
+#include "infrastructure/data_access/sql_database.h"
+#include "../../infrastructure/data_access/database_fixture.h"
+
+namespace halvex::test {
+namespace {
+
+using namespace device_data;
+using data_access::SqlDatabase;
+
+// The per-device API as the service sees it: records what went up, or answers a failure.
+class RecordingCloud final : public CloudDeviceRepository {
+public:
+  QCoro::Task<UploadOutcome> uploadDeviceData(DeviceDataRequest request) override {
+    if (failure) co_return failure;
+    data.push_back(request.request.toUploadJson(false));
+    co_return std::nullopt;
+  }
+  QCoro::Task<UploadOutcome> publishNetworkOfDevices(DeviceNetworkRequest request) override {
+    if (failure) co_return failure;
+    networks.push_back(request.request.toJson());
+    co_return std::nullopt;
+  }
+  UploadOutcome failure;
+  std::vector<nlohmann::ordered_json> data, networks;
+};
+
+class NoUser final : public CloudUserCache {
+public:
+  QCoro::Task<std::optional<CloudUserIdentity>> cachedUser() override { co_return std::nullopt; }
+};
+
+class Policy final : public DevicePublishingPolicy {
+public:
+  QCoro::Task<bool> isCloudCommunicationAllowed() override { co_return allowed; }
+  QCoro::Task<void> scheduleUploadJob() override {
+    ++scheduled;
+    co_return;
+  }
+  bool allowed = true;
+  int scheduled = 0;
+};
+
+class DeletionRecorder final : public DeviceDataEventReporter {
+public:
+  QCoro::Task<void> deletedRequest(CloudJob job, JobDeletionReason reason, DeviceInfoDto, std::string) override {
+    deleted.emplace_back(*job.id, reason);
+    co_return;
+  }
+  std::vector<std::pair<std::int64_t, JobDeletionReason>> deleted;
+};
+
+DeviceProperty cloudProperty(const std::string& name) {
+  DeviceProperty p{.name = name};
+  p.cloudUploadType = BaseType::int_;
+  p.devicePropertyId = {name, "sub." + name};
+  return p;
+}
+
+DeviceProperty serialProperty(const std::string& name) {
+  DeviceProperty p{.name = name};
+  p.type = PropertyType::serial;
+  return p;
+}
+
+// A controller brokering two sensors, each with its own serial number and a value.
+DeviceConfiguration brokerConfiguration() {
+  std::vector<BrokeredSlave> slaves;
+  for (const std::string n : {"1", "2"}) {
+    BrokeredSlave s;
+    s.dataProfile = {"sensor", "1"};
+    s.serialNumberProperty = serialProperty("serial" + n);
+    s.deviceProperties = {cloudProperty("flow" + n)};
+    slaves.push_back(s);
+  }
+  auto profile = std::make_shared<DeviceProfile>("P", std::vector<DeviceProperty>{}, false, slaves,
+                                                 DeviceProfileOrigin::assets, DataProfile{"broker", "3"});
+  auto metadata = std::make_shared<DeviceMetadata>("Type/X", SerialNumber::fromString("12345-67890-123-456"), true,
+                                                   DeviceProfileOrigin::assets, std::nullopt, std::nullopt,
+                                                   "04A1B2C3D4E5F6", "SIC-7");
+  PropertyToValueMap values;
+  values.set(cloudProperty("temp"), NumberPropertyValue{21});
+  values.set(serialProperty("serial1"), StringPropertyValue{"SENSOR-1"});
+  values.set(serialProperty("serial2"), StringPropertyValue{"SENSOR-2"});
+  values.set(cloudProperty("flow1"), NumberPropertyValue{7});
+  values.set(cloudProperty("flow2"), NumberPropertyValue{8});
+  return DeviceConfiguration(metadata, profile, PhysicalChannel::nfc, values);
+}
+
+class DeviceDataJobServiceTest : public DatabaseFixture {
+protected:
+  void SetUp() override {
+    runTask(initializer()->initialize());
+    DeviceDataJobServiceParts parts;
+    parts.samples = std::make_shared<data_access::DeviceDataJobRepositoryImpl>(
+        std::make_shared<data_access::DeviceSampleRequestDao>(database));
+    parts.networks = std::make_shared<data_access::DeviceNetworkJobRepositoryImpl>(
+        std::make_shared<data_access::DeviceNetworkJobDao>(database));
+    parts.jobs = std::make_shared<data_access::CloudJobOutcomeWriterImpl>(database);
+    parts.cloud = cloud;
+    parts.users = std::make_shared<NoUser>();
+    parts.events = deletions;
+    jobs = std::make_shared<DeviceDataJobService>(parts, serviceLogger);
+    service = std::make_shared<DeviceDataServiceImpl>(jobs, policy, serviceLogger);
+  }
+
+  std::vector<std::string> statuses() {
+    return sql<std::vector<std::string>>([](SqlDatabase& db) {
+      std::vector<std::string> out;
+      for (const auto& row : db.query("SELECT status FROM cloud_job ORDER BY id")) out.push_back(row.text("status"));
+      return out;
+    });
+  }
+  void execute(const std::string& statement) {
+    sql<int>([statement](SqlDatabase& db) {
+      db.execute(statement);
+      return 0;
+    });
+  }
+
+  std::shared_ptr<RecordingCloud> cloud = std::make_shared<RecordingCloud>();
+  std::shared_ptr<RecordingLogger> serviceLogger = std::make_shared<RecordingLogger>("DeviceDataJobService");
+  std::shared_ptr<Policy> policy = std::make_shared<Policy>();
+  std::shared_ptr<DeletionRecorder> deletions = std::make_shared<DeletionRecorder>();
+  std::shared_ptr<DeviceDataJobService> jobs;
+  std::shared_ptr<DeviceDataServiceImpl> service;
+};
+
+TEST_F(DeviceDataJobServiceTest, ABrokerWithSubDevicesIsQueuedAndUploaded) {
+  runTask(service->publishDeviceData(brokerConfiguration()));
+  ASSERT_EQ(cloud->data.size(), 3u);  // the broker and both sensors
+  ASSERT_EQ(cloud->networks.size(), 1u);
+  EXPECT_EQ(cloud->data[0]["samples"][0]["data"]["sub.temp"], 21);
+  EXPECT_EQ(cloud->data[2]["samples"][0]["data"]["sub.flow2"], 8);
+  EXPECT_EQ(cloud->networks[0]["devices"].size(), 3u);
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"sent", "sent", "sent", "sent"}));
+  EXPECT_EQ(policy->scheduled, 0);
+  EXPECT_TRUE(runTask(jobs->publishDeviceDataAndCleanUp()));
+  EXPECT_TRUE(statuses().empty());  // sent jobs are cleaned up
+}
+
+TEST_F(DeviceDataJobServiceTest, WithTheCloudDownNothingIsLostAndTheNextPassSendsIt) {
+  cloud->failure = UploadFailure{503, false, "down"};
+  runTask(service->publishDeviceData(brokerConfiguration()));
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"httpError", "httpError", "httpError", "httpError"}));
+  EXPECT_EQ(policy->scheduled, 1);
+  EXPECT_FALSE(runTask(jobs->publishDeviceDataAndCleanUp()));
+  EXPECT_EQ(sql<std::int64_t>([](SqlDatabase& db) {
+              return db.query("SELECT MIN(retry_count) AS r FROM cloud_job WHERE http_error_code = 503").front().integer("r");
+            }),
+            2);
+
+  cloud->failure.reset();
+  EXPECT_TRUE(runTask(jobs->publishDeviceDataAndCleanUp()));
+  EXPECT_EQ(cloud->data.size(), 3u);
+  EXPECT_EQ(cloud->networks.size(), 1u);
+  EXPECT_TRUE(runTask(jobs->publishDeviceDataAndCleanUp()));
+  EXPECT_EQ(cloud->data.size(), 3u);  // nothing twice
+}
+
+TEST_F(DeviceDataJobServiceTest, AnAuthorizationFailureIsRecordedAsSuch) {
+  cloud->failure = UploadFailure{401, true, "expired"};
+  EXPECT_FALSE(runTask(jobs->uploadMainDeviceSamples(brokerConfiguration())));
+  EXPECT_EQ(statuses(), std::vector<std::string>{"authenticationError"});
+}
+
+TEST_F(DeviceDataJobServiceTest, APoisonRowInEachQueueIsDroppedAndThePassIsNoSuccess) {
+  cloud->failure = UploadFailure{503, false, "down"};
+  runTask(service->publishDeviceData(brokerConfiguration()));
+  cloud->failure.reset();
+  execute("UPDATE device_sample_request SET data_sample_properties = '[{\"cloudId\":1}]' WHERE cloud_job_id = "
+          "(SELECT MIN(cloud_job_id) FROM device_sample_request)");
+  execute("UPDATE device_network_job SET device_info_json_string = '[]'");
+
+  EXPECT_FALSE(runTask(jobs->publishDeviceDataAndCleanUp()));
+  EXPECT_EQ(cloud->data.size(), 2u);  // both sensors went through
+  EXPECT_TRUE(cloud->networks.empty());
+}
+
+TEST_F(DeviceDataJobServiceTest, NothingIsStoredWhileCloudCommunicationIsOff) {
+  policy->allowed = false;
+  runTask(service->publishDeviceData(brokerConfiguration()));
+  EXPECT_TRUE(statuses().empty());
+  EXPECT_TRUE(cloud->data.empty());
+  EXPECT_EQ(serviceLogger->texts(logging::LogLevel::debug),
+            std::vector<std::string>{"Could not publish device data because cloud communication is not allowed"});
+}
+
+TEST_F(DeviceDataJobServiceTest, CleanupReportsEveryUnsentRequestItDeletes) {
+  cloud->failure = UploadFailure{503, false, "down"};
+  runTask(service->publishDeviceData(brokerConfiguration()));
+  execute("UPDATE cloud_job SET retry_count = 25");
+  EXPECT_FALSE(runTask(jobs->publishDeviceDataAndCleanUp()));
+  EXPECT_TRUE(statuses().empty());
+  ASSERT_EQ(deletions->deleted.size(), 4u);
+  for (const auto& [id, reason] : deletions->deleted) EXPECT_EQ(reason, JobDeletionReason::cleanup) << id;
+}
+
+}  // namespace
+}  // namespace halvex::test
