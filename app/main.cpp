@@ -4,7 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QEvent>
 
-#include "application/app_entry.h"
+#include "application/startup/app_entry.h"
 #include "application/startup/sync_agent_startup.h"
 #include "ui/app_shell/event_failure_router.h"
 

@@ -23,18 +23,6 @@ private:
   int64_t errorCode_;
 };
 
-// The platform's error when the plug-in library cannot be opened.
-class LibraryLoadError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
-// The platform's error when an export is missing from the library.
-class SymbolLookupError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
 // An operation that needs a facility this process does not have (the runtime hand-over failed).
 class UnsupportedOperationError : public std::logic_error {
 public:

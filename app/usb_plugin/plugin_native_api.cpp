@@ -4,8 +4,8 @@
 
 namespace halvex::usb_plugin {
 
-hostlink::PluginLibrary& pluginNativeApi() {
-  static hostlink::PluginLibrary library(kUsbNativeLibraryFileName);
+PluginLibrary& pluginNativeApi() {
+  static PluginLibrary library(kUsbNativeLibraryFileName);
   return library;
 }
 

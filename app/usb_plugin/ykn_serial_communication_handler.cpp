@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 
-#include "device_communication/connectivity/usb/halvex_ykn_command.h"
+#include "shared/qv_bus/qv_frame.h"
 #include "shared/async/worker.h"
 #include "usb_plugin/win32_exception.h"
 

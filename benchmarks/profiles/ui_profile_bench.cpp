@@ -11,7 +11,7 @@
 #include "application/javascript/jshint_javascript_validator.h"
 #include "application/profiles/dynamic_ui_engine/profile_ui_model_builder.h"
 #include "application/profiles/ui_profile/yaml_parser.h"
-#include "domain/profiles/device_profile/device_profile_repository.h"
+#include "infrastructure/data_provider/device_profile_repository_impl.h"
 #include "domain/profiles/ui_profile/ui_profile_adapter.h"
 #include "domain/profiles/validation/ui_profile_validator.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"

@@ -14,7 +14,7 @@
 
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
 #include "device_communication/connectivity/usb/usb_device/usb_halvex_device.h"
-#include "device_communication/device/connection/connection_holders.h"
+#include "application/device_connection/connection_holders.h"
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "shared/async/tasks.h"
 #include "simulated_bus_actuator.h"

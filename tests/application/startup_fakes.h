@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "application/feature_flags/feature_flag_repository.h"
-#include "application/startup/app_shell.h"
-#include "cloud_communication/log_search/log_search_events_service.h"
+#include "application/app_shell/app_shell.h"
+#include "application/log_search/log_search_events_service.h"
 #include "halvex_logging/logger.h"
 
 namespace halvex::test {

@@ -63,7 +63,7 @@ TEST_F(DataProtectionTest, EmptyInputIsRefusedBeforeThePluginIsTouched) {
     }
   }
   EXPECT_THROW(protection->encryptBuffer(bytes("x")), LibraryLoadError);
-  pluginNativeApi().useFileNameForTesting(PluginLibrary::kDefaultFileName);
+  pluginNativeApi().useFileNameForTesting(kPluginFileName);
 }
 
 TEST_F(DataProtectionTest, DamagedOrForeignDataFailsWithInvalidData) {

@@ -34,7 +34,7 @@ TEST(PluginLibraryTest, MissingLibraryFailsEachTimeAndIsRetriedAtTheNextUse) {
   auto model = WindowsAppModel::create();
   EXPECT_THROW(model->isRunningWithIdentity(), LibraryLoadError);
   EXPECT_THROW(model->isRunningWithIdentity(), LibraryLoadError);
-  library.useFileNameForTesting(PluginLibrary::kDefaultFileName);
+  library.useFileNameForTesting(kPluginFileName);
   EXPECT_FALSE(WindowsAppModel::create()->isRunningWithIdentity());
   EXPECT_THROW(library.function<void (*)()>("NoSuchExport"), SymbolLookupError);
 }
@@ -76,7 +76,7 @@ TEST(PluginLibraryTest, TestingContextSkipsTheHandOver) {
     GlobalInitializer::resetForTesting();
     EXPECT_TRUE(GlobalInitializer::nativeApi());
   }
-  pluginNativeApi().useFileNameForTesting(PluginLibrary::kDefaultFileName);
+  pluginNativeApi().useFileNameForTesting(kPluginFileName);
   GlobalInitializer::resetForTesting();
   EXPECT_TRUE(GlobalInitializer::nativeApi()) << "the real hand-over succeeds";
 }

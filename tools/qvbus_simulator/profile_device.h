@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "device_communication/device/serial_number.h"
+#include "domain/device/serial_number.h"
 #include "domain/profiles/device_profile/device_profile.h"
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "qvbus_simulator/standard_qv_device.h"

@@ -5,7 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include "application/cloud_communication/halvex_cloud_user.h"
-#include "application/results/result.h"
+#include "shared/results/result.h"
 #include "shared/async/stream.h"
 #include "shared/exceptions/halvex_exception.h"
 #include "shared/exceptions/typed_error.h"

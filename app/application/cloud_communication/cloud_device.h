@@ -6,7 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include "application/cloud_communication/halvex_cloud_exception.h"
-#include "application/results/result.h"
+#include "shared/results/result.h"
 
 namespace halvex::cloud {
 

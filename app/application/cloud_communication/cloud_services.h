@@ -7,7 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include "application/cloud_communication/halvex_cloud_exception.h"
-#include "application/results/result.h"
+#include "shared/results/result.h"
 #include "shared/async/stream.h"
 
 namespace halvex::cloud {

@@ -4,7 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "cloud_communication/maintenance/cloud_status.h"
+#include "domain/maintenance/cloud_status.h"
 #include "shared/async/ports.h"
 #include "shared/async/stream.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "device_communication/device/connection/connection_holders.h"
+#include "application/device_connection/connection_holders.h"
 #include "domain/workflows/device_configuration.h"
 #include "shared/async/stream.h"
 #include "shared/env/shared_env.h"

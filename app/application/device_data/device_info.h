@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "device_communication/device/correlation_id.h"
+#include "domain/device/correlation_id.h"
 #include "domain/workflows/device_configuration.h"
 #include "domain/profiles/device_profile/device_profile.h"
 

@@ -4,7 +4,7 @@
 #include <QtGlobal>
 
 #include "application/error_catching/rendering_error_hook.h"
-#include "application/startup/app_shell.h"
+#include "application/app_shell/app_shell.h"
 #include "shared/async/handler_slot.h"
 #include "shared/async/post.h"
 #include "shared/async/tasks.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "application/feature_flags/feature_flag_repository.h"
-#include "cloud_communication/log_search/log_search_events_service.h"
+#include "application/log_search/log_search_events_service.h"
 #include "shared/async/tasks.h"
 #include "shared/base/stack_trace.h"
 #include "shared/exceptions/halvex_exception.h"

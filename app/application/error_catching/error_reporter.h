@@ -5,7 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "application/startup/unrecoverable_state_app_runner.h"
+#include "application/app_shell/unrecoverable_state_app_runner.h"
 #include "halvex_logging/logger.h"
 
 namespace halvex::error_catching {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "application/javascript/script_value.h"
+#include "domain/profiles/rules/global_rule_variables.h"
 
 namespace halvex {
 
@@ -57,12 +58,6 @@ private:
   JavascriptVariableSet globalVariables_;
   JavascriptVariableSet devicePropertyVariables_;
 };
-
-// The global script variables, in member order.
-enum class HalvexJsVariable { isDevicePowered, displayValue, isDebugModeActive, halvexIdEmail, halvexUserId, halvexIdRoles };
-std::string scriptNameOf(HalvexJsVariable v);  // "IS_DEVICE_POWERED", ...
-// The script names in member order; data points may not use them.
-const std::vector<std::string>& halvexJsVariableNames();
 
 // The global values of one evaluation; the user texts are "" without a signed-in user.
 struct GlobalJsVariables {

@@ -6,7 +6,7 @@
 
 #include "application/javascript/javascript_context.h"
 #include "application/javascript/javascript_engine.h"
-#include "application/results/result.h"
+#include "shared/results/result.h"
 #include "halvex_logging/logger.h"
 #include "shared/ioc/service_provider.h"
 

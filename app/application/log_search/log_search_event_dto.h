@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application/log_search/log_search_error_id.h"
+#include "shared/log_search/log_search_error_id.h"
 
 namespace halvex {
 

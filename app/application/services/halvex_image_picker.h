@@ -4,7 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "application/results/result.h"
+#include "shared/results/result.h"
 #include "application/services/storage/file_dialogs.h"
 #include "application/services/storage/file_services.h"
 #include "halvex_logging/logger.h"

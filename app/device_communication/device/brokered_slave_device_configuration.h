@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "device_communication/device/serial_number.h"
+#include "domain/device/serial_number.h"
 #include "domain/profiles/device_profile/property_to_value_map.h"
 
 namespace halvex {

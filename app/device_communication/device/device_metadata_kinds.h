@@ -4,7 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "device_communication/device/device_metadata.h"
+#include "domain/device/device_metadata.h"
 #include "halvex_logging/logger.h"
 
 namespace halvex {

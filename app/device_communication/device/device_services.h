@@ -9,10 +9,10 @@
 
 #include "application/debug_data/debug_data_service.h"
 #include "application/device_data/device_data_service.h"
-#include "application/results/result.h"
+#include "shared/results/result.h"
 #include "application/platform/device_services.h"
-#include "cloud_communication/log_search/log_search_events_service.h"
-#include "device_communication/device/connection/connection_type.h"
+#include "application/log_search/log_search_events_service.h"
+#include "domain/device/connection_type.h"
 #include "device_communication/device/halvex_device.h"
 #include "halvex_logging/logger.h"
 #include "shared/async/stream.h"

@@ -2,14 +2,6 @@
 
 namespace halvex {
 
-std::string toString(HalvexDeviceOperation v) {
-  return v == HalvexDeviceOperation::read ? "HalvexDeviceOperation.read" : "HalvexDeviceOperation.write";
-}
-
-std::string toString(HalvexDeviceTransferType v) {
-  return v == HalvexDeviceTransferType::nfc ? "HalvexDeviceTransferType.nfc" : "HalvexDeviceTransferType.wired";
-}
-
 std::string HalvexDevice::toString() const {
   return "HalvexDevice{physicalChannel: " + nameOf(physicalChannel()) + ", metadata: " + metadata()->toString() +
          ", deviceProfile: " + deviceProfile()->name() + "}";

@@ -6,18 +6,13 @@
 #include <QCoro/QCoroTask>
 
 #include "device_communication/device/device_communication_error.h"
-#include "device_communication/device/device_metadata.h"
+#include "domain/device/device_metadata.h"
+#include "domain/device/device_operation.h"
 #include "domain/profiles/device_profile/device_profile.h"
 #include "domain/profiles/ui_profile/ui_profile.h"
 #include "domain/workflows/device_configuration.h"
 
 namespace halvex {
-
-// Member order matters: the pair selects the log-search event id of a device operation.
-enum class HalvexDeviceOperation { read, write };
-enum class HalvexDeviceTransferType { nfc, wired };
-std::string toString(HalvexDeviceOperation v);     // "HalvexDeviceOperation.read"
-std::string toString(HalvexDeviceTransferType v);  // "HalvexDeviceTransferType.wired"
 
 // A connected device that reads and writes values of its profile's data points.
 class HalvexDevice {

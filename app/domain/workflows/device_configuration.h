@@ -2,8 +2,8 @@
 #include <chrono>
 #include <optional>
 
-#include "device_communication/device/correlation_id.h"
-#include "device_communication/device/device_metadata.h"
+#include "domain/device/correlation_id.h"
+#include "domain/device/device_metadata.h"
 #include "domain/profiles/device_profile/device_profile.h"
 #include "domain/profiles/device_profile/property_to_value_map.h"
 

@@ -8,7 +8,7 @@
 
 #include "infrastructure/data_access/app_database.h"
 #include "infrastructure/storage/secure_local_settings.h"
-#include "infrastructure/storage/storage_path_provider.h"
+#include "shared/storage/storage_path_provider.h"
 
 namespace halvex::data_access {
 

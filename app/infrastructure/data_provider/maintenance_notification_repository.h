@@ -5,7 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "cloud_communication/maintenance/cloud_status.h"
+#include "domain/maintenance/cloud_status.h"
 
 namespace halvex::ioc {
 class ServiceCollection;

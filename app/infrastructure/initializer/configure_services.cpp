@@ -7,12 +7,14 @@
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
 #include "infrastructure/data_provider/app_info_repository.h"
 #include "infrastructure/data_provider/ble_gateway_settings_repository.h"
+#include "infrastructure/data_provider/device_profile_repository_impl.h"
 #include "infrastructure/data_provider/maintenance_notification_repository.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "infrastructure/database/database_initialization_service.h"
 #include "infrastructure/data_access/log_search_job/log_search_job_repository_impl.h"
 #include "infrastructure/data_access/user/database_user_dao.h"
 #include "infrastructure/internet/internet_connection_services.h"
+#include "infrastructure/platform/app_information_provider_impl.h"
 #include "infrastructure/platform/device_services_impl.h"
 #include "infrastructure/platform/os_api_impl.h"
 #include "infrastructure/profiles/javascript_validator_registration.h"
@@ -56,6 +58,10 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addVolumeService(services);
   addUiProfileRepository(services);
   addJavaScriptValidator(services);
+  settings::addBleGatewaySettingsService(services);
+  app_configuration::addAppConfigurationRepository(services);
+  addDeviceProfileRepository(services);
+  platform_information::addAppInformationProvider(services);
   return services;
 }
 

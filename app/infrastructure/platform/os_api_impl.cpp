@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "shared/async/tasks.h"
-#include "shared/base/hostlink/user_locale_settings.h"
+#include "hostlink/user_locale_settings.h"
 
 namespace halvex {
 

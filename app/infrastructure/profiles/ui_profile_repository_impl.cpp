@@ -8,7 +8,7 @@
 #include "domain/profiles/ui_profile/ui_profile_adapter.h"
 #include "infrastructure/storage/file_asset_loader.h"
 #include "infrastructure/storage/root_bundle_asset_loader.h"
-#include "infrastructure/storage/storage_path_provider.h"
+#include "shared/storage/storage_path_provider.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 

@@ -8,7 +8,7 @@
 
 #include "halvex_logging/logger.h"
 #include "infrastructure/storage/locked_file.h"
-#include "infrastructure/storage/storage_path_provider.h"
+#include "shared/storage/storage_path_provider.h"
 
 namespace halvex::storage {
 

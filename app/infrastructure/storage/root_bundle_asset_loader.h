@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "application/services/storage/asset_loader.h"
+#include "shared/assets/delivered_assets.h"
 
 namespace halvex::files {
 
@@ -13,10 +14,5 @@ class RootBundleAssetLoader final : public AssetLoader {
 public:
   QCoro::Task<std::string> loadAsset(std::string path) const override;
 };
-
-// The file of a delivered asset name (names begin with "assets/"; they may not leave the folder).
-std::filesystem::path deliveredAssetFile(const std::string& assetName);
-// The names of all delivered assets ("assets/..."), sorted: the asset manifest.
-std::vector<std::string> deliveredAssetNames();
 
 }  // namespace halvex::files

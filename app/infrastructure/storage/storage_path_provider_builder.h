@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "infrastructure/storage/storage_path_provider.h"
+#include "shared/storage/storage_path_provider.h"
 
 namespace halvex::ioc {
 class ServiceCollection;

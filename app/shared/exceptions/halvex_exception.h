@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "application/log_search/log_search_error_id.h"
+#include "shared/log_search/log_search_error_id.h"
 
 namespace halvex {
 

@@ -1,6 +1,5 @@
 #include "shared/initializer/configure_services.h"
 
-#include "shared/platform_information/app_information_provider.h"
 #include "shared/platform_information/app_version_provider.h"
 #include "shared/platform_information/platform_information_provider.h"
 
@@ -8,7 +7,6 @@ namespace halvex::shared {
 
 ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   platform_information::addAppVersionProvider(services);
-  platform_information::addAppInformationProvider(services);
   addPlatformInformationService(services);
   return services;
 }

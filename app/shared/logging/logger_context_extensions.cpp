@@ -1,6 +1,6 @@
 #include "shared/logging/logger_context_extensions.h"
 
-#include "infrastructure/storage/storage_path_provider.h"
+#include "shared/storage/storage_path_provider.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/appenders/file_appender.h"
 

@@ -1,12 +1,7 @@
 #pragma once
-#include <memory>
 #include <string>
-#include <vector>
 
 #include <QCoro/QCoroTask>
-
-#include "hostlink/window_manager.h"
-#include "shared/ioc/service_provider.h"
 
 namespace halvex {
 
@@ -35,14 +30,5 @@ public:
   virtual void addListener(WindowManagerEventListener* listener) = 0;
   virtual void removeListener(WindowManagerEventListener* listener) = 0;
 };
-
-class WindowManagerFactory {
-public:
-  // Over the engine attached to EngineHost.
-  static std::shared_ptr<WindowManager> createInstance();
-  static std::shared_ptr<WindowManager> createInstance(engine::Engine& engine);
-};
-
-void addWindowManager(ioc::ServiceCollection& services);
 
 }  // namespace halvex

@@ -1,12 +1,5 @@
 #pragma once
-#include <memory>
 #include <string>
-
-#include "shared/env/shared_env.h"
-
-namespace halvex::ioc {
-class ServiceCollection;
-}
 
 namespace halvex::platform_information {
 
@@ -19,13 +12,5 @@ public:
   virtual std::string getCurrentPackageFamilyName() const = 0;
   virtual bool isRunningWithIdentity() const = 0;
 };
-
-class AppInformationProviderFactory {
-public:
-  static std::shared_ptr<AppInformationProvider> create(env::AppKind kind = env::SharedEnv::appKind(),
-                                                        env::HalvexCloudTarget target = env::SharedEnv::cloudTarget());
-};
-
-void addAppInformationProvider(ioc::ServiceCollection& services);
 
 }  // namespace halvex::platform_information

@@ -1,7 +1,7 @@
 #pragma once
 #include <QWidget>
 
-#include "application/startup/app_shell.h"
+#include "application/app_shell/app_shell.h"
 
 namespace halvex::ui {
 

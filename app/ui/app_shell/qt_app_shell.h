@@ -2,7 +2,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "application/startup/app_shell.h"
+#include "application/app_shell/app_shell.h"
 
 namespace halvex::ui {
 

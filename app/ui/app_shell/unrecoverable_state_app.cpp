@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "l10n/app_localizations_delegate.h"
-#include "shared/base/hostlink/user_locale_settings.h"
+#include "hostlink/user_locale_settings.h"
 
 namespace halvex::ui {
 namespace {

@@ -1,6 +1,6 @@
 #include "ui/initializer/configure_services.h"
 
-#include "shared/platform/window_manager.h"
+#include "infrastructure/platform/window_manager_impl.h"
 #include "ui/dialogs/qt_file_dialogs.h"
 
 namespace halvex::ui {

@@ -19,12 +19,12 @@
 #include "infrastructure/storage/local_settings.h"
 #include "shared/logging/use_cases/log_to_files_use_case.h"
 #include "shared/logging/use_cases/log_to_system_console_use_case.h"
-#include "infrastructure/storage/storage_path_provider.h"
+#include "shared/storage/storage_path_provider.h"
 #include "shared/env/shared_env.h"
 #include "shared/logging/actions/action_logger.h"
 #include "shared/logging/logger_context.h"
 #include "shared/platform/window_manager.h"
-#include "shared/platform_information/app_information_provider.h"
+#include "infrastructure/platform/app_information_provider_impl.h"
 #include "support/event_loop.h"
 
 namespace halvex::startup {

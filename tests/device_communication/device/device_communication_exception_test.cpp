@@ -1,4 +1,5 @@
 #include "device_communication/device/exceptions/device_communication_exception.h"
+#include "domain/device/device_property_serialization_exception.h"
 
 #include <gtest/gtest.h>
 

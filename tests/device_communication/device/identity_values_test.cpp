@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "device_communication/device/correlation_id.h"
-#include "device_communication/device/device_version.h"
-#include "device_communication/device/firmware_version.h"
-#include "device_communication/device/serial_number.h"
+#include "domain/device/correlation_id.h"
+#include "domain/device/device_version.h"
+#include "domain/device/firmware_version.h"
+#include "domain/device/serial_number.h"
 #include "shared/exceptions/state_error.h"
 
 namespace halvex {

@@ -4,7 +4,7 @@
 #include "infrastructure/data_provider/maintenance_notification_repository.h"
 #include "shared/env/shared_env.h"
 #include "shared/exceptions/state_error.h"
-#include "shared/platform_information/app_information_provider.h"
+#include "infrastructure/platform/app_information_provider_impl.h"
 #include "support/event_loop.h"
 #include "support/settings_fixture.h"
 

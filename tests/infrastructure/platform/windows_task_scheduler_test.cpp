@@ -62,7 +62,7 @@ TEST_F(WindowsTaskSchedulerTest, FailedExportBecomesTaskSchedulerExceptionWithTh
 TEST_F(WindowsTaskSchedulerTest, MissingLibraryPassesUnchanged) {
   hostlink::pluginNativeApi().useFileNameForTesting("libhostlink_plugin_missing.so");
   EXPECT_THROW(test::runTask(scheduler.registerTask("Halvex", "Agent", AGENT_STAND_IN)), hostlink::LibraryLoadError);
-  hostlink::pluginNativeApi().useFileNameForTesting(hostlink::PluginLibrary::kDefaultFileName);
+  hostlink::pluginNativeApi().useFileNameForTesting(hostlink::kPluginFileName);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "application/javascript/jshint_javascript_validator.h"
 #include "application/profiles/ui_profile/yaml_parser.h"
-#include "domain/profiles/device_profile/device_profile_repository.h"
+#include "infrastructure/data_provider/device_profile_repository_impl.h"
 #include "domain/profiles/validation/ui_profile_validator.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
 #include "infrastructure/storage/file_asset_loader.h"

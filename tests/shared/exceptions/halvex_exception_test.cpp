@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "application/results/result.h"
+#include "shared/results/result.h"
 #include "shared/exceptions/halvex_exception.h"
 
 namespace halvex {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/base/hostlink/user_locale_settings.h"
+#include "hostlink/user_locale_settings.h"
 
 namespace halvex::hostlink {
 namespace {

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <cstdlib>
 
-#include "application/startup/unrecoverable_state_app_runner.h"
+#include "application/app_shell/unrecoverable_state_app_runner.h"
 #include "support/event_loop.h"
 #include "ui/app_shell/qt_app_shell.h"
 

@@ -1,10 +1,11 @@
-#include "shared/platform/window_manager.h"
+#include "infrastructure/platform/window_manager_impl.h"
 
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
 #include "hostlink/plugin_registration.h"
+#include "hostlink/window_manager.h"
 #include "support/event_loop.h"
 #include "ui/window/widget_engine_view.h"
 

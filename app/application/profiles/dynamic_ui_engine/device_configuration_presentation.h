@@ -5,7 +5,7 @@
 
 #include "application/javascript/javascript_context_factory.h"
 #include "application/javascript/javascript_executor.h"
-#include "application/results/result.h"
+#include "shared/results/result.h"
 #include "domain/profiles/ui_models/ui_models.h"
 #include "domain/profiles/ui_profile/ui_profile.h"
 #include "domain/workflows/device_configuration.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "infrastructure/storage/root_bundle_asset_loader.h"
+#include "shared/assets/delivered_assets.h"
 #include "shared/ioc/service_provider.h"
 
 namespace halvex::app_configuration {

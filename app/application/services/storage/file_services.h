@@ -7,7 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "application/results/result.h"
+#include "shared/results/result.h"
 #include "shared/exceptions/halvex_exception.h"
 
 namespace halvex::files {

@@ -6,7 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "application/results/result.h"
+#include "shared/results/result.h"
 
 namespace halvex::cloud {
 

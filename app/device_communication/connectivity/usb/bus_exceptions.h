@@ -4,7 +4,7 @@
 #include "device_communication/connectivity/usb/address_mode.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "device_communication/device/device_communication_error.h"
-#include "device_communication/device/serial_number.h"
+#include "domain/device/serial_number.h"
 
 // Failures of bus addressing, the module settings, cancelled batches and the bus monitor start.
 namespace halvex::usb {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "device_communication/connectivity/usb/qv_bus_scanner/device_type_readers.h"
-#include "device_communication/device/serial_number.h"
+#include "domain/device/serial_number.h"
 
 namespace halvex::usb {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "device_communication/device/connection/connection_holders.h"
+#include "application/device_connection/connection_holders.h"
 #include "device_communication/device/simulation/simulated_device.h"
 
 namespace halvex {

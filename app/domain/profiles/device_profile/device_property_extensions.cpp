@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "device_communication/device/exceptions/device_communication_exception.h"
+#include "domain/device/device_property_serialization_exception.h"
 #include "shared/exceptions/state_error.h"
 #include "shared/logging/logger_factory_instance.h"
 

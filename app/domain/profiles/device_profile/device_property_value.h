@@ -2,7 +2,7 @@
 #include <string>
 #include <variant>
 
-#include "device_communication/device/serial_number.h"
+#include "domain/device/serial_number.h"
 
 namespace halvex {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <regex>
 
-#include "device_communication/device/exceptions/device_communication_exception.h"
-#include "device_communication/device/firmware_version.h"
+#include "domain/device/device_property_serialization_exception.h"
+#include "domain/device/firmware_version.h"
 #include "domain/profiles/device_profile/datapoint_format.h"
 #include "platform/utf16.h"
 

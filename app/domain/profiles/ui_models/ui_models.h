@@ -4,7 +4,7 @@
 #include <variant>
 #include <vector>
 
-#include "device_communication/device/serial_number.h"
+#include "domain/device/serial_number.h"
 #include "domain/profiles/device_profile/property_enums.h"
 #include "domain/profiles/ui_profile/display_parameter.h"
 #include "domain/profiles/ui_profile/translated_string.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "application/javascript/javascript_context.h"
+#include "domain/profiles/rules/global_rule_variables.h"
 #include "domain/profiles/device_profile/device_property_extensions.h"
 
 namespace halvex {

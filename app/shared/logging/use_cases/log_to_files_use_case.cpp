@@ -36,7 +36,7 @@ QCoro::Task<std::string> LogToFilesUseCaseImpl::readLogFile() {
 
 }  // namespace halvex::logging
 
-#include "infrastructure/storage/storage_path_provider.h"
+#include "shared/storage/storage_path_provider.h"
 #include "shared/ioc/service_provider.h"
 
 namespace halvex::logging {

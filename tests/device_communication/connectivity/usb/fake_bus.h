@@ -9,7 +9,7 @@
 #include "device_communication/connectivity/usb/qv_bus/qv_bus_client.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_bus_link.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
-#include "device_communication/device/serial_number.h"
+#include "domain/device/serial_number.h"
 #include "shared/async/tasks.h"
 
 namespace halvex::test {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "device_communication/device/connection/connection_holders.h"
+#include "application/device_connection/connection_holders.h"
 
 namespace halvex {
 namespace {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "device_communication/device/connection/connection_holders.h"
+#include "application/device_connection/connection_holders.h"
 #include "device_communication/device/device_services.h"
 #include "device_communication/device/simulation/simulated_device.h"
 #include "device_communication/device/simulation/simulated_device_connector.h"

@@ -5,7 +5,7 @@
 
 #include "domain/profiles/device_profile/device_profile_loader.h"
 #include "domain/profiles/device_profile/device_property_extensions.h"
-#include "domain/profiles/device_profile/device_profile_repository.h"
+#include "infrastructure/data_provider/device_profile_repository_impl.h"
 #include "domain/profiles/profile_exception.h"
 #include "infrastructure/storage/file_asset_loader.h"
 #include "infrastructure/storage/root_bundle_asset_loader.h"

@@ -1,4 +1,4 @@
-#include "domain/profiles/device_profile/device_profile_repository.h"
+#include "infrastructure/data_provider/device_profile_repository_impl.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <unordered_map>
 
-#include "device_communication/device/exceptions/device_communication_exception.h"
+#include "domain/device/device_property_serialization_exception.h"
 #include "domain/profiles/device_profile/device_property_extensions.h"
 #include "domain/profiles/device_profile/property_to_value_map.h"
 #include "shared/exceptions/state_error.h"

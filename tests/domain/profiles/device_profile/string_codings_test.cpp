@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "device_communication/device/exceptions/device_communication_exception.h"
+#include "domain/device/device_property_serialization_exception.h"
 #include "domain/profiles/device_profile/datapoint_format.h"
 
 namespace halvex {

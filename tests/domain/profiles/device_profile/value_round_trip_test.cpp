@@ -4,7 +4,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
-#include "device_communication/device/exceptions/device_communication_exception.h"
+#include "domain/device/device_property_serialization_exception.h"
 #include "domain/profiles/device_profile/device_property_extensions.h"
 
 namespace halvex {

@@ -2,7 +2,7 @@
 #include "device_communication/connectivity/usb/bus_line/usb_qv_bus_monitor.h"
 #include "device_communication/connectivity/usb/bus_exceptions.h"
 #include "hostlink/win32_exception.h"
-#include "infrastructure/storage/storage_path_provider_builder.h"
+#include "shared/platform_information/platform_information_provider.h"
 #include "shared/async/tasks.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
@@ -97,7 +97,7 @@ std::shared_ptr<UsbQvBusMonitor> UsbBusMonitorProvider::create(
     std::shared_ptr<storage::StoragePathProvider> storagePathProvider) {
   return std::make_shared<UsbQvBusMonitorLinux>(std::move(storagePathProvider),
                                                 std::make_shared<hostlink::ProcessLauncher>(),
-                                                storage::applicationDirectory());
+                                                EnvironmentHelper::applicationDirectory());
 }
 
 }  // namespace halvex::usb

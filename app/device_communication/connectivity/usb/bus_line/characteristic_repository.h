@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "application/results/result.h"
+#include "shared/results/result.h"
 #include "device_communication/device/device_communication_error.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_bus_client.h"
 #include "halvex_logging/logger.h"

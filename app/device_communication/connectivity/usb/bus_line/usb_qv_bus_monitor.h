@@ -8,7 +8,7 @@
 
 #include "device_communication/connectivity/usb/usb_gateway.h"
 #include "hostlink/process_launcher.h"
-#include "infrastructure/storage/storage_path_provider.h"
+#include "shared/storage/storage_path_provider.h"
 #include "halvex_logging/logger.h"
 
 namespace halvex::usb {

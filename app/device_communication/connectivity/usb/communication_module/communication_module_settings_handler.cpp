@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "device_communication/connectivity/usb/bus_exceptions.h"
-#include "device_communication/device/connection/connection_holders.h"
+#include "application/device_connection/connection_holders.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 

@@ -2,7 +2,7 @@
 #include <functional>
 #include <memory>
 
-#include "application/results/result.h"
+#include "shared/results/result.h"
 #include "device_communication/device/device_communication_error.h"
 #include "device_communication/connectivity/usb/communication_module/communication_module_configurator.h"
 #include "domain/workflows/communication_module_settings.h"

@@ -4,8 +4,8 @@
 #include <QCoro/QCoroTask>
 
 #include "device_communication/connectivity/usb/qv_bus/qv_bus_client.h"
-#include "device_communication/device/device_version.h"
-#include "device_communication/device/serial_number.h"
+#include "domain/device/device_version.h"
+#include "domain/device/serial_number.h"
 #include "halvex_logging/logger.h"
 
 namespace halvex::usb {

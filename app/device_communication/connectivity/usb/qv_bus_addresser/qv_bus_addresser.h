@@ -5,7 +5,7 @@
 #include "device_communication/connectivity/usb/qv_bus/qv_bus_client.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_bus_link.h"
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_device.h"
-#include "device_communication/device/serial_number.h"
+#include "domain/device/serial_number.h"
 #include "halvex_logging/logger.h"
 
 namespace halvex::usb {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "application/results/result.h"
+#include "shared/results/result.h"
 #include "device_communication/device/device_communication_error.h"
 #include "device_communication/connectivity/usb/qv_bus_addresser/qv_bus_addresser.h"
 #include "device_communication/connectivity/usb/qv_bus_scanner/device_type_readers.h"

@@ -10,9 +10,9 @@
 #include "device_communication/connectivity/usb/qv_bus_addresser/qv_bus_addresser.h"
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner.h"
 #include "device_communication/connectivity/usb/usb_device/qv_batch_property_reader.h"
-#include "device_communication/device/connection/connection_holders.h"
+#include "application/device_connection/connection_holders.h"
 #include "device_communication/device/halvex_device.h"
-#include "domain/profiles/device_profile/device_profile_repository.h"
+#include "application/repositories/device_profile_repository.h"
 #include "application/profiles/ui_profile/ui_profile_repository.h"
 
 namespace halvex::usb {

@@ -2,7 +2,7 @@
 #include <memory>
 #include <optional>
 
-#include "application/results/result.h"
+#include "shared/results/result.h"
 #include "device_communication/connectivity/usb/qv_bus_addresser/qv_bus_addresser_handler.h"
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"

@@ -6,7 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include "device_communication/connectivity/usb/qv_bus/qv_bus_client.h"
-#include "device_communication/device/serial_number.h"
+#include "domain/device/serial_number.h"
 #include "domain/profiles/device_profile/device_property.h"
 #include "halvex_logging/logger.h"
 

@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "device_communication/device/serial_number.h"
-#include "domain/profiles/device_profile/device_profile_repository.h"
+#include "domain/device/serial_number.h"
+#include "application/repositories/device_profile_repository.h"
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "qvbus_simulator/standard_qv_device.h"
 

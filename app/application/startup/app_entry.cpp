@@ -1,0 +1,37 @@
+#include "application/startup/app_entry.h"
+
+#include <cstdio>
+
+#include "application/app_shell/app_shell.h"
+#include "application/startup/app_startup.h"
+#include "engine/engine.h"
+#include "hostlink/plugin_registration.h"
+#include "shared/async/tasks.h"
+#include "shared/async/uncaught.h"
+#include "shared/platform/engine_host.h"
+#include "ui/app_shell/qt_app_shell.h"
+#include "ui/window/widget_engine_view.h"
+
+namespace halvex::app {
+
+int startApplication(int, char**) {
+  // The command line is not used. Engine, window, shell and start-up live as long as the process.
+  auto shell = std::make_shared<ui::QtAppShell>();
+  shell->ensureInitialized();
+  static auto* engine = new engine::Engine();
+  static auto* view = new ui::WidgetEngineView(*engine, *shell->window());
+  (void)view;
+  EngineHost::attach(engine);
+  try {
+    hostlink::registerHostlinkPlugin(*engine);
+  } catch (const std::exception& e) {
+    // The window channel stays unanswered; start-up reports that when it sets the title.
+    std::fprintf(stderr, "Platform plug-in not registered: %s\n", e.what());
+  }
+  startup::setAppShell(shell);
+  static auto* appStartup = new startup::AppStartup();
+  fireAndForget(appStartup->main());
+  return 0;
+}
+
+}  // namespace halvex::app

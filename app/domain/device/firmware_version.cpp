@@ -1,0 +1,45 @@
+#include "domain/device/firmware_version.h"
+
+#include <cstdio>
+#include <regex>
+
+#include "shared/logging/logger_factory_instance.h"
+
+namespace halvex {
+
+std::optional<FirmwareVersion> FirmwareVersion::fromString(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  static const std::regex pattern("([0-9]{1,3}) V([0-9]{2}).([0-9]{2})-([0-9]{4})");
+  const std::string s(*text);
+  std::smatch m;
+  if (!std::regex_search(s, m, pattern)) return std::nullopt;
+  return FirmwareVersion{std::stoi(m[1].str()), std::stoi(m[2].str()), std::stoi(m[3].str()), std::stoi(m[4].str())};
+}
+
+std::string FirmwareVersion::toString() const {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%d V%02d.%02d-%04d", x, aa, bb, cccc);
+  return buffer;
+}
+
+namespace FirmwareVersionSerializer {
+
+std::vector<uint8_t> serialize(const FirmwareVersion& v) {
+  return {static_cast<uint8_t>(v.x), static_cast<uint8_t>(v.aa), static_cast<uint8_t>(v.bb),
+          static_cast<uint8_t>(v.cccc >> 8), static_cast<uint8_t>(v.cccc)};
+}
+
+std::optional<FirmwareVersion> deserialize(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() != 5) {
+    const auto logger = logging::LoggerFactoryInstance::getLoggerByName("FirmwareVersionSerializer");
+    logger->error("Failed to deserialize firmware version. Data length {Length} does not match required data length {Required}",
+                  {std::to_string(bytes.size()), "5"});
+    return std::nullopt;
+  }
+  if (bytes[1] >= 100 || bytes[2] >= 100) return std::nullopt;
+  return FirmwareVersion{bytes[0], bytes[1], bytes[2], bytes[3] * 256 + bytes[4]};
+}
+
+}  // namespace FirmwareVersionSerializer
+
+}  // namespace halvex
