@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "halvex_ui_library/theme/theme.h"
+
+namespace halvex::gallery {
+
+// One rendering: a component in one state, at a width class when it depends on the width.
+struct GalleryShot {
+  QString component;
+  QString state;
+  QString widthClass;  // empty for components drawn at their natural size
+  QString fileName() const;
+};
+
+// How a component is built for a state; the gallery then drives hover, press and focus.
+struct GalleryEntry {
+  QString component;
+  QStringList states;    // among rest, hover, pressed, focused, disabled, error, long texts, …
+  bool responsive = false;  // rendered at every width class
+  // Builds the component in `state` into `host` (a column of the given width).
+  std::function<QWidget*(const ui_library::Theme&, const QString& state, QWidget* host)> make;
+  // Runs once the component is shown and driven (typing that needs focus, opening panels).
+  std::function<void(QWidget* component, const QString& state)> after = nullptr;
+};
+
+const std::vector<GalleryEntry>& catalogue();
+// Every shot the catalogue asks for.
+std::vector<GalleryShot> plannedShots();
+// Renders every shot into `folder` with an index.html; returns the files written.
+QStringList renderGallery(const QString& folder);
+
+// Sends the synthetic events that put a widget in a state (hover, pressed, focused).
+void drive(QWidget* target, const QString& state);
+
+// Catalogue parts, one per area.
+void addButtonEntries(std::vector<GalleryEntry>& entries);
+void addIconEntries(std::vector<GalleryEntry>& entries);
+void addFormEntries(std::vector<GalleryEntry>& entries);
+void addDataEntries(std::vector<GalleryEntry>& entries);
+void addOverlayEntries(std::vector<GalleryEntry>& entries);
+void addNavigationEntries(std::vector<GalleryEntry>& entries);
+void addContainerEntries(std::vector<GalleryEntry>& entries);
+
+}  // namespace halvex::gallery
