@@ -134,6 +134,7 @@ QStringList renderGallery(const QString& folder) {
                  .arg(shot.fileName(), shot.state.toHtmlEscaped(),
                       shot.widthClass.isEmpty() ? QString() : QStringLiteral(" · ") + shot.widthClass);
   }
+  releaseGalleryHandles();
   index += QStringLiteral("</body></html>\n");
   QFile file(QDir(folder).filePath(QStringLiteral("index.html")));
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

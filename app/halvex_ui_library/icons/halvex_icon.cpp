@@ -21,6 +21,11 @@ void HalvexIcon::setIconSize(double size) {
   update();
 }
 
+void HalvexIcon::setIcon(Glyph icon) {
+  icon_ = icon;
+  update();
+}
+
 void HalvexIcon::setFallbackColor(const QColor& color) {
   fallbackColor_ = color;
   update();

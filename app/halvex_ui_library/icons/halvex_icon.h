@@ -19,6 +19,7 @@ public:
   std::optional<QColor> color() const { return color_; }
   void setColor(std::optional<QColor> color);
   void setIconSize(double size);
+  void setIcon(Glyph icon);
   void setFallbackColor(const QColor& color);
 
   QSize sizeHint() const override;

@@ -31,11 +31,16 @@ TEST(UiGalleryTest, ProgramRendersOnePictureForEveryComponentState) {
     EXPECT_FALSE(picture.isNull()) << shot.fileName().toStdString();
     EXPECT_GT(picture.width(), 16) << shot.fileName().toStdString();
   }
-  // Every component shows at least its resting state.
+  // Each component names its states once: one picture each.
   for (const QString& component : components) {
-    bool hasRest = false;
-    for (const GalleryShot& shot : shots) hasRest |= shot.component == component && shot.state == QLatin1String("rest");
-    EXPECT_TRUE(hasRest) << component.toStdString();
+    QSet<QString> states;
+    int shotsOfComponent = 0;
+    for (const GalleryShot& shot : shots)
+      if (shot.component == component) {
+        states.insert(shot.state + QLatin1Char('/') + shot.widthClass);
+        ++shotsOfComponent;
+      }
+    EXPECT_EQ(states.size(), shotsOfComponent) << component.toStdString();
   }
   QFile index(QDir(folder.path()).filePath(QStringLiteral("index.html")));
   ASSERT_TRUE(index.open(QIODevice::ReadOnly));

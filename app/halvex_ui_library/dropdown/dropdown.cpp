@@ -1,0 +1,123 @@
+#include "halvex_ui_library/dropdown/dropdown.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "halvex_ui_library/helpers/painting.h"
+#include "halvex_ui_library/icons/halvex_icons.h"
+
+namespace halvex::ui_library {
+namespace {
+constexpr int labelHeight = 24, fieldHeight = 48, errorHeight = 22, gap = 8, adviceHeight = 36;
+}
+
+Dropdown::Dropdown(const Theme& theme, DropdownOptions options, QWidget* parent)
+    : QWidget(parent), theme_(theme), look_(theme.extension<InputFieldTheme>()), options_(std::move(options)) {
+  setAttribute(Qt::WA_Hover);
+  setFocusPolicy(Qt::StrongFocus);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  if (!isDisabled()) setCursor(Qt::PointingHandCursor);
+}
+
+Dropdown::~Dropdown() = default;
+
+void Dropdown::setValue(std::optional<QVariant> value, std::optional<QString> errorText) {
+  options_.value = std::move(value);
+  options_.errorText = std::move(errorText);
+  updateLabelColor();
+  updateGeometry();
+  update();
+}
+
+QString Dropdown::shownText() const {
+  if (options_.value && !isDisabled())
+    for (const DropdownItem& item : options_.items)
+      if (item.value == *options_.value) return item.text;
+  return options_.hint;
+}
+
+QColor Dropdown::labelColor() const { return labelColor_.value_or(look_.labelStyle.resolvedColor()); }
+
+QColor Dropdown::underlineColor() const { return isInError() ? theme_.colorScheme.error : underlineColor_; }
+
+void Dropdown::updateLabelColor() {
+  if (isInError()) labelColor_ = theme_.colorScheme.error;
+  else if (hasFocus()) labelColor_ = theme_.colorScheme.primary;
+  else labelColor_ = look_.labelStyle.resolvedColor();
+  update();
+}
+
+QSize Dropdown::sizeHint() const {
+  return {240, labelHeight + fieldHeight + (isInError() ? errorHeight : 0) + gap + adviceHeight};
+}
+
+QMenu* Dropdown::openMenu() {
+  if (isDisabled()) return nullptr;
+  delete menu_;
+  menu_ = new QMenu(this);
+  for (const DropdownItem& item : options_.items) {
+    QAction* action = menu_->addAction(item.text);
+    const QVariant value = item.value;
+    connect(action, &QAction::triggered, this, [this, value] {
+      if (options_.onChanged) options_.onChanged(value);
+    });
+  }
+  menu_->popup(mapToGlobal(QPoint(0, labelHeight + fieldHeight)));
+  return menu_;
+}
+
+void Dropdown::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  drawStyledText(painter, QRectF(0, 0, width(), labelHeight), Qt::AlignLeft | Qt::AlignVCenter, labelText(),
+                 look_.labelStyle.withColor(labelColor()));
+  const QRectF field(0, labelHeight, width(), fieldHeight);
+  const double prefix = look_.prefixIconSize, suffix = look_.suffixIconSize;
+  HalvexIcons::paint(painter, QRectF(0, field.center().y() - prefix / 2, prefix, prefix), HalvexIcons::search,
+                     palette::black);
+  HalvexIcons::paint(painter, QRectF(width() - suffix, field.center().y() - suffix / 2, suffix, suffix),
+                     HalvexIcons::downArrow, palette::black);
+  const bool showingHint = shownText() == options_.hint && (!options_.value || isDisabled());
+  const TextStyle text = showingHint ? look_.textStyle.withColor(look_.hintColor) : look_.textStyle;
+  drawStyledText(painter, field.adjusted(prefix + 8, 0, -suffix - 8, 0), Qt::AlignLeft | Qt::AlignVCenter, shownText(), text);
+  painter.fillRect(QRectF(0, field.bottom() - (isInError() ? 2 : 1), width(), isInError() ? 2 : 1), underlineColor());
+  double y = field.bottom();
+  if (isInError()) {
+    drawStyledText(painter, QRectF(12, y + 4, width() - 12, errorHeight - 4), Qt::AlignLeft | Qt::AlignVCenter,
+                   *options_.errorText, theme_.inputDecoration.errorStyle);
+  }
+}
+
+void Dropdown::enterEvent(QEnterEvent* event) {
+  if (!isInError()) {
+    underlineColor_ = theme_.colorScheme.primary;
+    update();
+  }
+  QWidget::enterEvent(event);
+}
+
+void Dropdown::leaveEvent(QEvent* event) {
+  if (!isInError()) {
+    underlineColor_ = theme_.inputDecoration.enabledBorderColor;
+    update();
+  }
+  QWidget::leaveEvent(event);
+}
+
+void Dropdown::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) openMenu();
+}
+
+void Dropdown::focusInEvent(QFocusEvent* event) {
+  updateLabelColor();
+  QWidget::focusInEvent(event);
+}
+
+void Dropdown::focusOutEvent(QFocusEvent* event) {
+  updateLabelColor();
+  if (options_.onFocusLost) options_.onFocusLost();
+  QWidget::focusOutEvent(event);
+}
+
+}  // namespace halvex::ui_library

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/expandable/expandable.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/info_box/info_box.h"
+#include "halvex_ui_library/list_item/list_item.h"
+#include "halvex_ui_library/progress_indicators/halvex_spinner.h"
+#include "halvex_ui_library/progress_indicators/step_progress_indicator.h"
+#include "halvex_ui_library/tooltip/halvex_tooltip.h"
+#include "tests/halvex_ui_library/manual_overlay_timers.h"
+#include "tests/halvex_ui_library/ui_test_support.h"
+
+namespace halvex::ui_library {
+namespace {
+
+using namespace testing;
+
+TEST(ListItemTest, SplitByTextLengths) {
+  EXPECT_EQ(listItemSplit(20, 16), ListItemSplit::equal);
+  EXPECT_EQ(listItemSplit(20, 10), ListItemSplit::main);
+  EXPECT_EQ(listItemSplit(5, 10), ListItemSplit::trailing);
+  EXPECT_EQ(listItemSplit(0, 0), ListItemSplit::main);
+}
+
+TEST(ListItemTest, TitleLinesHoverFramesAndIcons) {
+  const Theme theme = Theme::light();
+  ListItemOptions withSubtitle;
+  withSubtitle.title = QStringLiteral("Title");
+  withSubtitle.subtitle = QStringLiteral("Sub");
+  ListItemOptions emptySubtitle = withSubtitle;
+  emptySubtitle.subtitle = QString();
+  ListItem a(theme, withSubtitle), b(theme, emptySubtitle);
+  EXPECT_FALSE(a.titleText()->hasHeightForWidth());  // one line
+  EXPECT_TRUE(b.titleText()->hasHeightForWidth());   // up to two lines
+
+  ListItemOptions inert;
+  inert.title = QStringLiteral("No tap");
+  ListItem noTap(theme, inert);
+  showAt(&noTap, 300);
+  hover(&noTap);
+  EXPECT_FALSE(noTap.isHovered());
+  EXPECT_EQ(noTap.cursor().shape(), Qt::ArrowCursor);
+  int taps = 0;
+  inert.onTap = [&] { ++taps; };
+  ListItem tappable(theme, inert);
+  showAt(&tappable, 300);
+  hover(&tappable);
+  EXPECT_TRUE(tappable.isHovered());
+  QTest::mouseClick(&tappable, Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
+
+  ListItemOptions framed;
+  framed.title = QStringLiteral("Warning");
+  framed.type = ListItemType::warning;
+  framed.position = ListItemPosition::standalone;
+  ListItem warning(theme, framed);
+  ASSERT_TRUE(warning.frame().has_value());
+  EXPECT_EQ(argb(warning.frame()->first), 0xFFE0A715u);
+  EXPECT_EQ(warning.frame()->second, 2);
+  framed.position = ListItemPosition::middleOfList;
+  EXPECT_FALSE(ListItem(theme, framed).frame().has_value());
+
+  auto* plain = new HalvexIcon(HalvexIcons::list, 24);
+  auto* coloured = new HalvexIcon(HalvexIcons::list, 24, QColor(Qt::red));
+  ListItemOptions icons;
+  icons.leading = plain;
+  icons.trailingIcon = coloured;
+  ListItem withIcons(theme, icons);
+  EXPECT_EQ(plain->iconSize(), 36);
+  EXPECT_EQ(coloured->iconSize(), 24);
+}
+
+TEST(CardTest, TypeColoursAndLabeledCheckbox) {
+  const Theme theme = Theme::light();
+  const std::pair<HalvexCardType, QRgb> cases[] = {
+      {HalvexCardType::primary, 0xFFFF6600}, {HalvexCardType::secondary, 0xFF000000}, {HalvexCardType::success, 0xFF6AC259},
+      {HalvexCardType::warning, 0xFFE0A715}, {HalvexCardType::error, 0xFFA40606},     {HalvexCardType::info, 0xFF437FA3}};
+  for (const auto& [type, colour] : cases) EXPECT_EQ(argb(cardTypeColor(theme, type)), colour);
+  std::vector<bool> changes;
+  LabeledCard mixed(theme, QStringLiteral("Devices"), new QWidget, nullptr, std::nullopt, [&](bool v) { changes.push_back(v); });
+  showAt(&mixed, 300);
+  QTest::mouseClick(mixed.checkbox(), Qt::LeftButton);
+  LabeledCard checked(theme, QStringLiteral("Devices"), new QWidget, nullptr, true, [&](bool v) { changes.push_back(v); });
+  showAt(&checked, 300);
+  QTest::mouseClick(checked.checkbox(), Qt::LeftButton);
+  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+  auto* trailing = new QWidget;
+  LabeledCard onlyTrailing(theme, QString(), new QWidget, trailing);
+  EXPECT_EQ(onlyTrailing.labelWidget(), nullptr);
+  EXPECT_EQ(onlyTrailing.checkbox(), nullptr);
+}
+
+TEST(ExpandableTest, ExpandSelectSubmitAndCollapse) {
+  const Theme theme = Theme::light();
+  std::vector<QString> submitted;
+  auto* editor = new QLineEdit(QStringLiteral("Upper floor"));
+  ExpandableOptions o;
+  o.title = QStringLiteral("Name");
+  o.value = QStringLiteral("Upper floor");
+  o.editor = editor;
+  o.textController = editor;
+  o.onSubmit = [&](const QString& t) { submitted.push_back(t); };
+  Expandable expandable(theme, o);
+  showAt(&expandable, 400);
+  EXPECT_FALSE(expandable.isExpanded());
+  EXPECT_EQ(expandable.indicatorGlyph(), HalvexIcons::downArrow);
+  QTest::mouseClick(expandable.header(), Qt::LeftButton);
+  EXPECT_TRUE(expandable.isExpanded());
+  EXPECT_EQ(expandable.indicatorGlyph(), HalvexIcons::upArrow);
+  EXPECT_EQ(editor->selectedText(), QStringLiteral("Upper floor"));
+  editor->setText(QStringLiteral("Lower floor"));
+  QTest::mouseClick(expandable.header(), Qt::LeftButton);  // collapsing does not submit
+  EXPECT_TRUE(submitted.empty());
+  EXPECT_EQ(editor->text(), QStringLiteral("Lower floor"));
+  QTest::mouseClick(expandable.header(), Qt::LeftButton);
+  QTest::mouseClick(expandable.confirmButton(), Qt::LeftButton);
+  EXPECT_EQ(submitted, (std::vector<QString>{"Lower floor"}));
+  EXPECT_FALSE(expandable.isExpanded());
+  o.highlight = true;
+  o.editor = new QLineEdit;
+  o.textController = nullptr;
+  EXPECT_EQ(argb(Expandable(theme, o).valueColor()), 0xFFFF6600u);
+}
+
+TEST(StepProgressTest, MarksTable) {
+  using T = StepType;
+  struct Case {
+    int n, c;
+    std::vector<StepMark> marks;
+    bool dashed;
+  };
+  const Case cases[] = {
+      {2, 0, {{1, T::current}, {2, T::next}}, false},
+      {2, 1, {{1, T::previous}, {2, T::current}}, false},
+      {3, 1, {{1, T::previous}, {2, T::current}, {3, T::next}}, false},
+      {3, 2, {{1, T::previous}, {2, T::previous}, {3, T::previous}}, false},
+      {5, 0, {{1, T::current}, {2, T::next}, {5, T::next}}, true},
+      {5, 4, {{1, T::previous}, {4, T::previous}, {5, T::previous}}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mobileStepMarks(c.n, c.c), c.marks) << c.n << "/" << c.c;
+    EXPECT_EQ(lastConnectorDashed(c.n), c.dashed);
+  }
+  const Theme theme = Theme::light();
+  MobileStepProgressIndicator indicator(theme, {QStringLiteral("Intro"), QStringLiteral("Update"), QStringLiteral("Done")}, 1);
+  EXPECT_EQ(indicator.currentName(), QStringLiteral("Update"));
+}
+
+TEST(SpinnerTest, SizeArcAndTurning) {
+  const Theme theme = Theme::light();
+  HalvexSpinner unlaid(theme, false);
+  EXPECT_EQ(unlaid.side(), 80);
+  HalvexSpinner boxed(theme, true);
+  showAt(&boxed, 50, 120);
+  EXPECT_EQ(boxed.side(), 50);
+  EXPECT_DOUBLE_EQ(boxed.arcRadius(), 17);
+  EXPECT_TRUE(boxed.isTurning());
+  boxed.setAnimate(false);
+  EXPECT_FALSE(boxed.isTurning());
+  const double stoppedAt = boxed.turn();
+  QTest::qWait(30);
+  EXPECT_EQ(boxed.turn(), stoppedAt);
+  EXPECT_FALSE(unlaid.isTurning());
+  EXPECT_EQ(unlaid.turn(), 0);
+}
+
+TEST(InfoBoxTest, OverflowTooltipCardHeightAndUnit) {
+  ManualOverlayTimers timers;
+  const Theme theme = Theme::light();
+  QWidget window;
+  auto* tile = InfoBoxGridTile::text(theme, QStringLiteral("Air volume"), QStringLiteral("1234567.891234 m³/h"), std::nullopt,
+                                     std::nullopt, &window);
+  tile->setGeometry(0, 0, 120, 140);
+  showAt(&window, 300, 300);
+  tile->setGeometry(0, 100, 120, 140);
+  QApplication::processEvents();
+  EXPECT_GE(tile->card()->height(), 93);
+  auto* value = tile->content()->value();
+  ASSERT_TRUE(value->isOverflowing());
+  ASSERT_NE(value->tooltip(), nullptr);
+  QTest::mouseClick(value->tooltip(), Qt::LeftButton);
+  ASSERT_NE(value->tooltip()->bubble(), nullptr);
+  EXPECT_EQ(value->tooltip()->bubble()->lines(), QStringLiteral("1234567.891234 m³/h"));
+  timers.advance(std::chrono::milliseconds(1500));
+  EXPECT_EQ(value->tooltip()->bubble(), nullptr);
+
+  auto* fits = InfoBoxGridTile::text(theme, QStringLiteral("Air"), QStringLiteral("42"), QStringLiteral("m³/h"), 300, &window);
+  fits->setGeometry(130, 0, 160, 140);
+  fits->show();
+  QApplication::processEvents();
+  EXPECT_EQ(fits->content()->value()->tooltip(), nullptr);
+  ASSERT_NE(fits->content()->secondary(), nullptr);
+  EXPECT_GE(fits->content()->secondary()->y() - (fits->content()->value()->y() + fits->content()->value()->height()), 12);
+  fits->content()->setValue(QStringLiteral("42"));
+  EXPECT_FALSE(fits->content()->isFading());
+  fits->content()->setValue(QStringLiteral("43"));
+  EXPECT_TRUE(fits->content()->isFading());
+
+  InfoBoxListTile noUnit(theme, QStringLiteral("Supply air"), QStringLiteral("21.5"));
+  EXPECT_EQ(noUnit.unit(), nullptr);
+  EXPECT_EQ(noUnit.height(), 60);
+  EXPECT_TRUE(noUnit.label()->hasHeightForWidth());  // up to two lines
+}
+
+TEST(TooltipTest, LineWidthAndBubbleShape) {
+  EXPECT_EQ(tooltipMaxLineWidth(300), 284);
+  EXPECT_EQ(tooltipMaxLineWidth(360), 344);
+  EXPECT_EQ(tooltipMaxLineWidth(1200), 344);
+  const QPainterPath shape = halvexTooltipBorder(QRectF(0, 0, 100, 40));
+  EXPECT_TRUE(shape.contains(QPointF(50, 47)));   // inside the pointer
+  EXPECT_FALSE(shape.contains(QPointF(40, 47)));  // beside it
+  EXPECT_NEAR(shape.boundingRect().bottom(), 49, 0.01);
+  const Theme theme = Theme::light();
+  TooltipBubble bubble(theme, QString(QStringLiteral("word ")).repeated(60).trimmed(), 300);
+  const QFontMetricsF metrics(theme.extension<CustomTooltipTheme>().textStyle.font());
+  for (const QString& line : bubble.lines().split(QLatin1Char('\n'))) EXPECT_LE(metrics.horizontalAdvance(line), 284 + 1);
+  TooltipBubble oneWord(theme, QString(80, QLatin1Char('x')), 300);
+  EXPECT_FALSE(oneWord.lines().contains(QLatin1Char('\n')));
+}
+
+}  // namespace
+}  // namespace halvex::ui_library

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QUrl>
+
+#include "halvex_ui_library/chart/halvex_chart.h"
+#include "halvex_ui_library/dropdown/dropdown.h"
+#include "halvex_ui_library/dropdown/options_list.h"
+#include "halvex_ui_library/file_picker/file_drop_zone.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/list_item/list_item.h"
+#include "halvex_ui_library/overlays/toast.h"
+#include "halvex_ui_library/table/halvex_table.h"
+#include "halvex_ui_library/web_view/halvex_web_view.h"
+#include "shared/assets/assets_directory.h"
+#include "tests/halvex_ui_library/manual_overlay_timers.h"
+#include "tests/halvex_ui_library/ui_test_support.h"
+
+namespace halvex::ui_library {
+namespace {
+
+using namespace testing;
+
+std::vector<OptionsListItem> languages() {
+  return {{QStringLiteral("English")}, {QStringLiteral("Deutsch")}, {QStringLiteral("Français")}};
+}
+
+TEST(OptionsListTest, CurrentEntryByIndexAndChoosing) {
+  const Theme theme = Theme::light();
+  std::vector<QString> chosen;
+  OptionsListOptions o;
+  o.selectedOption = OptionsListItem{QStringLiteral("whatever"), true, 2};
+  OptionsList list(theme, languages(), QStringLiteral("Language"), QStringLiteral("-"),
+                   [&](const OptionsListItem& item) { chosen.push_back(item.text); }, o);
+  showAt(&list, 400);
+  EXPECT_EQ(list.valueText(), QStringLiteral("whatever"));
+  EXPECT_EQ(list.items()[2].index, 2);
+  EXPECT_FALSE(list.isOpen());
+  QTest::mouseClick(list.row(), Qt::LeftButton);
+  ASSERT_TRUE(list.isOpen());
+  const auto entries = list.entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_TRUE(entries[2]->isCurrent());
+  EXPECT_EQ(argb(entries[2]->textStyle().resolvedColor()), 0xFFFF6600u);
+  hover(entries[0]);
+  EXPECT_EQ(argb(entries[0]->textStyle().resolvedColor()), 0xFFFFFFFFu);
+  EXPECT_EQ(entries[0]->height(), 60);
+  EXPECT_EQ(list.panel()->layout()->contentsMargins().left(), 16);
+  QTest::mouseClick(entries[2], Qt::LeftButton);  // the current one still reports
+  EXPECT_EQ(chosen, (std::vector<QString>{"Français"}));
+  EXPECT_FALSE(list.isOpen());
+}
+
+TEST(OptionsListTest, KeptIndicesHighlightAndLongEntries) {
+  const Theme theme = Theme::light();
+  std::vector<OptionsListItem> items{{QStringLiteral("A"), false, 7}, {QStringLiteral("B"), false, 9},
+                                     {QString(QStringLiteral("very long entry text ")).repeated(12), false, 11}};
+  OptionsListOptions o;
+  o.suppressAssigningNewIndex = true;
+  o.selectedOption = OptionsListItem{QStringLiteral("B"), true, 9};
+  o.isValueUpdated = true;
+  OptionsList list(theme, items, QStringLiteral("Box"), QString(), nullptr, o);
+  showAt(&list, 320);
+  EXPECT_EQ(list.items()[0].index, 7);
+  EXPECT_EQ(argb(list.valueStyle().resolvedColor()), 0xFFFF6600u);
+  list.toggleExpansion();
+  QApplication::processEvents();
+  const auto entries = list.entries();
+  EXPECT_TRUE(entries[1]->isCurrent());
+  const QString shown = entries[2]->shownText();
+  EXPECT_EQ(shown.count(QLatin1Char('\n')), 1);
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+  o.optionColor = QColor::fromRgba(0xFF437FA3);
+  EXPECT_EQ(argb(OptionsList(theme, items, QStringLiteral("Box"), QString(), nullptr, o).valueStyle().resolvedColor()), 0xFF437FA3u);
+}
+
+TEST(DropdownTest, ErrorOnlyWithoutValueAndNoHoverInError) {
+  const Theme theme = Theme::light();
+  std::vector<int> changes;
+  DropdownOptions o;
+  o.items = {{1, QStringLiteral("Switzerland")}, {2, QStringLiteral("Germany")}};
+  o.label = QStringLiteral("Country");
+  o.hint = QStringLiteral("Choose");
+  o.onChanged = [&](const QVariant& v) { changes.push_back(v.toInt()); };
+  Dropdown dropdown(theme, o);
+  showAt(&dropdown, 300);
+  EXPECT_EQ(dropdown.labelText(), QStringLiteral("Country (*)"));
+  EXPECT_EQ(dropdown.shownText(), QStringLiteral("Choose"));
+  EXPECT_EQ(argb(dropdown.underlineColor()), 0xFF000000u);
+  hover(&dropdown);
+  EXPECT_EQ(argb(dropdown.underlineColor()), 0xFFFF6600u);
+  unhover(&dropdown);
+  EXPECT_EQ(argb(dropdown.underlineColor()), 0xFF787878u);
+  dropdown.setValue(std::nullopt, QStringLiteral("Required"));
+  EXPECT_TRUE(dropdown.isInError());
+  EXPECT_EQ(argb(dropdown.labelColor()), 0xFFA40606u);
+  hover(&dropdown);
+  EXPECT_EQ(argb(dropdown.underlineColor()), 0xFFA40606u);
+  dropdown.setValue(2, QStringLiteral("Required"));
+  EXPECT_FALSE(dropdown.isInError());
+  EXPECT_EQ(dropdown.shownText(), QStringLiteral("Germany"));
+  QMenu* menu = dropdown.openMenu();
+  ASSERT_NE(menu, nullptr);
+  menu->actions().at(0)->trigger();
+  EXPECT_EQ(changes, (std::vector<int>{1}));
+  o.onChanged = nullptr;
+  o.value = 1;
+  Dropdown disabled(theme, o);
+  EXPECT_TRUE(disabled.isDisabled());
+  EXPECT_EQ(disabled.shownText(), QStringLiteral("Choose"));
+  EXPECT_EQ(disabled.openMenu(), nullptr);
+}
+
+TEST(TableTest, CellsByKeyFrameAndEmptyTable) {
+  const Theme theme = Theme::light();
+  auto text = [&](const char* t) { return new StyledText(QString::fromLatin1(t), theme.textTheme.bodyLarge, 1); };
+  HalvexTableData data;
+  data.columns = {{"a", text("A")}, {"b", text("B")}};
+  auto* stray = text("never shown");
+  data.rows = {{{{"a", text("a1")}, {"b", text("b1")}}}, {{{"a", text("a2")}, {"zzz", stray}}}};
+  HalvexTable table(theme, data, 54);
+  showAt(&table, 400, 300);
+  EXPECT_FALSE(table.isFramed());
+  EXPECT_NE(table.cellAt(0, 1), nullptr);
+  EXPECT_EQ(table.cellAt(1, 1), nullptr);  // no such key: an empty cell
+  EXPECT_FALSE(stray->isVisible());
+  EXPECT_LE(table.cellAt(0, 0)->height(), 54);
+  HalvexTable titled(theme, {{{"a", text("A")}}, {}}, 68, QStringLiteral("Devices"));
+  EXPECT_TRUE(titled.isFramed());
+  showAt(&titled, 400, 300);
+  EXPECT_GT(titled.grid()->height(), 0);
+  // Wider than its space: it scrolls sideways.
+  HalvexTableData wide;
+  for (int i = 0; i < 12; ++i) wide.columns.push_back({QString::number(i), text("A long column header")});
+  HalvexTable scrolling(theme, wide, 54, QStringLiteral("Wide"));
+  showAt(&scrolling, 400, 300);
+  EXPECT_GT(scrolling.horizontalScrollBar()->maximum(), 0);
+}
+
+std::vector<ChartPoint> samples(int count, double offset = 0) {
+  std::vector<ChartPoint> points;
+  for (int i = 0; i < count; ++i) points.push_back({i + offset, double(i), QString::number(i)});
+  return points;
+}
+
+TEST(ChartTest, LiveWindowAndBounds) {
+  HalvexChartGraph g{QStringLiteral("a"), Qt::red, 0, 100, QStringLiteral("%"), samples(40)};
+  auto shown = chart::buildGraphs({g}, 100, true);
+  EXPECT_EQ(shown[0].points.size(), 40u);
+  auto bounds = chart::minAndMaxX(shown, 100, true);
+  ASSERT_TRUE(bounds);
+  EXPECT_DOUBLE_EQ(bounds->first, -60);
+  EXPECT_DOUBLE_EQ(bounds->second, 39 + 20 + 6);
+  g.points = samples(130);
+  shown = chart::buildGraphs({g}, 100, true);
+  ASSERT_EQ(shown[0].points.size(), 100u);
+  EXPECT_DOUBLE_EQ(shown[0].points.front().x, 30);
+  bounds = chart::minAndMaxX(shown, 100, true);
+  EXPECT_DOUBLE_EQ(bounds->first, 30);
+  EXPECT_DOUBLE_EQ(bounds->second, 129 + 35);
+  EXPECT_FALSE(chart::minAndMaxX(shown, 100, false));
+  EXPECT_EQ(chart::buildGraphs({g}, 100, false)[0].points.size(), 130u);
+}
+
+TEST(ChartTest, ScalingSortingAndMarks) {
+  HalvexChartGraph g{QStringLiteral("a"), Qt::red, 10, 30, QStringLiteral("°C"), {}};
+  EXPECT_DOUBLE_EQ(chart::plotY(g, 20), 50);
+  EXPECT_DOUBLE_EQ(chart::plotY(g, 40), 100);
+  EXPECT_DOUBLE_EQ(chart::plotY(g, 0), 0);
+  HalvexChartGraph low{QStringLiteral("low"), Qt::blue, 0, 100, QStringLiteral("%"), {{0, 10, "10"}}};
+  HalvexChartGraph high{QStringLiteral("high"), Qt::red, 0, 100, QStringLiteral("%"), {{0, 90, "90"}}};
+  const auto sorted = chart::buildGraphs({high, low}, 100, false);
+  EXPECT_EQ(sorted[0].name, QStringLiteral("low"));  // drawn first; the highest newest value on top
+  // A mark at 95 % has its labels below the line.
+  HalvexChartGraph top{QStringLiteral("t"), Qt::red, 0, 100, QStringLiteral("%"), {{0, 95, "95"}}};
+  auto marks = chart::horizontalLines({top}, 200, 0);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_TRUE(marks[0].labelBelow);
+  // Two marks 5 px apart above 10 %: the lower one's labels move below its line.
+  HalvexChartGraph a{QStringLiteral("a"), Qt::red, 0, 100, QStringLiteral("%"), {{0, 50, "50"}}};
+  HalvexChartGraph b{QStringLiteral("b"), Qt::blue, 0, 100, QStringLiteral("%"), {{0, 47.5, "47.5"}}};
+  const std::vector<HalvexChartGraph> pair{a, b};
+  marks = chart::horizontalLines(pair, 200, 0);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].graph->name, QStringLiteral("b"));
+  EXPECT_TRUE(marks[0].labelBelow);
+  EXPECT_FALSE(marks[1].labelBelow);
+  // A series without a sample at the read-out shows the value 0 and an empty label.
+  HalvexChartGraph missing{QStringLiteral("m"), Qt::red, 0, 100, QStringLiteral("%"), {{1, 50, "50"}}};
+  marks = chart::horizontalLines({missing}, 200, 0);
+  EXPECT_DOUBLE_EQ(marks[0].y, 0);
+  EXPECT_TRUE(marks[0].valueLabel.isEmpty());
+}
+
+TEST(ChartTest, ReadOutFollowsTheDataUntilThePointerRests) {
+  const Theme theme = Theme::light();
+  HalvexChartGraph g{QStringLiteral("a"), Qt::red, 0, 100, QStringLiteral("%"), samples(10)};
+  HalvexChartOptions o;
+  o.isLive = true;
+  HalvexChart chartWidget(theme, {g}, o);
+  showAt(&chartWidget, 500, 200);
+  EXPECT_EQ(chartWidget.maxPoints(), 100);
+  EXPECT_FALSE(chartWidget.hoveredX());  // no read-out on the first build
+  g.points = samples(11);
+  chartWidget.setGraphs({g});
+  EXPECT_EQ(chartWidget.hoveredX(), 10.0);
+  chartWidget.updateHoveredX(4.0, true);
+  EXPECT_EQ(chartWidget.hoveredX(), 4.0);
+  chartWidget.updateHoveredX(4.5, true);  // no sample there: kept
+  EXPECT_EQ(chartWidget.hoveredX(), 4.0);
+  g.points = samples(12);
+  chartWidget.setGraphs({g});
+  EXPECT_EQ(chartWidget.hoveredX(), 4.0);  // the pointer rests on it
+  chartWidget.updateHoveredX(std::nullopt, false);
+  EXPECT_EQ(chartWidget.hoveredX(), 4.0);  // leaving keeps the last read-out
+  g.points = samples(13);
+  chartWidget.setGraphs({g});
+  EXPECT_EQ(chartWidget.hoveredX(), 12.0);
+  const QPointF at(chartWidget.plotRect().left() + 2, 100);
+  QMouseEvent move(QEvent::MouseMove, at, chartWidget.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&chartWidget, &move);
+  EXPECT_TRUE(chartWidget.isHovering());
+}
+
+TEST(WebViewTest, LoadsLaterDropsWhenGoneAndStaysEmptyWhenMissing) {
+  QTemporaryDir assets;
+  QDir(assets.path()).mkpath(QStringLiteral("docs"));
+  QFile file(QDir(assets.path()).filePath(QStringLiteral("docs/eula.html")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("<p class=\"title other\">Licence</p><p>Body <a href=\"https://example.org/terms\">terms</a></p>");
+  file.close();
+  setAssetsDirectoryOverride(std::filesystem::path(assets.path().toStdString()));
+  const Theme theme = Theme::light();
+  std::vector<QUrl> tapped;
+  HalvexWebView view(theme, QStringLiteral("docs/eula.html"), [&](const QUrl& u) { tapped.push_back(u); });
+  EXPECT_TRUE(view.html().isEmpty());
+  QApplication::processEvents();
+  EXPECT_TRUE(view.isLoaded());
+  const QTextBlock title = view.browser()->document()->firstBlock();
+  QTextCursor cursor(title);
+  cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+  EXPECT_EQ(cursor.charFormat().fontWeight(), 700);
+  EXPECT_EQ(cursor.charFormat().font().pixelSize(), 16);
+  emit view.browser()->anchorClicked(QUrl(QStringLiteral("https://example.org/terms")));
+  EXPECT_EQ(tapped.size(), 1u);
+  {
+    auto* gone = new HalvexWebView(theme, QStringLiteral("docs/eula.html"), nullptr);
+    delete gone;
+  }
+  QApplication::processEvents();  // the pending load finds no view
+  HalvexWebView missing(theme, QStringLiteral("docs/none.html"), nullptr);
+  QApplication::processEvents();
+  EXPECT_FALSE(missing.isLoaded());
+  EXPECT_TRUE(missing.browser()->toPlainText().isEmpty());
+  setAssetsDirectoryOverride(std::nullopt);
+}
+
+FileDropZoneOptions zoneOptions(std::vector<QStringList>* dropped) {
+  FileDropZoneOptions o;
+  o.onFileDropped = [dropped](const QStringList& paths) { dropped->push_back(paths); };
+  o.tooManyFilesTitle = QStringLiteral("Only one file is allowed");
+  o.tooManyFilesMessage = QStringLiteral("Please select only one file");
+  o.wrongExtensionTitle = QStringLiteral("File extension not allowed");
+  o.wrongExtensionMessage = QStringLiteral("Please select a file with one of the following extension(s):");
+  o.allowedExtensions = {QStringLiteral("txt")};
+  return o;
+}
+
+TEST(FileDropZoneTest, DropChecks) {
+  std::vector<QStringList> dropped;
+  const FileDropZoneOptions o = zoneOptions(&dropped);
+  using O = DropCheck::Outcome;
+  EXPECT_EQ(checkDrop({QStringLiteral("/a.txt"), QStringLiteral("/b.txt")}, o).outcome, O::tooManyFiles);
+  EXPECT_EQ(checkDrop({QStringLiteral("/a.TXT")}, o).outcome, O::wrongExtension);
+  EXPECT_EQ(checkDrop({QStringLiteral("/folder/noextension")}, o).outcome, O::wrongExtension);
+  EXPECT_EQ(checkDrop({QStringLiteral("/a.txt")}, o).outcome, O::accepted);
+  EXPECT_EQ(checkDrop({}, o).outcome, O::accepted);
+  EXPECT_EQ(checkDrop({QStringLiteral("/a.csv")}, o).message,
+            QStringLiteral("Please select a file with one of the following extension(s): txt"));
+}
+
+TEST(FileDropZoneTest, DropsToastsAndDisabledDrops) {
+  ManualOverlayTimers timers;
+  const Theme theme = Theme::light();
+  std::vector<QStringList> dropped;
+  int browses = 0;
+  FileDropZoneOptions o = zoneOptions(&dropped);
+  o.onBrowsePressed = [&] { ++browses; };
+  QWidget window;
+  auto* zone = new FileDropZone(theme, o, &window);
+  showAt(&window, 800, 500);
+  zone->setGeometry(0, 0, 400, 220);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(zone, &enter);
+  EXPECT_TRUE(zone->isDragging());
+  EXPECT_EQ(argb(zone->outlineColor()), 0xFFFF6600u);
+  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(zone, &drop);
+  EXPECT_FALSE(zone->isDragging());
+  EXPECT_EQ(dropped, (std::vector<QStringList>{{QStringLiteral("/tmp/a.txt")}}));
+
+  zone->onFileDrop({QStringLiteral("/a.txt"), QStringLiteral("/b.txt")});
+  zone->onFileDrop({QStringLiteral("/a.csv")});
+  ASSERT_EQ(zone->toasts().size(), 2u);  // each wrong drop its own toast, stacked
+  EXPECT_EQ(zone->toasts()[0]->toast()->kind(), ToastKind::error);
+  EXPECT_EQ(zone->toasts()[0]->toast()->titleText()->text(), QStringLiteral("Only one file is allowed"));
+  EXPECT_EQ(dropped.size(), 1u);
+  zone->onFileDrop({});
+  EXPECT_EQ(dropped.back(), QStringList());
+  timers.advance(std::chrono::seconds(5));
+  EXPECT_TRUE(zone->toasts().empty());
+
+  zone->setDropEnabled(false);
+  QApplication::sendEvent(zone, &enter);
+  EXPECT_FALSE(zone->isDragging());
+  zone->onFileDrop({QStringLiteral("/c.txt")});
+  EXPECT_EQ(dropped.size(), 2u);
+  QTest::mouseClick(zone->browseButton(), Qt::LeftButton);
+  EXPECT_EQ(browses, 1);
+}
+
+}  // namespace
+}  // namespace halvex::ui_library

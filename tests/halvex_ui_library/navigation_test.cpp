@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "halvex_ui_library/breadcrumb/breadcrumb.h"
+#include "halvex_ui_library/buttons/halvex_close_button.h"
+#include "halvex_ui_library/buttons/text_button.h"
+#include "halvex_ui_library/headers/header_actions_popup_menu.h"
+#include "halvex_ui_library/headers/header_navigation_actions.h"
+#include "halvex_ui_library/headers/mobile_header.h"
+#include "halvex_ui_library/headers/responsive_header.h"
+#include "halvex_ui_library/navigation_bar/mobile_navigation_bar.h"
+#include "halvex_ui_library/overlays/halvex_overlay.h"
+#include "tests/halvex_ui_library/ui_test_support.h"
+
+namespace halvex::ui_library {
+namespace {
+
+using namespace testing;
+
+std::vector<NavigationBarItem> tabs(std::vector<int>* taps) {
+  std::vector<NavigationBarItem> items;
+  const char* labels[] = {"Connect", "Reports", "Settings"};
+  for (int i = 0; i < 3; ++i) items.push_back({QString::fromLatin1(labels[i]), HalvexIcons::list, [taps, i] { taps->push_back(i); }});
+  return items;
+}
+
+ResponsiveHeaderOptions headerOptions(std::vector<int>* taps, int* primaryPresses, bool disabled = false) {
+  ResponsiveHeaderOptions o;
+  o.items = tabs(taps);
+  o.selectedIndex = 1;
+  o.menuTitle = QStringLiteral("Menu");
+  ButtonOptions b;
+  b.text = QStringLiteral("Discover");
+  b.onPressed = [primaryPresses] { ++*primaryPresses; };
+  o.primaryButton = b;
+  o.disabled = disabled;
+  return o;
+}
+
+TEST(HeaderTest, NavigationByWidthClass) {
+  const Theme theme = Theme::light();
+  std::vector<int> taps;
+  int presses = 0;
+  struct Case {
+    int width;
+    const char* kind;
+    bool primaryInRow;
+  };
+  const Case cases[] = {{768, "menu", false}, {769, "tablet", true}, {1024, "desktop", true}, {400, "none", true}};
+  for (const Case& c : cases) {
+    QWidget window;
+    auto* header = new ResponsiveHeader(theme, headerOptions(&taps, &presses), &window);
+    showAt(&window, c.width, 300);
+    header->setGeometry(0, 0, c.width, header->height());
+    QApplication::processEvents();
+    const std::string kind = c.kind;
+    QWidget* navigation = header->navigation();
+
+    EXPECT_EQ(kind == "menu", qobject_cast<HeaderActionsPopUpMenu*>(navigation) != nullptr) << c.width;
+    EXPECT_EQ(kind == "tablet", qobject_cast<TabletHeaderNavigationActions*>(navigation) != nullptr) << c.width;
+    EXPECT_EQ(kind == "desktop", qobject_cast<DesktopHeaderNavigationActions*>(navigation) != nullptr) << c.width;
+    EXPECT_EQ(kind == "none", navigation == nullptr) << c.width;
+    EXPECT_EQ(header->primaryButton() != nullptr, c.primaryInRow) << c.width;
+  }
+  EXPECT_EQ(Header::horizontalPadding(2000), 168);
+  EXPECT_EQ(Header::horizontalPadding(1700), 32);
+  EXPECT_EQ(Header::horizontalPadding(1200), 32);
+}
+
+TEST(HeaderTest, MenuListsTabsAndPrimaryAndClosesOnResize) {
+  const Theme theme = Theme::light();
+  std::vector<int> taps;
+  int presses = 0;
+  QWidget window;
+  auto* header = new ResponsiveHeader(theme, headerOptions(&taps, &presses), &window);
+  showAt(&window, 700, 500);
+  header->setGeometry(0, 0, 700, header->height());
+  QApplication::processEvents();
+  auto* menu = qobject_cast<HeaderActionsPopUpMenu*>(header->navigation());
+  ASSERT_NE(menu, nullptr);
+  QTest::mouseClick(menu->menuButton(), Qt::LeftButton);
+  ASSERT_TRUE(menu->isOpen());
+  auto tiles = menu->menu()->findChildren<PopupMenuTile*>();
+  ASSERT_EQ(tiles.size(), 3);
+  EXPECT_TRUE(tiles[1]->isSelected());
+  EXPECT_TRUE(tiles[2]->hasDivider());  // a primary tile follows
+  auto primaries = menu->menu()->findChildren<PopupMenuPrimaryTile*>();
+  ASSERT_EQ(primaries.size(), 1);
+  EXPECT_EQ(primaries[0]->label(), QStringLiteral("Discover"));
+  QTest::mouseClick(tiles[2], Qt::LeftButton);
+  EXPECT_EQ(taps, (std::vector<int>{2}));
+  EXPECT_FALSE(menu->isOpen());
+  QTest::mouseClick(menu->menuButton(), Qt::LeftButton);
+  ASSERT_TRUE(menu->isOpen());
+  window.resize(720, 500);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_FALSE(menu->isOpen());
+}
+
+TEST(HeaderTest, DisabledHeaderIgnoresTaps) {
+  const Theme theme = Theme::light();
+  std::vector<int> taps;
+  int presses = 0;
+  QWidget window;
+  auto* header = new ResponsiveHeader(theme, headerOptions(&taps, &presses, true), &window);
+  showAt(&window, 1200, 300);
+  header->setGeometry(0, 0, 1200, header->height());
+  QApplication::processEvents();
+  auto* desktop = qobject_cast<DesktopHeaderNavigationActions*>(header->navigation());
+  ASSERT_NE(desktop, nullptr);
+  for (HeaderNavigationEntry* e : desktop->entries()) {
+    QTest::mouseClick(e, Qt::LeftButton);
+    EXPECT_EQ(argb(e->iconColor()), 0xFFC4C4C4u);
+  }
+  EXPECT_TRUE(taps.empty());
+  QWidget tablet;
+  auto* tabletHeader = new ResponsiveHeader(theme, headerOptions(&taps, &presses, true), &tablet);
+  showAt(&tablet, 700, 300);
+  tabletHeader->setGeometry(0, 0, 700, tabletHeader->height());
+  QApplication::processEvents();
+  auto* menu = qobject_cast<HeaderActionsPopUpMenu*>(tabletHeader->navigation());
+  ASSERT_NE(menu, nullptr);
+  QTest::mouseClick(menu->menuButton(), Qt::LeftButton);
+  EXPECT_FALSE(menu->isOpen());
+}
+
+TEST(HeaderTest, TabletLabelsBoxedToTheirLongestWord) {
+  const Theme theme = Theme::light();
+  const auto look = theme.extension<TabletHeaderNavigationActionsTheme>();
+  HeaderNavigationEntry twoWords(look, {QStringLiteral("abc defghijkl"), HalvexIcons::list, {}}, false, true, false);
+  const int longest = static_cast<int>(std::ceil(QFontMetricsF(look.unselectedLabelStyle.font()).horizontalAdvance(QStringLiteral("defghijkl"))));
+  EXPECT_EQ(twoWords.labelBoxWidth(), std::max(32, longest));
+  EXPECT_TRUE(twoWords.shownLabel().contains(QLatin1Char('\n')));
+  HeaderNavigationEntry short1(look, {QStringLiteral("a b"), HalvexIcons::list, {}}, false, true, false);
+  EXPECT_EQ(short1.labelBoxWidth(), 32);
+}
+
+TEST(HeaderTest, MobileHeaderKeepsTheCloseButtonAndShrinksOthers) {
+  const Theme theme = Theme::light();
+  auto* logo = new QWidget;
+  logo->setFixedSize(80, 24);
+  auto* close = new HalvexCloseButton(theme, [] {});
+  MobileHeader header(theme, logo, nullptr, close);
+  showAt(&header, 400, 71);
+  EXPECT_EQ(header.left(), logo);
+  EXPECT_EQ(close->size(), QSize(36, 36));
+  auto* wide = new QWidget;
+  wide->setMinimumSize(0, 30);
+  wide->resize(900, 30);
+  class Wide : public QWidget {
+  public:
+    QSize sizeHint() const override { return {900, 30}; }
+  };
+  auto* longElement = new Wide;
+  MobileHeader shrinking(theme, new QWidget, new HeaderTitle(theme, QStringLiteral("Actuator"), QStringLiteral("Device")),
+                         longElement);
+  showAt(&shrinking, 400, 71);
+  EXPECT_LE(longElement->width(), 200);
+  EXPECT_LE(longElement->geometry().right(), 400);
+  delete wide;
+  EXPECT_DOUBLE_EQ(HeaderTitle::fittingSize(QStringLiteral("x"), theme.textTheme.titleLarge, 20, 300), 20);
+  EXPECT_LT(HeaderTitle::fittingSize(QString(40, QLatin1Char('W')), theme.textTheme.titleLarge, 20, 300), 20);
+}
+
+TEST(BreadcrumbTest, EntriesArrowsAndWrapping) {
+  const Theme theme = Theme::light();
+  std::vector<int> taps;
+  Breadcrumb one(theme, {{QStringLiteral("Settings"), [&] { taps.push_back(0); }}});
+  ASSERT_EQ(one.routes().size(), 1u);
+  EXPECT_TRUE(one.routes()[0]->isLast());
+  EXPECT_EQ(argb(one.routes()[0]->labelColor()), 0xFFFF6600u);
+  showAt(&one, 400);
+  QTest::mouseClick(one.routes()[0]->button(), Qt::LeftButton);
+  EXPECT_TRUE(taps.empty());
+
+  std::vector<BreadcrumbRouteData> three;
+  for (int i = 0; i < 3; ++i) three.push_back({QStringLiteral("Level number %1").arg(i), [&taps, i] { taps.push_back(i); }});
+  auto* back = new QWidget;
+  back->setFixedSize(36, 36);
+  Breadcrumb trail(theme, three, back);
+  showAt(&trail, 900);
+  QTest::mouseClick(trail.routes()[0]->button(), Qt::LeftButton);
+  QTest::mouseClick(trail.routes()[2]->button(), Qt::LeftButton);
+  EXPECT_EQ(taps, (std::vector<int>{0}));
+  EXPECT_GT(trail.routes()[0]->width(), trail.routes()[0]->button()->width());  // the arrow follows
+  EXPECT_EQ(trail.routes()[2]->width(), trail.routes()[2]->button()->width());
+  const int oneLine = trail.heightForWidth(900);
+  EXPECT_GT(trail.heightForWidth(250), oneLine);  // wraps onto further lines
+  // A pressed link shows the text button's pressed colour.
+  QTest::mousePress(trail.routes()[1]->button(), Qt::LeftButton);
+  EXPECT_EQ(argb(trail.routes()[1]->button()->currentLook().foreground), 0xFF7D0004u);
+  QTest::mouseRelease(trail.routes()[1]->button(), Qt::LeftButton);
+}
+
+TEST(MobileNavigationBarTest, TapsLooksAndTextScale) {
+  const Theme theme = Theme::light();
+  std::vector<int> taps;
+  MobileNavigationBar bar(theme, tabs(&taps), 1, false);
+  showAt(&bar, 300, 72);
+  QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, bar.entryRect(2).center());
+  EXPECT_EQ(taps, (std::vector<int>{2}));
+  EXPECT_EQ(argb(bar.entryColor(1)), 0xFFFF6600u);
+  EXPECT_EQ(argb(bar.entryColor(0)), 0xFF787878u);
+  MobileNavigationBar disabled(theme, tabs(&taps), 1, true);
+  showAt(&disabled, 300, 72);
+  QTest::mouseClick(&disabled, Qt::LeftButton, Qt::NoModifier, disabled.entryRect(0).center());
+  EXPECT_EQ(taps.size(), 1u);
+  EXPECT_EQ(disabled.currentIndex(), 1);
+  EXPECT_EQ(argb(disabled.entryColor(1)), 0xFFC4C4C4u);
+  EXPECT_DOUBLE_EQ(MobileNavigationBar::labelFontSize(12, 1.5), 18);
+  EXPECT_DOUBLE_EQ(MobileNavigationBar::labelFontSize(std::nullopt, 1.0), 10);
+}
+
+}  // namespace
+}  // namespace halvex::ui_library
