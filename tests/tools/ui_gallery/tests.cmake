@@ -1,3 +1,5 @@
+# The gallery test renders widgets in-process as well as running the program.
+set(HALVEX_TEST_WIDGETS ON)
 add_dependencies(${HALVEX_TEST_TARGET} ui_gallery)
 target_link_libraries(${HALVEX_TEST_TARGET} PRIVATE ui_gallery_catalogue)
 target_compile_definitions(${HALVEX_TEST_TARGET} PRIVATE HALVEX_UI_GALLERY_PROGRAM="$<TARGET_FILE:ui_gallery>")

@@ -1,0 +1,2 @@
+# The component tests show widgets.
+set(HALVEX_TEST_WIDGETS ON)
