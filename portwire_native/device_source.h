@@ -29,6 +29,9 @@ public:
 
 // The libudev source (tty subsystem).
 std::shared_ptr<DeviceSource> makeUdevDeviceSource();
+// `source` plus the simulated gateways named by HALVEX_SIMULATED_GATEWAY_PORTS (device nodes
+// separated by ':'); `source` itself when the variable names none.
+std::shared_ptr<DeviceSource> withSimulatedGateways(std::shared_ptr<DeviceSource> source);
 // The source used by scans and sessions created from now on; null restores udev.
 void setDeviceSource(std::shared_ptr<DeviceSource> source);
 std::shared_ptr<DeviceSource> currentDeviceSource();

@@ -108,7 +108,7 @@ void setDeviceSource(std::shared_ptr<DeviceSource> source) {
 
 std::shared_ptr<DeviceSource> currentDeviceSource() {
   std::lock_guard lock(gSourceMutex);
-  if (!installedSource()) installedSource() = makeUdevDeviceSource();
+  if (!installedSource()) installedSource() = withSimulatedGateways(makeUdevDeviceSource());
   return installedSource();
 }
 

@@ -1,11 +1,17 @@
-// Desktop host: creates the Qt application, loads the application library from the "data" folder
-// beside the executable by file name, hands it the command line and runs the event loop.
+// Desktop host: one instance per executable and user session (a second start shows the running
+// window and ends), a splash until the first frame, then the application library from the "data"
+// folder beside the executable, handed the command line, on the event loop.
 #include <dlfcn.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <cstdio>
 #include <exception>
+
+#include "hosts/desktop/instance_channel.h"
+#include "hosts/desktop/splash_screen.h"
+#include "platform/single_instance.h"
 
 namespace {
 using AppMain = int (*)(int, char**);
@@ -32,11 +38,60 @@ public:
     }
   }
 };
+
+constexpr QRect kInitialWindow{10, 10, 1366, 768};
+
+// The program's window, once the application has made it.
+QWidget* mainWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == "halvexMainWindow") return widget;
+  }
+  return nullptr;
+}
+
+void raiseMainWindow() {
+  QWidget* window = mainWindow();
+  if (window == nullptr) return;
+  // A window still held back for the splash stays hidden; it shows with its first frame.
+  if (window->isVisible() || window->isMinimized()) {
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+  }
+  std::fprintf(stderr, "HalvexOvrella: a second start asked to show this window\n");
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   HostApplication application(argc, argv);
   QApplication::setApplicationName("Halvex Ovrella");
+
+  const auto instance =
+      halvex::platform::instanceName(QCoreApplication::applicationFilePath().toStdString(), "HalvexOvrella");
+  const QString channelPath = halvex::host::InstanceChannel::socketPath(instance);
+  const auto lock = halvex::platform::acquireInstanceLock(instance);
+  if (lock.result == halvex::platform::InstanceLock::Result::anotherInstance) {
+    if (!halvex::host::InstanceChannel::askToRaise(channelPath)) {
+      std::fprintf(stderr, "HalvexOvrella is already running but did not answer\n");
+    }
+    return 0;
+  }
+  if (lock.result == halvex::platform::InstanceLock::Result::failed) {
+    std::fprintf(stderr, "Cannot take the single-instance lock: %s\n", lock.error.c_str());
+    return 1;
+  }
+  halvex::host::InstanceChannel channel;
+  if (!channel.listen(channelPath, raiseMainWindow)) {
+    // Not fatal: the lock still keeps a second copy out, it just cannot show this window.
+    std::fprintf(stderr, "HalvexOvrella: a second start cannot reach this one (%s)\n", qPrintable(channelPath));
+  }
+
+  QRect owner = kInitialWindow;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) owner = owner.intersected(screen->availableGeometry());
+  halvex::host::SplashScreen splash(":/halvex/splash.svg", owner);
+  splash.show();
+  halvex::host::FirstFrameWatcher firstFrame(&splash, [&splash] { splash.startCloseTimer(); });
+
   const QString library = QDir(QCoreApplication::applicationDirPath()).filePath("data/libapp.so");
   void* handle = dlopen(library.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {

@@ -3,14 +3,18 @@
 // block) with its pool of that number, and every other command with "unknown command".
 //
 // qvbus_simulator --profile NAME [--address pp|qv1..qv16] [--profiles FOLDER] [--serial SERIAL]
-//                 [--type TEXT] [--set DATAPOINT=VALUE]...: one device made from a delivered device
-// profile, holding the profile's default values except those set.
+//                 [--type TEXT] [--set DATAPOINT=VALUE]... [--profile NAME ...]...: devices made from
+// delivered device profiles, each holding the profile's default values except those set; every
+// "--profile" starts another device on the same line.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <algorithm>
 #include <map>
+#include <set>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -63,14 +67,15 @@ std::optional<halvex::DevicePropertyValue> parseValue(const halvex::DeviceProper
   return halvex::NumberPropertyValue{number};
 }
 
-int serveProfile(qvbus::Simulator& bus, int argc, char** argv) {
+// One device of the line: "--profile NAME" and the options after it up to the next "--profile".
+int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& options, std::set<uint8_t>& used) {
   std::string name, folder = HALVEX_DEVICE_PROFILES_DIR, address = "pp";
   halvex::simulation::ProfileDeviceSettings settings{halvex::SerialNumber(1, 22, 33, 4, 5678, 0, 90, 12), "Simulated device", {}};
   std::map<std::string, std::string> texts;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (i + 1 >= argc) return usage(("missing value after " + option).c_str());
-    const std::string value = argv[++i];
+  for (size_t i = 0; i < options.size(); ++i) {
+    const std::string& option = options[i];
+    if (i + 1 >= options.size()) return usage(("missing value after " + option).c_str());
+    const std::string& value = options[++i];
     if (option == "--profile") {
       name = value;
     } else if (option == "--address") {
@@ -93,6 +98,7 @@ int serveProfile(qvbus::Simulator& bus, int argc, char** argv) {
   }
   const auto code = busCodeOf(address);
   if (!code) return usage(("not a bus address: " + address).c_str());
+  if (!used.insert(*code).second) return usage(("two devices at " + address).c_str());
   const auto profile = halvex::simulation::loadProfileFile(folder, name);
   if (!profile) return usage(("no usable profile " + name + " in " + folder).c_str());
   for (const auto& [point, text] : texts) {
@@ -104,6 +110,22 @@ int serveProfile(qvbus::Simulator& bus, int argc, char** argv) {
   }
   halvex::simulation::installProfileDevice(bus, *code, *profile, settings);
   std::printf("%s at %s (bus code 0x%02X)\n", name.c_str(), address.c_str(), *code);
+  return 0;
+}
+
+// Each "--profile" starts the options of another device on the same line.
+int serveProfile(qvbus::Simulator& bus, int argc, char** argv) {
+  std::vector<std::vector<std::string>> devices;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--profile" || devices.empty()) devices.emplace_back();
+    devices.back().push_back(arg);
+  }
+  std::set<uint8_t> used;
+  for (const auto& options : devices) {
+    if (std::find(options.begin(), options.end(), "--profile") == options.end()) return usage("missing --profile");
+    if (const int failed = serveProfileDevice(bus, options, used)) return failed;
+  }
   return 0;
 }
 

@@ -17,7 +17,7 @@ void QtAppShell::ensureInitialized() {
   window_->setWindowTitle(QApplication::applicationName());
   auto* layout = new QVBoxLayout(window_);
   layout->setContentsMargins(0, 0, 0, 0);
-  window_->resize(1024, 700);
+  window_->setGeometry(10, 10, 1366, 768);
 }
 
 void QtAppShell::deferFirstFrame() {

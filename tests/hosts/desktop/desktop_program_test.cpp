@@ -13,6 +13,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A program with its own home and runtime folder, as a user would start it.
+class ProgramHome {
+public:
+  explicit ProgramHome(const std::string& name)
+      : home_(fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
+    fs::remove_all(home_);
+    fs::create_directories(home_ / "runtime");
+    fs::permissions(home_ / "runtime", fs::perms::owner_all);
+  }
+  ~ProgramHome() { fs::remove_all(home_); }
+  const fs::path& path() const { return home_; }
+
+  QProcessEnvironment environment(bool withRuntime = true) const {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", QString::fromStdString(home_.string()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString((home_ / "data").string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "config").string()));
+    environment.insert("XDG_CACHE_HOME", QString::fromStdString((home_ / "cache").string()));
+    environment.remove("XDG_RUNTIME_DIR");
+    if (withRuntime) environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((home_ / "runtime").string()));
+    environment.insert("CORVAN_CLOUD_ENABLED", "false");
+    return environment;
+  }
+
+private:
+  fs::path home_;
+};
+
+QString programPath() { return QString(HALVEX_BINARY_DIR) + "/hosts/HalvexOvrella"; }
+
 std::string readLogFiles(const fs::path& root) {
   std::string text;
   std::error_code ignored;
@@ -27,19 +58,12 @@ std::string readLogFiles(const fs::path& root) {
 // The delivered program, started as a user would, with its own home: it runs the whole start-up
 // without hardware or cloud and writes the start-up to its daily log file.
 TEST(DesktopProgramTest, StartsUpAndLogsEveryStep) {
-  const fs::path home = fs::temp_directory_path() / ("halvex_desktop_" + std::to_string(::getpid()));
-  fs::create_directories(home);
+  ProgramHome programHome("halvex_desktop");
+  const fs::path& home = programHome.path();
   QProcess program;
-  auto environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("HOME", QString::fromStdString(home.string()));
-  environment.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
-  environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
-  environment.insert("XDG_CACHE_HOME", QString::fromStdString((home / "cache").string()));
-  environment.insert("CORVAN_CLOUD_ENABLED", "false");
-  program.setProcessEnvironment(environment);
+  program.setProcessEnvironment(programHome.environment());
   program.setProcessChannelMode(QProcess::MergedChannels);
-  program.start(QString(HALVEX_BINARY_DIR) + "/hosts/HalvexOvrella", {});
+  program.start(programPath(), {});
   ASSERT_TRUE(program.waitForStarted(10000));
 
   std::string log;
@@ -52,7 +76,6 @@ TEST(DesktopProgramTest, StartsUpAndLogsEveryStep) {
   const QByteArray output = program.readAll();
   program.terminate();
   program.waitForFinished(10000);
-  fs::remove_all(home);
 
   ASSERT_TRUE(completed) << log << "\n--- program output ---\n" << output.toStdString();
   size_t from = 0;
@@ -65,6 +88,50 @@ TEST(DesktopProgramTest, StartsUpAndLogsEveryStep) {
   }
   EXPECT_EQ(log.find(" : CRITICAL : "), std::string::npos) << log;
   EXPECT_EQ(log.find(" : ERROR : "), std::string::npos) << log;
+}
+
+// A second start from the same place shows the running window and ends with 0; the first goes on.
+TEST(DesktopProgramTest, ASecondStartRaisesTheFirstAndEnds) {
+  ProgramHome programHome("halvex_desktop_twice");
+  QProcess first;
+  first.setProcessEnvironment(programHome.environment());
+  first.setStandardOutputFile(QProcess::nullDevice());
+  first.start(programPath(), {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  ASSERT_TRUE(test::processEventsUntil(
+      [&] { return readLogFiles(programHome.path() / "data").find("Completed App Initialization") != std::string::npos; },
+      std::chrono::seconds(30)));
+
+  QProcess second;
+  second.setProcessEnvironment(programHome.environment());
+  second.start(programPath(), {});
+  ASSERT_TRUE(second.waitForFinished(15000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+  std::string firstErrors;
+  EXPECT_TRUE(test::processEventsUntil(
+      [&] {
+        firstErrors += first.readAllStandardError().toStdString();
+        return firstErrors.find("a second start asked to show this window") != std::string::npos;
+      },
+      std::chrono::seconds(10)))
+      << firstErrors;
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.terminate();
+  first.waitForFinished(10000);
+}
+
+// Without a runtime folder the lock cannot be taken: that is an error, not a silent start or end.
+TEST(DesktopProgramTest, NoRuntimeFolderIsAnError) {
+  ProgramHome programHome("halvex_desktop_noruntime");
+  QProcess program;
+  program.setProcessEnvironment(programHome.environment(false));
+  program.start(programPath(), {});
+  ASSERT_TRUE(program.waitForFinished(15000));
+  EXPECT_EQ(program.exitCode(), 1);
+  EXPECT_NE(program.readAllStandardError().toStdString().find("Cannot take the single-instance lock"),
+            std::string::npos);
 }
 
 }  // namespace

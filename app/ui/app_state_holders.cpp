@@ -1,0 +1,76 @@
+#include "ui/app_state_holders.h"
+
+#include "application/env/env.h"
+#include "shared/exceptions/state_error.h"
+#include "shared/ioc/service_provider.h"
+
+namespace halvex::ui {
+namespace {
+AppStateHolders*& installed() {
+  static AppStateHolders* holders = nullptr;
+  return holders;
+}
+}  // namespace
+
+AppStateHolders::~AppStateHolders() {
+  if (installed() == this) installed() = nullptr;
+  if (maintenance_) maintenance_->close();
+  if (versionChecker_) versionChecker_->close();
+  if (screen_) screen_->close();
+  if (navigation_) navigation_->close();
+}
+
+std::shared_ptr<ScreenCubit> AppStateHolders::screenCubit() {
+  if (!screen_) {
+    auto locator = ioc::serviceLocator();
+    screen_ = std::make_shared<ScreenCubit>(locator->get<feature_flags::FeatureFlagRepository>(),
+                                            locator->get<cloud::VersionCheckerService>());
+  }
+  return screen_;
+}
+
+std::shared_ptr<NavigationCubit> AppStateHolders::navigationCubit() {
+  if (!navigation_) navigation_ = std::make_shared<NavigationCubit>();
+  return navigation_;
+}
+
+std::shared_ptr<VersionCheckerCubit> AppStateHolders::versionCheckerCubit() {
+  if (!versionChecker_) {
+    auto locator = ioc::serviceLocator();
+    versionChecker_ = std::make_shared<VersionCheckerCubit>(
+        locator->get<UrlLauncher>(), locator->get<cloud::VersionCheckerService>(), env::HalvexUrls::windowVersionUpdateUrl());
+  }
+  return versionChecker_;
+}
+
+std::shared_ptr<MaintenanceNotificationCubit> AppStateHolders::maintenanceNotificationCubit() {
+  if (!maintenance_) {
+    auto locator = ioc::serviceLocator();
+    maintenance_ = MaintenanceNotificationCubit::create(locator->get<settings::MaintenanceNotificationRepository>(),
+                                                        locator->get<cloud::MaintenanceNotificationService>(),
+                                                        env::HalvexUrls::cloudMaintenanceStatusUrl());
+  }
+  return maintenance_;
+}
+
+AppStateHolders& AppStateHolders::current() {
+  if (installed() == nullptr) throw StateError("No application root is running");
+  return *installed();
+}
+
+void AppStateHolders::install(AppStateHolders* holders) { installed() = holders; }
+
+QCoro::Task<void> logoutOnFreshInstall(std::shared_ptr<settings::AppInfoRepository> appInfo,
+                                       std::shared_ptr<cloud::AuthenticationService> authentication) {
+  const std::string current = appInfo->getCurrentAppVersion();
+  auto reading = appInfo->getPersistedAppVersion();
+  const std::optional<std::string> persisted = co_await std::move(reading);
+  if (!persisted || persisted->empty()) {
+    auto revoking = authentication->revokeAuthentication();
+    co_await std::move(revoking);
+  }
+  auto persisting = appInfo->persistAppVersion(current);
+  co_await std::move(persisting);
+}
+
+}  // namespace halvex::ui
