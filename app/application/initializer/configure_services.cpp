@@ -4,6 +4,7 @@
 #include "application/device_connection/connection_holders.h"
 #include "application/device_data/device_data_service.h"
 #include "application/javascript/javascript_executor.h"
+#include "application/profiles/ui_profile/repository_compatible_profiles.h"
 #include "application/services/device_image_service.h"
 #include "application/services/help_resources_service/help_resources_service.h"
 #include "application/services/license_agreement/license_agreement_service.h"
@@ -28,6 +29,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addConnectionStateListener(services);
   addConnectionTypeService(services);
   addJavaScriptExecutor(services);
+  addCompatibleProfiles(services);
   return services;
 }
 

@@ -290,11 +290,36 @@ ProfileUiModel BuildProfileUiModelUseCase::execute() const {
     model.featuresWidgetUiModel = std::move(featuresModel);
   }
   const auto& configurations = profile.configurations();
+  if (configurations.midActivationConfiguration)
+    model.midActivationUiModel =
+        MidActivationUiModelMapper::mapToUiModel(*configurations.midActivationConfiguration, models, presentation);
+  if (configurations.midReportConfiguration)
+    model.midReportUiModel = MidReportConfigurationUiModelMapper::mapToUiModel(*configurations.midReportConfiguration, models);
+  if (configurations.configuredWorkflows) {
+    model.configuredWorkflowUiModels.emplace();
+    for (const auto& workflow : *configurations.configuredWorkflows)
+      model.configuredWorkflowUiModels->push_back(ConfiguredWorkflowUiModelMapper::mapToUiModel(workflow, models, presentation));
+  }
   model.liveTrendWorkflowUiModel = LiveTrendWorkflowUiModelMapper::mapToLiveTrendWorkflowUiModel(profile, models, presentation);
   if (configurations.copyPasteConfiguration)
     model.copyPasteConfigurationUiModel = CopyPasteConfigurationUiModelMapper::mapToUiModel(*configurations.copyPasteConfiguration);
   if (configurations.poeActivationWorkflow)
     model.poeActivationWorkflowUiModel = PoeActivationUiModelMapper::mapToUiModel(*configurations.poeActivationWorkflow, models);
+  if (configurations.trivexCommissioningConfiguration && input_.deviceConfiguration.deviceProfile())
+    model.trivexCommissioningUiModel = TrivexCommissioningUiModelMapper::mapToUiModel(
+        *configurations.trivexCommissioningConfiguration, models, *input_.deviceConfiguration.deviceProfile());
+  if (configurations.activeVavCalibrationConfiguration)
+    model.activeVavCalibrationUiModel = ActiveVavCalibrationConfigurationUiModelMapper::mapToUiModel(
+        *configurations.activeVavCalibrationConfiguration, presentation, models);
+  if (configurations.showScreenConfigurations) {
+    model.showScreenConfigurationUiModels.emplace();
+    for (const auto& screen : *configurations.showScreenConfigurations)
+      if (auto mapped = ShowScreenConfigurationUiModelMapper::mapToUiModel(screen, models, presentation))
+        model.showScreenConfigurationUiModels->push_back(std::move(*mapped));
+  }
+  if (configurations.preCommissioningConfiguration)
+    model.preCommissioningUiModel =
+        PreCommissioningUiModelMapper::mapToUiModel(*configurations.preCommissioningConfiguration, models, presentation);
   if (const auto& metadata = input_.deviceConfiguration.metadata()) {
     model.serialNumber = metadata->serialNumber().representation();
     model.deviceType = metadata->deviceType();

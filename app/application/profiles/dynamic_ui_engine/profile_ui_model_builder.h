@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "application/profiles/dynamic_ui_engine/device_configuration_presentation.h"
+#include "application/profiles/dynamic_ui_engine/guided_workflow_mappers.h"
 #include "application/profiles/dynamic_ui_engine/workflow_configuration_mappers.h"
 #include "application/use_cases/unit/localized_number_rounder.h"
 #include "domain/profiles/ui_models/ui_models.h"
@@ -21,9 +22,16 @@ struct ProfileUiModel {
   std::optional<HealthWidgetUiModel> healthWidgetUiModel;
   std::optional<EnergyWidgetUiModel> energyWidgetUiModel;
   std::optional<FeaturesWidgetUiModel> featuresWidgetUiModel;
+  std::optional<MidActivationUiModel> midActivationUiModel;
+  std::optional<MidReportUiModel> midReportUiModel;
+  std::optional<std::vector<ConfiguredWorkflowUiModel>> configuredWorkflowUiModels;
   std::optional<LiveTrendWorkflowUiModel> liveTrendWorkflowUiModel;
   std::optional<CopyPasteConfigurationUiModel> copyPasteConfigurationUiModel;
   std::optional<PoeActivationWorkflowUiModel> poeActivationWorkflowUiModel;
+  std::optional<TrivexCommissioningUiModel> trivexCommissioningUiModel;
+  std::optional<ActiveVavCalibrationUiModel> activeVavCalibrationUiModel;
+  std::optional<std::vector<ShowScreenConfigurationUiModel>> showScreenConfigurationUiModels;
+  std::optional<PreCommissioningUiModel> preCommissioningUiModel;
   bool isDeviceReadOnly = false;
 };
 

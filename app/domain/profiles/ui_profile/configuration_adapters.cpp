@@ -6,6 +6,20 @@ UiProfileConfigurations toConfigurations(const ConfigurationDtos& dtos, const Di
                                          const TranslatedStringAdapter& strings) {
   namespace A = WorkflowConfigurationAdapters;
   UiProfileConfigurations c;
+  if (dtos.configuredWorkflows) {
+    c.configuredWorkflows.emplace();
+    for (const auto& workflow : *dtos.configuredWorkflows)
+      c.configuredWorkflows->push_back(A::toConfigurableWorkflowConfiguration(workflow, parameters, strings));
+  }
+  if (dtos.showScreenConfigurations) {
+    c.showScreenConfigurations.emplace();
+    for (const auto& screen : *dtos.showScreenConfigurations)
+      c.showScreenConfigurations->push_back(A::toScreenConfiguration(screen, parameters, strings));
+  }
+  if (dtos.midActivationConfiguration)
+    c.midActivationConfiguration = A::toMidActivationConfiguration(*dtos.midActivationConfiguration, parameters, strings);
+  if (dtos.midReportConfiguration)
+    c.midReportConfiguration = A::toMidReportConfiguration(*dtos.midReportConfiguration, parameters, strings);
   if (dtos.disableNfcConfiguration)
     c.disableNfcConfiguration = A::toDisableNfcConfiguration(*dtos.disableNfcConfiguration, parameters, strings);
   if (dtos.simpleCommissioningConfiguration)
@@ -17,6 +31,14 @@ UiProfileConfigurations toConfigurations(const ConfigurationDtos& dtos, const Di
     c.resetConfiguration = A::toResetConfiguration(*dtos.resetAndRestartConfiguration, parameters);
     c.restartDeviceConfiguration = A::toRestartDeviceConfiguration(*dtos.resetAndRestartConfiguration, parameters);
   }
+  if (dtos.trivexCommissioningConfiguration)
+    c.trivexCommissioningConfiguration =
+        A::toTrivexCommissioningConfiguration(*dtos.trivexCommissioningConfiguration, parameters, strings);
+  if (dtos.preCommissioningConfiguration)
+    c.preCommissioningConfiguration = A::toPreCommissioningConfiguration(*dtos.preCommissioningConfiguration, parameters, strings);
+  if (dtos.activeVavCalibrationConfiguration)
+    c.activeVavCalibrationConfiguration =
+        A::toActiveVavCalibrationConfiguration(*dtos.activeVavCalibrationConfiguration, parameters, strings);
   return c;
 }
 

@@ -5,18 +5,11 @@
 #include <vector>
 
 #include "domain/profiles/ui_profile/display_parameter.h"
+#include "domain/profiles/ui_profile/section.h"
 #include "domain/profiles/ui_profile/translated_string.h"
 #include "domain/profiles/ui_profile/ui_profile_configurations.h"
 
 namespace halvex {
-
-// A titled group of parameters, shown when its rule allows.
-struct Section {
-  std::vector<DisplayParameter> parameters;
-  std::optional<TranslatedString> title;
-  std::optional<std::string> isVisible;
-  bool operator==(const Section&) const = default;
-};
 
 // The string table of one profile: the first entry of a name wins.
 class TranslatedStringAdapter {

@@ -4,7 +4,9 @@
 #include <regex>
 #include <set>
 
+#include "domain/profiles/validation/guided_workflow_validators.h"
 #include "domain/profiles/validation/workflow_configuration_validators.h"
+#include "shared/ioc/service_provider.h"
 
 namespace halvex {
 namespace {
@@ -275,16 +277,28 @@ QCoro::Task<std::vector<std::string>> UiProfileValidator::validate() {
   validateHealthWidget();
   validateEnergyWidget();
   validateFeaturesWidget();
-  validateDigitalOwnership();
   const auto& c = uiProfile_.configurations();
   namespace V = WorkflowConfigurationValidators;
+  if (c.showScreenConfigurations) V::showScreens(*this, *c.showScreenConfigurations);
+  validateDigitalOwnership();
   const auto addAll = [this](const std::vector<std::string>& texts) {
     for (const auto& t : texts) addViolation(t);
   };
+  if (c.midActivationConfiguration) V::midActivation(*this, *c.midActivationConfiguration);
+  if (c.midReportConfiguration) V::midReport(*this, *c.midReportConfiguration);
   if (c.disableNfcConfiguration)
     for (const auto& t : V::disableNfc(*c.disableNfcConfiguration, deviceProfile_)) violations_.push_back(t);
   if (c.copyPasteConfiguration) addAll(V::copyPaste(*c.copyPasteConfiguration, uiProfile_.parameters(), deviceProfile_));
   if (c.poeActivationWorkflow) addAll(V::poeActivation(*c.poeActivationWorkflow, deviceProfile_));
+  if (c.trivexCommissioningConfiguration) {
+    std::shared_ptr<CompatibleProfiles> compatible =
+        compatibleProfiles_ ? compatibleProfiles_ : ioc::serviceLocator()->get<CompatibleProfiles>();
+    co_await V::trivexCompatibility(*this, *c.trivexCommissioningConfiguration, *compatible);
+  }
+  if (c.preCommissioningConfiguration) {
+    auto texts = PreCommissioningConfigurationValidator(*c.preCommissioningConfiguration, javaScriptValidator_).validate();
+    violations_.insert(violations_.end(), texts.begin(), texts.end());
+  }
   if (c.resetConfiguration) addAll(V::reset(*c.resetConfiguration));
   if (c.restartDeviceConfiguration) addAll(V::restart(*c.restartDeviceConfiguration));
   co_return std::vector<std::string>(violations_);
@@ -320,19 +334,24 @@ QCoro::Task<std::vector<std::string>> UiProfileDtoValidator::validate() {
   const auto addAll = [this](const std::vector<std::string>& texts) {
     violations_.insert(violations_.end(), texts.begin(), texts.end());
   };
+  if (c.midActivationConfiguration) addAll(V::midActivation(*c.midActivationConfiguration, javaScriptValidator_));
+  if (c.midReportConfiguration) addAll(V::midReport(*c.midReportConfiguration));
   if (c.disableNfcConfiguration) addAll(V::disableNfc(*c.disableNfcConfiguration));
+  if (c.configuredWorkflows) addAll(V::configuredWorkflows(*c.configuredWorkflows));
   if (c.trendConfiguration) addAll(V::trend(dto_, *c.trendConfiguration));
   if (c.simpleCommissioningConfiguration) addAll(V::simpleCommissioning(*c.simpleCommissioningConfiguration));
   if (c.poeActivationWorkflow) addAll(V::poeActivation(*c.poeActivationWorkflow));
   if (c.resetAndRestartConfiguration) addAll(V::resetAndRestart(*c.resetAndRestartConfiguration));
+  if (c.trivexCommissioningConfiguration) addAll(V::trivexCommissioning(*c.trivexCommissioningConfiguration));
   co_return std::vector<std::string>(violations_);
 }
 
 QCoro::Task<std::vector<std::string>> ProfileValidator::validateUiProfile(const UiProfile& uiProfile,
                                                                           const DeviceProfile& deviceProfile,
-                                                                          JavaScriptValidator& javaScriptValidator) {
+                                                                          JavaScriptValidator& javaScriptValidator,
+                                                                          std::shared_ptr<CompatibleProfiles> compatibleProfiles) {
   co_await javaScriptValidator.init();
-  UiProfileValidator validator(uiProfile, javaScriptValidator, deviceProfile);
+  UiProfileValidator validator(uiProfile, javaScriptValidator, deviceProfile, std::move(compatibleProfiles));
   auto violations = co_await validator.validate();
   std::vector<std::string> workflowNames = configuredWorkflowNames(uiProfile.configurations());
   for (const auto& p : uiProfile.parameters()) {

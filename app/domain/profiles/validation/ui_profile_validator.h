@@ -8,6 +8,7 @@
 #include "domain/profiles/device_profile/device_profile.h"
 #include "domain/profiles/ui_profile/dto/ui_profile_dto.h"
 #include "domain/profiles/ui_profile/ui_profile.h"
+#include "domain/profiles/validation/compatible_profiles.h"
 #include "domain/profiles/validation/javascript_validator.h"
 
 namespace halvex {
@@ -50,9 +51,11 @@ private:
 // The checks of a UI profile on its domain record, in their fixed order.
 class UiProfileValidator {
 public:
+  // Without compatible profiles, the Trivex check takes them from the service locator.
   UiProfileValidator(const UiProfile& uiProfile, JavaScriptValidator& javaScriptValidator,
-                     const DeviceProfile& deviceProfile)
-      : uiProfile_(uiProfile), javaScriptValidator_(javaScriptValidator), deviceProfile_(deviceProfile) {}
+                     const DeviceProfile& deviceProfile, std::shared_ptr<CompatibleProfiles> compatibleProfiles = nullptr)
+      : uiProfile_(uiProfile), javaScriptValidator_(javaScriptValidator), deviceProfile_(deviceProfile),
+        compatibleProfiles_(std::move(compatibleProfiles)) {}
   QCoro::Task<std::vector<std::string>> validate();
 
   // Shared by the configuration checks.
@@ -77,6 +80,7 @@ private:
   const UiProfile& uiProfile_;
   JavaScriptValidator& javaScriptValidator_;
   const DeviceProfile& deviceProfile_;
+  std::shared_ptr<CompatibleProfiles> compatibleProfiles_;
   std::vector<std::string> violations_;
 };
 
@@ -100,7 +104,8 @@ private:
 namespace ProfileValidator {
 // The domain checks of an external UI profile and of each of its display parameters.
 QCoro::Task<std::vector<std::string>> validateUiProfile(const UiProfile& uiProfile, const DeviceProfile& deviceProfile,
-                                                        JavaScriptValidator& javaScriptValidator);
+                                                        JavaScriptValidator& javaScriptValidator,
+                                                        std::shared_ptr<CompatibleProfiles> compatibleProfiles = nullptr);
 }  // namespace ProfileValidator
 
 }  // namespace halvex

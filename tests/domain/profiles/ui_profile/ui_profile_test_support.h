@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "domain/profiles/device_profile/device_profile.h"
+#include "domain/profiles/profile_exception.h"
 #include "domain/profiles/ui_profile/ui_profile_adapter.h"
 
 namespace halvex::test {
@@ -46,6 +47,22 @@ inline std::string documentWith(const std::string& more, const std::string& data
 
 inline UiProfile uiProfileOf(const std::string& yaml, const DeviceProfile& deviceProfile) {
   return UiProfileAdapter::toUiProfile(UiProfileDto::fromJson(parseYamlMapping(yaml)), deviceProfile);
+}
+
+// How reading went: "read", the message of an invalid profile, "TypeMismatchError", or the text
+// of another reading failure.
+template <typename Read>
+std::string readingOutcome(Read read) {
+  try {
+    read();
+  } catch (const InvalidProfileException& e) {
+    return e.message().value_or("");
+  } catch (const TypeMismatchError&) {
+    return "TypeMismatchError";
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "read";
 }
 
 }  // namespace halvex::test

@@ -40,16 +40,7 @@ UiProfileDto dtoWith(const std::string& configuration) {
 }
 
 std::string failureOf(const std::string& configuration) {
-  try {
-    profileWith(configuration);
-  } catch (const InvalidProfileException& e) {
-    return e.message().value_or("");
-  } catch (const TypeMismatchError&) {
-    return "TypeMismatchError";
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "read";
+  return test::readingOutcome([&] { profileWith(configuration); });
 }
 
 TEST(TrendConfiguration, ReadsAndMapsGroupsDatapointsAndTheControl) {

@@ -1,27 +1,42 @@
 #include "domain/profiles/ui_profile/dto/configuration_dtos.h"
 
 namespace halvex {
+namespace {
+
+template <typename T>
+std::optional<T> recordAt(const PlainValue& map, const char* key) {
+  if (const auto* m = plain::optionalMap(map, key, "UI profile")) return T::fromJson(*m);
+  return std::nullopt;
+}
+
+template <typename T>
+std::optional<std::vector<T>> recordsAt(const PlainValue& map, const char* key) {
+  const auto* list = plain::optionalList(map, key, "UI profile");
+  if (!list) return std::nullopt;
+  std::vector<T> records;
+  for (const auto& item : *list) records.push_back(T::fromJson(plain::requireMap(item, key)));
+  return records;
+}
+
+}  // namespace
 
 ConfigurationDtos ConfigurationDtos::fromJson(const PlainValue& map) {
-  const std::string where = "UI profile";
-  // Keys whose records are not read into the profile yet must still be maps or lists of maps.
-  for (const char* key : {"calibrationConfiguration", "midActivationConfiguration", "midReportConfiguration",
-                          "trivexCommissioningConfiguration", "preCommissioningConfiguration",
-                          "activeVavCalibrationConfiguration"})
-    plain::optionalMap(map, key, where);
-  for (const char* key : {"configuredWorkflows", "showScreenConfigurations"})
-    if (const auto* list = plain::optionalList(map, key, where))
-      for (const auto& item : *list) plain::requireMap(item, key);
   ConfigurationDtos dtos;
-  if (const auto* m = plain::optionalMap(map, "trendConfiguration", where)) dtos.trendConfiguration = TrendConfigurationDto::fromJson(*m);
-  if (const auto* m = plain::optionalMap(map, "resetAndRestartConfiguration", where))
-    dtos.resetAndRestartConfiguration = ResetAndRestartConfigurationDto::fromJson(*m);
-  if (const auto* m = plain::optionalMap(map, "disableNfcConfiguration", where))
-    dtos.disableNfcConfiguration = DisableNfcConfigurationDto::fromJson(*m);
-  if (const auto* m = plain::optionalMap(map, "simpleCommissioningConfiguration", where))
-    dtos.simpleCommissioningConfiguration = SimpleCommissioningConfigurationDto::fromJson(*m);
-  if (const auto* m = plain::optionalMap(map, "poeActivationWorkflow", where))
-    dtos.poeActivationWorkflow = PoeActivationWorkflowDto::fromJson(*m);
+  dtos.calibrationConfiguration = recordAt<CalibrationConfigurationDto>(map, "calibrationConfiguration");
+  dtos.midActivationConfiguration = recordAt<MidActivationConfigurationDto>(map, "midActivationConfiguration");
+  dtos.midReportConfiguration = recordAt<MidReportConfigurationDto>(map, "midReportConfiguration");
+  dtos.trendConfiguration = recordAt<TrendConfigurationDto>(map, "trendConfiguration");
+  dtos.resetAndRestartConfiguration = recordAt<ResetAndRestartConfigurationDto>(map, "resetAndRestartConfiguration");
+  dtos.configuredWorkflows = recordsAt<ConfigurableWorkflowConfigurationDto>(map, "configuredWorkflows");
+  dtos.showScreenConfigurations = recordsAt<ScreenConfigurationDto>(map, "showScreenConfigurations");
+  dtos.disableNfcConfiguration = recordAt<DisableNfcConfigurationDto>(map, "disableNfcConfiguration");
+  dtos.simpleCommissioningConfiguration = recordAt<SimpleCommissioningConfigurationDto>(map, "simpleCommissioningConfiguration");
+  dtos.poeActivationWorkflow = recordAt<PoeActivationWorkflowDto>(map, "poeActivationWorkflow");
+  dtos.trivexCommissioningConfiguration =
+      recordAt<TrivexCommissioningConfigurationDto>(map, "trivexCommissioningConfiguration");
+  dtos.preCommissioningConfiguration = recordAt<PreCommissioningConfigurationDto>(map, "preCommissioningConfiguration");
+  dtos.activeVavCalibrationConfiguration =
+      recordAt<ActiveVavCalibrationConfigurationDto>(map, "activeVavCalibrationConfiguration");
   return dtos;
 }
 

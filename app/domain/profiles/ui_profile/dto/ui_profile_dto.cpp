@@ -73,6 +73,10 @@ SectionDto SectionDto::fromJson(const PlainValue& map) {
   return dto;
 }
 
+std::vector<SectionDto> SectionDto::listFromJson(const PlainValue* list, const std::string& where) {
+  return listOfRecords<SectionDto>(list, where);
+}
+
 ScreenDto ScreenDto::fromJson(const PlainValue& map) {
   static const std::vector<std::string> layouts = {"Main", "Configuration", "Diagnosis", "AdvancedOperations",
                                                    "DeviceValues"};

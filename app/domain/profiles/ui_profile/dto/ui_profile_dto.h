@@ -8,18 +8,11 @@
 #include "domain/profiles/ui_profile/plain_document.h"
 #include "domain/profiles/ui_profile/translated_string.h"
 #include "domain/profiles/ui_profile/dto/configuration_dtos.h"
+#include "domain/profiles/ui_profile/dto/section_dto.h"
 
 namespace halvex {
 
 // Transfer records: the document key by key, before labels and parameter names are resolved.
-
-struct SectionDto {
-  std::vector<std::string> parameters;
-  std::optional<TranslatedStringDto> title;
-  std::optional<std::string> isVisible;
-  static SectionDto fromJson(const PlainValue& map);
-  bool operator==(const SectionDto&) const = default;
-};
 
 enum class ScreenLayoutDto { main, configuration, diagnosis, advancedOperations, deviceValues };
 
