@@ -24,6 +24,11 @@ Bytes guarded(const F& fn, const Bytes& bytes) {
 
 struct NotAnObject {};
 
+// Content a change cannot read for a passing reason: the change fails and the content stays.
+struct UnreadableContent {
+  std::exception_ptr cause;
+};
+
 // The settings files are the user's own: nobody else reads them.
 constexpr unsigned kSettingsFilePermissions = 0600;
 
@@ -53,7 +58,21 @@ protected:
     return stored.empty() ? stored : guarded(protection_.unprotect, stored);
   }
   const char* loadFailureMessage() const override { return "Failed to load encrypted data, corrupted file deleted"; }
+  const char* unusableKeyMessage() const override { return "Failed to load encrypted data, file kept"; }
   const char* saveFailureMessage() const override { return "Failed to save encrypted data"; }
+  // The parser's own text quotes what it last read: decrypted secrets.
+  std::string describeFormatError(const nlohmann::json::exception& error) const override {
+    std::string text = "[json.exception.id " + std::to_string(error.id) + "]";
+    if (auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&error))
+      text += " parse error at byte " + std::to_string(parse->byte);
+    return text;
+  }
+  std::exception_ptr formatErrorCause(const nlohmann::json::exception& error) const override {
+    return std::make_exception_ptr(std::runtime_error(describeFormatError(error)));
+  }
+  bool isDamaged(const std::exception_ptr& failure) const override {
+    return !protection_.isDamagedData || protection_.isDamagedData(failure);
+  }
 
 private:
   ByteProtection protection_;
@@ -95,7 +114,20 @@ Bytes JsonFileMapStorage::encode(const JsonMap& map) const {
   return toStored(Bytes(text.begin(), text.end()));
 }
 
-void JsonFileMapStorage::deleteFile(const std::filesystem::path& path) const { std::filesystem::remove(path); }
+std::string JsonFileMapStorage::describeFormatError(const nlohmann::json::exception& error) const {
+  return error.what();
+}
+
+std::exception_ptr JsonFileMapStorage::formatErrorCause(const nlohmann::json::exception&) const {
+  return std::current_exception();
+}
+
+bool JsonFileMapStorage::isDamaged(const std::exception_ptr&) const { return true; }
+
+void JsonFileMapStorage::deleteFile(const std::filesystem::path& path, const Bytes& readContent) const {
+  // A content another process wrote since our read is not the corrupted one: it stays.
+  removeLockedIfUnchanged(path, readContent);
+}
 
 QCoro::Task<JsonMap> JsonFileMapStorage::load() {
   auto path = co_await filePath();
@@ -106,20 +138,24 @@ QCoro::Task<JsonMap> JsonFileMapStorage::load() {
     logger_->error("Error loading data from file: {Error}", {e.what()});
     co_return JsonMap::object();
   }
+  // Saves never leave an empty file behind, so an empty one has lost its content somewhere else.
+  if (stored.empty() && std::filesystem::exists(path)) logger_->warning("Settings file is empty, read as no settings");
   try {
     co_return decode(stored);
   } catch (const NotAnObject&) {
     logger_->error("Read JSON is not an object, corrupted file deleted");
-    deleteFile(path);
+    deleteFile(path, stored);
     throw ReadStorageException("Read JSON is not an object.");
   } catch (const nlohmann::json::exception& e) {
-    logger_->error("Error loading data from file: {Error}", {e.what()});
-    auto cause = std::current_exception();
-    deleteFile(path);
+    logger_->error("Error loading data from file: {Error}", {describeFormatError(e)});
+    auto cause = formatErrorCause(e);
+    deleteFile(path, stored);
     throw ReadStorageException(loadFailureMessage(), cause);
   } catch (const ProtectionFailure& f) {
     logger_->error("Error decrypting data: {Error}", {describeThrown(f.cause)});
-    deleteFile(path);
+    // Only content the protection calls damaged goes; a key that cannot be used now leaves it.
+    if (!isDamaged(f.cause)) throw ReadStorageException(unusableKeyMessage(), f.cause);
+    deleteFile(path, stored);
     throw ReadStorageException(loadFailureMessage(), f.cause);
   }
 }
@@ -133,6 +169,8 @@ void JsonFileMapStorage::reportingSaveFailures(const std::function<void()>& writ
   } catch (const ProtectionFailure& f) {
     logger_->error("Error encrypting data: {Error}", {describeThrown(f.cause)});
     throw WriteStorageException(saveFailureMessage(), f.cause);
+  } catch (const UnreadableContent& u) {
+    throw WriteStorageException(saveFailureMessage(), u.cause);
   }
 }
 
@@ -151,12 +189,13 @@ QCoro::Task<JsonMap> JsonFileMapStorage::update(std::function<void(JsonMap&)> ch
         written = decode(current);
       } catch (const ProtectionFailure& f) {
         logger_->error("Error decrypting data: {Error}", {describeThrown(f.cause)});
+        if (!isDamaged(f.cause)) throw UnreadableContent{f.cause};  // the content may be fine
         written = JsonMap::object();
       } catch (const NotAnObject&) {
         logger_->error("Read JSON is not an object, corrupted content replaced");
         written = JsonMap::object();
       } catch (const nlohmann::json::exception& e) {
-        logger_->error("Error loading data from file: {Error}", {e.what()});
+        logger_->error("Error loading data from file: {Error}", {describeFormatError(e)});
         written = JsonMap::object();
       }
       change(written);

@@ -16,10 +16,13 @@ namespace halvex::storage {
 using JsonMap = nlohmann::json;
 
 // Protection of the secrets file for the current user; a failure of either function counts as a
-// data-protection failure.
+// data-protection failure. isDamagedData tells an unprotect failure caused by the content (the
+// file is then deleted as corrupted) from a passing one such as an unusable key (the file stays);
+// without it every failure counts as damage.
 struct ByteProtection {
   std::function<Bytes(const Bytes&)> protect;
   std::function<Bytes(const Bytes&)> unprotect;
+  std::function<bool(const std::exception_ptr&)> isDamagedData;
 };
 
 // Reads and writes one settings file as a whole. Two variants: clear text ("local_storage.dat" in
@@ -34,7 +37,8 @@ public:
   virtual ~JsonFileMapStorage() = default;
 
   // The whole map; never partial. A file that cannot be read reads as empty and stays; a corrupted
-  // one is deleted and ReadStorageException raised.
+  // one is deleted and ReadStorageException raised; a protected one whose key cannot be used now
+  // raises ReadStorageException and stays. An empty file reads as empty with a warning.
   QCoro::Task<JsonMap> load();
   // Replaces the whole file with the map (WriteStorageException on failure).
   QCoro::Task<void> save(JsonMap map);
@@ -52,14 +56,19 @@ protected:
   virtual Bytes toStored(const Bytes& plain) const { return plain; }
   virtual Bytes fromStored(const Bytes& stored) const { return stored; }
   virtual const char* loadFailureMessage() const = 0;
+  virtual const char* unusableKeyMessage() const { return loadFailureMessage(); }
   virtual const char* saveFailureMessage() const = 0;
+  // The text logged for a format error and the root cause raised with it (inside a catch).
+  virtual std::string describeFormatError(const nlohmann::json::exception& error) const;
+  virtual std::exception_ptr formatErrorCause(const nlohmann::json::exception& error) const;
+  virtual bool isDamaged(const std::exception_ptr& failure) const;
 
   std::shared_ptr<StoragePathProvider> paths_;
 
 private:
   JsonMap decode(const Bytes& stored) const;
   Bytes encode(const JsonMap& map) const;
-  void deleteFile(const std::filesystem::path& path) const;
+  void deleteFile(const std::filesystem::path& path, const Bytes& readContent) const;
   // Runs a write, turning file-system and protection failures into WriteStorageException.
   void reportingSaveFailures(const std::function<void()>& write) const;
 

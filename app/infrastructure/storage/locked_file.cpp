@@ -1,11 +1,16 @@
 #include "infrastructure/storage/locked_file.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace halvex::storage {
@@ -15,60 +20,124 @@ namespace {
   throw std::system_error(errno, std::generic_category(), what + " " + path.string());
 }
 
-// An open, locked file; unlocks and closes on every way out.
-class LockedFd {
+class Fd {
 public:
-  LockedFd(const std::filesystem::path& path, int flags, int lock, unsigned permissions = 0644) : path_(path) {
-    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, permissions);
-    if (fd_ < 0) fail("Cannot open", path);
-    int rc;
-    do rc = ::flock(fd_, lock);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-      int saved = errno;
-      ::close(fd_);
-      errno = saved;
-      fail("Cannot lock", path);
-    }
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
   }
-  LockedFd(const LockedFd&) = delete;
-  LockedFd& operator=(const LockedFd&) = delete;
-  ~LockedFd() {
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
   }
+  int get() const { return fd_; }
 
-  Bytes readAll() const {
-    Bytes bytes;
-    std::uint8_t buffer[8192];
-    off_t offset = 0;
+private:
+  int fd_;
+};
+
+Bytes readAll(int fd, const std::filesystem::path& path) {
+  Bytes bytes;
+  std::uint8_t buffer[8192];
+  off_t offset = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail("Cannot read", path);
+    if (n == 0) return bytes;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+    offset += n;
+  }
+}
+
+void writeAll(int fd, const Bytes& bytes, off_t offset, const std::filesystem::path& path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail("Cannot write", path);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// An open file locked with flock, and still the file its path names: a replacement renames a new
+// file over the path, so whoever waited on the old file's lock opens the path again.
+class LockedFile {
+public:
+  // None when the file does not exist and flags do not create it.
+  static std::optional<LockedFile> open(const std::filesystem::path& path, int flags, int lock,
+                                        unsigned permissions) {
     for (;;) {
-      ssize_t n = ::pread(fd_, buffer, sizeof buffer, offset);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fail("Cannot read", path_);
-      if (n == 0) return bytes;
-      bytes.insert(bytes.end(), buffer, buffer + n);
-      offset += n;
+      Fd fd(::open(path.c_str(), flags | O_CLOEXEC, permissions));
+      if (fd.get() < 0) {
+        if (errno == ENOENT && !(flags & O_CREAT)) return std::nullopt;
+        fail("Cannot open", path);
+      }
+      int rc;
+      do rc = ::flock(fd.get(), lock);
+      while (rc != 0 && errno == EINTR);
+      if (rc != 0) fail("Cannot lock", path);
+      struct stat opened {}, named {};
+      if (::fstat(fd.get(), &opened) != 0) fail("Cannot inspect", path);
+      if (::stat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        return LockedFile(path, std::move(fd), opened.st_mode & 07777);
+      // Replaced or removed while we waited for the lock: the closing Fd releases it.
     }
   }
 
-  void write(const Bytes& bytes, bool replace) const {
-    if (replace && ::ftruncate(fd_, 0) != 0) fail("Cannot truncate", path_);
-    off_t offset = replace ? 0 : ::lseek(fd_, 0, SEEK_END);
-    if (offset < 0) fail("Cannot seek", path_);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fail("Cannot write", path_);
-      done += static_cast<std::size_t>(n);
+  int fd() const { return fd_.get(); }
+  unsigned mode() const { return mode_; }
+  Bytes readAll() const { return storage::readAll(fd_.get(), path_); }
+
+  // Writes the content to a new file beside the old one, flushes it and renames it over the path:
+  // at every moment the path names either the old or the new complete content.
+  void replaceContent(const Bytes& bytes) const {
+    const auto folder = path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
+    const std::string prefix = "." + path_.filename().string() + ".tmp";
+    removeLeftovers(folder, prefix);
+    std::string name = (folder / (prefix + "XXXXXX")).string();
+    Fd temp(::mkostemp(name.data(), O_CLOEXEC));
+    if (temp.get() < 0) fail("Cannot create", name);
+    try {
+      if (::fchmod(temp.get(), mode_) != 0) fail("Cannot set permissions of", name);
+      writeAll(temp.get(), bytes, 0, name);
+      if (::fsync(temp.get()) != 0) fail("Cannot flush", name);
+      if (::rename(name.c_str(), path_.c_str()) != 0) fail("Cannot replace", path_);
+    } catch (...) {
+      ::unlink(name.c_str());
+      throw;
     }
-    if (::fsync(fd_) != 0) fail("Cannot flush", path_);
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());  // the rename itself survives a power loss
+  }
+
+  void append(const Bytes& bytes) const {
+    off_t end = ::lseek(fd_.get(), 0, SEEK_END);
+    if (end < 0) fail("Cannot seek", path_);
+    writeAll(fd_.get(), bytes, end, path_);
+    if (::fsync(fd_.get()) != 0) fail("Cannot flush", path_);
   }
 
 private:
+  LockedFile(std::filesystem::path path, Fd fd, unsigned mode)
+      : path_(std::move(path)), fd_(std::move(fd)), mode_(mode) {}
+
+  // Temporary files of writers that died before their rename. Only the holder of the exclusive
+  // lock writes one, so any found now is left over.
+  static void removeLeftovers(const std::filesystem::path& folder, const std::string& prefix) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir)) {
+      std::string_view name(entry->d_name);
+      if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+  }
+
   std::filesystem::path path_;
-  int fd_ = -1;
+  Fd fd_;
+  unsigned mode_;
 };
 
 void createParents(const std::filesystem::path& path) {
@@ -78,21 +147,31 @@ void createParents(const std::filesystem::path& path) {
 }  // namespace
 
 Bytes readLocked(const std::filesystem::path& path) {
-  if (!std::filesystem::exists(path)) return {};
-  return LockedFd(path, O_RDONLY, LOCK_SH).readAll();
+  auto file = LockedFile::open(path, O_RDONLY, LOCK_SH, 0);
+  return file ? file->readAll() : Bytes{};
 }
 
 void writeLocked(const std::filesystem::path& path, const Bytes& bytes, WriteMode mode, unsigned permissions) {
   createParents(path);
-  // Not O_TRUNC: the old content may only go once the lock is ours.
-  LockedFd(path, O_WRONLY | O_CREAT, LOCK_EX, permissions).write(bytes, mode == WriteMode::replace);
+  auto file = LockedFile::open(path, O_RDWR | O_CREAT, LOCK_EX, permissions);
+  if (mode == WriteMode::append)
+    file->append(bytes);
+  else
+    file->replaceContent(bytes);
 }
 
 void updateLocked(const std::filesystem::path& path, const std::function<Bytes(const Bytes&)>& change,
                   unsigned permissions) {
   createParents(path);
-  LockedFd file(path, O_RDWR | O_CREAT, LOCK_EX, permissions);
-  file.write(change(file.readAll()), true);
+  auto file = LockedFile::open(path, O_RDWR | O_CREAT, LOCK_EX, permissions);
+  file->replaceContent(change(file->readAll()));
+}
+
+bool removeLockedIfUnchanged(const std::filesystem::path& path, const Bytes& expected) {
+  auto file = LockedFile::open(path, O_RDWR, LOCK_EX, 0);
+  if (!file || file->readAll() != expected) return false;
+  if (::unlink(path.c_str()) != 0) fail("Cannot delete", path);
+  return true;
 }
 
 }  // namespace halvex::storage

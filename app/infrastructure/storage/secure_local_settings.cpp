@@ -1,6 +1,8 @@
 #include "infrastructure/storage/secure_local_settings.h"
 
 #include "hostlink/data_protection.h"
+#include "hostlink/win32_exception.h"
+#include "platform/win32_errors.h"
 #include "infrastructure/storage/local_settings.h"
 #include "shared/ioc/service_provider.h"
 
@@ -34,9 +36,26 @@ std::shared_ptr<SecureLocalSettings> SecureLocalSettingsFactory::create(std::sha
   return std::make_shared<SecureLocalSettingsImpl>(JsonFileMapStorage::encrypted(std::move(paths), std::move(protection)));
 }
 
+namespace {
+
+// Only "invalid data" says the content is damaged or foreign; an unusable key file (access denied),
+// a missing plug-in or short memory pass and must not cost the user the secrets.
+bool isDamagedProtectedData(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const hostlink::Win32Exception& e) {
+    return e.errorCode() == platform::kErrorInvalidData;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
 ByteProtection byteProtectionOf(std::shared_ptr<hostlink::DataProtection> dataProtection) {
   return {[dataProtection](const Bytes& plain) { return dataProtection->encryptBuffer(plain); },
-          [dataProtection](const Bytes& stored) { return dataProtection->decryptBuffer(stored); }};
+          [dataProtection](const Bytes& stored) { return dataProtection->decryptBuffer(stored); },
+          isDamagedProtectedData};
 }
 
 std::shared_ptr<SecureLocalSettings> SecureLocalSettingsFactory::create(std::shared_ptr<StoragePathProvider> paths) {

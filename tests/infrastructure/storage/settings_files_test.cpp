@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hostlink/data_protection.h"
+#include "hostlink/win32_exception.h"
 #include "infrastructure/storage/local_settings.h"
 #include "infrastructure/storage/secure_local_settings.h"
 #include "infrastructure/storage/storage_exception.h"
@@ -30,7 +32,8 @@ ByteProtection fakeProtection() {
             Bytes out;
             for (auto it = stored.begin() + 4; it != stored.end(); ++it) out.push_back(*it ^ 0x5A);
             return out;
-          }};
+          },
+          nullptr};  // every unprotect failure counts as damaged content
 }
 
 std::string readText(const fs::path& path) {
@@ -130,13 +133,18 @@ TEST_F(SettingsFilesTest, CorruptedFileIsLoggedDeletedAndReadsEmptyAfterwards) {
   }
 }
 
-TEST_F(SettingsFilesTest, EmptyFileIsEmptySettingsAndIsKept) {
+TEST_F(SettingsFilesTest, EmptyFileIsEmptySettingsIsKeptAndSaysSo) {
   writeText(clearFile, "");
   writeText(secureFile, "");
   EXPECT_EQ(runTask(localSettings()->tryGetString("A")), std::nullopt);
   EXPECT_EQ(runTask(secureSettings()->tryGetString("A")), std::nullopt);
   EXPECT_TRUE(fs::exists(clearFile));
-  EXPECT_TRUE(log->lines().empty());
+  // Saves never leave an empty file, so finding one is a loss worth a line, never silence.
+  ASSERT_EQ(log->lines().size(), 2u);
+  for (const auto& line : log->lines()) {
+    EXPECT_EQ(line.level, logging::LogLevel::warning);
+    EXPECT_EQ(line.text, "Settings file is empty, read as no settings");
+  }
 }
 
 TEST_F(SettingsFilesTest, FirstWriteOfAProcessKeepsEveryOtherKeyOfTheFile) {
@@ -254,6 +262,90 @@ TEST_F(SettingsFilesTest, ChangeOverCorruptedContentReplacesItAndLogs) {
   runTask(secure->setString("token", "t"));
   EXPECT_EQ(runTask(secure->tryGetString("token")), "t");
   EXPECT_EQ(log->texts().back(), "Error decrypting data: The data is invalid.");
+}
+
+}  // namespace
+}  // namespace halvex::storage
+
+namespace halvex::storage {
+namespace {
+
+// Data protection whose decryption fails with a chosen Win32 code, as the platform's does.
+class SwitchableProtection : public hostlink::DataProtection {
+public:
+  std::optional<int64_t> failure;
+  std::vector<uint8_t> encryptBuffer(const std::vector<uint8_t>& data) override { return fakeProtection().protect(data); }
+  std::vector<uint8_t> decryptBuffer(const std::vector<uint8_t>& data) override {
+    if (failure) throw hostlink::Win32Exception("DataProtectionDecrypt failed", *failure);
+    return fakeProtection().unprotect(data);
+  }
+};
+
+// Only damaged content (invalid data, 13) costs the secrets; a key that cannot be read now
+// (access denied, 5) fails the operation and leaves the file for the next try.
+TEST_F(SettingsFilesTest, SecretsFileIsDeletedOnlyForDamagedContent) {
+  struct Case {
+    int64_t code;
+    bool deleted;
+    const char* message;
+  };
+  for (const Case& c : {Case{5, false, "Failed to load encrypted data, file kept"},
+                        Case{8, false, "Failed to load encrypted data, file kept"},
+                        Case{13, true, "Failed to load encrypted data, corrupted file deleted"}}) {
+    SCOPED_TRACE(c.code);
+    auto protection = std::make_shared<SwitchableProtection>();
+    SecureLocalSettingsImpl secure(JsonFileMapStorage::encrypted(paths, byteProtectionOf(protection), log));
+    runTask(secure.setString("refreshToken", "r"));
+    const auto stored = readText(secureFile);
+
+    protection->failure = c.code;
+    try {
+      runTask(secure.tryGetString("refreshToken"));
+      ADD_FAILURE() << "expected ReadStorageException";
+    } catch (const ReadStorageException& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+    EXPECT_EQ(log->texts().back(), "Error decrypting data: DataProtectionDecrypt failed - ErrorCode=" + std::to_string(c.code));
+    if (c.deleted) {
+      EXPECT_FALSE(fs::exists(secureFile));
+      continue;
+    }
+    EXPECT_EQ(readText(secureFile), stored);
+    // A change cannot merge into what it cannot read: it fails instead of replacing the secrets.
+    EXPECT_THROW(runTask(secure.setString("accessToken", "a")), WriteStorageException);
+    EXPECT_THROW(runTask(secure.deleteKey("refreshToken")), WriteStorageException);
+    EXPECT_EQ(readText(secureFile), stored);
+
+    protection->failure.reset();
+    EXPECT_EQ(runTask(secure.tryGetString("refreshToken")), "r");
+    fs::remove(secureFile);
+  }
+}
+
+// Decrypted text that is not JSON: neither the log line nor the raised error quotes it.
+TEST_F(SettingsFilesTest, FormatErrorsOfTheSecretsFileQuoteNoSecret) {
+  for (const std::string& plain : {std::string("secretvalue"), std::string("{\"token\":\"secretvalue"),
+                                  std::string("{\"token\":\"secretvalue\xC3\x28\"}")}) {
+    SCOPED_TRACE(plain);
+    log->clear();
+    auto protectedBytes = fakeProtection().protect(Bytes(plain.begin(), plain.end()));
+    writeText(secureFile, std::string(protectedBytes.begin(), protectedBytes.end()));
+    try {
+      runTask(secureSettings()->tryGetString("token"));
+      ADD_FAILURE() << "expected ReadStorageException";
+    } catch (const ReadStorageException& e) {
+      EXPECT_EQ(e.message(), "Failed to load encrypted data, corrupted file deleted");
+      EXPECT_EQ(e.toString().find("secr"), std::string::npos) << e.toString();
+    }
+    ASSERT_FALSE(log->texts().empty());
+    EXPECT_EQ(log->texts()[0].rfind("Error loading data from file: ", 0), 0u);
+    for (const auto& text : log->texts()) EXPECT_EQ(text.find("secr"), std::string::npos) << text;
+
+    writeText(secureFile, std::string(protectedBytes.begin(), protectedBytes.end()));
+    log->clear();
+    runTask(secureSettings()->setString("other", "o"));  // a change over it logs too
+    for (const auto& text : log->texts()) EXPECT_EQ(text.find("secr"), std::string::npos) << text;
+  }
 }
 
 }  // namespace
