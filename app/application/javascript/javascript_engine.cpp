@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 extern "C" {
 #include "quickjs.h"
+// Polled by the regular-expression matcher of our QuickJS build; non-zero ends the match.
+extern int (*lre_interrupt_hook)(void* opaque);
 }
 
 namespace halvex {
@@ -15,10 +18,31 @@ namespace {
 
 constexpr int kMaxConversionDepth = 64;
 constexpr size_t kMallocOverhead = 8;  // the engine's own accounting of a block's bookkeeping
+// Past the deadline only allocations from this size on are refused: the engine still gets the
+// small blocks it needs to build and throw its error.
+constexpr size_t kRefusedPastDeadline = 16 * 1024;
 
 class ConversionError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
+};
+
+// Converting runs script code too (getters, proxies): it stops at the deadline and at a budget of
+// values, so a result cannot hold the program up or fill its memory outside the engine's limit.
+struct Conversion {
+  JSContext* ctx;
+  std::function<bool()> pastDeadline;
+  size_t valuesLeft;
+
+  void count() {
+    if (valuesLeft-- == 0) throw ConversionError("result too large");
+    if (pastDeadline()) throw ConversionError("time limit exceeded");
+  }
+  // A property read that threw (or was interrupted) ends the conversion.
+  JSValue checked(JSValue v) const {
+    if (JS_IsException(v)) throw ConversionError("property read failed");
+    return v;
+  }
 };
 
 std::string takeString(JSContext* ctx, JSValueConst v) {
@@ -30,8 +54,10 @@ std::string takeString(JSContext* ctx, JSValueConst v) {
   return out;
 }
 
-ScriptValue convert(JSContext* ctx, JSValueConst v, int depth) {
+ScriptValue convert(Conversion& conversion, JSValueConst v, int depth) {
+  JSContext* ctx = conversion.ctx;
   if (depth > kMaxConversionDepth) throw ConversionError("value nested too deeply");
+  conversion.count();
   switch (JS_VALUE_GET_TAG(v)) {
     case JS_TAG_NULL:
     case JS_TAG_UNDEFINED: return {};
@@ -43,16 +69,19 @@ ScriptValue convert(JSContext* ctx, JSValueConst v, int depth) {
     default: return {};  // symbols, big numbers: nothing a rule may hand back
   }
   if (JS_IsFunction(ctx, v)) return {};
-  if (JS_IsArray(ctx, v)) {
-    JSValue lengthValue = JS_GetPropertyStr(ctx, v, "length");
+  const int isArray = JS_IsArray(ctx, v);
+  if (isArray < 0) throw ConversionError("array test failed");
+  if (isArray) {
+    JSValue lengthValue = conversion.checked(JS_GetPropertyStr(ctx, v, "length"));
     uint32_t length = 0;
-    JS_ToUint32(ctx, &length, lengthValue);
+    const int lengthRead = JS_ToUint32(ctx, &length, lengthValue);
     JS_FreeValue(ctx, lengthValue);
+    if (lengthRead < 0) throw ConversionError("array length unreadable");
     ScriptValue::List list;
     for (uint32_t i = 0; i < length; ++i) {
-      JSValue item = JS_GetPropertyUint32(ctx, v, i);
+      JSValue item = conversion.checked(JS_GetPropertyUint32(ctx, v, i));
       try {
-        list.push_back(convert(ctx, item, depth + 1));
+        list.push_back(convert(conversion, item, depth + 1));
       } catch (...) {
         JS_FreeValue(ctx, item);
         throw;
@@ -70,12 +99,12 @@ ScriptValue convert(JSContext* ctx, JSValueConst v, int depth) {
   for (uint32_t i = 0; i < count; ++i) {
     if (!error) {
       try {
-        JSValue item = JS_GetProperty(ctx, v, properties[i].atom);
+        JSValue item = conversion.checked(JS_GetProperty(ctx, v, properties[i].atom));
         const char* key = JS_AtomToCString(ctx, properties[i].atom);
         std::string keyText = key ? key : "";
         JS_FreeCString(ctx, key);
         try {
-          map[keyText] = convert(ctx, item, depth + 1);
+          map[keyText] = convert(conversion, item, depth + 1);
         } catch (...) {
           JS_FreeValue(ctx, item);
           throw;
@@ -130,6 +159,7 @@ struct JavaScriptEngine::State {
   TimePoint deadline = TimePoint::max();
   bool timedOut = false;
   bool interrupted = false;
+  bool refusedForLimit = false;
 
   bool pastDeadline() {
     if (deadline == TimePoint::max() || std::chrono::steady_clock::now() < deadline) return false;
@@ -146,13 +176,25 @@ struct JavaScriptEngine::State {
 
   // Once the interrupt has fired, its uncatchable error unwinds the script: memory is granted
   // again so that the error itself can be built.
-  bool refuseMemory() { return !interrupted && pastDeadline(); }
+  bool refuseMemory(size_t size) { return size >= kRefusedPastDeadline && !interrupted && pastDeadline(); }
+
+  static int onRegexpStep(void* opaque) {
+    auto* self = static_cast<State*>(JS_GetRuntimeOpaque(JS_GetRuntime(static_cast<JSContext*>(opaque))));
+    return self && self->pastDeadline() ? 1 : 0;
+  }
 
   // The engine asks for the interrupt only every few thousand steps; a loop whose steps are big
   // native calls would run far past the deadline. Refusing memory once it has passed makes such
   // steps fail fast, so the interrupt comes soon after.
+  bool overLimit(JSMallocState* s, size_t more) {
+    if (s->malloc_size + more <= s->malloc_limit) return false;
+    refusedForLimit = true;
+    return true;
+  }
+
   static void* allocate(JSMallocState* s, size_t size) {
-    if (s->malloc_size + size > s->malloc_limit || static_cast<State*>(s->opaque)->refuseMemory()) return nullptr;
+    auto* self = static_cast<State*>(s->opaque);
+    if (self->overLimit(s, size) || self->refuseMemory(size)) return nullptr;
     void* p = std::malloc(size);
     if (!p) return nullptr;
     s->malloc_count++;
@@ -172,7 +214,8 @@ struct JavaScriptEngine::State {
       release(s, p);
       return nullptr;
     }
-    if (s->malloc_size + size - old > s->malloc_limit || static_cast<State*>(s->opaque)->refuseMemory()) return nullptr;
+    auto* self = static_cast<State*>(s->opaque);
+    if (size > old && (self->overLimit(s, size - old) || self->refuseMemory(size))) return nullptr;
     void* q = std::realloc(p, size);
     if (!q) return nullptr;
     s->malloc_size += malloc_usable_size(q) - old;
@@ -180,21 +223,34 @@ struct JavaScriptEngine::State {
   }
   static size_t usableSize(const void* p) { return malloc_usable_size(const_cast<void*>(p)); }
 
+  // A property of the thrown error as text, none when it is not a text or reading it failed. The
+  // read may run script code (a getter), still under the deadline.
+  std::optional<std::string> errorText(JSValueConst error, const char* property) {
+    JSValue value = JS_GetPropertyStr(context, error, property);
+    std::optional<std::string> text;
+    if (JS_IsException(value)) {
+      JS_FreeValue(context, JS_GetException(context));
+    } else if (JS_IsString(value)) {
+      size_t len = 0;
+      if (const char* s = JS_ToCStringLen(context, &len, value)) {
+        text.emplace(s, len);
+        JS_FreeCString(context, s);
+      }
+    }
+    JS_FreeValue(context, value);
+    return text;
+  }
+
   // The error's class only; see ScriptFailure.
   std::string errorName(JSValueConst error) {
     if (!JS_IsError(context, error)) return "thrown value";
-    JSValue name = JS_GetPropertyStr(context, error, "name");
-    std::string text = JS_IsString(name) ? takeString(context, name) : "Error";
-    JS_FreeValue(context, name);
-    return text;
+    return errorText(error, "name").value_or("Error");
   }
 
   bool isOutOfMemory(JSValueConst error) {
     if (!JS_IsError(context, error)) return false;
-    JSValue message = JS_GetPropertyStr(context, error, "message");
-    bool oom = JS_IsString(message) && takeString(context, message) == "out of memory";
-    JS_FreeValue(context, message);
-    return oom;
+    auto message = errorText(error, "message");
+    return message == "out of memory" || message == "out of memory in regexp execution";
   }
 };
 
@@ -204,6 +260,8 @@ JavaScriptEngine::JavaScriptEngine(JavaScriptLimits limits) : limits_(limits), s
   if (!state_->runtime) throw std::runtime_error("JavaScript engine could not be created");
   JS_SetMemoryLimit(state_->runtime, limits_.memoryLimitBytes);
   JS_SetInterruptHandler(state_->runtime, &State::onInterrupt, state_.get());
+  JS_SetRuntimeOpaque(state_->runtime, state_.get());
+  lre_interrupt_hook = &State::onRegexpStep;
   state_->context = JS_NewContext(state_->runtime);  // standard objects only: no os, std or network
   if (!state_->context) {
     JS_FreeRuntime(state_->runtime);
@@ -253,29 +311,38 @@ ScriptEvaluation JavaScriptEngine::run(const Body& body) {
   JS_UpdateStackTop(state_->runtime);
   state_->timedOut = false;
   state_->interrupted = false;
+  state_->refusedForLimit = false;
   state_->deadline = std::chrono::steady_clock::now() + limits_.timeLimit;
+  // The deadline holds until the result or error has been examined: both may run script code.
   JSValue result = body.run(ctx);
-  state_->deadline = State::TimePoint::max();
   ScriptEvaluation outcome;
   if (JS_IsException(result)) {
     JSValue error = JS_GetException(ctx);
     ScriptFailure failure;
+    // Without memory for an error object the engine throws null.
+    const bool outOfMemory = !state_->timedOut && (state_->isOutOfMemory(error) ||
+                                                   (state_->refusedForLimit && !JS_IsError(ctx, error)));
     if (state_->timedOut) {
       failure.kind = ScriptFailure::Kind::timeLimitExceeded;
-    } else if (state_->isOutOfMemory(error)) {
+    } else if (outOfMemory) {
       failure.kind = ScriptFailure::Kind::memoryLimitExceeded;
     } else {
       failure.errorName = state_->errorName(error);
+      if (state_->timedOut) failure = ScriptFailure{ScriptFailure::Kind::timeLimitExceeded, ""};
     }
     JS_FreeValue(ctx, error);
     outcome.failure = failure;
   } else {
+    Conversion conversion{ctx, [this] { return state_->pastDeadline(); }, limits_.memoryLimitBytes / 64};
     try {
-      outcome.value = convert(ctx, result, 0);
+      outcome.value = convert(conversion, result, 0);
     } catch (const ConversionError&) {
-      outcome.failure = ScriptFailure{ScriptFailure::Kind::scriptError, "unconvertible result"};
+      JS_FreeValue(ctx, JS_GetException(ctx));  // a getter's error or the interrupt
+      outcome.failure = state_->timedOut ? ScriptFailure{ScriptFailure::Kind::timeLimitExceeded, ""}
+                                         : ScriptFailure{ScriptFailure::Kind::scriptError, "unconvertible result"};
     }
   }
+  state_->deadline = State::TimePoint::max();
   JS_FreeValue(ctx, result);
   JS_RunGC(state_->runtime);  // give a failed allocation's garbage back before the next rule
   return outcome;

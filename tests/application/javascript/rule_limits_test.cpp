@@ -1,0 +1,72 @@
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+namespace halvex {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Hostile rules, each in a child process under a watchdog: a rule that freezes the engine fails the
+// case instead of hanging the test run, and a crash shows as a crash.
+TEST(RuleLimitsTest, HostileRulesEndAsRuleFailuresWithinTheLimitAndTheEngineLives) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* outcome;  // what describe() says of the failure
+    std::chrono::milliseconds timeLimit = 500ms;
+  };
+  const Case cases[] = {
+      {"backtracking regular expression", "/^(a+)+$/.test('a'.repeat(32) + 'b')", "time limit exceeded"},
+      {"backtracking expression, error caught",
+       "for (;;) { try { /^(a+)+$/.test('a'.repeat(32) + 'b'); } catch (e) {} }", "time limit exceeded"},
+      {"result with a looping getter", "({ get x() { for (;;) {} } })", "time limit exceeded"},
+      {"result array with a looping element", "[1, 2, { get y() { for (;;) {} } }]", "time limit exceeded"},
+      {"result proxy whose ownKeys loops", "new Proxy({}, { ownKeys() { for (;;) {} } })", "time limit exceeded"},
+      {"result proxy with an endless length",
+       "new Proxy([], { get(t, k) { for (var i = 0; i < 100000; i++); return k === 'length' ? 4294967295 : 1; } })",
+       "time limit exceeded"},
+      {"result too large to convert", "new Proxy([], { get(t, k) { return k === 'length' ? 4294967295 : 1; } })",
+       "script error unconvertible result", 20s},
+      {"error whose name getter loops",
+       "var e = new Error('x'); Object.defineProperty(e, 'name', { get() { for (;;) {} } }); throw e;",
+       "time limit exceeded"},
+      {"error whose message getter loops",
+       "var e = new Error('x'); Object.defineProperty(e, 'message', { get() { for (;;) {} } }); throw e;",
+       "time limit exceeded"},
+      {"large allocation", "new ArrayBuffer(1024 * 1024 * 1024)", "memory limit exceeded"},
+      {"doubling text", "var s = 'x'; while (true) s = s + s;", "memory limit exceeded"},
+      {"deep recursion", "function f(n) { return f(n + 1) + 1; } f(0)", "script error InternalError"},
+      {"regular expression on a full heap",
+       "var text = 'a'.repeat(100000) + 'b'; var keep = [];"
+       " try { for (;;) keep.push('y'.repeat(4096) + keep.length); } catch (e) {} /^(a|a)*$/.test(text)",
+       "memory limit exceeded", 20s},  // time enough to fill the heap on a loaded machine
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess runner;
+    const auto started = std::chrono::steady_clock::now();
+    runner.start(RULE_RUNNER_PATH, {QString::number(c.timeLimit.count()), QString::number(16 * 1024 * 1024), c.script});
+    // The watchdog: far beyond the limit, yet a frozen engine ends the case instead of the run.
+    if (!runner.waitForFinished(30000)) {
+      runner.kill();
+      runner.waitForFinished();
+      ADD_FAILURE() << "the rule froze the engine";
+      continue;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(runner.exitStatus(), QProcess::NormalExit) << runner.readAllStandardError().toStdString();
+    ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
+    const auto lines = QString::fromUtf8(runner.readAllStandardOutput()).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0].toStdString(), c.outcome);
+    EXPECT_EQ(lines[1].toStdString(), "alive");
+    // Start-up of a sanitized process included; a limit that does not hold takes minutes.
+    EXPECT_LT(elapsed, c.timeLimit + 10s);
+  }
+}
+
+}  // namespace
+}  // namespace halvex
