@@ -9,11 +9,15 @@ namespace halvex {
 
 std::optional<FirmwareVersion> FirmwareVersion::fromString(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
-  static const std::regex pattern("([0-9]{1,3}) V([0-9]{2}).([0-9]{2})-([0-9]{4})");
+  // The build number takes five digits from 10000 on (two bytes hold up to 65535); numbers stand
+  // alone, so no digit may touch either end.
+  static const std::regex pattern("(^|[^0-9])([0-9]{1,3}) V([0-9]{2}).([0-9]{2})-([0-9]{4,5})(?![0-9])");
   const std::string s(*text);
   std::smatch m;
   if (!std::regex_search(s, m, pattern)) return std::nullopt;
-  return FirmwareVersion{std::stoi(m[1].str()), std::stoi(m[2].str()), std::stoi(m[3].str()), std::stoi(m[4].str())};
+  FirmwareVersion version{std::stoi(m[2].str()), std::stoi(m[3].str()), std::stoi(m[4].str()), std::stoi(m[5].str())};
+  if (version.x > 0xFF || version.cccc > 0xFFFF) return std::nullopt;  // more than the bytes hold
+  return version;
 }
 
 std::string FirmwareVersion::toString() const {

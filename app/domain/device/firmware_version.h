@@ -14,7 +14,8 @@ struct FirmwareVersion {
   int bb = 0;
   int cccc = 0;
 
-  // The first stretch matching "x Vaa.bb-cccc" anywhere in the text, or none.
+  // The first stretch matching "x Vaa.bb-cccc" anywhere in the text (cccc of four or five digits),
+  // or none; none too when x or cccc is more than its bytes hold.
   static std::optional<FirmwareVersion> fromString(std::optional<std::string_view> text);
   // "1 V02.03-0004"
   std::string toString() const;

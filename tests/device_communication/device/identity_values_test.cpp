@@ -110,5 +110,22 @@ TEST(FirmwareVersion, TextAndBytes) {
   EXPECT_EQ(FirmwareVersionSerializer::deserialize({1, 2, 3, 0}), std::nullopt);
 }
 
+// Every version the five bytes can hold is written as text and read back unchanged; text that
+// asks for more than the bytes hold is refused rather than cut.
+TEST(FirmwareVersion, TextRoundTripsEveryValueTheBytesHold) {
+  for (const Bytes& bytes : {Bytes{0, 0, 0, 0, 0}, Bytes{1, 2, 3, 0x27, 0x0F}, Bytes{1, 2, 3, 0x27, 0x10},
+                             Bytes{7, 10, 20, 0x30, 0x39}, Bytes{255, 99, 99, 0xFF, 0xFF}}) {
+    const auto version = FirmwareVersionSerializer::deserialize(bytes);
+    ASSERT_TRUE(version);
+    const auto reread = FirmwareVersion::fromString(version->toString());
+    ASSERT_TRUE(reread) << version->toString();
+    EXPECT_EQ(*reread, *version) << version->toString();
+    EXPECT_EQ(FirmwareVersionSerializer::serialize(*reread), bytes);
+  }
+  EXPECT_EQ(FirmwareVersion::fromString("7 V10.20-12345")->cccc, 12345);
+  for (const char* refused : {"1 V02.03-65536", "256 V02.03-0004", "1 V02.03-123456", "1234 V02.03-0004"})
+    EXPECT_EQ(FirmwareVersion::fromString(refused), std::nullopt) << refused;
+}
+
 }  // namespace
 }  // namespace halvex

@@ -22,8 +22,8 @@ const DataBlock& blockFor(const std::vector<DataBlock>& blocks, const DeviceProp
 
 // Start of the data point's range inside its block; throws when the range leaves the block.
 size_t rangeStart(const DataBlock& block, const DeviceProperty& property) {
-  const int64_t start = *property.eepromOffset - block.dataOffset;
-  if (start < 0 || property.numberOfBytes < 0 ||
+  int64_t start = 0;
+  if (__builtin_sub_overflow(*property.eepromOffset, block.dataOffset, &start) || start < 0 || property.numberOfBytes < 0 ||
       static_cast<uint64_t>(start) + static_cast<uint64_t>(property.numberOfBytes) > block.bytes().size())
     throw std::out_of_range("DeviceProperty " + property.name + " lies outside its data block");
   return static_cast<size_t>(start);
@@ -83,7 +83,11 @@ DevicePropertyValue deserialize(const std::vector<uint8_t>& bytes, const DeviceP
     }
     case PropertyType::integer: return integerValue(bytes, property);
     case PropertyType::string: {
-      auto text = property.stringPropertyEncoderDecoder->decode(bytes);
+      std::optional<std::string> text;
+      try {
+        text = property.stringPropertyEncoderDecoder->decode(bytes);
+      } catch (const DevicePropertySerializationException&) {  // malformed UTF-8 from the device
+      }
       if (!text) throw GeneralDeviceCommunicationException("Text of " + property.name + " could not be decoded");
       return StringPropertyValue{*text};
     }

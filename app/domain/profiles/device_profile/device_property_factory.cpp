@@ -10,6 +10,9 @@
 namespace halvex {
 namespace {
 
+// EEPROM addresses are at most 32 bits wide.
+constexpr int64_t kLargestEepromOffset = 0xFFFFFFFF;
+
 using R = AspectValueRelations;
 
 logging::LoggerPtr factoryLogger() { return logging::LoggerFactoryInstance::getLoggerByName("DevicePropertyFactory"); }
@@ -278,6 +281,13 @@ DeviceProperty build(const AspectValueAccess& a) {
     if (!p.eepromOffset) missing("eepromOffset");
     const auto eepromBytes = a.extractIntAspectValue(R::aspectValueNumberOfBytes);
     if (!eepromBytes) missing("numberOfBytes");
+    // Offsets are subtracted and lengths added when the image is read: keep both in real bounds.
+    if (*p.eepromOffset < 0 || *p.eepromOffset > kLargestEepromOffset || *eepromBytes < 0 ||
+        *eepromBytes > kLargestProfileByteIndex + 1) {
+      factoryLogger()->error("Invalid datapoint {Id}: eepromOffset {Offset} or numberOfBytes {Bytes} out of range.",
+                             {id, std::to_string(*p.eepromOffset), std::to_string(*eepromBytes)});
+      reject("eeprom access parameters");
+    }
     if (busBytes && *busBytes != *eepromBytes) {
       factoryLogger()->error(
           "Datapoint {Id}: Parameter ranges defined in TunnelAccess ({Bus}) and data length in EEPROM ({Eeprom}) need to "

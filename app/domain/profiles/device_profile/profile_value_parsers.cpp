@@ -140,6 +140,10 @@ std::optional<Range> parse(std::string_view text) {
     logger()->error("Param range {Range} cannot be parsed as int range", {s});
     return std::nullopt;
   }
+  if (*first > *last || *last > kLargestProfileByteIndex) {
+    logger()->error("Param range {Range} is out of bounds", {s});
+    return std::nullopt;
+  }
   return Range{*first, *last};
 }
 
@@ -160,6 +164,11 @@ std::optional<Range> parse(std::string_view text) {
   const auto end = parseProfileInt(pieces[1]);
   if (!start || !end) {
     logger()->error("Range {Range} can not parsed as int range", {s});
+    return std::nullopt;
+  }
+  // Byte positions of a telegram: anything else would overflow where a length is worked out.
+  if (*start < 0 || *start > kLargestProfileByteIndex || *end < *start - 1 || *end > kLargestProfileByteIndex) {
+    logger()->error("Range {Range} is out of bounds", {s});
     return std::nullopt;
   }
   return Range{*start, *end - *start + 1};

@@ -19,6 +19,9 @@ struct LengthAndSign {
   bool operator==(const LengthAndSign&) const = default;
 };
 
+// The largest byte position a profile may name in a telegram, a pool or a data point.
+inline constexpr int64_t kLargestProfileByteIndex = 0xFFFF;
+
 // Each parser logs what it cannot read and returns none; none of them throws.
 
 namespace RestrictionRangeParser {
@@ -29,12 +32,12 @@ bool matchesRangePattern(std::string_view restriction);
 }  // namespace RestrictionRangeParser
 
 namespace IntRangeParser {
-// "[3,6]" -> first 3, last 6.
+// "[3,6]" -> first 3, last 6; first <= last <= kLargestProfileByteIndex.
 std::optional<Range> parse(std::string_view text);
 }  // namespace IntRangeParser
 
 namespace QvOperationRangeParser {
-// "[2,5]" -> start 2, length 4.
+// "[2,5]" -> start 2, length 4; positions 0 to kLargestProfileByteIndex, length 0 or more.
 std::optional<Range> parse(std::string_view text);
 }  // namespace QvOperationRangeParser
 

@@ -62,6 +62,8 @@ TEST(DevicePropertyValueSerializerTest, TextsAndSerialNumbers) {
 TEST(DevicePropertyValueSerializerTest, UnreadableValuesAreFailures) {
   auto firmware = ofType("Firmware", PropertyType::string, 5);
   firmware.stringPropertyEncoderDecoder = std::make_shared<FirmwareVersionEncoderDecoder>();
+  auto label = ofType("Label", PropertyType::string, 3);
+  label.stringPropertyEncoderDecoder = std::make_shared<Utf8EncoderDecoder>();
   struct Case {
     DeviceProperty property;
     std::vector<uint8_t> bytes;
@@ -71,6 +73,7 @@ TEST(DevicePropertyValueSerializerTest, UnreadableValuesAreFailures) {
       {integer("Level", 2), {1, 2, 3}, "Level property length 2 differs data length 3"},
       {ofType("DeviceQvSerialNumber", PropertyType::serial, 7), {1, 2, 3}, "Serial number of DeviceQvSerialNumber could not be read"},
       {firmware, {1, 200, 200, 0, 0}, "Text of Firmware could not be decoded"},
+      {label, {'A', 0xC3, 0x28}, "Text of Label could not be decoded"},  // malformed UTF-8 on the tag
       {ofType("Odd", PropertyType::real, 3), {1, 2, 3}, "Real property Odd has 3 bytes; only 4 or 8 can be read"},
   };
   for (const auto& c : cases) {

@@ -14,8 +14,8 @@ QvRequest createRequest(AddressMode addressMode, const std::vector<uint8_t>& par
   const auto start = operation.startRequestParameterBytes;
   const auto length = operation.lengthRequestParameterBytes;
   if (length > 0) {
-    if (start < 0 || static_cast<size_t>(length) > params.size() ||
-        static_cast<size_t>(start + length) > filled.size())
+    if (start < 0 || static_cast<uint64_t>(length) > params.size() || static_cast<uint64_t>(start) > filled.size() ||
+        static_cast<uint64_t>(length) > filled.size() - static_cast<size_t>(start))
       throw ArgumentError("Parameters of " + operation.symbolicName + " do not fit its template");
     std::copy_n(params.begin(), length, filled.begin() + start);
   }

@@ -25,7 +25,8 @@ std::vector<uint8_t> extract(const QvRequest& request, const QvResponse& respons
                       {std::to_string(start), std::to_string(data.size())});
     return {};
   }
-  const auto end = std::min<size_t>(data.size(), start + std::max<int64_t>(0, request.operation.lengthResponseParameterBytes));
+  const auto length = static_cast<uint64_t>(std::max<int64_t>(0, request.operation.lengthResponseParameterBytes));
+  const auto end = static_cast<size_t>(std::min<uint64_t>(data.size() - static_cast<size_t>(start), length)) + static_cast<size_t>(start);
   return {data.begin() + start, data.begin() + end};
 }
 
