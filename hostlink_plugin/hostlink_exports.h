@@ -42,8 +42,9 @@ HOSTLINK_EXPORT void AppModelFreeString(char16_t* text);
 HOSTLINK_EXPORT void LoggerStart(int64_t port);
 HOSTLINK_EXPORT void LoggerStop();
 
-// `arguments` is the argument vector after the program: each item NUL-terminated, the list ended
-// by an empty item (null for none). Nothing is ever joined into one command line.
+// `arguments` is the argument vector after the program: the decimal count of arguments, then each
+// argument, every item NUL-terminated (null for none). Bytes that are not UTF-8 travel as
+// U+DC80..U+DCFF (platform/utf16.h). Nothing is ever joined into one command line.
 HOSTLINK_EXPORT intptr_t LauncherCreateProcess(const char16_t* applicationName, const char16_t* arguments,
                                                uint32_t creationFlags, const char16_t* currentDirectory,
                                                const HostlinkStartupInfo* startupInfo, uint64_t sendPort,

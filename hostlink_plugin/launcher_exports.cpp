@@ -20,12 +20,21 @@ struct ProcessRecord {
   int64_t sendPort = 0;
 };
 
-std::vector<std::string> argumentVector(const char16_t* list) {
+// The list: the count of arguments, then the arguments, each NUL-terminated. None when malformed.
+std::optional<std::vector<std::string>> argumentVector(const char16_t* list) {
   std::vector<std::string> items;
   if (list == nullptr) return items;
-  while (*list != 0) {
+  const std::u16string countText(list);
+  list += countText.size() + 1;
+  if (countText.empty() || countText.size() > 6) return std::nullopt;
+  std::size_t count = 0;
+  for (char16_t digit : countText) {
+    if (digit < u'0' || digit > u'9') return std::nullopt;
+    count = count * 10 + static_cast<std::size_t>(digit - u'0');
+  }
+  for (std::size_t i = 0; i < count; ++i) {
     std::u16string item(list);
-    items.push_back(halvex::platform::utf16ToUtf8(item));
+    items.push_back(halvex::platform::utf16ToBytes(item));
     list += item.size() + 1;
   }
   return items;
@@ -45,11 +54,13 @@ HOSTLINK_EXPORT intptr_t LauncherCreateProcess(const char16_t* applicationName, 
   if (applicationName == nullptr || startupInfo == nullptr || startupInfo->size != sizeof(HostlinkStartupInfo)) {
     return report(kErrorInvalidParameter);
   }
+  auto argv = argumentVector(arguments);
+  if (!argv) return report(kErrorInvalidParameter);
   auto* record = new (std::nothrow) ProcessRecord();
   if (record == nullptr) return report(kErrorNotEnoughMemory);
   record->sendPort = static_cast<int64_t>(sendPort);
   std::optional<std::string> folder;
-  if (currentDirectory != nullptr) folder = utf16ToUtf8(currentDirectory);
+  if (currentDirectory != nullptr) folder = utf16ToBytes(currentDirectory);
   std::function<void(ProcessExit)> onExit;
   if (sendPort != 0) {
     onExit = [port = record->sendPort](ProcessExit exit) {
@@ -57,7 +68,7 @@ HOSTLINK_EXPORT intptr_t LauncherCreateProcess(const char16_t* applicationName, 
     };
   }
   pid_t pid = 0;
-  if (uint32_t code = spawnProcess(utf16ToUtf8(applicationName), argumentVector(arguments), folder, pid,
+  if (uint32_t code = spawnProcess(utf16ToBytes(applicationName), std::move(*argv), folder, pid,
                                    std::move(onExit));
       code != kErrorSuccess) {
     delete record;

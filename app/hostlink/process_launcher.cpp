@@ -97,13 +97,14 @@ std::string ProcessLauncher::displayCommandLine(const std::string& program, cons
 }
 
 std::u16string argumentList(const std::vector<std::string>& arguments) {
-  std::u16string list;
+  // The count first, so that empty arguments are items like any other.
+  std::u16string list = platform::utf8ToUtf16(std::to_string(arguments.size()));
+  list += u'\0';
   for (const auto& argument : arguments) {
-    // An argument cannot hold a NUL: it would end the list early, so it is cut there.
-    list += platform::utf8ToUtf16(argument.substr(0, argument.find('\0')));
+    // A program's argument ends at a NUL on every system, so it is cut there.
+    list += platform::bytesToUtf16(argument.substr(0, argument.find('\0')));
     list += u'\0';
   }
-  list += u'\0';
   return list;
 }
 
@@ -122,10 +123,10 @@ QCoro::Task<std::shared_ptr<InteractiveProcess>> ProcessLauncher::start(std::str
   HostlinkStartupInfo startupInfo{};
   startupInfo.size = sizeof startupInfo;
   startupInfo.showWindow = kShowNormal;
-  const std::u16string programText = platform::utf8ToUtf16(program);
+  const std::u16string programText = platform::bytesToUtf16(program);
   const std::u16string argumentText = argumentList(arguments);
   std::optional<std::u16string> folderText;
-  if (workingDirectory) folderText = platform::utf8ToUtf16(*workingDirectory);
+  if (workingDirectory) folderText = platform::bytesToUtf16(*workingDirectory);
   uint32_t error = 0;
   const intptr_t process = binding_.createProcess(
       programText.c_str(), argumentText.c_str(), kCreateNewConsoleNormalPriority,

@@ -50,7 +50,8 @@ private:
   logging::LoggerPtr logger_;
 };
 
-// Builds the launcher's argument list: each item NUL-terminated, ended by an empty item.
+// Builds the launcher's argument list: the number of arguments, then each argument, every item
+// NUL-terminated. Arguments pass byte for byte (platform::bytesToUtf16), empty ones included.
 std::u16string argumentList(const std::vector<std::string>& arguments);
 
 }  // namespace halvex::hostlink

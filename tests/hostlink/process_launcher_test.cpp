@@ -58,8 +58,10 @@ TEST(ProcessLauncherTest, ArgumentsArriveOneByOneAndNoShellRunsThem) {
   test::TempHome home;
   const auto record = home.root() / "arguments.txt";
   const auto planted = home.root() / "planted";
-  const std::vector<std::string> tricky = {"COM=3", "two words", "$(touch " + planted.string() + ")",
-                                           "; touch " + planted.string(), "'quoted' \"double\"", "*"};
+  // Empty arguments and bytes that are not UTF-8 arrive as given, and nothing after them is lost.
+  const std::vector<std::string> tricky = {"COM=3", "", "two words", "$(touch " + planted.string() + ")",
+                                           "; touch " + planted.string(), "'quoted' \"double\"", "*",
+                                           "latin-1 \xE9t\xE9", "\xFF\xFE\xC3", "\xED\xA0\x80 surrogate", "", "last"};
   std::vector<std::string> arguments = {"0", record.string()};
   arguments.insert(arguments.end(), tricky.begin(), tricky.end());
   ProcessLauncher launcher;
@@ -95,8 +97,9 @@ TEST(ProcessLauncherTest, MissingProgramOrFolderFailsToStart) {
 TEST(ProcessLauncherTest, CommandLineForTheLog) {
   EXPECT_EQ(ProcessLauncher::displayCommandLine("/opt/halvex/qvmon", {"COM=3"}), "\"/opt/halvex/qvmon\" COM=3");
   EXPECT_EQ(ProcessLauncher::displayCommandLine("/opt/halvex/qvmon", {}), "\"/opt/halvex/qvmon\"");
-  EXPECT_EQ(argumentList({"a", "bc"}), std::u16string(u"a\0bc\0\0", 6));
-  EXPECT_EQ(argumentList({}), std::u16string(u"\0", 1));
+  EXPECT_EQ(argumentList({"a", "bc"}), std::u16string(u"2\0a\0bc\0", 7));
+  EXPECT_EQ(argumentList({"", "x", ""}), std::u16string(u"3\0\0x\0\0", 6));
+  EXPECT_EQ(argumentList({}), std::u16string(u"0\0", 2));
 }
 
 // A launcher whose exports are fakes, so the test posts the values the plug-in would.

@@ -40,7 +40,7 @@ TEST_F(ExportsTest, LauncherPostsTheExitValue) {
   for (const Case& c : {Case{u"0", 0}, Case{u"3", 3}, Case{u"255", 255}}) {
     Received received;
     const auto program = platform::utf8ToUtf16(EXIT_WITH_CODE);
-    std::u16string arguments = std::u16string(c.code) + u'\0' + u'\0';
+    std::u16string arguments = u"1" + std::u16string(1, u'\0') + std::u16string(c.code) + u'\0';
     auto info = startupInfo();
     uint32_t error = 0;
     intptr_t process = LauncherCreateProcess(program.c_str(), arguments.c_str(), 0x30, nullptr, &info, received.id(), &error);
@@ -63,6 +63,12 @@ TEST_F(ExportsTest, LauncherRefusesBadArgumentsAndReportsMissingPrograms) {
   error = 0;
   EXPECT_EQ(LauncherCreateProcess(u"/nonexistent/program", nullptr, 0, nullptr, &info, 0, &error), 0);
   EXPECT_EQ(error, 2u);
+  // A list without its leading count is refused rather than guessed at.
+  for (const char16_t* list : {u"", u"x", u"-1", u"1234567"}) {
+    error = 0;
+    EXPECT_EQ(LauncherCreateProcess(u"/bin/true", list, 0, nullptr, &info, 0, &error), 0);
+    EXPECT_EQ(error, 87u);
+  }
   LauncherCloseHandle(0);
 }
 
@@ -71,7 +77,7 @@ TEST_F(ExportsTest, LauncherWithoutPortPostsNothing) {
   const auto program = platform::utf8ToUtf16(EXIT_WITH_CODE);
   auto info = startupInfo();
   const auto marker = home.root() / "ran";
-  const auto arguments = platform::utf8ToUtf16("0") + u'\0' + platform::utf8ToUtf16(marker.string()) + u'\0' + u'\0';
+  const auto arguments = u"2" + std::u16string(1, u'\0') + u"0" + u'\0' + platform::utf8ToUtf16(marker.string()) + u'\0';
   intptr_t process = LauncherCreateProcess(program.c_str(), arguments.c_str(), 0, nullptr, &info, 0, nullptr);
   ASSERT_NE(process, 0);
   ASSERT_TRUE(test::processEventsUntil([&] { return std::filesystem::exists(marker); })) << "the program ran";

@@ -25,6 +25,19 @@ TEST(Utf16Test, ConvertsBothWaysAndReplacesBrokenSequences) {
   EXPECT_EQ(utf16ToUtf8(static_cast<const char16_t*>(nullptr)), "");
 }
 
+// Arguments and paths are bytes on Linux: any bytes cross the UTF-16 exports and come back as they were.
+TEST(Utf16Test, BytesRoundTripThroughUtf16WithEscapes) {
+  for (const std::string& bytes : {std::string(""), std::string("plain"), std::string("Gr\xC3\xBC\xC3\x9F" "e"),
+                                  std::string("\xFF\xFE"), std::string("a\xE2\x82" "b"), std::string("\xC0\xAF"),
+                                  std::string("\xED\xA0\x80"), std::string("\xF0\x9F\x98\x80\x80"),
+                                  std::string("\xED\xB2\x80")}) {
+    EXPECT_EQ(utf16ToBytes(bytesToUtf16(bytes)), bytes);
+    EXPECT_EQ(utf16ToBytes(bytesToUtf16(bytes).c_str()), bytes);
+  }
+  EXPECT_EQ(bytesToUtf16("a\xFF"), u"a\xDCFF");
+  EXPECT_EQ(bytesToUtf16("\xC3\xBC"), u"\u00FC");  // valid text stays text
+}
+
 TEST(EscapeFileNameTest, EveryTextGetsItsOwnNameInsideTheFolder) {
   struct Case {
     std::string text;
