@@ -1,5 +1,8 @@
 #include "infrastructure/storage/storage_path_provider_linux.h"
 
+#include <cerrno>
+#include <system_error>
+
 #include "infrastructure/storage/storage_exception.h"
 #include "infrastructure/storage/xdg_folders.h"
 #include "platform/xdg_dirs.h"
@@ -32,7 +35,12 @@ std::filesystem::path StoragePathProviderLinux::appFolderBelow(const std::filesy
 }
 
 QCoro::Task<std::filesystem::path> StoragePathProviderLinux::getLogFileDirectory() {
-  co_return createDirectoryIfNotExists(appFolderBelow(platform::dataHome()) / "Logs", "LogFileDirectory too long");
+  auto directory = createDirectoryIfNotExists(appFolderBelow(platform::dataHome()) / "Logs", "LogFileDirectory too long");
+  // Readable by the user only, also when an earlier version made it for everyone.
+  if (!platform::ensurePrivateDirectory(directory))
+    throw std::filesystem::filesystem_error("Cannot make the folder private", directory,
+                                            std::error_code(errno, std::generic_category()));
+  co_return directory;
 }
 
 QCoro::Task<std::filesystem::path> StoragePathProviderLinux::getDatabaseDirectory() {

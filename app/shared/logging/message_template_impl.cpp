@@ -21,6 +21,34 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 }  // namespace
 
+// Arguments quote outside texts (profile names, device values) that must not forge log entries:
+// control characters become escapes, and a line break inside an argument is followed by a tab,
+// so the next line can never pass for the start of an entry of its own.
+std::string escapeLogArgument(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F) {
+      out += ch;
+    } else if (c == '\n') {
+      out += "\n\t";
+    } else if (c == '\t') {
+      out += ch;
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == 0) {
+      out += "\\0";
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
 MessageTemplateImpl::MessageTemplateImpl(std::string messageTemplate, std::vector<std::string> messageArgs)
     : template_(std::move(messageTemplate)), args_(std::move(messageArgs)) {}
 
@@ -59,7 +87,8 @@ const std::string& MessageTemplateImpl::render() const {
     std::string text = template_;
     replaceAll(text, "{{", "{");
     replaceAll(text, "}}", "}");
-    for (const auto& property : properties()) replaceAll(text, "{" + property.name + "}", property.value);
+    for (const auto& property : properties())
+      replaceAll(text, "{" + property.name + "}", escapeLogArgument(property.value));
     rendered_ = std::move(text);
   });
   return rendered_;

@@ -1,11 +1,16 @@
 #pragma once
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "halvex_logging/message_template.h"
 
 namespace halvex::logging {
+
+// An argument as a rendered line shows it: control characters escaped ("\r", "\0", "\x1B"), a
+// line break followed by a tab.
+std::string escapeLogArgument(std::string_view text);
 
 // A property is a name in single braces made of capitalised words ({Name}, {NumberOfDataPoints});
 // doubled braces escape. Properties and the rendered text are worked out once, on first use, and

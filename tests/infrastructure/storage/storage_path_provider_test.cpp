@@ -52,6 +52,17 @@ TEST(StoragePathProviderTest, EachFolderIsCreatedBelowItsXdgBaseAndReturnedAgain
   }
 }
 
+TEST(StoragePathProviderTest, LogFolderIsTheUsersOnlyAlsoWhenItExistedOpen) {
+  test::TempHome home;
+  StoragePathProviderLinux provider("", "Ovrella");
+  const auto logs = home.dataHome() / "Halvex" / "Ovrella" / "Logs";
+  EXPECT_EQ(runTask(provider.getLogFileDirectory()), logs);
+  EXPECT_EQ(fs::status(logs).permissions() & fs::perms::all, fs::perms::owner_all);
+  fs::permissions(logs, fs::perms::all);
+  runTask(provider.getLogFileDirectory());
+  EXPECT_EQ(fs::status(logs).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
 TEST(StoragePathProviderTest, SettingsSecretsAndDatabaseShareOneFolder) {
   test::TempHome home;
   StoragePathProviderLinux provider("", "Ovrella UAT Preview");

@@ -49,7 +49,16 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"closing brace doubled only", "{Name}} {Id}", {"a"}, {{"Id", "a"}}, "{Name} a"},
         TemplateCase{"opening brace doubled only", "{{Name} {Id}", {"a"}, {{"Id", "a"}}, "{Name} a"},
         TemplateCase{"triple braces", "{{{Name}}}", {"a"}, {}, "{{Name}}"},
-        TemplateCase{"unclosed brace", "{Name", {"a"}, {}, "{Name"}));
+        TemplateCase{"unclosed brace", "{Name", {"a"}, {}, "{Name"},
+        // Quoted outside texts cannot start a forged entry; the properties keep the text as given.
+        TemplateCase{"line break in an argument is followed by a tab", "Profile {Name} loaded",
+                     {"X\n2026-01-01T00:00:00.000Z : ERROR : Forged : entry"},
+                     {{"Name", "X\n2026-01-01T00:00:00.000Z : ERROR : Forged : entry"}},
+                     "Profile X\n\t2026-01-01T00:00:00.000Z : ERROR : Forged : entry loaded"},
+        TemplateCase{"other control characters are escaped", "{Name}", {std::string("a\rb\0c\x1B[2Jd\x7F\te", 13)},
+                     {{"Name", std::string("a\rb\0c\x1B[2Jd\x7F\te", 13)}}, "a\\rb\\0c\\x1B[2Jd\\x7F\te"},
+        TemplateCase{"text outside ASCII is kept", "{Name}", {"Gr\xC3\xBC\xC3\x9F"}, {{"Name", "Gr\xC3\xBC\xC3\x9F"}},
+                     "Gr\xC3\xBC\xC3\x9F"}));
 
 TEST(MessageTemplateTest, RendersConsistentlyFromSeveralThreads) {
   MessageTemplateImpl t("{Name} {Value}", {"a", "b"});

@@ -5,6 +5,10 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/xdg_dirs.h"
 #include "shared/async/post.h"
 #include "shared/logging/appenders/console_appender.h"
 #include "shared/logging/appenders/default_formatter.h"
@@ -28,10 +32,10 @@ fs::path FileAppender::syncCurrentLogFile(Clock::TimePoint time) {
   if (currentLogFile_ && currentLogFile_->filename() == wanted + ".log") return *currentLogFile_;
 
   auto file = logDirectory_ / (wanted + ".log");
-  std::error_code error;
-  fs::create_directories(logDirectory_, error);
+  // Logs name devices, profiles and the user's folders: the folder and its files are the user's only.
+  platform::ensurePrivateDirectory(logDirectory_);
   // Touch without truncating: the other program may already be writing today's file.
-  { std::ofstream touch(file, std::ios::app); }
+  if (int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
   currentLogFile_ = file;
   printToConsole("created a new log file with name: " + wanted);
   // Not awaited: the line is written first, the old files go afterwards.

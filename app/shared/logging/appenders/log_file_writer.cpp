@@ -26,7 +26,7 @@ bool writeAll(int fd, const std::string& text) {
 }  // namespace
 
 bool LogFileWriter::writeFile(const std::string& text, const std::filesystem::path& file) const {
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);  // the user's own, as the settings
   std::string error;
   if (fd < 0) {
     error = lastError("open");

@@ -90,6 +90,22 @@ TEST_F(FileAppenderTest, ExistingFileOfTheDayIsAppendedToNotReplaced) {
   EXPECT_EQ(lines[0], "written by the agent");
 }
 
+TEST_F(FileAppenderTest, FolderAndFilesAreTheUsersOnlyAndQuotedTextsForgeNoEntry) {
+  fs::create_directories(dir());
+  fs::permissions(dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);  // as an older version made it
+  FileAppender appender(dir());
+  const std::string forged = "P1\n2026-12-16T12:00:00.000Z : ERROR : Security : forged";
+  append(appender, LogEvent{std::make_shared<MessageTemplateImpl>("Profile {Name} loaded", std::vector<std::string>{forged}),
+                            LogLevel::info, utc(2026, 12, 16), "Files", std::nullopt});
+  EXPECT_EQ(fs::status(dir()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(dir() / "corvan_2026-12-16.log").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  const auto lines = readLines(dir() / "corvan_2026-12-16.log");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "\t2026-12-16T12:00:00.000Z : ERROR : Security : forged loaded");
+}
+
 TEST_F(FileAppenderTest, LogFolderRemovedDuringTheDayIsMadeAgainWithoutLosingTheLine) {
   FileAppender appender(dir());
   append(appender, eventAt(utc(2026, 12, 16), "first"));
