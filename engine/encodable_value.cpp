@@ -1,17 +1,38 @@
 #include "engine/encodable_value.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace halvex::engine {
 
 namespace {
-// -1, 0 or 1; doubles compare by value, lists and maps element by element.
+// -1, 0 or 1; lists and maps element by element.
 int compare(const EncodableValue& a, const EncodableValue& b);
+
+// Doubles in IEEE-754 total order: -0.0 before 0.0 and every NaN in a place of its own, so that
+// map keys that differ in their bits never merge (a plain < calls NaN equal to everything).
+uint64_t totalOrderKey(double d) {
+  const auto bits = std::bit_cast<uint64_t>(d);
+  constexpr uint64_t kSign = uint64_t{1} << 63;
+  return (bits & kSign) ? ~bits : bits | kSign;
+}
+
+int compareDoubles(double x, double y) {
+  const uint64_t a = totalOrderKey(x), b = totalOrderKey(y);
+  return a < b ? -1 : b < a ? 1 : 0;
+}
 
 template <typename T>
 int compareSame(const T& x, const T& y) {
   if constexpr (std::is_same_v<T, std::monostate>) {
     return 0;
+  } else if constexpr (std::is_same_v<T, double>) {
+    return compareDoubles(x, y);
+  } else if constexpr (std::is_same_v<T, std::vector<double>>) {
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i)
+      if (int c = compareDoubles(x[i], y[i]); c != 0) return c;
+    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
   } else if constexpr (std::is_same_v<T, EncodableList>) {
     for (std::size_t i = 0; i < x.size() && i < y.size(); ++i)
       if (int c = compare(x[i], y[i]); c != 0) return c;

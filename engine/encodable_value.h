@@ -17,7 +17,8 @@ using EncodableVariant =
 
 // A value the standard codec carries: null, bool, 32/64-bit integers, doubles, UTF-8 texts, typed
 // lists of bytes, int32, int64 and doubles, lists and maps of values. Values are ordered (kind
-// first, then content) so that they can be map keys.
+// first, then content) so that they can be map keys; doubles by their IEEE-754 total order, so
+// NaN, 0.0 and -0.0 are keys of their own.
 class EncodableValue {
 public:
   EncodableValue() = default;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -50,6 +51,25 @@ TEST(StandardCodecTest, EveryTypeRoundTrips) {
   }
   const auto nan = StandardMessageCodec::decode(StandardMessageCodec::encode(std::nan("")));
   EXPECT_TRUE(std::isnan(nan.get<double>()));
+}
+
+// Keys that are equal only as floating-point numbers are keys of their own: none is lost.
+TEST(StandardCodecTest, MapKeysNanAndSignedZerosStayApart) {
+  const double quietNan = std::numeric_limits<double>::quiet_NaN();
+  const double otherNan = std::bit_cast<double>(std::bit_cast<uint64_t>(quietNan) | 1);
+  EncodableMap map{{0.0, "zero"}, {-0.0, "negative zero"}, {quietNan, "nan"}, {otherNan, "other nan"}, {1.0, "one"},
+                   {std::vector<double>{0.0}, "list of zero"}, {std::vector<double>{-0.0}, "list of negative zero"},
+                   {std::vector<double>{quietNan}, "list of nan"}};
+  ASSERT_EQ(map.size(), 8u);
+  const auto decoded = StandardMessageCodec::decode(StandardMessageCodec::encode(map));
+  ASSERT_TRUE(decoded.is<EncodableMap>());
+  const auto& back = decoded.get<EncodableMap>();
+  ASSERT_EQ(back.size(), 8u);
+  EXPECT_EQ(back.at(-0.0), EncodableValue("negative zero"));
+  EXPECT_EQ(back.at(0.0), EncodableValue("zero"));
+  EXPECT_EQ(back.at(otherNan), EncodableValue("other nan"));
+  EXPECT_EQ(back.at(std::vector<double>{-0.0}), EncodableValue("list of negative zero"));
+  EXPECT_EQ(decoded, EncodableValue(map));
 }
 
 TEST(StandardCodecTest, WireFormOfSmallValues) {
