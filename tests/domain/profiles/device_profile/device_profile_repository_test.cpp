@@ -1,6 +1,7 @@
 #include "infrastructure/data_provider/device_profile_repository_impl.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -105,6 +106,39 @@ TEST_F(DeviceProfileRepositoryTest, ProfileNamesNeverLeaveTheirFolder) {
   EXPECT_EQ(deviceProfileFileName("PROFILE_DDV_07_001A2B"), "PROFILE_DDV_07_001A2B.xml");
   EXPECT_EQ(deviceProfileFileName("KCAT_1.xml"), "KCAT_1.xml");
   EXPECT_EQ(deviceProfileFileName(std::string("A\0B", 3)), std::nullopt);
+}
+
+// Swaps the checked profile for a link to a file outside the folder just before it is read: the
+// moment an attacker would aim for between the path check and the open.
+class SwappingLoader final : public files::AssetLoader {
+public:
+  SwappingLoader(std::filesystem::path file, std::filesystem::path target) : file_(std::move(file)), target_(std::move(target)) {}
+  QCoro::Task<std::string> loadAsset(std::string path) const override {
+    std::filesystem::remove(file_);
+    std::filesystem::create_symlink(target_, file_);
+    co_return co_await files::FileAssetLoader().loadAsset(std::move(path));
+  }
+
+private:
+  std::filesystem::path file_, target_;
+};
+
+TEST_F(DeviceProfileRepositoryTest, AProfileSwappedForALinkAfterTheCheckIsNotFollowed) {
+  for (const auto& target : {root / "SECRET.xml", external / "ABC.xml"}) {
+    SCOPED_TRACE(target.string());
+    write(external / "SWAP.xml", profileWith("Checked"));
+    logger->clear();
+    auto models = std::make_shared<PartialModelRepositoryImpl>(
+        std::make_shared<files::RootBundleAssetLoader>(),
+        std::make_shared<SwappingLoader>(external / "SWAP.xml", target),
+        [this]() -> QCoro::Task<std::filesystem::path> { return folderOf(external); }, logger);
+    EXPECT_FALSE(runTask(models->loadExternalProfile("SWAP")).has_value());
+    EXPECT_NE(logger->all().find("Refusing a link"), std::string::npos) << logger->all();
+    std::filesystem::remove(external / "SWAP.xml");
+  }
+  // Nor is anything that is not a regular file opened (a FIFO would block the read forever).
+  ASSERT_EQ(::mkfifo((external / "PIPE.xml").c_str(), 0600), 0);
+  EXPECT_EQ(runTask(repository()->loadExternalProfile("PIPE")), nullptr);
 }
 
 TEST_F(DeviceProfileRepositoryTest, BrokeredSubDeviceProblemsRaise) {
