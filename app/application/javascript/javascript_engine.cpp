@@ -18,9 +18,11 @@ namespace {
 
 constexpr int kMaxConversionDepth = 64;
 constexpr size_t kMallocOverhead = 8;  // the engine's own accounting of a block's bookkeeping
-// Past the deadline only allocations from this size on are refused: the engine still gets the
-// small blocks it needs to build and throw its error.
+// Past the deadline allocations from this size on are refused at once, smaller ones only once
+// the headroom is used up: the engine still gets the blocks it needs to build and throw its error,
+// while a script that catches that error and goes on soon cannot allocate at all.
 constexpr size_t kRefusedPastDeadline = 16 * 1024;
+constexpr size_t kHeadroomPastDeadline = 256 * 1024;
 
 class ConversionError : public std::runtime_error {
 public:
@@ -160,6 +162,7 @@ struct JavaScriptEngine::State {
   bool timedOut = false;
   bool interrupted = false;
   bool refusedForLimit = false;
+  size_t headroomLeft = kHeadroomPastDeadline;
 
   bool pastDeadline() {
     if (deadline == TimePoint::max() || std::chrono::steady_clock::now() < deadline) return false;
@@ -176,7 +179,12 @@ struct JavaScriptEngine::State {
 
   // Once the interrupt has fired, its uncatchable error unwinds the script: memory is granted
   // again so that the error itself can be built.
-  bool refuseMemory(size_t size) { return size >= kRefusedPastDeadline && !interrupted && pastDeadline(); }
+  bool refuseMemory(size_t size) {
+    if (interrupted || !pastDeadline()) return false;
+    if (size >= kRefusedPastDeadline || size > headroomLeft) return true;
+    headroomLeft -= size;
+    return false;
+  }
 
   static int onRegexpStep(void* opaque) {
     auto* self = static_cast<State*>(JS_GetRuntimeOpaque(JS_GetRuntime(static_cast<JSContext*>(opaque))));
@@ -312,6 +320,7 @@ ScriptEvaluation JavaScriptEngine::run(const Body& body) {
   state_->timedOut = false;
   state_->interrupted = false;
   state_->refusedForLimit = false;
+  state_->headroomLeft = kHeadroomPastDeadline;
   state_->deadline = std::chrono::steady_clock::now() + limits_.timeLimit;
   // The deadline holds until the result or error has been examined: both may run script code.
   JSValue result = body.run(ctx);
@@ -333,7 +342,7 @@ ScriptEvaluation JavaScriptEngine::run(const Body& body) {
     JS_FreeValue(ctx, error);
     outcome.failure = failure;
   } else {
-    Conversion conversion{ctx, [this] { return state_->pastDeadline(); }, limits_.memoryLimitBytes / 64};
+    Conversion conversion{ctx, [this] { return state_->pastDeadline(); }, limits_.memoryLimitBytes / 256};
     try {
       outcome.value = convert(conversion, result, 0);
     } catch (const ConversionError&) {

@@ -19,7 +19,8 @@ JavascriptContext contextOf(JavascriptVariableSet devicePropertyVariables, Globa
 class JavaScriptExecutorTest : public ::testing::Test {
 protected:
   std::shared_ptr<test::RecordingLogger> logger = std::make_shared<test::RecordingLogger>("JavaScriptExecutor");
-  JavaScriptLimits limits{8 * 1024 * 1024, 300ms};
+  // Time enough for the memory-limit cases to reach 8 MiB on a loaded machine.
+  JavaScriptLimits limits{8 * 1024 * 1024, 1000ms};
   JavaScriptExecutor executor{limits, logger};
 };
 

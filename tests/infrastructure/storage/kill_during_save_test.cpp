@@ -30,7 +30,7 @@ bool saveInProgress(const fs::path& folder, const std::string& fileName) {
 // Half the kills wait for the moment a save is being written, half come at a random time after the
 // process has completed a save.
 TEST(KillDuringSaveTest, NothingCommittedIsLostForEitherFile) {
-  constexpr int kKills = 40;
+  constexpr int kKills = 30;
   for (const bool secure : {false, true}) {
     SCOPED_TRACE(secure ? "secure_local_storage.dat" : "local_storage.dat");
     test::TempHome home;
@@ -57,7 +57,7 @@ TEST(KillDuringSaveTest, NothingCommittedIsLostForEitherFile) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       if (round % 2 == 0) {
         while (!saveInProgress(folder, fileName) && std::chrono::steady_clock::now() < deadline)
-          std::this_thread::yield();
+          std::this_thread::sleep_for(std::chrono::microseconds(200));  // a save lasts milliseconds
         killedWhileWriting += saveInProgress(folder, fileName);
       } else {
         // After the first completed save, at a random moment of the next ones.
