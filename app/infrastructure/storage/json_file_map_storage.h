@@ -22,7 +22,7 @@ using JsonMap = nlohmann::json;
 struct ByteProtection {
   std::function<Bytes(const Bytes&)> protect;
   std::function<Bytes(const Bytes&)> unprotect;
-  std::function<bool(const std::exception_ptr&)> isDamagedData;
+  std::function<bool(const std::exception_ptr&)> isDamagedData{};
 };
 
 // Reads and writes one settings file as a whole. Two variants: clear text ("local_storage.dat" in
