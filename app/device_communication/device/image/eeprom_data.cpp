@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "device_communication/device/exceptions/device_communication_exception.h"
+#include "domain/device/device_property_serialization_exception.h"
 #include "domain/profiles/device_profile/device_property_extensions.h"
 #include "shared/exceptions/state_error.h"
 #include "shared/logging/logger_factory_instance.h"
