@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QVariantAnimation>
 
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/expandable/expandable.h"
@@ -124,6 +125,39 @@ TEST(ExpandableTest, ExpandSelectSubmitAndCollapse) {
   o.editor = new QLineEdit;
   o.textController = nullptr;
   EXPECT_EQ(argb(Expandable(theme, o).valueColor()), 0xFFFF6600u);
+}
+
+TEST(ExpandableTest, BodyOpensAndClosesOverTwoHundredMillisecondsEasingIn) {
+  const Theme theme = Theme::light();
+  ExpandableOptions o;
+  o.title = QStringLiteral("Name");
+  o.editor = new QLineEdit(QStringLiteral("Upper floor"));
+  Expandable expandable(theme, o);
+  showAt(&expandable, 400);
+  const int full = expandable.body()->sizeHint().height();
+  ASSERT_GT(full, 0);
+  QVariantAnimation* size = expandable.sizeAnimation();
+  QTest::mouseClick(expandable.header(), Qt::LeftButton);
+  ASSERT_EQ(size->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(size->duration(), 200);
+  EXPECT_TRUE(expandable.body()->isVisible());
+  size->setCurrentTime(0);
+  EXPECT_EQ(expandable.body()->maximumHeight(), 0);
+  size->setCurrentTime(100);
+  // Easing in: slower at first, so less than half the height at half the time.
+  EXPECT_GT(expandable.body()->maximumHeight(), 0);
+  EXPECT_LT(expandable.body()->maximumHeight(), full / 2);
+  size->setCurrentTime(200);
+  EXPECT_EQ(size->state(), QAbstractAnimation::Stopped);
+  QApplication::processEvents();
+  EXPECT_EQ(expandable.body()->height(), full);
+
+  QTest::mouseClick(expandable.header(), Qt::LeftButton);
+  EXPECT_FALSE(expandable.isExpanded());
+  size->setCurrentTime(150);
+  EXPECT_TRUE(expandable.body()->isVisible()) << "shown while it closes";
+  size->setCurrentTime(200);
+  EXPECT_FALSE(expandable.body()->isVisible());
 }
 
 TEST(StepProgressTest, MarksTable) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QVariantAnimation>
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -230,6 +232,53 @@ TEST(ChartTest, ReadOutFollowsTheDataUntilThePointerRests) {
   QMouseEvent move(QEvent::MouseMove, at, chartWidget.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(&chartWidget, &move);
   EXPECT_TRUE(chartWidget.isHovering());
+}
+
+TEST(ChartTest, NewDataMovesLinearlyOverTheAnimationDuration) {
+  const Theme theme = Theme::light();
+  // A curve of three points; the y range 0..200 halves every plot position.
+  HalvexChartGraph curve{QStringLiteral("curve"), Qt::blue, 0, 200, QStringLiteral("%"),
+                         {{0, 20, {}}, {1, 40, {}}, {2, 60, {}}}};
+  HalvexChartOptions o;
+  o.animationDurationMs = 500;
+  HalvexChart chartWidget(theme, {curve}, o);
+  showAt(&chartWidget, 400, 200);
+  ASSERT_NE(chartWidget.dataAnimation()->state(), QAbstractAnimation::Running) << "the first build does not animate";
+  EXPECT_DOUBLE_EQ(chartWidget.drawnPlotY(curve, curve.points[1]), 20);
+
+  HalvexChartGraph moved = curve;
+  moved.points = {{0, 20, {}}, {1, 120, {}}, {2, 60, {}}, {3, 100, {}}};
+  chartWidget.setGraphs({moved});
+  QVariantAnimation* animation = chartWidget.dataAnimation();
+  ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(animation->duration(), 500);
+  struct Case {
+    int ms;
+    double second;  // plot position of the point at x 1, which moves from 20 to 60
+  };
+  for (const Case c : {Case{0, 20}, Case{125, 30}, Case{250, 40}, Case{400, 52}}) {
+    animation->setCurrentTime(c.ms);
+    EXPECT_DOUBLE_EQ(chartWidget.drawnPlotY(moved, moved.points[1]), c.second) << c.ms;
+    EXPECT_DOUBLE_EQ(chartWidget.drawnPlotY(moved, moved.points[0]), 10) << "unchanged points stay";
+    EXPECT_DOUBLE_EQ(chartWidget.drawnPlotY(moved, moved.points[3]), 50) << "a new point has no start: drawn where it belongs";
+  }
+  // A change during a change starts from what is drawn at that moment.
+  HalvexChartGraph back = curve;
+  chartWidget.setGraphs({back});
+  animation->setCurrentTime(250);
+  EXPECT_DOUBLE_EQ(chartWidget.drawnPlotY(back, back.points[1]), (52 + 20) / 2.0);
+  animation->setCurrentTime(500);
+  EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
+  EXPECT_DOUBLE_EQ(chartWidget.drawnPlotY(back, back.points[1]), 20);
+
+  // The live trend passes no duration: new samples are drawn at once.
+  HalvexChartOptions live;
+  live.isLive = true;
+  HalvexChart trend(theme, {curve}, live);
+  showAt(&trend, 400, 200);
+  trend.setGraphs({moved});
+  EXPECT_NE(trend.dataAnimation()->state(), QAbstractAnimation::Running);
+  EXPECT_DOUBLE_EQ(trend.drawnPlotY(moved, moved.points[1]), 60);
 }
 
 TEST(WebViewTest, LoadsLaterDropsWhenGoneAndStaysEmptyWhenMissing) {

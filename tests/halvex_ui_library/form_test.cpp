@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 #include "halvex_ui_library/form/autofill_input_field.h"
 #include "halvex_ui_library/form/comment_input_field.h"
 #include "halvex_ui_library/form/number_input_field.h"
@@ -141,6 +143,10 @@ TEST(TextInputFieldTest, LimitsAndLongErrors) {
   EXPECT_EQ(submitted, (std::vector<QString>{"abc"}));
   EXPECT_EQ(field.shownErrorText().count(QLatin1Char('\n')), 2);  // three lines, the last cut
   EXPECT_TRUE(field.shownErrorText().endsWith(QChar(0x2026)));
+  // Each line fits the indented space it is drawn in, so none wraps a second time there.
+  const QFontMetricsF metrics(theme.inputDecoration.errorStyle.font());
+  for (const QString& line : field.shownErrorText().split(QLatin1Char('\n')))
+    EXPECT_LE(metrics.horizontalAdvance(line), 200 - 12) << line.toStdString();
 }
 
 TEST(CommentInputFieldTest, CounterLimitAndKeptText) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QVariantAnimation>
+
 #include "halvex_ui_library/search_bar/halvex_search_bar.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
 #include "halvex_ui_library/switch/halvex_choice_chip.h"
@@ -50,8 +54,66 @@ TEST(SearchBarTest, CollapsibleFormOpensEmptyAndHidesItsLineOnMobile) {
   QTest::mouseClick(bar->openButton(), Qt::LeftButton);
   EXPECT_TRUE(bar->field()->text().isEmpty());
   QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+  // Closed at once after opening: the line never began to fade, so it stays.
+  EXPECT_NE(bar->dividerAnimation()->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(bar->dividerOpacity(), 1.0);
   window.resize(480, 200);
+  EXPECT_EQ(bar->dividerTargetOpacity(), 0.0);
+  bar->dividerAnimation()->setCurrentTime(300);
   EXPECT_EQ(bar->dividerOpacity(), 0.0);
+}
+
+double opacityOf(QWidget* w) {
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+  return effect ? effect->opacity() : 1.0;
+}
+
+TEST(SearchBarTest, RowsCrossFadeAndTheDividerFollowsInThreeHundredMilliseconds) {
+  const Theme theme = Theme::light();
+  SearchBarOptions o;
+  o.alwaysExpanded = false;
+  auto* leading = new QLabel(QStringLiteral("Devices"));
+  o.leading = leading;
+  QWidget window;
+  auto* bar = new HalvexSearchBar(theme, o, &window);
+  showAt(&window, 800, 200);
+  bar->resize(800, bar->sizeHint().height());
+  ASSERT_EQ(bar->dividerOpacity(), 1.0);
+
+  QTest::mouseClick(bar->openButton(), Qt::LeftButton);
+  QVariantAnimation* fade = bar->switchAnimation();
+  ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+  EXPECT_EQ(fade->duration(), 300);
+  // Halfway the incoming row, easing in, and the outgoing one, easing out, are both at a quarter.
+  fade->setCurrentTime(150);
+  EXPECT_TRUE(bar->field()->isVisible());
+  EXPECT_TRUE(leading->isVisible());
+  EXPECT_NEAR(opacityOf(bar->field()), 0.25, 1e-9);
+  EXPECT_NEAR(opacityOf(bar->closeButton()), 0.25, 1e-9);
+  EXPECT_NEAR(opacityOf(leading), 0.25, 1e-9);
+  EXPECT_NEAR(opacityOf(bar->openButton()), 0.25, 1e-9);
+  fade->setCurrentTime(300);
+  EXPECT_EQ(fade->state(), QAbstractAnimation::Stopped);
+  EXPECT_EQ(bar->field()->graphicsEffect(), nullptr) << "a row at rest is drawn directly";
+  EXPECT_FALSE(leading->isVisible());
+  EXPECT_FALSE(bar->openButton()->isVisible());
+
+  // The divider fades out linearly while the bar is open.
+  QVariantAnimation* divider = bar->dividerAnimation();
+  ASSERT_EQ(divider->state(), QAbstractAnimation::Running);
+  divider->setCurrentTime(150);
+  EXPECT_NEAR(bar->dividerOpacity(), 0.5, 1e-9);
+  divider->setCurrentTime(300);
+  EXPECT_EQ(bar->dividerOpacity(), 0.0);
+
+  // Closing again before the fade ends swaps the roles of the rows.
+  QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+  fade->setCurrentTime(60);
+  QTest::mouseClick(bar->openButton(), Qt::LeftButton);
+  EXPECT_TRUE(bar->isOpen());
+  fade->setCurrentTime(300);
+  EXPECT_TRUE(bar->field()->isVisible());
+  EXPECT_FALSE(bar->openButton()->isVisible());
 }
 
 TEST(SelectionControlsTest, SwitchAndCheckbox) {

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QPainter>
 #include <QtTest/QTest>
 
 #include "halvex_ui_library/form/autofill_input_field.h"
@@ -6,6 +7,7 @@
 #include "halvex_ui_library/form/number_input_field.h"
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/search_bar/halvex_search_bar.h"
+#include "halvex_ui_library/slider/track_shapes.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
 #include "halvex_ui_library/switch/halvex_choice_chip.h"
 #include "halvex_ui_library/switch/halvex_switch.h"
@@ -15,6 +17,29 @@ namespace halvex::gallery {
 namespace {
 
 using namespace ui_library;
+
+// The slider tracks of the theme, drawn as a slider would (no screen has one yet).
+class TrackPreview : public QWidget {
+public:
+  TrackPreview(const Theme& theme, bool range, bool enabled, QWidget* parent)
+      : QWidget(parent), theme_(theme), range_(range), enabled_(enabled) {
+    setFixedSize(240, 24);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const SliderTheme& slider = theme_.slider;
+    if (range_)
+      slider.rangeTrackShape.paint(painter, rect(), slider, theme_.colorScheme.primary, 0.25, 0.7, enabled_, 12);
+    else
+      slider.trackShape.paint(painter, rect(), slider, theme_.colorScheme.primary, 0.4, enabled_, 12);
+  }
+
+private:
+  Theme theme_;
+  bool range_, enabled_;
+};
 const QStringList fieldStates{"rest", "hover", "focused", "error", "long texts", "filled"};
 const QString longText = QStringLiteral(
     "Supply air temperature set point of the second ventilation zone on the upper floor of the building");
@@ -83,6 +108,11 @@ void addFormEntries(std::vector<GalleryEntry>& entries) {
                        std::function<void(bool)> change;
                        if (!state.startsWith(QLatin1String("disabled"))) change = [](bool) {};
                        return static_cast<QWidget*>(new HalvexSwitch(theme, state.endsWith(QLatin1String("on")), change, host));
+                     }});
+  entries.push_back({"HalvexTrackShape", {"rest", "disabled", "range", "range disabled"}, false,
+                     [](const Theme& theme, const QString& state, QWidget* host) {
+                       return static_cast<QWidget*>(new TrackPreview(theme, state.startsWith(QLatin1String("range")),
+                                                                     !state.endsWith(QLatin1String("disabled")), host));
                      }});
   entries.push_back({"CheckboxField", {"rest", "checked", "hover", "disabled", "long texts", "rich text"}, true,
                      [](const Theme& theme, const QString& state, QWidget* host) {

@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include "halvex_ui_library/breadcrumb/breadcrumb.h"
 #include "halvex_ui_library/buttons/halvex_close_button.h"
@@ -44,9 +45,15 @@ void addNavigationEntries(std::vector<GalleryEntry>& entries) {
                        o.primaryButton = b;
                        o.disabled = is(state, "disabled");
                        o.logo = logo(theme);
-                       auto* header = new ResponsiveHeader(theme, o, host);
-                       if (is(state, "menu open")) host->setMinimumHeight(420);
-                       return static_cast<QWidget*>(header);
+                       if (!is(state, "menu open")) return static_cast<QWidget*>(new ResponsiveHeader(theme, o, host));
+                       // The header at the top of a taller page, so that the open menu has room below it.
+                       auto* page = new QWidget(host);
+                       page->setMinimumHeight(420);
+                       auto* column = new QVBoxLayout(page);
+                       column->setContentsMargins(0, 0, 0, 0);
+                       column->addWidget(new ResponsiveHeader(theme, o, page));
+                       column->addStretch(1);
+                       return page;
                      },
                      [](QWidget* component, const QString& state) {
                        if (!is(state, "menu open")) return;

@@ -1,5 +1,6 @@
 #include "ui_gallery/gallery.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
@@ -18,6 +19,15 @@ QString slug(QString text) { return text.replace(QLatin1Char(' '), QLatin1Char('
 QWidget* targetOf(QWidget* component) {
   if (auto* named = component->findChild<QWidget*>(QStringLiteral("galleryTarget"))) return named;
   return component;
+}
+
+// Pictures show components at rest: animations that end (fades, openings) are run to their end;
+// endless ones (the spinner) are left where they are.
+void finishAnimations(QWidget* host) {
+  for (QAbstractAnimation* animation : host->findChildren<QAbstractAnimation*>())
+    if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() >= 0)
+      animation->setCurrentTime(animation->totalDuration());
+  QApplication::processEvents();
 }
 
 }  // namespace
@@ -126,6 +136,9 @@ QStringList renderGallery(const QString& folder) {
         QApplication::processEvents();
       }
     }
+    finishAnimations(&host);
+    if (width) host.resize(width, host.sizeHint().height());
+    else host.adjustSize();
     QApplication::processEvents();
     const QString path = QDir(folder).filePath(shot.fileName());
     if (host.grab().save(path, "PNG")) written << path;

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 #include <cmath>
 
 #include "halvex_ui_library/helpers/painting.h"
@@ -16,9 +17,24 @@ HalvexChart::HalvexChart(const Theme& theme, std::vector<HalvexChartGraph> graph
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  animation_ = new QVariantAnimation(this);
+  animation_->setStartValue(0.0);
+  animation_->setEndValue(1.0);
+  animation_->setEasingCurve(QEasingCurve::Linear);
+  connect(animation_, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 void HalvexChart::setGraphs(std::vector<HalvexChartGraph> graphs) {
+  if (options_.animationDurationMs > 0) {
+    // Start from what is drawn now, so that a change arriving during a change goes on smoothly.
+    std::map<QString, std::map<double, double>> start;
+    for (const auto& g : shownGraphs())
+      for (const auto& p : g.points) start[g.name][p.x] = drawnPlotY(g, p);
+    startPlotY_ = std::move(start);
+    animation_->stop();
+    animation_->setDuration(options_.animationDurationMs);
+    animation_->start();
+  }
   graphs_ = std::move(graphs);
   if ((!hoveredX_ || !hovering_) && !graphs_.empty() && !graphs_.front().points.empty())
     hoveredX_ = graphs_.front().points.back().x;
@@ -94,6 +110,17 @@ void HalvexChart::updateHoveredX(std::optional<double> spotX, bool interacting) 
   update();
 }
 
+double HalvexChart::drawnPlotY(const HalvexChartGraph& shown, const ChartPoint& point) const {
+  const double target = chart::plotY(shown, point.y);
+  if (animation_->state() != QAbstractAnimation::Running) return target;
+  const auto series = startPlotY_.find(shown.name);
+  if (series == startPlotY_.end()) return target;
+  const auto start = series->second.find(point.x);
+  if (start == series->second.end()) return target;
+  const double t = animation_->currentValue().toDouble();
+  return start->second + (target - start->second) * t;
+}
+
 void HalvexChart::mouseMoveEvent(QMouseEvent* event) { updateHoveredX(spotAt(event->position().x()), true); }
 void HalvexChart::mousePressEvent(QMouseEvent* event) { updateHoveredX(spotAt(event->position().x()), true); }
 void HalvexChart::mouseReleaseEvent(QMouseEvent*) { updateHoveredX(std::nullopt, false); }
@@ -117,7 +144,7 @@ void HalvexChart::paintEvent(QPaintEvent*) {
   for (const auto& g : shown) {
     QPainterPath path;
     for (std::size_t i = 0; i < g.points.size(); ++i) {
-      const QPointF at = toWidget(g.points[i].x, chart::plotY(g, g.points[i].y));
+      const QPointF at = toWidget(g.points[i].x, drawnPlotY(g, g.points[i]));
       if (i == 0) path.moveTo(at);
       else path.lineTo(at);
     }
@@ -160,7 +187,7 @@ void HalvexChart::paintEvent(QPaintEvent*) {
       if (p.x == *hoveredX_) {
         painter.setPen(QPen(dotOutline, 1));
         painter.setBrush(g.color);
-        painter.drawEllipse(toWidget(p.x, chart::plotY(g, p.y)), 3, 3);
+        painter.drawEllipse(toWidget(p.x, drawnPlotY(g, p)), 3, 3);
       }
 }
 

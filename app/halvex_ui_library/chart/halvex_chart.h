@@ -1,7 +1,10 @@
 #pragma once
 #include <QWidget>
 
+#include <map>
 #include <optional>
+
+class QVariantAnimation;
 
 #include "halvex_ui_library/chart/halvex_chart_data.h"
 #include "halvex_ui_library/theme/theme.h"
@@ -36,6 +39,11 @@ public:
   std::optional<double> spotAt(double widgetX) const;
   // Pointer handling as the chart does it: during an interaction the x of a sample becomes the read-out.
   void updateHoveredX(std::optional<double> spotX, bool interacting);
+  // The plot position (0..100) a point of a shown series is drawn at now: while new data animates
+  // in, between where the same series drew the same x before and where it belongs.
+  double drawnPlotY(const HalvexChartGraph& shown, const ChartPoint& point) const;
+  // Runs for the animation duration after each change of the data, linearly (Qt's animation clock).
+  QVariantAnimation* dataAnimation() const { return animation_; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -56,6 +64,8 @@ private:
   HalvexChartOptions options_;
   std::optional<double> hoveredX_;
   bool hovering_ = false;
+  QVariantAnimation* animation_ = nullptr;
+  std::map<QString, std::map<double, double>> startPlotY_;  // by series name, then x
 };
 
 }  // namespace halvex::ui_library

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/list_item/list_item.h"
@@ -79,6 +80,23 @@ Expandable::Expandable(const Theme& theme, ExpandableOptions options, QWidget* p
   column->setSpacing(0);
   column->addWidget(header_);
   column->addWidget(body_);
+  sizeAnimation_ = new QVariantAnimation(this);
+  sizeAnimation_->setDuration(200);
+  // The ease-in curve of the engine's expansion rows: cubic (0.42, 0) (1, 1).
+  QEasingCurve easeIn(QEasingCurve::BezierSpline);
+  easeIn.addCubicBezierSegment(QPointF(0.42, 0), QPointF(1, 1), QPointF(1, 1));
+  sizeAnimation_->setEasingCurve(easeIn);
+  connect(sizeAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& height) {
+    body_->setMaximumHeight(height.toInt());
+    updateGeometry();
+    adjustSize();
+  });
+  connect(sizeAnimation_, &QVariantAnimation::finished, this, [this] {
+    body_->setMaximumHeight(QWIDGETSIZE_MAX);
+    body_->setVisible(expanded_);
+    updateGeometry();
+    adjustSize();
+  });
 }
 
 Glyph Expandable::indicatorGlyph() const { return expanded_ ? HalvexIcons::upArrow : HalvexIcons::downArrow; }
@@ -86,8 +104,18 @@ Glyph Expandable::indicatorGlyph() const { return expanded_ ? HalvexIcons::upArr
 QColor Expandable::valueColor() const { return valueColor_; }
 
 void Expandable::setExpanded(bool expanded) {
+  // From the height shown now, so that reversing halfway does not jump.
+  const int from = body_->isVisible() ? body_->height() : 0;
+  const bool changed = expanded != expanded_;
   expanded_ = expanded;
-  body_->setVisible(expanded_);
+  sizeAnimation_->stop();
+  if (changed) {
+    body_->setMaximumHeight(from);
+    body_->setVisible(true);
+    sizeAnimation_->setStartValue(from);
+    sizeAnimation_->setEndValue(expanded_ ? body_->sizeHint().height() : 0);
+    sizeAnimation_->start();
+  }
   indicator_->setIcon(indicatorGlyph());
   if (expanded_ && options_.textController) {
     options_.textController->setFocus();

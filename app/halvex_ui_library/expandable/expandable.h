@@ -2,6 +2,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+class QVariantAnimation;
+
 #include <functional>
 #include <optional>
 
@@ -36,6 +38,8 @@ public:
   QWidget* confirmButton() const { return confirm_; }
   Glyph indicatorGlyph() const;
   QColor valueColor() const;
+  // The body opens and closes over 200 ms, easing in; it is hidden once closed.
+  QVariantAnimation* sizeAnimation() const { return sizeAnimation_; }
 
 private:
   ExpandableOptions options_;
@@ -45,6 +49,7 @@ private:
   QWidget* confirm_ = nullptr;
   QColor valueColor_;
   bool expanded_ = false;
+  QVariantAnimation* sizeAnimation_ = nullptr;
 };
 
 }  // namespace halvex::ui_library

@@ -13,6 +13,7 @@ namespace {
 QSize preferredSize(const QWidget* w) { return w->sizeHint().isValid() ? w->sizeHint() : w->size(); }
 constexpr int fieldHeight = 48;
 constexpr int labelGap = 4;
+constexpr int errorIndent = 12;
 constexpr int recommendationGap = 8;
 constexpr int recommendationBottom = 16;
 }  // namespace
@@ -94,7 +95,7 @@ QString TextInputField::labelText() const {
 
 QString TextInputField::shownErrorText() const {
   if (!options_.errorText) return {};
-  return elidedLines(theme_.inputDecoration.errorStyle.font(), *options_.errorText, std::max(1, width()), 3);
+  return elidedLines(theme_.inputDecoration.errorStyle.font(), *options_.errorText, errorTextWidth(), 3);
 }
 
 void TextInputField::updateLabelColor() {
@@ -155,8 +156,12 @@ int TextInputField::labelHeight() const {
 int TextInputField::errorHeight() const {
   if (!options_.errorText) return 0;
   return static_cast<int>(std::ceil(wrappedTextHeight(*options_.errorText, theme_.inputDecoration.errorStyle,
-                                                      std::max(1, width()), 3))) + 4;
+                                                      errorTextWidth(), 3))) + 4;
 }
+
+// The message is indented like the typed text; wrapping, eliding and drawing all use this width,
+// else a line cut for one width wraps again when drawn into another.
+int TextInputField::errorTextWidth() const { return std::max(1, width() - errorIndent); }
 
 QRect TextInputField::fieldRect() const { return QRect(0, labelHeight(), width(), fieldHeight); }
 
@@ -208,7 +213,7 @@ void TextInputField::paintEvent(QPaintEvent*) {
   painter.fillRect(QRectF(0, field.bottom() + 1 - width, this->width(), width), underlineColor());
   int y = field.bottom() + 1;
   if (options_.errorText) {
-    drawStyledText(painter, QRectF(12, y + 4, this->width() - 12, errorHeight() - 4), Qt::AlignLeft | Qt::TextWordWrap,
+    drawStyledText(painter, QRectF(errorIndent, y + 4, errorTextWidth(), errorHeight() - 4), Qt::AlignLeft | Qt::TextWordWrap,
                    shownErrorText(), theme_.inputDecoration.errorStyle);
     y += errorHeight();
   }

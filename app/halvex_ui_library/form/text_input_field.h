@@ -70,6 +70,7 @@ private:
   void onEdited(const QString& newText);
   int labelHeight() const;
   int errorHeight() const;
+  int errorTextWidth() const;
   void relayout();
 
   Theme theme_;

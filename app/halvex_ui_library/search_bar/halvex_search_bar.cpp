@@ -1,6 +1,10 @@
 #include "halvex_ui_library/search_bar/halvex_search_bar.h"
 
+#include <QEasingCurve>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include "halvex_ui_library/buttons/secondary_icon_button.h"
 #include "halvex_ui_library/helpers/screen_type.h"
@@ -28,6 +32,23 @@ protected:
 private:
   std::function<void()> onPressed_;
 };
+
+constexpr int fadeMs = 300;
+
+// Opacity 1 removes the effect, so a row at rest is drawn directly.
+void setOpacity(QWidget* widget, double opacity) {
+  if (!widget) return;
+  if (opacity >= 1) {
+    widget->setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(opacity);
+}
 
 ButtonOptions iconOptions(Glyph glyph, std::function<void()> onPressed) {
   ButtonOptions o;
@@ -58,33 +79,105 @@ HalvexSearchBar::HalvexSearchBar(const Theme& theme, SearchBarOptions options, Q
     if (options_.leading) options_.leading->setParent(this);
     openButton_ = new SecondaryIconButton(theme, iconOptions(HalvexIcons::search, [this] {
       field_->setText(QString());
-      setOpen(true);
+      setOpen(true, true);
     }), std::nullopt, this);
     openButton_->setObjectName("openSearchButton");
     closeButton_ = new SecondaryIconButton(theme, iconOptions(HalvexIcons::close, [this, report] {
-      setOpen(false);
+      setOpen(false, true);
       report(QString());
     }), std::nullopt, this);
     closeButton_->setObjectName("closeSearchButton");
   }
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setOpen(open_);
+  switch_ = new QVariantAnimation(this);
+  switch_->setDuration(fadeMs);
+  switch_->setStartValue(0.0);
+  switch_->setEndValue(1.0);
+  connect(switch_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { showSwitchProgress(v.toDouble()); });
+  connect(switch_, &QVariantAnimation::finished, this, [this] { finishSwitch(); });
+  dividerFade_ = new QVariantAnimation(this);
+  dividerFade_->setDuration(fadeMs);
+  connect(dividerFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    dividerOpacity_ = v.toDouble();
+    update();
+  });
+  dividerOpacity_ = dividerTargetOpacity();
+  setOpen(open_, false);
 }
 
-void HalvexSearchBar::setOpen(bool open) {
+std::vector<QWidget*> HalvexSearchBar::row(bool open) const {
+  if (open) return {field_, closeButton_};
+  return {options_.leading, openButton_};
+}
+
+void HalvexSearchBar::setOpen(bool open, bool animate) {
+  const bool changed = open != open_;
   open_ = open;
-  field_->setVisible(open_);
-  if (openButton_) openButton_->setVisible(!open_);
-  if (closeButton_) closeButton_->setVisible(open_);
-  if (options_.leading) options_.leading->setVisible(!open_);
-  if (open_ && !options_.alwaysExpanded) field_->setFocus();
   relayout();
-  update();
+  if (options_.alwaysExpanded) {
+    field_->setVisible(true);
+    return;
+  }
+  switch_->stop();
+  if (animate && changed) {
+    // Both rows stay visible while one fades into the other.
+    for (bool which : {true, false})
+      for (QWidget* w : row(which))
+        if (w) w->setVisible(true);
+    showSwitchProgress(0);
+    switch_->start();
+  } else {
+    finishSwitch();
+  }
+  if (open_) field_->setFocus();
+  fadeDivider();
 }
 
-double HalvexSearchBar::dividerOpacity() const {
+void HalvexSearchBar::showSwitchProgress(double progress) {
+  const double incoming = QEasingCurve(QEasingCurve::InQuad).valueForProgress(progress);
+  const double outgoing = 1 - QEasingCurve(QEasingCurve::OutQuad).valueForProgress(progress);
+  for (QWidget* w : row(open_)) setOpacity(w, incoming);
+  for (QWidget* w : row(!open_)) setOpacity(w, outgoing);
+}
+
+void HalvexSearchBar::finishSwitch() {
+  for (bool which : {true, false})
+    for (QWidget* w : row(which)) {
+      if (!w) continue;
+      setOpacity(w, 1);
+      w->setVisible(which == open_);
+    }
+}
+
+double HalvexSearchBar::dividerTargetOpacity() const {
   if (options_.alwaysExpanded) return 0;
   return !open_ && !isMobile(window()->width()) ? 1.0 : 0.0;
+}
+
+void HalvexSearchBar::fadeDivider() {
+  const double target = dividerTargetOpacity();
+  if (dividerFade_->state() == QAbstractAnimation::Running && dividerFade_->endValue().toDouble() == target) return;
+  dividerFade_->stop();
+  if (dividerOpacity_ == target) return;
+  dividerFade_->setStartValue(dividerOpacity_);
+  dividerFade_->setEndValue(target);
+  dividerFade_->start();
+}
+
+void HalvexSearchBar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The divider depends on the window's width class: follow the window's resizes.
+  if (watchedWindow_ != window()) {
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = window();
+    if (watchedWindow_ != this) watchedWindow_->installEventFilter(this);
+  }
+  fadeDivider();
+}
+
+bool HalvexSearchBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedWindow_ && event->type() == QEvent::Resize) fadeDivider();
+  return QWidget::eventFilter(watched, event);
 }
 
 QSize HalvexSearchBar::sizeHint() const {
@@ -98,19 +191,18 @@ void HalvexSearchBar::relayout() {
     field_->setGeometry(0, 0, width(), rowHeight);
     return;
   }
+  // Both rows are placed: during the cross-fade both are shown.
   const int buttonTop = (rowHeight - 36) / 2;
-  if (open_) {
-    field_->setGeometry(0, 0, width() - 36 - 16, rowHeight);
-    closeButton_->move(width() - 36, buttonTop);
-  } else {
-    if (options_.leading) options_.leading->setGeometry(0, 0, width() - 36, rowHeight);
-    openButton_->move(width() - 36, buttonTop);
-  }
+  field_->setGeometry(0, 0, width() - 36 - 16, rowHeight);
+  closeButton_->move(width() - 36, buttonTop);
+  if (options_.leading) options_.leading->setGeometry(0, 0, width() - 36, rowHeight);
+  openButton_->move(width() - 36, buttonTop);
 }
 
 void HalvexSearchBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   relayout();
+  fadeDivider();
 }
 
 void HalvexSearchBar::paintEvent(QPaintEvent*) {

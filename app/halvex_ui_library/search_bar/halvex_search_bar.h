@@ -1,7 +1,11 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
+
+class QVariantAnimation;
 
 #include "halvex_ui_library/form/text_input_field.h"
 
@@ -28,16 +32,28 @@ public:
   QWidget* clearButton() const { return clearButton_; }
   QWidget* openButton() const { return openButton_; }
   QWidget* closeButton() const { return closeButton_; }
-  // Opacity of the line under the collapsible bar: 1 while closed on a wider than mobile screen.
-  double dividerOpacity() const;
+  // Opacity of the line under the collapsible bar as drawn now; it fades to its target.
+  double dividerOpacity() const { return dividerOpacity_; }
+  // 1 while closed on a wider than mobile window, else 0.
+  double dividerTargetOpacity() const;
+  // The 300 ms cross-fade between the closed and the open row, and the divider's fade; both run
+  // on Qt's animation clock (tests set their time directly).
+  QVariantAnimation* switchAnimation() const { return switch_; }
+  QVariantAnimation* dividerAnimation() const { return dividerFade_; }
   QSize sizeHint() const override;
 
 protected:
   void resizeEvent(QResizeEvent*) override;
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void setOpen(bool open);
+  void setOpen(bool open, bool animate);
+  void showSwitchProgress(double progress);
+  void finishSwitch();
+  void fadeDivider();
+  std::vector<QWidget*> row(bool open) const;
   void relayout();
 
   Theme theme_;
@@ -47,6 +63,10 @@ private:
   QWidget* openButton_ = nullptr;
   QWidget* closeButton_ = nullptr;
   bool open_ = false;
+  QVariantAnimation* switch_ = nullptr;
+  QVariantAnimation* dividerFade_ = nullptr;
+  double dividerOpacity_ = 0;
+  QPointer<QWidget> watchedWindow_;
 };
 
 }  // namespace halvex::ui_library

@@ -1,5 +1,7 @@
 #include "halvex_ui_library/theme/theme.h"
 
+#include "halvex_ui_library/theme/interpolation.h"
+
 namespace halvex::ui_library {
 
 QColor CheckboxTheme::fill(const ControlStates& s) const {
@@ -49,7 +51,8 @@ Theme Theme::light(const QColor& primaryColor, const QColor& surface) {
   t.checkbox = {scheme.primary, t.primarySwatch.shade(400)};
   t.radio = {scheme.primary, t.primarySwatch.shade(400)};
   t.switchTheme = {scheme.primary};
-  t.slider = {4, palette::lightGrey, t.primarySwatch.shade(700), palette::lightGrey};
+  t.slider = {4, palette::lightGrey, t.primarySwatch.shade(700), palette::lightGrey, HalvexTrackShape{},
+              HalvexRangeSliderTrackShape{}};
   t.divider = {scheme.surface, 1};
   t.card = {palette::white, palette::shadow, palette::white};
   t.bottomNavigation = BottomNavigationBarTheme::light(scheme);
@@ -98,6 +101,37 @@ std::vector<std::string> Theme::extensionNames() const {
   std::apply([&](const auto&... e) { ((e ? (void)names.emplace_back(std::decay_t<decltype(*e)>::name) : void()), ...); },
              extensions);
   return names;
+}
+
+Theme Theme::lerp(const Theme& a, const Theme& b, double t) {
+  Theme result = t < 0.5 ? a : b;
+  using S = ColorScheme;
+  result.colorScheme = lerpFields(a.colorScheme, b.colorScheme, t, &S::primary, &S::onPrimary, &S::secondary,
+                                  &S::onSecondary, &S::error, &S::onError, &S::surface, &S::onSurface, &S::shadow);
+  result.primarySwatch = lerpValue(a.primarySwatch, b.primarySwatch, t);
+  std::apply(
+      [&](auto&... slot) {
+        (
+            [&](auto& extension) {
+              using E = typename std::remove_reference_t<decltype(extension)>::value_type;
+              const auto& first = std::get<std::optional<E>>(a.extensions);
+              const auto& second = std::get<std::optional<E>>(b.extensions);
+              if (first && second) extension = E::lerp(*first, *second, t);
+            }(slot),
+            ...);
+      },
+      result.extensions);
+  return result;
+}
+
+AnyThemeExtension lerpExtension(const AnyThemeExtension& a, const AnyThemeExtension& b, double t) {
+  return std::visit(
+      [&](const auto& first) -> AnyThemeExtension {
+        using E = std::decay_t<decltype(first)>;
+        if (const E* second = std::get_if<E>(&b)) return E::lerp(first, *second, t);
+        return first;
+      },
+      a);
 }
 
 }  // namespace halvex::ui_library

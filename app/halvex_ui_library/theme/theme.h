@@ -1,9 +1,11 @@
 #pragma once
+#include "halvex_ui_library/slider/track_shapes.h"
 #include "halvex_ui_library/theme/theme_extensions.h"
 
 #include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 namespace halvex::ui_library {
@@ -45,6 +47,9 @@ struct SwitchTheme {
 struct SliderTheme {
   double trackHeight = 4;
   QColor inactiveTrack, disabledActiveTrack, disabledInactiveTrack;
+  // The active part takes the colour scheme's primary colour when enabled.
+  HalvexTrackShape trackShape;
+  HalvexRangeSliderTrackShape rangeTrackShape;
   bool operator==(const SliderTheme&) const = default;
 };
 struct CardTheme {
@@ -130,6 +135,25 @@ struct Theme {
   std::vector<std::string> extensionNames() const;
   // The semantic swatches of the theme, or the fixed ones.
   SemanticColors semanticColors() const { return extension<SemanticColorsExtension>(); }
+
+  // The theme between `a` (t = 0) and `b` (t = 1), for an animated change of theme: the colour
+  // scheme, the primary swatch and every extension that both carry blend; an extension only one
+  // carries, and every other field, is the nearer theme's.
+  static Theme lerp(const Theme& a, const Theme& b, double t);
 };
+
+namespace detail {
+template <class Tuple>
+struct ExtensionVariant;
+template <class... E>
+struct ExtensionVariant<std::tuple<std::optional<E>...>> {
+  using type = std::variant<E...>;
+};
+}  // namespace detail
+
+// Any one theme extension, for code that handles extensions without knowing their kind.
+using AnyThemeExtension = detail::ExtensionVariant<Theme::Extensions>::type;
+// Blends two extensions of one kind; given one of another kind, `a` is returned unchanged.
+AnyThemeExtension lerpExtension(const AnyThemeExtension& a, const AnyThemeExtension& b, double t);
 
 }  // namespace halvex::ui_library

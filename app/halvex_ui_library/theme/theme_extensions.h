@@ -1,7 +1,7 @@
 #pragma once
 // The theme extensions: immutable look values of the library's own controls, each with its
-// light value (built from the colour scheme) and the fallback a control uses when the theme
-// does not carry it.
+// light value (built from the colour scheme), the fallback a control uses when the theme
+// does not carry it, and its blend with another value of its kind (lerp, t from 0 to 1).
 #include "halvex_ui_library/theme/color_scheme.h"
 #include "halvex_ui_library/theme/text_style.h"
 
@@ -11,6 +11,7 @@ namespace halvex::ui_library {
   static constexpr const char* name = #Name;                     \
   static Name light(const ColorScheme& scheme);                  \
   static Name fallback(const ColorScheme& scheme);               \
+  static Name lerp(const Name& a, const Name& b, double t);      \
   bool operator==(const Name&) const = default;
 
 // Input and data controls.
@@ -177,6 +178,7 @@ struct SemanticColorsExtension : SemanticColors {
   static constexpr const char* name = "SemanticColors";
   static SemanticColorsExtension light(const ColorScheme& scheme);
   static SemanticColorsExtension fallback(const ColorScheme& scheme);
+  static SemanticColorsExtension lerp(const SemanticColorsExtension& a, const SemanticColorsExtension& b, double t);
   bool operator==(const SemanticColorsExtension&) const = default;
 };
 
