@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/qv_bus/qv_op_codes.h"
+
 // QV-Bus telegrams as the monitor sees them on the line.
 namespace halvex::qvmon {
 
@@ -22,11 +24,9 @@ inline size_t dataByteCount(uint8_t header) { return (header >> 4) & 7u; }
 // The address name of a header ("QV1 ", "PP  ", "QV9", ...); none for the answer codes.
 std::optional<std::string> addressName(uint8_t header);
 
-// The bus login's op code: its parameters and check bytes are the device's secret and are
-// never written out.
-inline constexpr uint8_t kLoginOpCode = 78;
+// The bus login: its parameters and check bytes are the device's secret and are never written out.
 inline bool isLogin(std::span<const uint8_t> telegram) {
-  return telegram.size() >= 2 && kindOf(telegram) == TelegramKind::command && telegram[1] == kLoginOpCode;
+  return telegram.size() >= 2 && kindOf(telegram) == TelegramKind::command && telegram[1] == usb::QvOpCode::login;
 }
 
 }  // namespace halvex::qvmon

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "domain/workflows/device_configuration.h"
+#include "shared/extensions/date_time_extension.h"
 
 namespace halvex::device_data {
 
@@ -146,32 +147,9 @@ std::string localIsoDateTime(std::chrono::system_clock::time_point time) {
 }
 
 std::chrono::system_clock::time_point parseIsoDateTime(const std::string& text) {
-  std::tm parts{};
-  int consumed = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
-                  &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &consumed) != 6 || consumed != 19)
-    throw std::invalid_argument("not an ISO-8601 date and time: " + text);
-  std::size_t pos = 19;
-  long micros = 0;
-  if (pos < text.size() && text[pos] == '.') {
-    ++pos;
-    int digits = 0;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-      if (digits < 6) micros = micros * 10 + (text[pos] - '0');
-      ++digits;
-      ++pos;
-    }
-    if (digits == 0) throw std::invalid_argument("not an ISO-8601 date and time: " + text);
-    for (int d = digits; d < 6; ++d) micros *= 10;
-  }
-  const bool utc = pos < text.size() && text[pos] == 'Z';
-  if (utc) ++pos;
-  if (pos != text.size()) throw std::invalid_argument("not an ISO-8601 date and time: " + text);
-  parts.tm_year -= 1900;
-  parts.tm_mon -= 1;
-  parts.tm_isdst = -1;
-  const std::time_t t = utc ? timegm(&parts) : std::mktime(&parts);
-  return std::chrono::system_clock::from_time_t(t) + std::chrono::microseconds(micros);
+  const auto time = parseIso8601(text, ZonelessTime::local);
+  if (!time) throw std::invalid_argument("not an ISO-8601 date and time: " + text);
+  return *time;
 }
 
 }  // namespace halvex::device_data

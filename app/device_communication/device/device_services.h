@@ -10,7 +10,7 @@
 #include "application/debug_data/debug_data_service.h"
 #include "application/device_data/device_data_service.h"
 #include "shared/results/result.h"
-#include "application/platform/device_services.h"
+#include "application/platform/platform_services.h"
 #include "application/log_search/log_search_events_service.h"
 #include "domain/device/connection_type.h"
 #include "device_communication/device/halvex_device.h"

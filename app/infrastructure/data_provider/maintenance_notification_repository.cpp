@@ -6,6 +6,7 @@
 #include "application/repositories/setting_keys.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "shared/exceptions/halvex_exception.h"
+#include "shared/extensions/date_time_extension.h"
 #include "shared/ioc/service_provider.h"
 
 namespace halvex::settings {
@@ -36,9 +37,9 @@ QCoro::Task<std::optional<MaintenanceNotificationRepository::TimePoint>>
 MaintenanceNotificationRepositoryImpl::getTimeSinceLive() {
   auto text = co_await stored::readString(keys::timeToLive);
   if (!text) co_return std::nullopt;
-  auto parsed = QDateTime::fromString(QString::fromStdString(*text), Qt::ISODateWithMs);
-  if (!parsed.isValid()) throw FormatException("Invalid date and time: " + *text);
-  co_return TimePoint(std::chrono::milliseconds(parsed.toMSecsSinceEpoch()));
+  auto parsed = parseIso8601(*text);
+  if (!parsed) throw FormatException("Invalid date and time: " + *text);
+  co_return *parsed;
 }
 
 QCoro::Task<void> MaintenanceNotificationRepositoryImpl::setTimeSinceLive(TimePoint time) {

@@ -15,7 +15,7 @@
 #include "infrastructure/data_access/user/database_user_dao.h"
 #include "infrastructure/internet/internet_connection_services.h"
 #include "infrastructure/platform/app_information_provider_impl.h"
-#include "infrastructure/platform/device_services_impl.h"
+#include "infrastructure/platform/platform_services_impl.h"
 #include "infrastructure/platform/os_api_impl.h"
 #include "infrastructure/profiles/javascript_validator_registration.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"

@@ -10,7 +10,7 @@ class ServiceCollection;
 namespace halvex {
 
 // Opens an address in the user's external application (the browser for web addresses).
-// Implemented by UrlLauncherImpl (infrastructure/platform/device_services_impl.h).
+// Implemented by UrlLauncherImpl (infrastructure/platform/platform_services_impl.h).
 class UrlLauncher {
 public:
   virtual ~UrlLauncher() = default;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "shared/async/clock.h"
 
@@ -38,13 +39,42 @@ std::string toIso8601Utc(std::chrono::system_clock::time_point time) {
   return std::string(buffer) + "Z";
 }
 
-std::optional<std::chrono::system_clock::time_point> parseIso8601(const std::string& text) {
-  int year, month, day, hour, minute, second, used = 0;
+namespace {
+
+bool twoDigits(std::string_view text, size_t at, int& value) {
+  if (at + 2 > text.size() || !std::isdigit(static_cast<unsigned char>(text[at])) ||
+      !std::isdigit(static_cast<unsigned char>(text[at + 1])))
+    return false;
+  value = (text[at] - '0') * 10 + (text[at + 1] - '0');
+  return true;
+}
+
+// "Z" gives 0, "+01:00" and "+0100" their seconds east of UTC; none for anything else.
+std::optional<long long> offsetSeconds(std::string_view zone) {
+  if (zone == "Z") return 0;
+  if (zone.size() != 5 && zone.size() != 6) return std::nullopt;
+  if (zone[0] != '+' && zone[0] != '-') return std::nullopt;
+  if (zone.size() == 6 && zone[3] != ':') return std::nullopt;
+  int hours = 0, minutes = 0;
+  if (!twoDigits(zone, 1, hours) || !twoDigits(zone, zone.size() - 2, minutes) || hours > 23 || minutes > 59)
+    return std::nullopt;
+  const long long seconds = (hours * 60LL + minutes) * 60;
+  return zone[0] == '+' ? seconds : -seconds;
+}
+
+}  // namespace
+
+std::optional<std::chrono::system_clock::time_point> parseIso8601(const std::string& text, ZonelessTime zoneless) {
+  using namespace std::chrono;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
   char separator = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &year, &month, &day, &separator, &hour, &minute,
                   &second, &used) != 7 || used != 19 || (separator != 'T' && separator != ' '))
     return std::nullopt;
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                            std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
+    return std::nullopt;
   size_t at = 19;
   long long micros = 0;
   if (at < text.size() && text[at] == '.') {
@@ -57,32 +87,28 @@ std::optional<std::chrono::system_clock::time_point> parseIso8601(const std::str
     if (digits == 0) return std::nullopt;
     for (int d = digits; d < 6; ++d) micros *= 10;
   }
-  std::tm fields{};
-  fields.tm_year = year - 1900, fields.tm_mon = month - 1, fields.tm_mday = day;
-  fields.tm_hour = hour, fields.tm_min = minute, fields.tm_sec = second;
-  std::time_t seconds;
-  const std::string zone = text.substr(at);
-  if (zone.empty()) {
+  std::string_view zone(text);
+  zone.remove_prefix(at);
+  if (zone.size() > 1 && zone[0] == ' ') zone.remove_prefix(1);
+  long long secondsSinceEpoch = 0;
+  if (zone.empty() && zoneless == ZonelessTime::local) {
+    std::tm fields{};
+    fields.tm_year = year - 1900, fields.tm_mon = month - 1, fields.tm_mday = day;
+    fields.tm_hour = hour, fields.tm_min = minute, fields.tm_sec = second;
     fields.tm_isdst = -1;
-    seconds = std::mktime(&fields);
-  } else if (zone == "Z") {
-    seconds = timegm(&fields);
+    secondsSinceEpoch = std::mktime(&fields);
   } else {
-    int offsetHours = 0, offsetMinutes = 0;
-    char sign = zone[0];
-    if ((sign != '+' && sign != '-') ||
-        (std::sscanf(zone.c_str() + 1, "%2d:%2d", &offsetHours, &offsetMinutes) != 2 &&
-         std::sscanf(zone.c_str() + 1, "%2d%2d", &offsetHours, &offsetMinutes) != 2))
-      return std::nullopt;
-    const int offset = (offsetHours * 60 + offsetMinutes) * 60;
-    seconds = timegm(&fields) - (sign == '+' ? offset : -offset);
+    const auto offset = zone.empty() ? std::optional<long long>(0) : offsetSeconds(zone);
+    if (!offset) return std::nullopt;
+    secondsSinceEpoch = duration_cast<seconds>(sys_days(date).time_since_epoch()).count() + hour * 3600LL +
+                        minute * 60LL + second - *offset;
   }
   // Beyond what a time point holds (about the years 1678 to 2261): the nearest end, not an overflow.
-  using Point = std::chrono::system_clock::time_point;
-  const auto limit = std::chrono::duration_cast<std::chrono::seconds>(Point::max().time_since_epoch()).count() - 1;
-  if (seconds >= limit) return Point::max();
-  if (seconds <= -limit) return Point::min();
-  return Point(std::chrono::seconds(seconds)) + std::chrono::microseconds(micros);
+  using Point = system_clock::time_point;
+  const auto limit = duration_cast<seconds>(Point::max().time_since_epoch()).count() - 1;
+  if (secondsSinceEpoch >= limit) return Point::max();
+  if (secondsSinceEpoch <= -limit) return Point::min();
+  return Point(seconds(secondsSinceEpoch)) + microseconds(micros);
 }
 
 std::chrono::system_clock::time_point nowUtc() { return Clock::current().now(); }

@@ -2,7 +2,7 @@
 
 #include <QThread>
 
-#include "infrastructure/platform/device_services_impl.h"
+#include "infrastructure/platform/platform_services_impl.h"
 #include "infrastructure/platform/os_api_impl.h"
 #include "support/event_loop.h"
 #include "support/recording_logger.h"

@@ -58,16 +58,23 @@ inline DeviceCommunicationError deviceErrorOf(const std::exception_ptr& failure)
   }
 }
 
+// The kinds of failure a bus request ends in, told apart in one place for the bus client, the
+// addresser and whoever else reacts to them.
+enum class BusFailure {
+  gatewayLost,         // ConnectionToUsbGatewayLostException
+  gatewayUnavailable,  // UsbGatewayUnavailableException
+  generalUsb,          // GeneralUsbDeviceCommunicationException
+  invalidCrc,          // InvalidCrcException
+  deviceLost,          // ConnectionToDeviceLostException
+  collision,           // BusCollisionException
+  otherDevice,         // any other DeviceCommunicationException
+  foreign,             // not a device failure at all
+};
+BusFailure classifyBusFailure(const std::exception_ptr& failure);
+
 // True when no answer came after the bus client's repetitions of a garbled answer.
 inline bool isCausedByInvalidCrc(const ConnectionToDeviceLostException& e) {
-  if (!e.rootCause()) return false;
-  try {
-    std::rethrow_exception(e.rootCause());
-  } catch (const InvalidCrcException&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return e.rootCause() && classifyBusFailure(e.rootCause()) == BusFailure::invalidCrc;
 }
 
 }  // namespace halvex::usb

@@ -78,255 +78,296 @@ std::optional<LengthAndSign> integerRestriction(const std::string& restriction) 
   return RestrictionRangeParser::determineLengthInBytesAndSign(restriction);
 }
 
-DeviceProperty build(const AspectValueAccess& a) {
-  const std::string& id = a.id();
-  DeviceProperty p;
+// Builds one property from its data point's aspects, a step per part of the property; each step
+// rejects the data point when its part is missing or bad.
+class PropertyBuilder {
+public:
+  explicit PropertyBuilder(const AspectValueAccess& a)
+      : a_(a),
+        id_(a.id()),
+        hasSlaveDevice_(a.isAspectSupported("qvslavedevice")),
+        hasSlavePool_(a.isAspectSupported("qvslavepoolaccess")),
+        hasEeprom_(a.isAspectSupported("eepromAccess")),
+        hasDeviceRepresentation_(hasSlaveDevice_ || hasSlavePool_ || hasEeprom_) {}
 
-  // 1. Base type.
-  const auto baseTypeText = a.extractStringAspectValue(R::aspectValueBaseTypeApp);
-  if (!baseTypeText) {
-    factoryLogger()->error("Invalid datapoint {Id}: Missing base type.", {id});
-    reject("base type");
+  DeviceProperty build() {
+    readBaseType();
+    readTypeAndCoding();
+    readName();
+    readChannelAccess();
+    if (p_.type == PropertyType::integer) readSignAndFixpoint();
+    readCloudUploadType();
+    readProgramParameters();
+    readAccessWithoutChannel();
+    readBusCommands();
+    readPoolAccess();
+    if (hasEeprom_) readEepromPlace();
+    if (!hasDeviceRepresentation_) sizeProgramOnlyValue();
+    readCloudParameters();
+    return std::move(p_);
   }
-  const auto baseType = baseTypeForIdentifier(*baseTypeText);
-  if (!baseType) {
-    factoryLogger()->error("Unknown base type: {Type}", {*baseTypeText});
-    reject("base type");
+
+private:
+  void readBaseType() {
+    const auto text = a_.extractStringAspectValue(R::aspectValueBaseTypeApp);
+    if (!text) {
+      factoryLogger()->error("Invalid datapoint {Id}: Missing base type.", {id_});
+      reject("base type");
+    }
+    const auto baseType = baseTypeForIdentifier(*text);
+    if (!baseType) {
+      factoryLogger()->error("Unknown base type: {Type}", {*text});
+      reject("base type");
+    }
+    baseType_ = *baseType;
   }
-  // 2-6. Format, property type, possible values, restriction, string coding.
-  const auto format = DatapointFormat::parseDatapointFormat(a.extractStringAspectValue(R::aspectValueFormat));
-  const bool isFixpoint = format && format->type == DatapointFormatType::fixpoint;
-  switch (*baseType) {
-    case BaseType::int_:
-    case BaseType::bool_: p.type = PropertyType::integer; break;
-    case BaseType::real: p.type = PropertyType::real; break;
-    case BaseType::text:
-      p.type = format && format->type == DatapointFormatType::serial ? PropertyType::serial : PropertyType::string;
-      break;
+
+  // The property type, its possible values and how its text is coded follow from base type,
+  // format and restriction.
+  void readTypeAndCoding() {
+    format_ = DatapointFormat::parseDatapointFormat(a_.extractStringAspectValue(R::aspectValueFormat));
+    switch (baseType_) {
+      case BaseType::int_:
+      case BaseType::bool_: p_.type = PropertyType::integer; break;
+      case BaseType::real: p_.type = PropertyType::real; break;
+      case BaseType::text:
+        p_.type = format_ && format_->type == DatapointFormatType::serial ? PropertyType::serial : PropertyType::string;
+        break;
+    }
+    if (format_) p_.possibleValues = format_->getPossibleValues();
+    restriction_ = a_.extractStringAspectValue(R::aspectValueRestriction);
+    p_.stringPropertyEncoderDecoder = chooseStringCoding(format_, restriction_);
   }
-  if (format) p.possibleValues = format->getPossibleValues();
-  const auto restriction = a.extractStringAspectValue(R::aspectValueRestriction);
-  p.stringPropertyEncoderDecoder = chooseStringCoding(format, restriction);
 
-  // 7. Name.
-  const auto name = a.extractStringAspectValue(R::aspectValueName);
-  if (!name) {
-    factoryLogger()->error("Invalid datapoint {Id}: Missing name.", {id});
-    reject("name");
+  void readName() {
+    const auto name = a_.extractStringAspectValue(R::aspectValueName);
+    if (!name) {
+      factoryLogger()->error("Invalid datapoint {Id}: Missing name.", {id_});
+      reject("name");
+    }
+    p_.name = *name;
   }
-  p.name = *name;
 
-  // 8. Access per physical channel.
-  p.qvBusAccessModes = {
-      channelAccess(a, R::aspectValueNfcPowered, R::aspectValueNfcAccess),
-      channelAccess(a, R::aspectValueServiceInterface, R::aspectValueServiceInterfaceAccess),
-      channelAccess(a, R::aspectValueQvs1200Interface, R::aspectValueQvs1200InterfaceAccess),
-  };
+  // One access mode per physical channel: powered NFC, service interface, QV-Bus at 1200 baud.
+  void readChannelAccess() {
+    p_.qvBusAccessModes = {
+        channelAccess(a_, R::aspectValueNfcPowered, R::aspectValueNfcAccess),
+        channelAccess(a_, R::aspectValueServiceInterface, R::aspectValueServiceInterfaceAccess),
+        channelAccess(a_, R::aspectValueQvs1200Interface, R::aspectValueQvs1200InterfaceAccess),
+    };
+  }
 
-  // 9. Default value text.
-  auto defaultText = a.extractStringAspectValue(R::aspectValueSampleValue);
-  if (!defaultText) defaultText = a.extractStringAspectValue(R::aspectValueDefaultValue);
-
-  const bool hasSlaveDevice = a.isAspectSupported("qvslavedevice");
-  const bool hasSlavePool = a.isAspectSupported("qvslavepoolaccess");
-  const bool hasEeprom = a.isAspectSupported("eepromAccess");
-  const bool hasDeviceRepresentation = hasSlaveDevice || hasSlavePool || hasEeprom;
-
-  // 10. Signedness and fixpoint parameters of integers.
-  if (p.type == PropertyType::integer) {
-    if (a.isAspectSupported("byteconversion")) {
-      const auto signedText = a.extractStringAspectValue(R::aspectValueSigned);
+  void readSignAndFixpoint() {
+    if (a_.isAspectSupported("byteconversion")) {
+      const auto signedText = a_.extractStringAspectValue(R::aspectValueSigned);
       if (!signedText) {
-        factoryLogger()->warning("Invalid datapoint {Id}: Missing signed.", {id});
+        factoryLogger()->warning("Invalid datapoint {Id}: Missing signed.", {id_});
         reject("signed");
       }
-      p.isSigned = *signedText == "true";
-    } else if (!restriction) {
-      p.isSigned = true;
-    } else if (auto kind = integerKind(*restriction)) {
-      p.isSigned = kind->isSigned;
-    } else if (RestrictionRangeParser::matchesRangePattern(*restriction)) {
+      p_.isSigned = *signedText == "true";
+    } else if (!restriction_) {
+      p_.isSigned = true;
+    } else if (auto kind = integerKind(*restriction_)) {
+      p_.isSigned = kind->isSigned;
+    } else if (RestrictionRangeParser::matchesRangePattern(*restriction_)) {
       // A range that reaches below zero is signed: reading it unsigned would turn -1 into 255.
-      const auto range = RestrictionRangeParser::determineLengthInBytesAndSign(*restriction);
-      p.isSigned = range && range->isSigned;
+      const auto range = RestrictionRangeParser::determineLengthInBytesAndSign(*restriction_);
+      p_.isSigned = range && range->isSigned;
     } else {
       factoryLogger()->warning("Invalid datapoint {Id}: Restriction value: {Restriction} can not be interpreted by app.",
-                               {id, *restriction});
+                               {id_, *restriction_});
       reject("signed");
     }
-    if (isFixpoint) {
-      if (!(p.offset = format->getDoubleParameter("offset"))) reject("offset");
-      if (!(p.scaling = format->getDoubleParameter("scaling"))) reject("scaling");
-      const auto dp = format->getIntParameter("dp");
+    if (format_ && format_->type == DatapointFormatType::fixpoint) {
+      if (!(p_.offset = format_->getDoubleParameter("offset"))) reject("offset");
+      if (!(p_.scaling = format_->getDoubleParameter("scaling"))) reject("scaling");
+      const auto dp = format_->getIntParameter("dp");
       if (!dp) reject("decimal places");
-      p.decimalPlaces = *dp;
+      p_.decimalPlaces = *dp;
     }
   }
 
-  // 11. Cloud upload type.
-  if (const auto cloudText = a.extractStringAspectValue(R::aspectValueBaseTypeCloud)) {
-    p.cloudUploadType = baseTypeForIdentifier(*cloudText);
-    if (!p.cloudUploadType) {
-      factoryLogger()->error("Unknown base type: {Type}", {*cloudText});
+  void readCloudUploadType() {
+    const auto text = a_.extractStringAspectValue(R::aspectValueBaseTypeCloud);
+    if (!text) return;
+    p_.cloudUploadType = baseTypeForIdentifier(*text);
+    if (!p_.cloudUploadType) {
+      factoryLogger()->error("Unknown base type: {Type}", {*text});
       reject("cloud upload type");
     }
   }
 
-  // 12. The program's own parameters.
-  if (defaultText) {
-    switch (p.type) {
-      case PropertyType::string: p.defaultValue = StringPropertyValue{*defaultText}; break;
+  // The program's own parameters: default value, write behaviour, NFC chip silence.
+  void readProgramParameters() {
+    auto defaultText = a_.extractStringAspectValue(R::aspectValueSampleValue);
+    if (!defaultText) defaultText = a_.extractStringAspectValue(R::aspectValueDefaultValue);
+    if (defaultText) {
+      p_.defaultValue = defaultValueOf(*defaultText);
+    } else if (!hasDeviceRepresentation_) {
+      if (p_.type == PropertyType::string || p_.type == PropertyType::serial) p_.defaultValue = StringPropertyValue{""};
+      else p_.defaultValue = NumberPropertyValue{0.0};
+    }
+    p_.refreshOnConfigurationWrite = a_.extractBooleanAspectValue(R::aspectValueRefreshOnConfigurationWrite, true);
+    p_.closeNfcConnectionOnWrite = a_.extractBooleanAspectValue(R::aspectValueCloseNfcConnectionOnWrite, false);
+    if (a_.valueInAspect("halvexovrella", "nfcChipSilenceTriggerValue")) {
+      p_.nfcChipSilenceTriggerValue = a_.extractIntAspectValue(R::aspectValueNfcChipSilenceTriggerValue);
+      if (!p_.nfcChipSilenceTriggerValue) reject("halvex aspect parameters");
+    }
+  }
+
+  DevicePropertyValue defaultValueOf(const std::string& text) const {
+    switch (p_.type) {
+      case PropertyType::string: return StringPropertyValue{text};
       case PropertyType::serial: {
-        auto serial = SerialNumberStringParser::parse(*defaultText);
+        auto serial = SerialNumberStringParser::parse(text);
         if (!serial) {
-          factoryLogger()->error("Invalid datapoint {Id}: Serial number cannot be parsed.", {id});
+          factoryLogger()->error("Invalid datapoint {Id}: Serial number cannot be parsed.", {id_});
           reject("halvex aspect parameters");
         }
-        p.defaultValue = SerialNumberPropertyValue{*serial};
-        break;
+        return SerialNumberPropertyValue{*serial};
       }
       case PropertyType::integer:
-      case PropertyType::real: {
-        auto number = parseProfileDouble(*defaultText);
-        if (!number) {
-          factoryLogger()->error("Invalid datapoint {Id}: Sample value cannot be parsed.", {id});
-          reject("halvex aspect parameters");
-        }
-        p.defaultValue = NumberPropertyValue{*number};
-        break;
-      }
+      case PropertyType::real: break;
     }
-  } else if (!hasDeviceRepresentation) {
-    if (p.type == PropertyType::string || p.type == PropertyType::serial) p.defaultValue = StringPropertyValue{""};
-    else p.defaultValue = NumberPropertyValue{0.0};
-  }
-  p.refreshOnConfigurationWrite = a.extractBooleanAspectValue(R::aspectValueRefreshOnConfigurationWrite, true);
-  p.closeNfcConnectionOnWrite = a.extractBooleanAspectValue(R::aspectValueCloseNfcConnectionOnWrite, false);
-  if (a.valueInAspect("halvexovrella", "nfcChipSilenceTriggerValue")) {
-    p.nfcChipSilenceTriggerValue = a.extractIntAspectValue(R::aspectValueNfcChipSilenceTriggerValue);
-    if (!p.nfcChipSilenceTriggerValue) reject("halvex aspect parameters");
+    auto number = parseProfileDouble(text);
+    if (!number) {
+      factoryLogger()->error("Invalid datapoint {Id}: Sample value cannot be parsed.", {id_});
+      reject("halvex aspect parameters");
+    }
+    return NumberPropertyValue{*number};
   }
 
-  // 13. Where the value lives.
-  const bool busAccess = hasSlaveDevice || hasSlavePool;
-  p.propertyAccessMode = busAccess && hasEeprom ? PropertyAccessMode::both
-                         : busAccess            ? PropertyAccessMode::qvTunnel
-                         : hasEeprom            ? PropertyAccessMode::eeprom
-                                                : PropertyAccessMode::notOnDevice;
-
-  // 14. Access without a channel.
-  if (p.propertyAccessMode == PropertyAccessMode::qvTunnel) {
-    p.defaultAccessMode = AccessMode::notAvailable;
-  } else {
-    const auto accessText = a.extractStringAspectValue(R::aspectValueAccessValue);
+  // Where the value lives, and the access it has when no channel says otherwise.
+  void readAccessWithoutChannel() {
+    const bool busAccess = hasSlaveDevice_ || hasSlavePool_;
+    p_.propertyAccessMode = busAccess && hasEeprom_ ? PropertyAccessMode::both
+                            : busAccess             ? PropertyAccessMode::qvTunnel
+                            : hasEeprom_            ? PropertyAccessMode::eeprom
+                                                    : PropertyAccessMode::notOnDevice;
+    if (p_.propertyAccessMode == PropertyAccessMode::qvTunnel) {
+      p_.defaultAccessMode = AccessMode::notAvailable;
+      return;
+    }
+    const auto accessText = a_.extractStringAspectValue(R::aspectValueAccessValue);
     if (accessText == "r") {
-      p.defaultAccessMode = AccessMode::availableReadOnly;
+      p_.defaultAccessMode = AccessMode::availableReadOnly;
     } else if (accessText == "rw") {
-      p.defaultAccessMode = AccessMode::availableReadWrite;
+      p_.defaultAccessMode = AccessMode::availableReadWrite;
     } else {
-      if (!accessText) factoryLogger()->warning("Missing access for datapoint {Id}", {id});
+      if (!accessText) factoryLogger()->warning("Missing access for datapoint {Id}", {id_});
       else
         factoryLogger()->warning("Invalid datapoint {Id}: Default aspect access type not specified correctly {Text}.",
-                                 {id, *accessText});
-      throw InvalidProfileException("Invalid access value for datapoint " + id + ".");
+                                 {id_, *accessText});
+      throw InvalidProfileException("Invalid access value for datapoint " + id_ + ".");
     }
   }
 
-  // 15. Bus commands of the device.
-  std::optional<int64_t> busBytes;
-  if (hasSlaveDevice) {
+  // The device's own bus commands for reading and writing the value.
+  void readBusCommands() {
+    if (!hasSlaveDevice_) return;
     std::optional<int64_t> address;
-    if (a.extractStringAspectValue(R::aspectValueAddress)) address = a.extractIntAspectValue(R::aspectValueAddress);
-    p.readOperation = buildOperation(a, R::aspectValueReadCommandId, R::aspectValueReadCommandOpCode,
-                                     R::aspectValueReadTemplate, R::aspectValueReadParamRange, address, true);
-    p.writeOperation = buildOperation(a, R::aspectValueWriteCommandId, R::aspectValueWriteCommandOpCode,
-                                      R::aspectValueWriteTemplate, R::aspectValueWriteParamRange, address, false);
-    if (!p.readOperation) {
+    if (a_.extractStringAspectValue(R::aspectValueAddress)) address = a_.extractIntAspectValue(R::aspectValueAddress);
+    p_.readOperation = buildOperation(a_, R::aspectValueReadCommandId, R::aspectValueReadCommandOpCode,
+                                      R::aspectValueReadTemplate, R::aspectValueReadParamRange, address, true);
+    p_.writeOperation = buildOperation(a_, R::aspectValueWriteCommandId, R::aspectValueWriteCommandOpCode,
+                                       R::aspectValueWriteTemplate, R::aspectValueWriteParamRange, address, false);
+    if (!p_.readOperation) {
       factoryLogger()->error("Read operation needs to be specified.");
       reject("qv slave device parameters");
     }
-    busBytes = p.readOperation->lengthResponseParameterBytes;
+    busBytes_ = p_.readOperation->lengthResponseParameterBytes;
+    p_.numberOfBytes = *busBytes_;
   }
 
-  // 16. Data pool of the device.
-  if (hasSlavePool) {
-    p.poolId = a.extractIntAspectValue(R::aspectValuePoolId);
-    if (!p.poolId) {
-      factoryLogger()->error("Invalid datapoint {Id}: Missing pool-id.", {id});
+  // The device's data pool that holds the value, and the bytes of it.
+  void readPoolAccess() {
+    if (!hasSlavePool_) return;
+    p_.poolId = a_.extractIntAspectValue(R::aspectValuePoolId);
+    if (!p_.poolId) {
+      factoryLogger()->error("Invalid datapoint {Id}: Missing pool-id.", {id_});
       reject("qv slave pool access parameters");
     }
-    const auto rangeText = a.extractStringAspectValue(R::aspectValueParamRangeString);
+    const auto rangeText = a_.extractStringAspectValue(R::aspectValueParamRangeString);
     if (!rangeText) {
-      factoryLogger()->error("Invalid datapoint {Id}: Missing param range", {id});
+      factoryLogger()->error("Invalid datapoint {Id}: Missing param range", {id_});
       reject("qv slave pool access parameters");
     }
     const auto range = IntRangeParser::parse(*rangeText);
     if (!range) reject("qv slave pool access parameters");
-    busBytes = range->second - range->first + 1;
+    busBytes_ = range->second - range->first + 1;
+    p_.numberOfBytes = *busBytes_;
   }
-  if (busBytes) p.numberOfBytes = *busBytes;
 
-  // 17. Place in the EEPROM image.
-  if (hasEeprom) {
-    auto missing = [&id](const char* parameter) {
-      factoryLogger()->error("Invalid datapoint {Id}: Missing {Parameter}.", {id, parameter});
+  // The value's place in the EEPROM image; as long as on the bus when it is there too.
+  void readEepromPlace() {
+    auto missing = [this](const char* parameter) {
+      factoryLogger()->error("Invalid datapoint {Id}: Missing {Parameter}.", {id_, parameter});
       reject("eeprom access parameters");
     };
-    if (a.valueInAspect("eepromAccess", "dataBlockIndex")) {
-      auto index = a.extractIntAspectValue(R::aspectValueDataBlockIndex);
+    if (a_.valueInAspect("eepromAccess", "dataBlockIndex")) {
+      auto index = a_.extractIntAspectValue(R::aspectValueDataBlockIndex);
       if (!index) missing("dataBlockIndex");
-      p.dataBlockIndex = *index;
+      p_.dataBlockIndex = *index;
     }
-    p.eepromOffset = a.extractIntAspectValue(R::aspectValueEepromOffset);
-    if (!p.eepromOffset) missing("eepromOffset");
-    const auto eepromBytes = a.extractIntAspectValue(R::aspectValueNumberOfBytes);
+    p_.eepromOffset = a_.extractIntAspectValue(R::aspectValueEepromOffset);
+    if (!p_.eepromOffset) missing("eepromOffset");
+    const auto eepromBytes = a_.extractIntAspectValue(R::aspectValueNumberOfBytes);
     if (!eepromBytes) missing("numberOfBytes");
     // Offsets are subtracted and lengths added when the image is read: keep both in real bounds.
-    if (*p.eepromOffset < 0 || *p.eepromOffset > kLargestEepromOffset || *eepromBytes < 0 ||
+    if (*p_.eepromOffset < 0 || *p_.eepromOffset > kLargestEepromOffset || *eepromBytes < 0 ||
         *eepromBytes > kLargestProfileByteIndex + 1) {
       factoryLogger()->error("Invalid datapoint {Id}: eepromOffset {Offset} or numberOfBytes {Bytes} out of range.",
-                             {id, std::to_string(*p.eepromOffset), std::to_string(*eepromBytes)});
+                             {id_, std::to_string(*p_.eepromOffset), std::to_string(*eepromBytes)});
       reject("eeprom access parameters");
     }
-    if (busBytes && *busBytes != *eepromBytes) {
+    if (busBytes_ && *busBytes_ != *eepromBytes) {
       factoryLogger()->error(
           "Datapoint {Id}: Parameter ranges defined in TunnelAccess ({Bus}) and data length in EEPROM ({Eeprom}) need to "
           "be equal.",
-          {id, std::to_string(*busBytes), std::to_string(*eepromBytes)});
+          {id_, std::to_string(*busBytes_), std::to_string(*eepromBytes)});
       reject("eeprom access parameters");
     }
-    p.numberOfBytes = *eepromBytes;
+    p_.numberOfBytes = *eepromBytes;
   }
 
-  // 18. Data points kept by the program only.
-  if (!hasDeviceRepresentation) {
-    auto uninterpretable = [&] {
+  // A value kept by the program only gets its size from its base type or restriction.
+  void sizeProgramOnlyValue() {
+    auto uninterpretable = [this] {
       factoryLogger()->warning("Invalid datapoint {Id}: Restriction value: {Restriction} can not be interpreted by app.",
-                               {id, restriction.value_or("null")});
+                               {id_, restriction_.value_or("null")});
       reject("dummy access parameters");
     };
-    LengthAndSign dummy;
-    if (*baseType == BaseType::text) dummy = {256, false};
-    else if (*baseType == BaseType::real) dummy = {8, false};
-    else if (*baseType == BaseType::int_ && restriction) {
-      auto kind = integerRestriction(*restriction);
+    LengthAndSign size;
+    if (baseType_ == BaseType::text) size = {256, false};
+    else if (baseType_ == BaseType::real) size = {8, false};
+    else if (baseType_ == BaseType::int_ && restriction_) {
+      auto kind = integerRestriction(*restriction_);
       if (!kind) uninterpretable();
-      dummy = *kind;
+      size = *kind;
     } else uninterpretable();
-    if (dummy.isSigned) p.isSigned = true;
-    p.numberOfBytes = dummy.lengthInBytes;
+    if (size.isSigned) p_.isSigned = true;
+    p_.numberOfBytes = size.lengthInBytes;
   }
 
-  // 19. Cloud parameters.
-  p.sendToCloud = a.isAspectSupported("default") && a.extractBooleanAspectValue(R::aspectValueSendToCloud, true) &&
-                  p.name != "NfcSecurityIdentificationCode" && p.name != "NfcChipIdentification";
-  p.privacy = a.extractBooleanAspectValue(R::aspectValuePrivacy, false);
-  p.devicePropertyId = a.useLegacyDataProfile1Identifier()
-                           ? DevicePropertyId::forLegacyDataProfile1(id, a.subprofileId())
-                           : DevicePropertyId{id, id};
-  p.softwareModuleVersionKey = a.extractStringAspectValue(R::aspectValueSoftwareModuleVersionKey);
-  return p;
-}
+  void readCloudParameters() {
+    p_.sendToCloud = a_.isAspectSupported("default") && a_.extractBooleanAspectValue(R::aspectValueSendToCloud, true) &&
+                     p_.name != "NfcSecurityIdentificationCode" && p_.name != "NfcChipIdentification";
+    p_.privacy = a_.extractBooleanAspectValue(R::aspectValuePrivacy, false);
+    p_.devicePropertyId = a_.useLegacyDataProfile1Identifier()
+                              ? DevicePropertyId::forLegacyDataProfile1(id_, a_.subprofileId())
+                              : DevicePropertyId{id_, id_};
+    p_.softwareModuleVersionKey = a_.extractStringAspectValue(R::aspectValueSoftwareModuleVersionKey);
+  }
+
+  const AspectValueAccess& a_;
+  const std::string& id_;
+  const bool hasSlaveDevice_, hasSlavePool_, hasEeprom_, hasDeviceRepresentation_;
+  DeviceProperty p_;
+  BaseType baseType_ = BaseType::int_;
+  std::optional<DatapointFormat> format_;
+  std::optional<std::string> restriction_;
+  std::optional<int64_t> busBytes_;  // the value's length on the bus, when it is read there
+};
 
 }  // namespace
 
@@ -334,7 +375,7 @@ namespace DevicePropertyFactory {
 
 std::optional<DeviceProperty> from(const AspectValueAccess& access) {
   try {
-    return build(access);
+    return PropertyBuilder(access).build();
   } catch (const Rejected& r) {
     factoryLogger()->warning("Missing {What} for datapoint {Id}", {r.what, access.id()});
     return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "domain/profiles/rules/global_rule_variables.h"
 #include "domain/profiles/device_profile/device_property_extensions.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex {
 namespace {
@@ -206,9 +207,9 @@ void DevicePropertyValidator::checkNfcChipSilenceTrigger() {
 }
 
 void DevicePropertyValidator::checkPeekAndPoke() {
-  if (property_.readOperation && property_.readOperation->opCode == 1 && !property_.readOperation->address)
+  if (property_.readOperation && property_.readOperation->opCode == usb::QvOpCode::peek && !property_.readOperation->address)
     add("QV_Peek operation with opcode 1 must have address");
-  if (property_.writeOperation && property_.writeOperation->opCode == 2 && !property_.writeOperation->address)
+  if (property_.writeOperation && property_.writeOperation->opCode == usb::QvOpCode::poke && !property_.writeOperation->address)
     add("QV_Poke operation with opcode 2 must have address");
 }
 

@@ -11,6 +11,7 @@
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "domain/device/serial_number.h"
 #include "shared/async/tasks.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::test {
 
@@ -61,7 +62,7 @@ private:
   usb::QvResponse answer(const usb::QvRequest& request) {
     const int op = static_cast<int>(request.operation.opCode);
     if (request.addressMode == usb::AddressMode::broadcast) {
-      if (op == 38 && request.params.size() == 6) {
+      if (op == usb::QvOpCode::setQvAddress && request.params.size() == 6) {
         for (auto& d : devices) {
           auto s = SerialNumberSerializer::serialize(d.serialNumber);
           if (s[0] == request.params[0] && s[1] == request.params[1] && s[2] == request.params[2] &&
@@ -84,9 +85,9 @@ private:
     std::vector<uint8_t> type(d.type.begin(), d.type.end());
     type.resize(25, ' ');
     switch (op) {
-      case 50: return {SerialNumberSerializer::serialize(d.serialNumber)};
-      case 111: return {{type.begin(), type.begin() + 4}};
-      case 113: {
+      case usb::QvOpCode::getSeriesNo: return {SerialNumberSerializer::serialize(d.serialNumber)};
+      case usb::QvOpCode::getData: return {{type.begin(), type.begin() + 4}};
+      case usb::QvOpCode::getNextBlock: {
         const size_t start = 4 + 7 * (request.params[0] - 1);
         return {{type.begin() + start, type.begin() + start + 7}};
       }

@@ -11,6 +11,7 @@
 #include "infrastructure/storage/root_bundle_asset_loader.h"
 #include "shared/assets/assets_directory.h"
 #include "support/event_loop.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex {
 namespace {
@@ -85,8 +86,8 @@ TEST(DeliveredProfiles, BusActuatorDescribesEveryKindOfDataPoint) {
   EXPECT_FALSE(profile.getDevicePropertyByName("FactoryCalibration")) << "no program aspect: skipped";
 
   const auto address = profile.qvAddressProperty();
-  EXPECT_EQ(address.readOperation->opCode, 13);
-  EXPECT_EQ(address.writeOperation->opCode, 38);
+  EXPECT_EQ(address.readOperation->opCode, usb::QvOpCode::getQvAddress);
+  EXPECT_EQ(address.writeOperation->opCode, usb::QvOpCode::setQvAddress);
   EXPECT_EQ(profile.qvAddressPossibleValues().size(), 17u);
   EXPECT_FALSE(address.sendToCloud);
 

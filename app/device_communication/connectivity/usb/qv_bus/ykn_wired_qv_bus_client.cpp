@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "device_communication/connectivity/usb/bus_exceptions.h"
 #include "device_communication/connectivity/usb/halvex_ykn_command.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "shared/async/tasks.h"
@@ -12,31 +13,6 @@ namespace {
 
 std::string dataText(const QvRequest& request, const std::vector<uint8_t>& bytes) {
   return request.confidential ? kHiddenBytesText : byteListText(bytes);
-}
-
-enum class FailureKind { none, gatewayLost, gatewayUnavailable, generalUsb, invalidCrc, deviceLost, collision,
-                         otherDevice, foreign };
-
-FailureKind classify(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ConnectionToUsbGatewayLostException&) {
-    return FailureKind::gatewayLost;
-  } catch (const UsbGatewayUnavailableException&) {
-    return FailureKind::gatewayUnavailable;
-  } catch (const GeneralUsbDeviceCommunicationException&) {
-    return FailureKind::generalUsb;
-  } catch (const InvalidCrcException&) {
-    return FailureKind::invalidCrc;
-  } catch (const ConnectionToDeviceLostException&) {
-    return FailureKind::deviceLost;
-  } catch (const BusCollisionException&) {
-    return FailureKind::collision;
-  } catch (const DeviceCommunicationException&) {
-    return FailureKind::otherDevice;
-  } catch (...) {
-    return FailureKind::foreign;
-  }
 }
 
 }  // namespace
@@ -79,12 +55,12 @@ QCoro::Task<QvResponse> YknWiredQvBusClient::executeQvRequest(QvRequest request,
   } catch (...) {
     failure = std::current_exception();
   }
-  switch (classify(failure)) {
-    case FailureKind::generalUsb:
+  switch (classifyBusFailure(failure)) {
+    case BusFailure::generalUsb:
       logger_->debug("QVBus request failed due to general USB device communication exception! error: {Error}",
                      {describeThrown(failure)});
       break;
-    case FailureKind::invalidCrc: {
+    case BusFailure::invalidCrc: {
       logger_->debug("QVBus request failed due to invalid CRC!");
       if (numOfCrcAttempts < 1) break;
       co_await delay(kCrcRetryDelay);
@@ -112,9 +88,9 @@ QCoro::Task<QvResponse> YknWiredQvBusClient::queueQvRequest(QvRequest request, i
   }
   // The queue is emptied before this job's turn ends, so that no job queued behind a failure
   // that ends the request reaches the bus.
-  const auto kind = classify(failure);
-  if (kind == FailureKind::gatewayLost || kind == FailureKind::gatewayUnavailable ||
-      kind == FailureKind::generalUsb || (kind == FailureKind::invalidCrc && numOfCrcAttempts < 1))
+  const auto kind = classifyBusFailure(failure);
+  if (kind == BusFailure::gatewayLost || kind == BusFailure::gatewayUnavailable ||
+      kind == BusFailure::generalUsb || (kind == BusFailure::invalidCrc && numOfCrcAttempts < 1))
     dispose(failure);
   std::rethrow_exception(failure);
 }
@@ -136,19 +112,19 @@ QCoro::Task<QvResponse> YknWiredQvBusClient::invokeOnLink(QvRequest request, int
       failure = std::current_exception();
     }
     ++failures;
-    const auto kind = classify(failure);
-    if (kind == FailureKind::gatewayLost) {
+    const auto kind = classifyBusFailure(failure);
+    if (kind == BusFailure::gatewayLost) {
       logger_->debug("QVBus Connection to USB gateway lost!");
       std::rethrow_exception(failure);
     }
-    if (kind == FailureKind::gatewayUnavailable) {
+    if (kind == BusFailure::gatewayUnavailable) {
       logger_->debug("QVBus USB gateway is unavailable!");
       std::rethrow_exception(failure);
     }
-    if (kind == FailureKind::foreign) std::rethrow_exception(failure);
+    if (kind == BusFailure::foreign) std::rethrow_exception(failure);
     logger_->debug("QVBus Device communication exception: {Error}", {describeThrown(failure)});
     if (failures < attempts) continue;
-    if (kind == FailureKind::collision && co_await link_->isForeignBusMasterActive(kBusAnalysisListenTime))
+    if (kind == BusFailure::collision && co_await link_->isForeignBusMasterActive(kBusAnalysisListenTime))
       failure = std::make_exception_ptr(ExternalQvBusMasterActiveException());
     logger_->debug("QVBus Retrieving data for QV command {Operation} has failed with error: {Error}!",
                    {request.operation.symbolicName, describeThrown(failure)});

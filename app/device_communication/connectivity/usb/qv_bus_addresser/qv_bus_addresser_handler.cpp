@@ -12,26 +12,6 @@ DeviceCommunicationError error(E e) {
   return DeviceCommunicationError::of(std::move(e));
 }
 
-enum class Failure { gatewayLost, collision, invalidCrc, deviceLost, device, other };
-
-Failure classify(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const ConnectionToUsbGatewayLostException&) {
-    return Failure::gatewayLost;
-  } catch (const BusCollisionException&) {
-    return Failure::collision;
-  } catch (const InvalidCrcException&) {
-    return Failure::invalidCrc;
-  } catch (const ConnectionToDeviceLostException&) {
-    return Failure::deviceLost;
-  } catch (const DeviceCommunicationException&) {
-    return Failure::device;
-  } catch (...) {
-    return Failure::other;
-  }
-}
-
 GeneralDeviceCommunicationException unexpected(const std::string& operation, const std::exception_ptr& failure) {
   return GeneralDeviceCommunicationException("GeneralDeviceCommunicationException in " + operation + ": " +
                                              describeThrown(failure));
@@ -91,7 +71,7 @@ QCoro::Task<Result<DeviceType, DeviceCommunicationError>> QvBusAddresserHandlerI
   } catch (...) {
     failure = std::current_exception();
   }
-  if (classify(failure) == Failure::gatewayLost) {
+  if (classifyBusFailure(failure) == BusFailure::gatewayLost) {
     co_await connection_->close();
     co_return R::error(error(ConnectionToUsbGatewayLostException("ConnectionToUsbGatewayLostException in setAddress")));
   }
@@ -109,11 +89,11 @@ QCoro::Task<Result<std::optional<QvDevice>, DeviceCommunicationError>> QvBusAddr
   } catch (...) {
     failure = std::current_exception();
   }
-  switch (classify(failure)) {
-    case Failure::collision:
-    case Failure::invalidCrc: co_return R::error(error(BusCollisionException()));
-    case Failure::deviceLost: co_return R::success(std::optional<QvDevice>());
-    case Failure::gatewayLost:
+  switch (classifyBusFailure(failure)) {
+    case BusFailure::collision:
+    case BusFailure::invalidCrc: co_return R::error(error(BusCollisionException()));
+    case BusFailure::deviceLost: co_return R::success(std::optional<QvDevice>());
+    case BusFailure::gatewayLost:
       co_await connection_->close();
       co_return R::error(error(ConnectionToUsbGatewayLostException("ConnectionToUsbGatewayLostException in getDevice")));
     default: co_return R::error(error(unexpected("getDevice", failure)));
@@ -133,9 +113,9 @@ QCoro::Task<Result<std::optional<QvDevice>, DeviceCommunicationError>> QvBusAddr
   } catch (...) {
     failure = std::current_exception();
   }
-  switch (classify(failure)) {
-    case Failure::deviceLost: co_return R::success(std::optional<QvDevice>());
-    case Failure::gatewayLost:
+  switch (classifyBusFailure(failure)) {
+    case BusFailure::deviceLost: co_return R::success(std::optional<QvDevice>());
+    case BusFailure::gatewayLost:
       co_await connection_->close();
       co_return R::error(error(ConnectionToUsbGatewayLostException("ConnectionToUsbGatewayLostException")));
     default: co_return R::error(error(unexpected("setNextPPXAddress", failure)));
@@ -162,11 +142,11 @@ QCoro::Task<Result<bool, DeviceCommunicationError>> QvBusAddresserHandlerImpl::d
   } catch (...) {
     failure = std::current_exception();
   }
-  switch (classify(failure)) {
-    case Failure::gatewayLost:
+  switch (classifyBusFailure(failure)) {
+    case BusFailure::gatewayLost:
       co_await connection_->close();
       co_return R::error(error(ConnectionToUsbGatewayLostException("ConnectionToUsbGatewayLostException in deAddress")));
-    case Failure::other: co_return R::error(error(unexpected("deAddress", failure)));
+    case BusFailure::foreign: co_return R::error(error(unexpected("deAddress", failure)));
     default: co_return R::error(deviceErrorOf(failure));
   }
 }

@@ -10,14 +10,10 @@
 #include "domain/profiles/device_profile/device_property_extensions.h"
 #include "shared/exceptions/state_error.h"
 #include "shared/logging/logger_factory_instance.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::usb {
 namespace {
-
-constexpr int kGetQvAddress = 13;
-constexpr int kPeek = 1;
-constexpr int kSetQvAddress = 38;
-constexpr int kPoke = 2;
 
 QvRequest markedFor(const DeviceProperty& property, QvRequest request) {
   request.confidential = isConfidentialProperty(property);
@@ -115,13 +111,13 @@ QCoro::Task<DevicePropertyValue> QvSlaveDevice::read(DeviceProperty property) {
   if (!property.readOperation) throw ArgumentError("readOperation is missing for " + property.name);
   const auto& operation = *property.readOperation;
   std::vector<uint8_t> bytes;
-  if (operation.opCode == kGetQvAddress) {
+  if (operation.opCode == QvOpCode::getQvAddress) {
     // Every request is a named local: GCC 12 destroys temporaries of a co_await expression twice.
     auto request = markedFor(property, QvRequest{addressMode_, operation, {}});
     auto response = co_await client_->invoke(std::move(request));
     if (response.data.empty()) throw GeneralUsbDeviceCommunicationException("Empty answer to " + operation.symbolicName);
     bytes = {static_cast<uint8_t>(addressModeValueForRead(property, response.data[0]))};
-  } else if (operation.opCode == kPeek) {
+  } else if (operation.opCode == QvOpCode::peek) {
     if (!operation.address) {
       logger_->error(property.name + " QV Peek without address is not allowed");
       throw GeneralUsbDeviceCommunicationException("QV Peek without address is not allowed");
@@ -142,12 +138,12 @@ QCoro::Task<void> QvSlaveDevice::write(DeviceProperty property, DevicePropertyVa
   if (!property.writeOperation) throw ArgumentError("writeOperation is missing for " + property.name);
   const auto operation = *property.writeOperation;
   const auto bytes = DevicePropertySerializeExtension::serialize(property, value);
-  if (operation.opCode == kSetQvAddress) {
+  if (operation.opCode == QvOpCode::setQvAddress) {
     if (bytes.empty()) throw ArgumentError("No value for " + property.name);
     const auto address = addressModeForSelectedValue(property, bytes[0]);
     co_await QvBusAddresserImpl::broadcastAddress(client_, serialNumber_, address, logger_);
     logger_->debug("Executing {Operation} responded with nothing since its broadcast", {operation.symbolicName});
-  } else if (operation.opCode == kPoke) {
+  } else if (operation.opCode == QvOpCode::poke) {
     if (!operation.address) {
       logger_->error(property.name + " QV Poke without address is not allowed");
       throw GeneralUsbDeviceCommunicationException("QV Poke without address is not allowed");

@@ -11,6 +11,7 @@
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "support/event_loop.h"
 #include "support/settings_fixture.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::usb {
 namespace {
@@ -110,7 +111,7 @@ struct VavDevice {
   std::shared_ptr<test::FakeQvBusClient> client = std::make_shared<test::FakeQvBusClient>();
   VavDevice() {
     client->answer = [this](const QvRequest& r) -> QvResponse {
-      if (r.operation.opCode == 93) return {{0x01, 0x00, 0x02, 0x00, flag}};
+      if (r.operation.opCode == QvOpCode::getUnlinearity) return {{0x01, 0x00, 0x02, 0x00, flag}};
       const int address = (r.params[0] << 8) | r.params[1];
       Bytes out;
       for (int i = 0; i < r.params[2]; ++i) out.push_back(uint8_t(address + i));
@@ -123,7 +124,7 @@ struct VavDevice {
   }
   size_t peeks() const {
     size_t n = 0;
-    for (auto& c : client->calls) n += c.request.operation.opCode == 1;
+    for (auto& c : client->calls) n += c.request.operation.opCode == QvOpCode::peek;
     return n;
   }
 };

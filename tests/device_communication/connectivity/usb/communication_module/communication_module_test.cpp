@@ -7,6 +7,7 @@
 #include "device_communication/connectivity/usb/communication_module/communication_module_settings_handler.h"
 #include "device_communication/connectivity/usb/fake_qv_bus_client.h"
 #include "support/event_loop.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::usb {
 namespace {
@@ -28,7 +29,7 @@ struct Module {
     client->answer = [this](const QvRequest& r) -> QvResponse {
       EXPECT_EQ(r.addressMode, AddressMode::qv_2);
       const int block = r.params.at(0);
-      if (r.operation.opCode == 53) {
+      if (r.operation.opCode == QvOpCode::getInfofield) {
         Bytes b = blocks[block];
         if (block == 0 && !moduleCodeValid) b[0] = 0;
         return {b};
@@ -53,7 +54,7 @@ struct Module {
   }
   size_t writes() const {
     size_t n = 0;
-    for (auto& c : client->calls) n += c.request.operation.opCode == 52;
+    for (auto& c : client->calls) n += c.request.operation.opCode == QvOpCode::setInfofield;
     return n;
   }
 };
@@ -157,7 +158,7 @@ TEST(CommunicationModuleSettings, WriteSendsTheBlocksThenTheHandshake) {
   test::runTask(handler.setCommunicationModuleSettings(module.configurator, s));
   std::vector<Bytes> writes;
   for (auto& c : module.client->calls)
-    if (c.request.operation.opCode == 52) writes.push_back(c.request.params);
+    if (c.request.operation.opCode == QvOpCode::setInfofield) writes.push_back(c.request.params);
   ASSERT_GE(writes.size(), 5u);
   EXPECT_EQ(writes[0], (Bytes{1, 0xFF, 0xFF, 127, 0, 0}));
   EXPECT_EQ(writes[1], (Bytes{2, 0x0A, 0x0B, 0x0C, 0x0D, 0}));

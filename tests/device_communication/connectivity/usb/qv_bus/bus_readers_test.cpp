@@ -5,6 +5,7 @@
 #include "device_communication/connectivity/usb/qv_bus/qv_bus_readers.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "support/event_loop.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::usb {
 namespace {
@@ -67,7 +68,7 @@ TEST(KplDeviceCategories, TypesAreReadFromMemoryOrKnownWithoutTraffic) {
 TEST(DatapoolDeviceTypeReader, LeavesOutBlocksAnsweredWithABusError) {
   auto client = std::make_shared<test::FakeQvBusClient>();
   client->answer = [](const QvRequest& r) -> QvResponse {
-    if (r.operation.opCode == 111) return {{'V', 'A', 'V', '-'}};
+    if (r.operation.opCode == QvOpCode::getData) return {{'V', 'A', 'V', '-'}};
     if (r.params[0] == 2) throw GeneralUsbDeviceCommunicationException::forQvErrorCode(17);
     if (r.params[0] == 1) return {{'C', 'o', 'n', 't', 'r', 'o', 'l'}};
     return {{' ', ' ', 0, 0, 0, 0, 0}};
@@ -81,7 +82,7 @@ TEST(DatapoolDeviceTypeReader, LeavesOutBlocksAnsweredWithABusError) {
 TEST(DatapoolDeviceTypeReader, OtherFailuresEndTheRead) {
   auto client = std::make_shared<test::FakeQvBusClient>();
   client->answer = [](const QvRequest& r) -> QvResponse {
-    if (r.operation.opCode == 113) throw GeneralUsbDeviceCommunicationException("Failed with WIN32_ERROR 31");
+    if (r.operation.opCode == QvOpCode::getNextBlock) throw GeneralUsbDeviceCommunicationException("Failed with WIN32_ERROR 31");
     return {{'A', 'B', 'C', 'D'}};
   };
   EXPECT_THROW(test::runTask(DatapoolDeviceTypeReader().read(client, AddressMode::pp, 3)),
@@ -96,7 +97,7 @@ TEST(QvSerialNumberReader, ReadsSevenBytesAndRefusesOtherLengths) {
   auto read = test::runTask(QvSerialNumberReader(client).read(AddressMode::qv_7, 1));
   EXPECT_EQ(read, expected);
   EXPECT_EQ(read.familyGroup(), 0x28);
-  EXPECT_EQ(client->calls[0].request.operation.opCode, 50);
+  EXPECT_EQ(client->calls[0].request.operation.opCode, QvOpCode::getSeriesNo);
   EXPECT_EQ(client->calls[0].request.addressMode, AddressMode::qv_7);
   EXPECT_EQ(client->calls[0].attempts, 1);
 

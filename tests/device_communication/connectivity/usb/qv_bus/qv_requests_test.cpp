@@ -7,6 +7,7 @@
 #include "device_communication/connectivity/usb/qv_bus/qv_response_payload_extractor.h"
 #include "shared/exceptions/state_error.h"
 #include "support/event_loop.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::usb {
 namespace {
@@ -143,7 +144,7 @@ TEST(RequestFactory, LoginCarriesTheConfiguredValueAndHidesItInItsText) {
   auto request = QvRequestFactory::createLoginRequest(AddressMode::qv_2);
   const auto configured = QvLoginValue::configured();
   EXPECT_EQ(request.params, Bytes(configured.begin(), configured.end()));
-  EXPECT_EQ(request.operation.opCode, 78);
+  EXPECT_EQ(request.operation.opCode, QvOpCode::login);
   EXPECT_EQ(request.addressMode, AddressMode::qv_2);
   EXPECT_TRUE(request.confidential);
   const auto text = request.toString();

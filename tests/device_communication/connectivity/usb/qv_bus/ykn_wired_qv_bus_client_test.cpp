@@ -11,6 +11,7 @@
 #include "device_communication/connectivity/usb/qv_bus/qv_request_factory.h"
 #include "support/event_loop.h"
 #include "support/recording_logger.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::usb {
 namespace {
@@ -232,7 +233,7 @@ TEST(YknWiredQvBusClient, NeverLogsTheParametersOrAnswerOfAConfidentialRequest) 
     EXPECT_EQ(text.find(byteListText(loginBytes)), std::string::npos) << text;
     EXPECT_EQ(text.find("92, 33, 231, 9"), std::string::npos) << text;
   }
-  EXPECT_EQ(link->sent[0], HalvexYknCommand::getCommandBytes(AddressMode::qv_1, 78, loginBytes));
+  EXPECT_EQ(link->sent[0], HalvexYknCommand::getCommandBytes(AddressMode::qv_1, QvOpCode::login, loginBytes));
   // An ordinary request shows its data.
   logger->clear();
   test::runTask(client->invoke(QvRequest{AddressMode::qv_1, PredefinedQvOperations::getData(), {0xC3, 0x53}}));

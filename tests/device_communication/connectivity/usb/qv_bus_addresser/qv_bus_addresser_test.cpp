@@ -4,6 +4,7 @@
 #include "device_communication/connectivity/usb/fake_bus.h"
 #include "device_communication/connectivity/usb/qv_bus_addresser/qv_bus_addresser_handler.h"
 #include "support/event_loop.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::usb {
 namespace {
@@ -69,7 +70,7 @@ TEST(QvBusAddresserHandler, GivesAFreeAddressFindsTheDeviceThereAndTakesItBack) 
   EXPECT_EQ(set.successResponse()->name, "VAV-Compact");
   EXPECT_EQ(line.bus->devices[0].address, AddressMode::qv_7);
   EXPECT_EQ(line.bus->speedChanges, std::vector<BaudRate>{BaudRate::cbr_1200});
-  EXPECT_EQ(line.bus->countOf(38), 1u);
+  EXPECT_EQ(line.bus->countOf(QvOpCode::setQvAddress), 1u);
 
   auto found = test::runTask(line.handler.getDevice(AddressMode::qv_7, line.addresser));
   ASSERT_TRUE(found.isSuccess());
@@ -87,7 +88,7 @@ TEST(QvBusAddresserHandler, ADeviceThatHasTheAddressAlreadyIsNotSentTheCommand) 
   auto set = test::runTask(line.handler.setAddress(AddressMode::qv_2, line.addresser, serial(5)));
   ASSERT_TRUE(set.isSuccess());
   EXPECT_EQ(set.successResponse()->name, "Sensor");
-  EXPECT_EQ(line.bus->countOf(38), 0u);
+  EXPECT_EQ(line.bus->countOf(QvOpCode::setQvAddress), 0u);
 }
 
 TEST(QvBusAddresserHandler, AnOccupiedAddressIsRefusedAndNothingIsSent) {
@@ -99,7 +100,7 @@ TEST(QvBusAddresserHandler, AnOccupiedAddressIsRefusedAndNothingIsSent) {
   EXPECT_EQ(*e.message(), "Address AddressMode.qv_2 is already in use by another device with Serial Number " +
                               serial(6).toString());
   EXPECT_EQ(e.serialNumber(), serial(6));
-  EXPECT_EQ(line.bus->countOf(38), 0u);
+  EXPECT_EQ(line.bus->countOf(QvOpCode::setQvAddress), 0u);
 }
 
 TEST(QvBusAddresserHandler, AGarbledAnswerMeansTheAddressIsOccupiedNeverFree) {
@@ -110,7 +111,7 @@ TEST(QvBusAddresserHandler, AGarbledAnswerMeansTheAddressIsOccupiedNeverFree) {
       test::runTask(line.handler.setAddress(AddressMode::qv_3, line.addresser, serial(5))));
   EXPECT_EQ(e.address(), AddressMode::qv_3);
   EXPECT_FALSE(e.serialNumber());
-  EXPECT_EQ(line.bus->countOf(38), 0u);
+  EXPECT_EQ(line.bus->countOf(QvOpCode::setQvAddress), 0u);
   EXPECT_EQ(line.bus->devices[0].address, AddressMode::pp);
 }
 
@@ -139,7 +140,7 @@ TEST(QvBusAddresserHandler, DeAddressingStopsWhenNobodyAnswersAtTheCurrentAddres
   auto e = errorOf<ConnectionToDeviceLostException>(
       test::runTask(line.handler.deAddress(line.addresser, serial(5), AddressMode::qv_3)));
   EXPECT_EQ(*e.message(), "Unable to verify device on bus. Abort deaddressing QV3.");
-  EXPECT_EQ(line.bus->countOf(38), 0u);
+  EXPECT_EQ(line.bus->countOf(QvOpCode::setQvAddress), 0u);
 }
 
 TEST(QvBusAddresserHandler, NextPpxDeviceGetsTheAddress) {

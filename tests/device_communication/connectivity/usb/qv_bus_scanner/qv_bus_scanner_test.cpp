@@ -4,6 +4,7 @@
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
 #include "support/event_loop.h"
 #include "support/recording_logger.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::usb {
 namespace {
@@ -52,7 +53,7 @@ struct Line {
   std::vector<std::pair<AddressMode, BaudRate>> visits() const {
     std::vector<std::pair<AddressMode, BaudRate>> v;
     for (auto& [r, b] : bus->requests)
-      if (r.operation.opCode == 50) v.emplace_back(r.addressMode, b);
+      if (r.operation.opCode == QvOpCode::getSeriesNo) v.emplace_back(r.addressMode, b);
     return v;
   }
 };
@@ -229,9 +230,9 @@ TEST_P(DeviceFallingSilent, IsReportedByHowFarTheStepGot) {
 INSTANTIATE_TEST_SUITE_P(
     Progress, DeviceFallingSilent,
     testing::Values(
-        SilenceCase{{50}, false, false,
+        SilenceCase{{QvOpCode::getSeriesNo}, false, false,
                     "ConnectionToDeviceLostException for address: AddressMode.qv_2, scannProgress: ScanProgress.start"},
-        SilenceCase{{111, 113}, true, true,
+        SilenceCase{{QvOpCode::getData, QvOpCode::getNextBlock}, true, true,
                     "ConnectionToDeviceLostException for address: AddressMode.qv_2, scannProgress: "
                     "ScanProgress.deviceTypeFinished"}));
 
@@ -308,7 +309,7 @@ TEST(OnEventStep, ReadsTheAnnouncingDeviceAndBroadcastsTheAddressQuery) {
   EXPECT_EQ(n.device, (QvDevice{AddressMode::onEvent, "Sensor", serial(7).toString(), false, BaudRate::cbr_1200}));
   ASSERT_FALSE(bus->requests.empty());
   EXPECT_EQ(bus->requests.back().first.addressMode, AddressMode::broadcast);
-  EXPECT_EQ(bus->requests.back().first.operation.opCode, 13);
+  EXPECT_EQ(bus->requests.back().first.operation.opCode, QvOpCode::getQvAddress);
   bus->devices.clear();
   n = test::runTask(QvBusScannerStrategyStep::onEventSerial(BaudRate::cbr_1200)->scan(bus));
   EXPECT_FALSE(n.found);

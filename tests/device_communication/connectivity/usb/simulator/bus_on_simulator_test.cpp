@@ -13,6 +13,7 @@
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "qvbus_simulator/standard_qv_device.h"
 #include "support/event_loop.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::usb {
 namespace {
@@ -62,10 +63,10 @@ TEST_F(BusOnSimulator, MemoryAndPoolAccessTravelInTheirChunks) {
 
   auto peeked = test::runTask(QvPeekInvoker(client, AddressMode::qv_3).invoke(0xFA68, 22));
   EXPECT_EQ(std::string(peeked.begin(), peeked.end()), "abcdefghijklmnopqrstuv");
-  EXPECT_EQ(parametersOf(bus, 1), (std::vector<Bytes>{{0xFA, 0x68, 6}, {0xFA, 0x6E, 6}, {0xFA, 0x74, 6}, {0xFA, 0x7A, 4}}));
+  EXPECT_EQ(parametersOf(bus, QvOpCode::peek), (std::vector<Bytes>{{0xFA, 0x68, 6}, {0xFA, 0x6E, 6}, {0xFA, 0x74, 6}, {0xFA, 0x7A, 4}}));
 
   test::runTask(QvPokeInvoker(client, AddressMode::qv_3).invoke(0x0100, {1, 2, 3, 4, 5}));
-  EXPECT_EQ(parametersOf(bus, 2), (std::vector<Bytes>{{0x01, 0x00, 1, 2, 3, 4}, {0x01, 0x04, 5}}));
+  EXPECT_EQ(parametersOf(bus, QvOpCode::poke), (std::vector<Bytes>{{0x01, 0x00, 1, 2, 3, 4}, {0x01, 0x04, 5}}));
   EXPECT_EQ(test::runTask(QvPeekInvoker(client, AddressMode::qv_3).invoke(0x0100, 5)), (Bytes{1, 2, 3, 4, 5}));
 
   // A 9-byte pool written in a 4-byte and a 5-byte block, read back in a 4-byte and a 7-byte block.
@@ -77,9 +78,9 @@ TEST_F(BusOnSimulator, MemoryAndPoolAccessTravelInTheirChunks) {
     read.insert(read.end(), answer.data.begin(), answer.data.end());
   }
   EXPECT_EQ(Bytes(read.begin(), read.begin() + 9), (Bytes{9, 8, 7, 6, 5, 4, 3, 2, 1}));
-  EXPECT_EQ(parametersOf(bus, 110), (std::vector<Bytes>{{0x01, 0x2C, 9, 8, 7, 6}}));
-  EXPECT_EQ(parametersOf(bus, 112), (std::vector<Bytes>{{1, 5, 4, 3, 2, 1}}));
-  EXPECT_EQ(parametersOf(bus, 113), (std::vector<Bytes>{{1}}));
+  EXPECT_EQ(parametersOf(bus, QvOpCode::setData), (std::vector<Bytes>{{0x01, 0x2C, 9, 8, 7, 6}}));
+  EXPECT_EQ(parametersOf(bus, QvOpCode::setNextBlock), (std::vector<Bytes>{{1, 5, 4, 3, 2, 1}}));
+  EXPECT_EQ(parametersOf(bus, QvOpCode::getNextBlock), (std::vector<Bytes>{{1}}));
 }
 
 TEST_F(BusOnSimulator, TheBatchWriterLogsInWithTheConfiguredValueBeforeWriting) {
@@ -93,7 +94,7 @@ TEST_F(BusOnSimulator, TheBatchWriterLogsInWithTheConfiguredValueBeforeWriting) 
   memory.numberOfBytes = 2;
   QvOperation poke;
   poke.symbolicName = "QV_Poke";
-  poke.opCode = 2;
+  poke.opCode = QvOpCode::poke;
   poke.address = 0x0200;
   memory.writeOperation = poke;
 
@@ -228,7 +229,7 @@ TEST_F(BusOnSimulator, AddressingMovesADeviceAndBackToPointToPoint) {
   ASSERT_TRUE(set.isSuccess());
   EXPECT_EQ(set.successResponse()->name, "VAV-Compact");
   EXPECT_EQ(wrapper->baudRate(), BaudRate::cbr_9600);
-  EXPECT_EQ(parametersOf(bus, 38).size(), 3u) << "the broadcast is sent as often as the client repeats it";
+  EXPECT_EQ(parametersOf(bus, QvOpCode::setQvAddress).size(), 3u) << "the broadcast is sent as often as the client repeats it";
 
   auto found = test::runTask(handler.getDevice(AddressMode::qv_5, addresser));
   ASSERT_TRUE(found.isSuccess() && found.successResponse()->has_value());

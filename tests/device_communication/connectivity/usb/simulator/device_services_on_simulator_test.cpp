@@ -9,7 +9,7 @@
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
 #include "device_communication/device/device_services.h"
 #include "domain/profiles/device_profile/device_property_extensions.h"
-#include "infrastructure/platform/device_services_impl.h"
+#include "infrastructure/platform/platform_services_impl.h"
 #include "qvbus_simulator/profile_device.h"
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "simulated_bus_actuator.h"

@@ -1,6 +1,7 @@
 #include "simulated_bus_actuator.h"
 
 #include "qvbus_simulator/profile_device.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::test {
 
@@ -36,8 +37,8 @@ std::shared_ptr<qvbus::StandardDeviceState> SimulatedBusActuator::install(qvbus:
   const Bytes ip{192, 168, 5, 20}, mac{0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
   for (size_t i = 0; i < ip.size(); ++i) device.memory[512 + i] = ip[i];
   for (size_t i = 0; i < mac.size(); ++i) device.memory[528 + i] = mac[i];
-  device.onCommand(13, [](qvbus::Device& d, const Bytes&) { return Answer::ok({d.busCode}); });
-  device.onCommand(82, [](qvbus::Device&, const Bytes&) { return Answer::ok({1, 2, 3, 0, 44}); });
+  device.onCommand(usb::QvOpCode::getQvAddress, [](qvbus::Device& d, const Bytes&) { return Answer::ok({d.busCode}); });
+  device.onCommand(usb::QvOpCode::getFirmware, [](qvbus::Device&, const Bytes&) { return Answer::ok({1, 2, 3, 0, 44}); });
   device.onCommand(120, [](qvbus::Device&, const Bytes&) { return Answer::ok({21}); });
   auto override = std::make_shared<uint8_t>(0);
   device.onCommand(122, [override](qvbus::Device&, const Bytes&) { return Answer::ok({*override}); });

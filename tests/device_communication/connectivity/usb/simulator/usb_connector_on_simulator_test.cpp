@@ -12,6 +12,7 @@
 #include "simulated_bus_actuator.h"
 #include "support/event_loop.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::usb {
 namespace {
@@ -37,7 +38,7 @@ struct Line {
 
 TEST(UsbDeviceConnectorHandler, OpensTheGatewayAndReadsItsFirmwareVersion) {
   Line line;
-  line.bus.addDevice(busCode(AddressMode::pp)).onCommand(82, [](qvbus::Device&, const qvbus::Bytes& p) {
+  line.bus.addDevice(busCode(AddressMode::pp)).onCommand(QvOpCode::getFirmware, [](qvbus::Device&, const qvbus::Bytes& p) {
     EXPECT_EQ(p, qvbus::Bytes{2});
     return qvbus::Answer::ok({0x21, 1, 5, 0x00, 0x0C});
   });

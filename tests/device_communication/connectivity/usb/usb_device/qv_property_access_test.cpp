@@ -7,6 +7,7 @@
 #include "domain/profiles/device_profile/device_property_extensions.h"
 #include "shared/exceptions/state_error.h"
 #include "support/event_loop.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::usb {
 namespace {
@@ -67,7 +68,7 @@ struct Device {
 TEST(QvBusPropertyReader, ReadsAPoolInBlocksEvenWhenTheDataPointHasAnOperation) {
   Device d;
   d.client->answer = [](const QvRequest& r) -> QvResponse {
-    if (r.operation.opCode == 111) return {{1, 2, 3, 4}};
+    if (r.operation.opCode == QvOpCode::getData) return {{1, 2, 3, 4}};
     return {{5, 6, 7, 8, 9, 10, 11}};
   };
   auto property = poolProperty("Flow", 1234, 6);
@@ -82,7 +83,7 @@ TEST(QvBusPropertyReader, ReadsAPoolInBlocksEvenWhenTheDataPointHasAnOperation) 
 TEST(QvBusPropertyReader, APoolBlockAnsweredWithABusErrorFailsTheDataPoint) {
   Device d;
   d.client->answer = [](const QvRequest& r) -> QvResponse {
-    if (r.operation.opCode == 113) throw GeneralUsbDeviceCommunicationException::forQvErrorCode(17);
+    if (r.operation.opCode == QvOpCode::getNextBlock) throw GeneralUsbDeviceCommunicationException::forQvErrorCode(17);
     return {{1, 2, 3, 4}};
   };
   try {
@@ -115,15 +116,15 @@ TEST(QvBusPropertyReader, RefusesDataPointsWithoutAnAccessPath) {
 TEST(QvSlaveDevice, ReadsByOperation) {
   Device d;
   d.client->answer = [](const QvRequest& r) -> QvResponse {
-    if (r.operation.opCode == 13) return {{busCode(AddressMode::qv_9)}};
-    if (r.operation.opCode == 1) return {Bytes(r.params[2], 0x11)};
+    if (r.operation.opCode == QvOpCode::getQvAddress) return {{busCode(AddressMode::qv_9)}};
+    if (r.operation.opCode == QvOpCode::peek) return {Bytes(r.params[2], 0x11)};
     return {{0xAA, 0xBB, 0xCC}};
   };
-  auto address = operationProperty("DeviceQvAddress", operation("QV_Get_QV_Address", 13), std::nullopt, 1);
+  auto address = operationProperty("DeviceQvAddress", operation("QV_Get_QV_Address", QvOpCode::getQvAddress), std::nullopt, 1);
   address.possibleValues = std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 109, 10};
   EXPECT_EQ(test::runTask(d.reader->read(address)), number(109));
 
-  auto peek = operationProperty("Memory", operation("QV_Peek", 1, 0x2000), std::nullopt, 8);
+  auto peek = operationProperty("Memory", operation("QV_Peek", QvOpCode::peek, 0x2000), std::nullopt, 8);
   EXPECT_EQ(test::runTask(d.reader->read(peek)), number(0x1111111111111111));
   EXPECT_EQ(d.client->calls.back().request.params, (Bytes{0x20, 0x06, 2}));
 
@@ -134,7 +135,7 @@ TEST(QvSlaveDevice, ReadsByOperation) {
   EXPECT_EQ(d.client->calls.back().request.params, (Bytes{9, 8}));
 
   try {
-    test::runTask(d.reader->read(operationProperty("Memory", operation("QV_Peek", 1), std::nullopt, 2)));
+    test::runTask(d.reader->read(operationProperty("Memory", operation("QV_Peek", QvOpCode::peek), std::nullopt, 2)));
     FAIL();
   } catch (const GeneralUsbDeviceCommunicationException& e) {
     EXPECT_EQ(*e.message(), "QV Peek without address is not allowed");
@@ -147,8 +148,8 @@ TEST(QvSlaveDevice, WritesByOperation) {
     if (r.addressMode == AddressMode::broadcast) throw ConnectionToDeviceLostException();
     return {};
   };
-  auto address = operationProperty("DeviceQvAddress", operation("QV_Get_QV_Address", 13),
-                                   operation("QV_Set_QV_Address", 38), 1);
+  auto address = operationProperty("DeviceQvAddress", operation("QV_Get_QV_Address", QvOpCode::getQvAddress),
+                                   operation("QV_Set_QV_Address", QvOpCode::setQvAddress), 1);
   address.possibleValues = std::vector<int64_t>{0, 1, 2, 3, 4, 5};
   test::runTask(d.reader->write(address, number(4)));
   const auto serialBytes = SerialNumberSerializer::serialize(serial());
@@ -158,7 +159,7 @@ TEST(QvSlaveDevice, WritesByOperation) {
                                                       serialBytes[6], busCode(AddressMode::qv_4)}));
 
   d.client->calls.clear();
-  auto memory = operationProperty("Memory", operation("QV_Peek", 1, 0x10), operation("QV_Poke", 2, 0x10), 8);
+  auto memory = operationProperty("Memory", operation("QV_Peek", QvOpCode::peek, 0x10), operation("QV_Poke", QvOpCode::poke, 0x10), 8);
   const auto bytes = DevicePropertySerializeExtension::serialize(memory, number(0x0102030405060708));
   test::runTask(d.reader->write(memory, number(0x0102030405060708)));
   ASSERT_EQ(d.client->calls.size(), 2u);
@@ -171,7 +172,7 @@ TEST(QvSlaveDevice, WritesByOperation) {
   d.client->calls.clear();
   test::runTask(d.reader->write(poolProperty("Setpoint", 300, 8), number(0x0102030405060708)));
   ASSERT_EQ(d.client->calls.size(), 2u);
-  EXPECT_EQ(d.client->calls[0].request.operation.opCode, 110);
+  EXPECT_EQ(d.client->calls[0].request.operation.opCode, QvOpCode::setData);
   EXPECT_EQ(d.client->calls[0].request.params.size(), 6u);
   EXPECT_EQ(d.client->calls[1].request.params.size(), 5u);
 }
@@ -237,7 +238,7 @@ TEST(QvBatchPropertyReader, WritesAfterTheLoginAndStopsWhenTheDeviceFallsSilent)
   Batch b;
   int writes = 0;
   b.client->answer = [&](const QvRequest& r) -> QvResponse {
-    if (r.operation.opCode == 110 && ++writes == 2) throw ConnectionToDeviceLostException();
+    if (r.operation.opCode == QvOpCode::setData && ++writes == 2) throw ConnectionToDeviceLostException();
     return {};
   };
   auto reader = b.reader(BaudRate::cbr_1200, true);
@@ -251,7 +252,7 @@ TEST(QvBatchPropertyReader, WritesAfterTheLoginAndStopsWhenTheDeviceFallsSilent)
     EXPECT_THROW(std::rethrow_exception(e.rootCause()), ConnectionToDeviceLostException);
   }
   ASSERT_EQ(b.client->calls.size(), 3u);
-  EXPECT_EQ(b.client->calls[0].request.operation.opCode, 78);
+  EXPECT_EQ(b.client->calls[0].request.operation.opCode, QvOpCode::login);
   EXPECT_TRUE(b.client->calls[0].request.confidential);
   EXPECT_EQ(b.client->calls[0].request.addressMode, AddressMode::qv_1);
   EXPECT_EQ(b.metrics->lastLogger()->getLastLoggedMetric(), std::nullopt);

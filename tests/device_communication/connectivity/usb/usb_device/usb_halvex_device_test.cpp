@@ -4,6 +4,7 @@
 #include "device_communication/connectivity/usb/usb_device/usb_halvex_device.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "support/event_loop.h"
+#include "shared/qv_bus/qv_op_codes.h"
 
 namespace halvex::usb {
 namespace {
@@ -21,8 +22,8 @@ DeviceProfilePtr profile() {
   DeviceProperty address;
   address.name = "DeviceQvAddress";
   address.numberOfBytes = 1;
-  address.readOperation = QvOperation{"QV_Get_QV_Address", 13};
-  address.writeOperation = QvOperation{"QV_Set_QV_Address", 38};
+  address.readOperation = QvOperation{"QV_Get_QV_Address", QvOpCode::getQvAddress};
+  address.writeOperation = QvOperation{"QV_Set_QV_Address", QvOpCode::setQvAddress};
   address.possibleValues = std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   DeviceProperty setpoint;
   setpoint.name = "Setpoint";
@@ -59,7 +60,7 @@ TEST(UsbHalvexDevice, WritesTheBusAddressLastAndFollowsItOnTheBusCable) {
     auto written = test::runTask(device->writeConfiguration(values));
     EXPECT_EQ(written.keys().back().name, "DeviceQvAddress");
     ASSERT_EQ(f.client->calls.size(), 2u);
-    EXPECT_EQ(f.client->calls[0].request.operation.opCode, 110);
+    EXPECT_EQ(f.client->calls[0].request.operation.opCode, QvOpCode::setData);
     EXPECT_EQ(f.client->calls[1].request.addressMode, AddressMode::broadcast);
     EXPECT_EQ(f.client->calls[1].request.params.back(), busCode(AddressMode::qv_3));
     if (channel == PhysicalChannel::r4) {

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "application/platform/device_services.h"
+#include "application/platform/platform_services.h"
 #include "halvex_logging/logger.h"
 #include "hostlink/process_launcher.h"
 #include "shared/ioc/service_provider.h"

@@ -1,4 +1,4 @@
-#include "infrastructure/platform/device_services_impl.h"
+#include "infrastructure/platform/platform_services_impl.h"
 
 #include "shared/async/completer.h"
 #include "shared/exceptions/halvex_exception.h"

@@ -6,6 +6,8 @@
 #include "application/platform/os_api.h"
 #include "shared/base/url_launcher.h"
 
+// Services of the platform the program runs on (permissions, wake lock, haptics, volume, deep
+// links). The device I/O entry is DeviceServices in device_communication/device/device_services.h.
 namespace halvex {
 
 class PermissionsApi {
