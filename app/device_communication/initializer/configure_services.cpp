@@ -1,6 +1,7 @@
 #include "device_communication/initializer/configure_services.h"
 
 #include "device_communication/connectivity/usb/usb_gateway_scanner.h"
+#include "device_communication/connectivity/usb/angle_correction/angle_correction_services.h"
 #include "device_communication/connectivity/usb/bus_line/characteristic_repository.h"
 #include "device_communication/connectivity/usb/bus_line/external_qv_bus_master_listener.h"
 #include "device_communication/connectivity/usb/bus_line/qv_channel_configuration_service.h"
@@ -18,6 +19,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   usb::CharacteristicRepositoryExtension::addCharacteristicRepository(services);
   usb::ExternalQvBusMasterListenerExtension::addExternalQvBusMasterListener(services);
   usb::QvChannelConfigurationServiceExtension::addQvChannelConfigurationService(services);
+  usb::addAngleCorrectionServices(services);
   return services;
 }
 

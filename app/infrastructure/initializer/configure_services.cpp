@@ -17,6 +17,7 @@
 #include "infrastructure/platform/app_information_provider_impl.h"
 #include "infrastructure/platform/platform_services_impl.h"
 #include "infrastructure/platform/os_api_impl.h"
+#include "infrastructure/printer/qt_printer_driver.h"
 #include "infrastructure/profiles/javascript_validator_registration.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
 #include "infrastructure/storage/file_services_impl.h"
@@ -58,6 +59,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addVolumeService(services);
   addUiProfileRepository(services);
   addJavaScriptValidator(services);
+  manufacturing::addPrintingService(services);
   settings::addBleGatewaySettingsService(services);
   app_configuration::addAppConfigurationRepository(services);
   addDeviceProfileRepository(services);

@@ -152,8 +152,12 @@ QCoro::Task<std::optional<std::string>> FileServicesImpl::saveFile(std::vector<s
 QCoro::Task<std::optional<FileWriteException>> FileServicesImpl::writeFile(std::string text, FileMode mode,
                                                                            std::string path) {
   try {
-    storage::writeLocked(path, storage::Bytes(text.begin(), text.end()),
-                         mode == FileMode::append ? storage::WriteMode::append : storage::WriteMode::replace);
+    if (mode == FileMode::replaceAtomically) {
+      storage::replaceAtomically(path, storage::Bytes(text.begin(), text.end()));
+    } else {
+      storage::writeLocked(path, storage::Bytes(text.begin(), text.end()),
+                           mode == FileMode::append ? storage::WriteMode::append : storage::WriteMode::replace);
+    }
     co_return std::nullopt;
   } catch (...) {
     logger_->error("Failed to write file", {}, logging::CatchContext{std::current_exception(), ""});

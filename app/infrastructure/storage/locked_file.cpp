@@ -160,6 +160,42 @@ void writeLocked(const std::filesystem::path& path, const Bytes& bytes, WriteMod
     file->replaceContent(bytes);
 }
 
+void replaceAtomically(const std::filesystem::path& path, const Bytes& bytes, unsigned permissions) {
+  createParents(path);
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0) permissions = existing.st_mode & 07777;
+  std::filesystem::path temporary = path;
+  temporary += ".tmp-" + std::to_string(::getpid());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
+  if (fd < 0) fail("Cannot create", temporary);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      fail("Cannot write", temporary);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fchmod(fd, permissions) != 0 || ::fsync(fd) != 0) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    fail("Cannot flush", temporary);
+  }
+  ::close(fd);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    fail("Cannot replace", path);
+  }
+  int folder = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+}
+
 void updateLocked(const std::filesystem::path& path, const std::function<Bytes(const Bytes&)>& change,
                   unsigned permissions) {
   createParents(path);

@@ -23,6 +23,11 @@ enum class WriteMode { replace, append };
 void writeLocked(const std::filesystem::path& path, const Bytes& bytes, WriteMode mode = WriteMode::replace,
                  unsigned permissions = 0644);
 
+// Replaces the whole file at once: the bytes go to a new file beside it, which is flushed and
+// renamed over the old one, so a failure at any point leaves the old content whole. An existing
+// file's permission bits are kept.
+void replaceAtomically(const std::filesystem::path& path, const Bytes& bytes, unsigned permissions = 0644);
+
 // Read-modify-write under one exclusive lock: change gets the current bytes (none for a new
 // file) and returns the new content, so no other process's write falls between read and write.
 void updateLocked(const std::filesystem::path& path, const std::function<Bytes(const Bytes&)>& change,

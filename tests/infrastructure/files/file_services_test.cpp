@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "infrastructure/storage/file_services_impl.h"
 #include "support/event_loop.h"
@@ -170,6 +172,34 @@ TEST(FileServicesTest, WriteFailureIsLoggedAndReturned) {
   ASSERT_EQ(log->lines().size(), 1u);
   EXPECT_EQ(log->lines()[0].text, "Failed to write file");
   EXPECT_EQ(log->lines()[0].level, logging::LogLevel::error);
+}
+
+TEST(FileServicesTest, AnAtomicReplaceLeavesTheOldContentWholeWhenItFails) {
+  QTemporaryDir dir;
+  auto path = dir.filePath("production.txt").toStdString();
+  std::ofstream(path) << "ID\tCOMMENT\n1\tbox\n";
+  ::chmod(path.c_str(), 0640);
+  FileServicesImpl services;
+  EXPECT_EQ(runTask(services.writeFile("ID\tCOMMENT\n1\tbox\tSN\n", FileMode::replaceAtomically, path)), std::nullopt);
+  EXPECT_EQ(readText(path), "ID\tCOMMENT\n1\tbox\tSN\n");
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // no temporary file left
+
+  // A folder that refuses new files (when not running with every right): the write fails and
+  // the file keeps its content.
+  ::chmod(dir.path().toStdString().c_str(), 0500);
+  int probe = ::open(dir.filePath("probe").toStdString().c_str(), O_CREAT | O_WRONLY, 0600);
+  if (probe >= 0) {
+    ::close(probe);
+    ::unlink(dir.filePath("probe").toStdString().c_str());
+  } else {
+    auto error = runTask(services.writeFile("lost?", FileMode::replaceAtomically, path));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(readText(path), "ID\tCOMMENT\n1\tbox\tSN\n");
+  }
+  ::chmod(dir.path().toStdString().c_str(), 0700);
 }
 
 }  // namespace

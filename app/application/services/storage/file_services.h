@@ -40,11 +40,16 @@ class FileCouldNotBeDecodedException : public FileReadException {
 class FileWriteException : public FileException {
   using FileException::FileException;
 };
+// The file was read but its content is not what was asked for.
+class FileInvalidException : public FileException {
+  using FileException::FileException;
+};
 
 // The error of readFile, kept whole (its type tells missing from undecodable).
 using FileReadError = std::shared_ptr<const FileReadException>;
 
-enum class FileMode { write, append };
+// replaceAtomically: the old content stays whole until the new one is complete on disk.
+enum class FileMode { write, append, replaceAtomically };
 
 // Plain file operations for screens and workflows.
 class FileServices {

@@ -1,0 +1,36 @@
+#include "application/manufacturing_tool/printing/data_point_value_provider_impl.h"
+
+#include "shared/async/clock.h"
+#include "shared/base/get_formatted_date_use_case.h"
+
+namespace halvex::manufacturing {
+
+std::optional<std::string> DataPointValueProviderImpl::getDeviceValue(const std::string& dataPointName) const {
+  for (const auto& [property, value] : in_.configuration.propertyToValue())
+    if (property.name == dataPointName) return toString(value);
+  return std::nullopt;
+}
+
+std::optional<std::string> DataPointValueProviderImpl::getDisplayValue(const std::string& parameterName) const {
+  for (const auto& model : in_.displayParameters) {
+    if (model.displayParameter.name != parameterName) continue;
+    if (!model.hasValue()) return std::string("-");
+    std::string text = in_.displayText ? in_.displayText(model) : textForm(model.value);
+    if (model.displayUnit && model.kind == WidgetType::number && !model.displayUnit->en.empty())
+      text += " " + model.displayUnit->en;
+    return text;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> DataPointValueProviderImpl::getCustomValue(const std::string& name) const {
+  if (name == "CompanyName") return in_.companyName;
+  if (name == "ProjectName") return in_.projectName;
+  return std::nullopt;
+}
+
+std::string DataPointValueProviderImpl::getDateValue(const std::optional<std::string>& pattern) const {
+  return GetFormattedDateUseCase(in_.localeName, Clock::current().now(), false, pattern).execute();
+}
+
+}  // namespace halvex::manufacturing

@@ -1,0 +1,41 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "domain/manufacturing_tool/label_info.h"
+#include "domain/profiles/ui_models/ui_models.h"
+#include "domain/workflows/device_configuration.h"
+
+namespace halvex::manufacturing {
+
+// Label values of one device: its configuration, its screen models, its place in the production
+// file and the run's names.
+class DataPointValueProviderImpl final : public DataPointValueProvider {
+public:
+  // The shown text of a model in the user's unit, without the unit.
+  using DisplayText = std::function<std::string(const DisplayParameterUiModel&)>;
+  struct Inputs {
+    DeviceConfiguration configuration;
+    std::vector<DisplayParameterUiModel> displayParameters;
+    int currentDevice = 1;
+    int lastDevice = 1;
+    std::string companyName;
+    std::string projectName;
+    std::string localeName = "en_US";
+    DisplayText displayText;  // plain text form when not given
+  };
+  explicit DataPointValueProviderImpl(Inputs inputs) : in_(std::move(inputs)) {}
+
+  std::optional<std::string> getDeviceValue(const std::string& dataPointName) const override;
+  std::optional<std::string> getDisplayValue(const std::string& parameterName) const override;
+  std::optional<std::string> getCustomValue(const std::string& name) const override;
+  int currentDevice() const override { return in_.currentDevice; }
+  int lastDevice() const override { return in_.lastDevice; }
+  std::string getDateValue(const std::optional<std::string>& pattern) const override;
+
+private:
+  Inputs in_;
+};
+
+}  // namespace halvex::manufacturing

@@ -1,0 +1,72 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/manufacturing_tool/label_layout.h"
+#include "halvex_logging/logger.h"
+
+namespace halvex::manufacturing {
+
+enum class PrinterStatus { ready, paperJam, paperOut, noToner, error };
+std::string toString(PrinterStatus status);  // "PrinterStatus.ready"
+
+struct PaperSize {
+  std::string name;
+  double width = 0, height = 0;  // mm
+};
+
+// The platform's printing: printers, their state and paper, and drawing a document. Failures of
+// the platform are PrinterDriverExceptions.
+class PrinterDriverApi {
+public:
+  virtual ~PrinterDriverApi() = default;
+  virtual std::string getDefaultPrinter() = 0;
+  virtual std::vector<std::string> enumPrinters() = 0;
+  // None when no printer has that name.
+  virtual std::optional<PrinterStatus> getStatus(const std::string& printerName) = 0;
+  virtual std::vector<PaperSize> getPaperSizes(const std::string& printerName) = 0;
+  virtual void startDocument(const std::string& printerName, PageFormat format) = 0;
+  virtual void startPage() = 0;
+  // Lines from the top-left point down, each advanced by the font height times the factor,
+  // cut off at the clip rectangle; all in mm from the paper's corner.
+  virtual void printMultiLineTextWithClipping(const std::vector<std::string>& lines, const Font& font, Point topLeft,
+                                              CommonRectangle clip, double lineSpacingFactor) = 0;
+  virtual void endPage() = 0;
+  virtual void endDocument() = 0;
+  // Gives up a started document; nothing is printed.
+  virtual void abortDocument() = 0;
+};
+
+// One shared printer for the whole program.
+class Printer {
+public:
+  virtual ~Printer() = default;
+  virtual std::string getDefaultPrinter() = 0;
+  virtual std::vector<PrinterInfo> enumeratePrinters(bool includePaperSizes) = 0;
+  // Lays out, checks and prints one job; throws a PrintingException.
+  virtual void print(const std::string& printerName, const PrintJobProperties& job, const LabelInfo& labelInfo,
+                     const DataPointValueProvider& provider, const std::string& deviceProfile) = 0;
+};
+
+// Jobs over a driver: layout, paper by size, readiness, then the pages.
+class LabelPrinter final : public Printer {
+public:
+  explicit LabelPrinter(std::shared_ptr<PrinterDriverApi> driver);
+  std::string getDefaultPrinter() override;
+  std::vector<PrinterInfo> enumeratePrinters(bool includePaperSizes) override;
+  void print(const std::string& printerName, const PrintJobProperties& job, const LabelInfo& labelInfo,
+             const DataPointValueProvider& provider, const std::string& deviceProfile) override;
+
+  static constexpr double kLineSpacingFactor = 1.2;
+  // Paper sizes within this of the format's count as that format, in either orientation.
+  static constexpr double kPaperSizeToleranceMm = 1.0;
+  static bool supportsFormat(const std::vector<PaperSize>& papers, PageFormat format);
+
+private:
+  std::shared_ptr<PrinterDriverApi> driver_;
+  logging::LoggerPtr logger_;
+};
+
+}  // namespace halvex::manufacturing

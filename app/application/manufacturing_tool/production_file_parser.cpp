@@ -1,0 +1,121 @@
+#include "application/manufacturing_tool/production_file_parser.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace halvex::manufacturing {
+
+QCoro::Task<RowValueCheck> ProfileRowChecker::check(std::string profileName, ValueMap values) {
+  RowValueCheck result;
+  auto loadTask = deviceProfiles_->load(profileName);
+  DeviceProfilePtr deviceProfile = co_await std::move(loadTask);
+  if (!deviceProfile) {
+    result.leaveOut = true;
+    co_return result;
+  }
+  // The UI profiles do not carry pre-commissioning configurations yet: without one a row has
+  // nothing to pre-commission and makes no entry.
+  (void)values;
+  result.leaveOut = true;
+  co_return result;
+}
+
+QCoro::Task<ManufacturingToolFileEntriesResult> ProductionFileParser::parseEntries(std::string text) {
+  auto read = production_file_text::readTable(text);
+  if (auto* problems = std::get_if<ProductionFileProblems>(&read)) {
+    ManufacturingToolFileEntriesResult refused;
+    refused.exceptions = *problems;
+    co_return refused;
+  }
+  auto table = std::get<production_file_text::Table>(std::move(read));
+  namespace H = ManufacturingToolFileHeader;
+
+  ProductionFileProblems problems;
+  std::vector<ManufacturingToolFileEntry> entries;
+  std::vector<size_t> entryLines;
+  for (const auto& row : table.rows) {
+    std::map<std::string, std::string> rowMap;
+    for (size_t i = 0; i < table.headers.size() && i < row.fields.size(); ++i) rowMap[table.headers[i]] = row.fields[i];
+    bool reachesMandatory = true;
+    for (const auto& column : H::getRequiredHeaderNames()) {
+      auto it = rowMap.find(column);
+      if (it == rowMap.end() || it->second.empty())
+        problems.push_back(problem<ManufacturingToolFileMandatoryValueMissingException>(column));
+      if (it == rowMap.end()) reachesMandatory = false;
+    }
+    if (!reachesMandatory) continue;
+
+    const std::string& halvexString = rowMap[H::halvexString];
+    ValueMap values;
+    for (size_t i = 0; i < table.headers.size() && i < row.fields.size(); ++i) {
+      const std::string& name = table.headers[i];
+      if (name.empty() || H::isStandard(name)) continue;
+      values.emplace_back(name, row.fields[i]);
+    }
+    std::string profileName = range_.profileNameFor(halvexString);
+    auto checkTask = checker_->check(profileName, values);
+    RowValueCheck check = co_await std::move(checkTask);
+    if (check.leaveOut) continue;
+    problems.insert(problems.end(), check.problems.begin(), check.problems.end());
+    if (hasError(problems)) continue;
+
+    auto optional = [&](const char* column) -> std::optional<std::string> {
+      auto it = rowMap.find(column);
+      return it == rowMap.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    ManufacturingToolFileEntry entry;
+    entry.id = rowMap[H::id];
+    entry.comment = rowMap[H::comment];
+    entry.comment1 = optional(H::comment1);
+    entry.comment2 = optional(H::comment2);
+    entry.comment3 = optional(H::comment3);
+    entry.halvexString = halvexString;
+    for (const auto& [name, cell] : values) entry.values.push_back(cell);
+    entry.serialNumber = optional(H::serialNumber);
+    entry.displayParameterChanges = std::move(check.changes);
+    entry.communicationModuleSettings = check.communicationModuleSettings;
+    entry.workflows = range_.workflowsFor(halvexString);
+    entries.push_back(std::move(entry));
+    entryLines.push_back(row.line);
+  }
+  std::set<std::string> ids;
+  for (const auto& e : entries) {
+    if (!ids.insert(e.id).second) {
+      problems.push_back(problem<ManufacturingToolFileDuplicateIdsException>());
+      break;
+    }
+  }
+  ManufacturingToolFileEntriesResult result;
+  result.exceptions = withoutRepeats(problems);
+  if (hasError(result.exceptions)) co_return result;
+  result.headers = table.headers;
+  table.source.entryLines = std::move(entryLines);
+  result.source = std::move(table.source);
+  result.entries = std::move(entries);
+  co_return result;
+}
+
+QCoro::Task<ProductionFileResult> ProductionFileParser::parseProductionFile(std::string path, std::string text) {
+  auto parseTask = parseEntries(text);
+  auto entries = co_await std::move(parseTask);
+  ProductionFileResult result;
+  result.exceptions = entries.exceptions;
+  if (entries.entries)
+    result.productionFile.emplace(std::move(path), std::move(entries.headers), std::move(*entries.entries),
+                                  getWorkflowsFromFileContent(text), std::move(entries.source));
+  co_return result;
+}
+
+QCoro::Task<BoxTypeFileResult> ProductionFileParser::parseBoxTypeFile(std::string path, std::string text) {
+  auto parseTask = parseEntries(text);
+  auto entries = co_await std::move(parseTask);
+  BoxTypeFileResult result;
+  result.exceptions = entries.exceptions;
+  if (entries.entries)
+    result.boxTypeFile.emplace(std::move(path), std::move(entries.headers), std::move(*entries.entries),
+                               std::move(entries.source));
+  co_return result;
+}
+
+}  // namespace halvex::manufacturing

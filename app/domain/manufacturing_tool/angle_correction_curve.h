@@ -1,0 +1,44 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvex::manufacturing {
+
+struct CurvePoint {
+  int64_t relPosition = 0;  // shown divided by 100
+  double factorF = 0;
+  int64_t gain = 0;
+  int64_t offset = 0;
+  bool operator==(const CurvePoint&) const = default;
+};
+
+// The 22 points of a device's angle-correction curve, in file order.
+struct AngleCorrectionCurve {
+  static constexpr size_t kPointCount = 22;
+  std::vector<CurvePoint> points;
+  bool operator==(const AngleCorrectionCurve&) const = default;
+};
+
+struct AngleCorrectionCurveFile {
+  std::string path;
+  AngleCorrectionCurve curve;
+  std::string name() const;
+  bool operator==(const AngleCorrectionCurveFile&) const = default;
+};
+
+namespace AngleCorrectionCurveFactory {
+// Curve files larger than this are refused unread.
+inline constexpr size_t kMaxFileSize = 256 * 1024;
+// Every CurvePoint element of the document, wherever it stands; none for a document that is
+// malformed, declares a DTD, misses or mistypes a value, or holds other than 22 points.
+std::optional<AngleCorrectionCurve> fromXml(std::string_view text);
+}  // namespace AngleCorrectionCurveFactory
+
+// A value as the device stores it: a 16-bit word, high byte first (two's complement, low 16 bits).
+std::vector<uint8_t> curveWord(int64_t value);
+
+}  // namespace halvex::manufacturing
