@@ -10,6 +10,7 @@
 
 #include "application/javascript/jshint_javascript_validator.h"
 #include "application/profiles/dynamic_ui_engine/profile_ui_model_builder.h"
+#include "application/profiles/ui_profile/repository_compatible_profiles.h"
 #include "application/profiles/ui_profile/yaml_parser.h"
 #include "infrastructure/data_provider/device_profile_repository_impl.h"
 #include "domain/profiles/ui_profile/ui_profile_adapter.h"
@@ -80,6 +81,7 @@ DeviceConfiguration configurationOf(const DeviceProfilePtr& profile) {
 }
 
 QCoro::Task<size_t> readValidateBuild(std::string name, DeviceProfilePtr deviceProfile, JavaScriptValidator& javaScript,
+                                      std::shared_ptr<CompatibleProfiles> compatible,
                                       std::shared_ptr<const units::LocalizedNumberRounder> rounder,
                                       logging::LoggerPtr logger) {
   auto assets = std::make_shared<files::RootBundleAssetLoader>();
@@ -87,7 +89,8 @@ QCoro::Task<size_t> readValidateBuild(std::string name, DeviceProfilePtr deviceP
   const auto dto = co_await parser.read(std::string(kUiProfilesAssetFolder) + "/" + name + ".yaml", "");
   const auto dtoViolations = co_await UiProfileDtoValidator(dto, *deviceProfile, javaScript).validate();
   const auto profile = UiProfileAdapter::toUiProfile(dto, *deviceProfile);
-  const auto violations = co_await ProfileValidator::validateUiProfile(profile, *deviceProfile, javaScript);
+  auto validation = ProfileValidator::validateUiProfile(profile, *deviceProfile, javaScript, std::move(compatible));
+  const auto violations = co_await std::move(validation);
   if (!dtoViolations.empty() || !violations.empty()) throw std::runtime_error("delivered profile not valid");
   BuildProfileUiModelUseCase::Input input{
       std::make_shared<CachedJavaScriptExecutor>(std::make_unique<JavaScriptExecutor>(JavaScriptLimits{}, logger)),
@@ -101,14 +104,16 @@ void BM_ReadValidateBuildLargestDeliveredUiProfile(benchmark::State& state) {
   const std::string name = largestProfileName();
   auto models = std::make_shared<PartialModelRepositoryImpl>(std::make_shared<files::RootBundleAssetLoader>(),
                                                              std::make_shared<files::FileAssetLoader>(), &noFolder);
-  DeviceProfileRepositoryImpl deviceProfiles(&off, models);
-  const auto deviceProfile = blockOn(deviceProfiles.loadInternalProfile(name));
+  auto deviceProfiles = std::make_shared<DeviceProfileRepositoryImpl>(&off, models);
+  const auto deviceProfile = blockOn(deviceProfiles->loadInternalProfile(name));
+  // The Trivex check of the actuator's profile loads its compatible delivered profile each round.
+  auto compatible = std::make_shared<RepositoryCompatibleProfiles>(deviceProfiles, UiProfileRepositoryImpl::deliveredOnly());
   LoadedOnce javaScript;
   blockOn(javaScript.init());
   logging::LoggerPtr logger = std::make_shared<SilentLogger>();
   auto rounder = std::make_shared<const units::LocalizedNumberRounder>([] { return std::string("de-DE"); }, logger);
   size_t parameters = 0;
-  for (auto _ : state) parameters = blockOn(readValidateBuild(name, deviceProfile, javaScript, rounder, logger));
+  for (auto _ : state) parameters = blockOn(readValidateBuild(name, deviceProfile, javaScript, compatible, rounder, logger));
   state.SetLabel(name);
   state.counters["parameters"] = static_cast<double>(parameters);
 }

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "application/javascript/jshint_javascript_validator.h"
+#include "application/profiles/dynamic_ui_engine/profile_ui_model_builder.h"
+#include "application/profiles/ui_profile/repository_compatible_profiles.h"
 #include "application/profiles/ui_profile/yaml_parser.h"
-#include "infrastructure/data_provider/device_profile_repository_impl.h"
+#include "domain/profiles/validation/guided_workflow_validators.h"
 #include "domain/profiles/validation/ui_profile_validator.h"
+#include "infrastructure/data_provider/device_profile_repository_impl.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
 #include "infrastructure/storage/file_asset_loader.h"
 #include "infrastructure/storage/root_bundle_asset_loader.h"
 #include "support/event_loop.h"
+#include "support/recording_logger.h"
 
 namespace halvex {
 namespace {
@@ -21,31 +27,152 @@ QCoro::Task<std::string> deliveredJsHint() {
   co_return co_await loader.loadAsset("assets/jshint.js");
 }
 
-// Every delivered device profile has a delivered UI profile, and each passes the checks the program
-// makes of external profiles.
-TEST(DeliveredUiProfiles, EveryDeviceProfileHasOneThatPassesValidation) {
-  auto assets = std::make_shared<files::RootBundleAssetLoader>();
-  auto models = std::make_shared<PartialModelRepositoryImpl>(assets, std::make_shared<files::FileAssetLoader>(), &noFolder);
-  DeviceProfileRepositoryImpl deviceProfiles(&off, models);
-  auto uiProfiles = UiProfileRepositoryImpl::deliveredOnly();
-  JsHintJavaScriptValidator javaScript(&deliveredJsHint);
+// The delivered profiles through the program's own repositories.
+class DeliveredUiProfiles : public ::testing::Test {
+protected:
+  DeviceProfilePtr deviceProfile(const std::string& name) { return runTask(deviceProfiles->loadInternalProfile(name)); }
+  UiProfile uiProfile(const std::string& name) {
+    auto profile = runTask(uiProfiles->loadInternalProfile(deviceProfile(name), name));
+    if (!profile) throw std::runtime_error("no delivered UI profile " + name);
+    return *profile;
+  }
+  UiProfileDto dto(const std::string& name) {
+    YamlParser parser(assets);
+    return runTask(parser.read(std::string(kUiProfilesAssetFolder) + "/" + name + ".yaml", ""));
+  }
+  ProfileUiModel build(const std::string& name, const std::vector<std::pair<std::string, double>>& numbers) {
+    const auto device = deviceProfile(name);
+    PropertyToValueMap values;
+    for (const auto& [property, value] : numbers) values.set(*device->getDevicePropertyByName(property), NumberPropertyValue{value});
+    auto metadata = std::make_shared<DeviceMetadata>("T", SerialNumber::unknown(), true, DeviceProfileOrigin::assets);
+    auto logger = std::make_shared<test::RecordingLogger>();
+    BuildProfileUiModelUseCase::Input input{std::make_shared<JavaScriptExecutor>(JavaScriptLimits{}, logger),
+                                            DeviceConfiguration(metadata, device, PhysicalChannel::servicePlug, values),
+                                            uiProfile(name), true, units::UnitSettings{}};
+    return BuildProfileUiModelUseCase(input, std::make_shared<units::LocalizedNumberRounder>(
+                                                 [] { return std::string("en-US"); }, logger))
+        .execute();
+  }
 
-  const auto names = runTask(deviceProfiles.getInternalProfileNames());
-  ASSERT_GE(names.size(), 3u);
+  std::shared_ptr<files::RootBundleAssetLoader> assets = std::make_shared<files::RootBundleAssetLoader>();
+  std::shared_ptr<DeviceProfileRepositoryImpl> deviceProfiles = std::make_shared<DeviceProfileRepositoryImpl>(
+      &off, std::make_shared<PartialModelRepositoryImpl>(assets, std::make_shared<files::FileAssetLoader>(), &noFolder));
+  std::shared_ptr<UiProfileRepositoryImpl> uiProfiles = UiProfileRepositoryImpl::deliveredOnly();
+  std::shared_ptr<CompatibleProfiles> compatible = std::make_shared<RepositoryCompatibleProfiles>(deviceProfiles, uiProfiles);
+  JsHintJavaScriptValidator javaScript{&deliveredJsHint};
+};
+
+// Every delivered device profile has a delivered UI profile, and each passes the checks the program
+// makes of external profiles, the Trivex comparison with the delivered compatible profiles included.
+TEST_F(DeliveredUiProfiles, EveryDeviceProfileHasOneThatPassesValidation) {
+  const auto names = runTask(deviceProfiles->getInternalProfileNames());
+  ASSERT_GE(names.size(), 4u);
   for (const auto& name : names) {
     SCOPED_TRACE(name);
-    const auto deviceProfile = runTask(deviceProfiles.loadInternalProfile(name));
-    ASSERT_TRUE(deviceProfile);
-    const auto uiProfile = runTask(uiProfiles->loadInternalProfile(deviceProfile, name));
-    ASSERT_TRUE(uiProfile) << "no delivered UI profile";
-    EXPECT_FALSE(uiProfile->isGenerated());
-    EXPECT_FALSE(uiProfile->parameters().empty());
-
-    YamlParser parser(assets);
-    const auto dto = runTask(parser.read(std::string(kUiProfilesAssetFolder) + "/" + name + ".yaml", ""));
-    EXPECT_EQ(runTask(UiProfileDtoValidator(dto, *deviceProfile, javaScript).validate()), std::vector<std::string>{});
-    EXPECT_EQ(runTask(ProfileValidator::validateUiProfile(*uiProfile, *deviceProfile, javaScript)), std::vector<std::string>{});
+    const auto device = deviceProfile(name);
+    ASSERT_TRUE(device);
+    const auto profile = uiProfile(name);
+    EXPECT_FALSE(profile.isGenerated());
+    EXPECT_FALSE(profile.parameters().empty());
+    EXPECT_EQ(runTask(UiProfileDtoValidator(dto(name), *device, javaScript).validate()), std::vector<std::string>{});
+    EXPECT_EQ(runTask(ProfileValidator::validateUiProfile(profile, *device, javaScript, compatible)), std::vector<std::string>{});
   }
+}
+
+TEST_F(DeliveredUiProfiles, CarryEveryKindOfConfigurationBetweenThem) {
+  std::map<std::string, std::vector<std::string>> carriers;
+  for (const auto& name : runTask(deviceProfiles->getInternalProfileNames())) {
+    const auto c = uiProfile(name).configurations();
+    const auto add = [&](const char* kind, bool present) {
+      if (present) carriers[kind].push_back(name);
+    };
+    add("configuredWorkflows", c.configuredWorkflows && !c.configuredWorkflows->empty());
+    add("showScreenConfigurations", c.showScreenConfigurations && !c.showScreenConfigurations->empty());
+    add("midActivationConfiguration", c.midActivationConfiguration.has_value());
+    add("midReportConfiguration", c.midReportConfiguration.has_value());
+    add("trendConfiguration", c.trendConfiguration.has_value());
+    add("simpleCommissioningConfiguration", c.copyPasteConfiguration.has_value());
+    add("resetConfiguration", c.resetConfiguration && c.resetConfiguration->resetConfigurationParameter);
+    add("restartDeviceConfiguration", c.restartDeviceConfiguration && c.restartDeviceConfiguration->restartDeviceParameter);
+    add("disableNfcConfiguration", c.disableNfcConfiguration.has_value());
+    add("poeActivationWorkflow", c.poeActivationWorkflow.has_value());
+    add("trivexCommissioningConfiguration", c.trivexCommissioningConfiguration.has_value());
+    add("preCommissioningConfiguration", c.preCommissioningConfiguration.has_value());
+    add("activeVavCalibrationConfiguration", c.activeVavCalibrationConfiguration.has_value());
+    add("calibrationConfiguration", dto(name).configurations.calibrationConfiguration.has_value());
+  }
+  std::vector<std::string> kinds;
+  for (const auto& [kind, names] : carriers) kinds.push_back(kind);
+  EXPECT_EQ(kinds, (std::vector<std::string>{
+                       "activeVavCalibrationConfiguration", "calibrationConfiguration", "configuredWorkflows",
+                       "disableNfcConfiguration", "midActivationConfiguration", "midReportConfiguration",
+                       "poeActivationWorkflow", "preCommissioningConfiguration", "resetConfiguration",
+                       "restartDeviceConfiguration", "showScreenConfigurations", "simpleCommissioningConfiguration",
+                       "trendConfiguration", "trivexCommissioningConfiguration"}));
+}
+
+// The actuator's twin-damper workflow accepts the VAV compact controller as second device: the
+// check loads that delivered profile and finds the same parameters on the same data points.
+TEST_F(DeliveredUiProfiles, TrivexWorkflowIsComparedWithTheSecondDeliveredProfile) {
+  const std::string name = "PROFILE_DDV_01_000001";
+  const auto device = deviceProfile(name);
+  const auto profile = uiProfile(name);
+  const auto& trivex = *profile.configurations().trivexCommissioningConfiguration;
+  ASSERT_EQ(trivex.workflows.at(1).compatibleProfiles->at(0).profileName(), "PROFILE_DDV_01_000002");
+  runTask(javaScript.init());
+
+  const auto violationsWith = [&](TrivexDhvDdv version) {
+    auto changed = trivex;
+    changed.workflows.at(1).compatibleProfiles = std::vector<TrivexDhvDdv>{version};
+    UiProfileValidator validator(profile, javaScript, *device, compatible);
+    runTask(WorkflowConfigurationValidators::trivexCompatibility(validator, changed, *compatible));
+    return validator.violations();
+  };
+  EXPECT_EQ(violationsWith({1, 2}), std::vector<std::string>{});
+  const std::string head = "UiProfileValidator violation - Trivex workflow not compatible: twinDamper Display parameter: ";
+  EXPECT_EQ(violationsWith({3, 0x210}), (std::vector<std::string>{
+                                            head + "SetPoint not found in compatible profile PROFILE_DDV_03_000210",
+                                            head + "AirflowMax not found in compatible profile PROFILE_DDV_03_000210",
+                                            head + "TorqueLevel not found in compatible profile PROFILE_DDV_03_000210"}));
+  EXPECT_EQ(violationsWith({1, 3}), std::vector<std::string>{"UiProfileValidator violation - Trivex workflow not compatible: could "
+                                                             "not find compatible device profile: PROFILE_DDV_01_000003"});
+}
+
+TEST_F(DeliveredUiProfiles, WorkflowModelsOfTheDeliveredProfiles) {
+  // MID activation only for a meter that reports itself MID approved.
+  const std::vector<std::pair<std::string, double>> meter = {
+      {"MidLockState", 0}, {"MidActivation", 0}, {"MidCommissioningTime", 0}};
+  auto approved = meter;
+  approved.emplace_back("MidMeterType", 1);
+  auto other = meter;
+  other.emplace_back("MidMeterType", 0);
+  const auto mid = build("PROFILE_DDV_03_000210", approved);
+  ASSERT_TRUE(mid.midActivationUiModel);
+  EXPECT_EQ(mid.midActivationUiModel->activateDevice.displayParameter.name, "MidActivation");
+  EXPECT_EQ(mid.midActivationUiModel->activateDeviceValue, 1);
+  EXPECT_FALSE(build("PROFILE_DDV_03_000210", other).midActivationUiModel);
+  ASSERT_TRUE(mid.midReportUiModel);
+  EXPECT_EQ(mid.midReportUiModel->templates.size(), 2u);
+
+  const auto actuator = build("PROFILE_DDV_01_000001", {{"ControlMode", 1}, {"SetPoint", 50}, {"TorqueLevel", 2}});
+  ASSERT_TRUE(actuator.trivexCommissioningUiModel);
+  ASSERT_EQ(actuator.trivexCommissioningUiModel->workflows.size(), 2u);
+  const auto& twin = actuator.trivexCommissioningUiModel->workflows[1];
+  EXPECT_EQ(twin.overrides.size(), 2u);
+  EXPECT_EQ(twin.overrides[1].get(*deviceProfile("PROFILE_DDV_01_000001")->getDevicePropertyByName("ControlMode")),
+            DevicePropertyValue(NumberPropertyValue{1.0}));
+  ASSERT_TRUE(actuator.configuredWorkflowUiModels);
+  EXPECT_EQ(actuator.configuredWorkflowUiModels->at(0).steps.size(), 4u);
+  ASSERT_TRUE(actuator.showScreenConfigurationUiModels);
+  EXPECT_EQ(actuator.showScreenConfigurationUiModels->at(0).identifier.displayParameter.name, "NetworkSettings");
+  ASSERT_TRUE(actuator.preCommissioningUiModel);
+  EXPECT_EQ(actuator.preCommissioningUiModel->sectionsLeft.at(0).parameters.size(), 3u);  // the values read
+
+  const auto vav = build("PROFILE_DDV_01_000002", {{"MotorMode", 0}});
+  ASSERT_TRUE(vav.activeVavCalibrationUiModel);
+  EXPECT_EQ(vav.activeVavCalibrationUiModel->stopMotorParameter.options.at(1).en, "Stopped");
+  ASSERT_TRUE(vav.poeActivationWorkflowUiModel);
+  EXPECT_EQ(vav.poeActivationWorkflowUiModel->parameter.displayParameter.name, "ModulePoeEnabled");
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ public:
   bool isPropertyOnDevice(const std::optional<std::string>& name) const;
   static bool enumValueNotDefinedIfTypeIsEnum(const DisplayParameter& parameter, const std::string& value);
   const UiProfile& uiProfile() const { return uiProfile_; }
+  // The lines added so far.
+  const std::vector<std::string>& violations() const { return violations_; }
   const DeviceProfile& deviceProfile() const { return deviceProfile_; }
   JavaScriptValidator& javaScriptValidator() { return javaScriptValidator_; }
 

@@ -28,7 +28,8 @@ TEST_P(DeliveredProfileValidation, HasNoViolations) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Assets, DeliveredProfileValidation,
-                         ::testing::Values("PROFILE_DDV_01_000001", "PROFILE_DDV_02_000105", "PROFILE_DDV_03_000210"));
+                         ::testing::Values("PROFILE_DDV_01_000001", "PROFILE_DDV_01_000002", "PROFILE_DDV_02_000105",
+                                           "PROFILE_DDV_03_000210"));
 
 }  // namespace
 }  // namespace halvex
