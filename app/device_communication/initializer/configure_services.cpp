@@ -1,5 +1,6 @@
 #include "device_communication/initializer/configure_services.h"
 
+#include "device_communication/connectivity/nfc/connector/nfc_device_connector.h"
 #include "device_communication/connectivity/usb/usb_gateway_scanner.h"
 #include "device_communication/connectivity/usb/bus_line/characteristic_repository.h"
 #include "device_communication/connectivity/usb/bus_line/external_qv_bus_master_listener.h"
@@ -18,6 +19,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   usb::CharacteristicRepositoryExtension::addCharacteristicRepository(services);
   usb::ExternalQvBusMasterListenerExtension::addExternalQvBusMasterListener(services);
   usb::QvChannelConfigurationServiceExtension::addQvChannelConfigurationService(services);
+  nfc::addNfcDeviceConnector(services);
   return services;
 }
 
