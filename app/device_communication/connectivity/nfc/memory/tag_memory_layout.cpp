@@ -224,7 +224,20 @@ std::vector<PageWrite> HalvexDataBlock::changedPages(const Bytes& previousExport
   return writes;
 }
 
+NxpImage parseNxpUserMemoryBytes(const Bytes& userMemory);
+
 NxpImage parseNxpUserMemory(const Bytes& userMemory) {
+  try {
+    return parseNxpUserMemoryBytes(userMemory);
+  } catch (const DeviceCommunicationException&) {
+    throw;
+  } catch (const std::exception& e) {
+    // Malformed header data (a block address in a sector the chip does not have, ...).
+    throw UnsupportedNfcTagTypeException(std::string(e.what()), std::current_exception());
+  }
+}
+
+NxpImage parseNxpUserMemoryBytes(const Bytes& userMemory) {
   auto read = [&](int offset, int count) {
     if (offset < 0 || count < 0 || static_cast<size_t>(offset) + static_cast<size_t>(count) > userMemory.size())
       throw GeneralNfcDeviceCommunicationException("Read beyond the user memory at " + std::to_string(offset));

@@ -154,7 +154,8 @@ struct NxpImage {
   std::vector<HalvexDataBlockHeader> blocks;
   std::vector<Bytes> exports;
 };
-// Throws what the driver would: malformed header data, uninitialised memory, CRC failures.
+// Throws what the driver would: malformed header data (UnsupportedNfcTagTypeException),
+// uninitialised memory, CRC failures; only device-communication exceptions.
 NxpImage parseNxpUserMemory(const Bytes& userMemory);
 
 // ---- AMS: 4-byte blocks, an NDEF area from block 3, then the data-version block ------------

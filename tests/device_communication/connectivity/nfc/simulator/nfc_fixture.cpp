@@ -39,7 +39,7 @@ std::shared_ptr<nfcsim::SimulatedTag> NfcLink::makeTag(const ChipCase& chip, con
   const bool panasonic = chip.chip == DeviceChipType::panasonic;
   PropertyToValueMap values;
   for (const auto& [name, value] : imageValues) values.set(*profile->getDevicePropertyByName(name), value);
-  const EEPROMData empty(std::vector<uint8_t>(panasonic ? 119 : 48, 0), panasonic ? 52 : 0);
+  const EEPROMData empty(std::vector<uint8_t>(panasonic ? 119 : 52, 0), panasonic ? 52 : 0);
   const auto bytes = DeviceConfigurationEepromParser::copyWith(empty, values).dataOfFirstBlock();
   std::shared_ptr<nfcsim::SimulatedTag> tag;
   switch (chip.chip) {
