@@ -10,7 +10,7 @@
 #include "device_communication/device/connection/connection_holders.h"
 #include "device_communication/device/halvex_device.h"
 #include "domain/profiles/device_profile/device_profile_repository.h"
-#include "domain/profiles/ui_profile/ui_profile_repository.h"
+#include "application/profiles/ui_profile/ui_profile_repository.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/performance/performance_metrics_logger.h"
 

@@ -21,7 +21,7 @@ NfcLink::NfcLink() {
   EngineHost::attach(&engine);
   connector = std::make_shared<NfcDeviceConnectorImpl>(NfcDeviceConnectorImpl::Dependencies{
       std::make_shared<NfcConnectionManager>(std::make_shared<NfcTagManager>(), std::make_shared<NfcReaderWriterFactory>()),
-      connectionState, operationStatus, nullptr, std::make_shared<DeliveredProfiles>(), std::make_shared<DefaultUiProfileRepository>(),
+      connectionState, operationStatus, nullptr, std::make_shared<DeliveredProfiles>(), UiProfileRepositoryImpl::deliveredOnly(),
       std::make_shared<logging::PerformanceMetricsLoggerProvider>(metricLines)});
   connectionType->setConnectionType(ConnectionType::nfc);
   services = std::make_unique<DeviceServices>(DeviceServicesDependencies{

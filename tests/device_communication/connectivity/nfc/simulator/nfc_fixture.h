@@ -10,6 +10,7 @@
 #include "device_communication/device/device_services.h"
 #include "engine/engine.h"
 #include "infrastructure/platform/device_services_impl.h"
+#include "infrastructure/profiles/ui_profile_repository_impl.h"
 #include "nfc_simulator/simulated_nfc_reader.h"
 #include "qvbus_simulator/profile_device.h"
 #include "support/recording_logger.h"
