@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "application/communication_state/communication_state_repository.h"
-#include "application/results/result.h"
+#include "shared/results/result.h"
 #include "ble_plugin/ble_plugin.h"
 #include "device_communication/device/exceptions/device_communication_exception.h"
 #include "halvex_logging/logger.h"

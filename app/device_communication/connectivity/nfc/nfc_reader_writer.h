@@ -3,7 +3,7 @@
 
 #include "device_communication/connectivity/usb/qv_bus/qv_bus_client.h"
 #include "device_communication/device/device_metadata_kinds.h"
-#include "device_communication/device/device_version.h"
+#include "domain/device/device_version.h"
 #include "device_communication/device/image/eeprom_data.h"
 
 namespace halvex::nfc {

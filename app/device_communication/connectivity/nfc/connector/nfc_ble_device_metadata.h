@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "device_communication/device/device_metadata.h"
+#include "domain/device/device_metadata.h"
 
 namespace halvex::nfc {
 

@@ -5,8 +5,8 @@
 
 #include "device_communication/connectivity/nfc/connector/nfc_ble_device_metadata.h"
 #include "device_communication/connectivity/nfc/nfc_reader_writer.h"
-#include "device_communication/device/firmware_version.h"
-#include "device_communication/device/serial_number.h"
+#include "domain/device/firmware_version.h"
+#include "domain/device/serial_number.h"
 #include "halvex_logging/logger.h"
 
 namespace halvex::nfc {

@@ -7,7 +7,7 @@
 #include "device_communication/connectivity/nfc/session/nfc_tag_manager.h"
 #include "device_communication/connectivity/usb/usb_device/qv_batch_property_access.h"
 #include "device_communication/connectivity/usb/usb_device/qv_bus_property_reader.h"
-#include "device_communication/device/connection/connection_holders.h"
+#include "application/device_connection/connection_holders.h"
 #include "shared/logging/performance/performance_metrics_logger.h"
 
 namespace halvex::nfc {

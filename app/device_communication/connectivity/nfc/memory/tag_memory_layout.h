@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "device_communication/device/device_version.h"
+#include "domain/device/device_version.h"
 
 // How devices keep their configuration image in tag memory, as pure functions on bytes. The chip
 // drivers move the bytes; everything here only reads and builds them. Integers are big-endian.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "application/results/result.h"
+#include "shared/results/result.h"
 
 // The pure parts of the NXP driver: how transfers split into pages, what NAK codes mean, how the
 // session registers show whose turn the SRAM is, and the cache of datapools sent along in it.
