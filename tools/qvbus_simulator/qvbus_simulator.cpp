@@ -274,6 +274,14 @@ void Simulator::run() {
   }
 }
 
+std::optional<Answer> Simulator::command(uint8_t busCode, uint8_t opCode, const Bytes& parameters) {
+  std::lock_guard lock(mutex_);
+  auto found = devices_.find(busCode);
+  if (found == devices_.end()) return std::nullopt;
+  auto handler = found->second.handlers.find(opCode);
+  return handler == found->second.handlers.end() ? found->second.unknownCommand : handler->second(found->second, parameters);
+}
+
 std::optional<Bytes> Simulator::answerFor(const Bytes& telegram, Clock::time_point first, Clock::time_point last,
                                           size_t* index, std::chrono::microseconds* delay) {
   const Bytes checked(telegram.begin(), telegram.end() - 2);

@@ -102,6 +102,9 @@ public:
   Device& addDevice(uint8_t busCode);
   // Runs fn with the device under the simulator's lock (for changes while the bus runs).
   void withDevice(uint8_t busCode, const std::function<void(Device&)>& fn);
+  // What the device at the bus code answers to a command reaching it another way than this line
+  // (through a device's NFC tag); none when no device is there.
+  std::optional<Answer> command(uint8_t busCode, uint8_t opCode, const Bytes& parameters);
   void removeDevice(uint8_t busCode);
 
   // Applies to the next `count` answers of the device (count < 0: until cleared).

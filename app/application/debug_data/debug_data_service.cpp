@@ -26,7 +26,8 @@ void DebugDataServiceImpl::updateDeviceInfo(std::optional<DeviceConfiguration> c
     return;
   }
   deviceInfo_.add(DebugDeviceInfo{*type, configuration->metadata()->isPowered(), configuration->deviceProfile(),
-                                  configuration->deviceProfile()->deviceProfileOrigin()});
+                                  configuration->deviceProfile()->deviceProfileOrigin(),
+                                  configuration->metadata()->chipType()});
 }
 
 void DebugDataServiceImpl::updateOperationDuration(int numberOfDataPoints, std::chrono::microseconds duration,

@@ -19,6 +19,7 @@ struct DebugDeviceInfo {
   bool isPowered = false;
   DeviceProfilePtr deviceProfile;
   DeviceProfileOrigin deviceProfileOrigin = DeviceProfileOrigin::assets;
+  std::optional<DeviceChipType> chipType;  // devices reached over NFC or BLE only
 };
 
 // What the statistics overlay shows of the program and the computer.

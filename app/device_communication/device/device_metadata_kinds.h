@@ -32,8 +32,6 @@ std::optional<PhysicalPresenceProof> physicalPresenceProofFrom(const std::option
                                                                const std::optional<std::string>& securityCode,
                                                                const logging::Logger& logger);
 
-// The tag chip of an NFC device.
-enum class DeviceChipType { ams, panasonic, nxp };
 std::string chipNameOf(DeviceChipType type);  // "AMS", "PANASONIC", "NXP"
 namespace DeviceChipTypeFactory {
 // Exact, case-sensitive match of the chip name.

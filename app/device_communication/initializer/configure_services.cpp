@@ -1,5 +1,7 @@
 #include "device_communication/initializer/configure_services.h"
 
+#include "device_communication/connectivity/ble/ble_gateway_discovery.h"
+#include "device_communication/connectivity/nfc/connector/nfc_device_connector.h"
 #include "device_communication/connectivity/usb/usb_gateway_scanner.h"
 #include "device_communication/connectivity/usb/angle_correction/angle_correction_services.h"
 #include "device_communication/connectivity/usb/bus_line/characteristic_repository.h"
@@ -20,6 +22,9 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   usb::ExternalQvBusMasterListenerExtension::addExternalQvBusMasterListener(services);
   usb::QvChannelConfigurationServiceExtension::addQvChannelConfigurationService(services);
   usb::addAngleCorrectionServices(services);
+  nfc::addNfcDeviceConnector(services);
+  ble::addBluetoothGatewayAddressProvider(services);
+  ble::addBleGatewayManager(services);
   return services;
 }
 

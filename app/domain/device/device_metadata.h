@@ -17,6 +17,9 @@ struct PhysicalPresenceProof {
   bool operator==(const PhysicalPresenceProof&) const = default;
 };
 
+// The tag chip of an NFC device.
+enum class DeviceChipType { ams, panasonic, nxp };
+
 // Identifies a connected device. The link kinds derive from it.
 class DeviceMetadata {
 public:
@@ -38,6 +41,8 @@ public:
 
   // The type without "/" and "\" (for report and file names).
   std::string deviceTypeForFileName() const;
+  // The tag chip of a device reached over NFC or BLE; none for the other links.
+  virtual std::optional<DeviceChipType> chipType() const { return std::nullopt; }
   // Both NFC identifications when present; kinds refine it.
   virtual std::optional<PhysicalPresenceProof> physicalPresenceProof() const;
   // "DeviceMetadata{deviceType: ..., serialNumber: ..., isPowered: ..., deviceProfileOrigin: ...,

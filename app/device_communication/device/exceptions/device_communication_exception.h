@@ -50,6 +50,7 @@ public:
 
 class InvalidCrcException : public DeviceCommunicationException {
 public:
+  InvalidCrcException() = default;
   explicit InvalidCrcException(std::string message) : DeviceCommunicationException(std::move(message)) {}
   std::optional<LogSearchErrorId> logSearchErrorId() const override { return LogSearchErrorId::crcFailure; }
 };
@@ -77,11 +78,28 @@ public:
 };
 class PropertiesDifferFromFilteredPropertiesException : public ReadWriteArgumentsException {};
 
-// Thrown by the NFC and BLE links.
-class NfcTagLostException : public DeviceCommunicationException {
+// Common base of the failures of the NFC link (the rest of the family is in the NFC folder).
+class NfcDeviceCommunicationException : public DeviceCommunicationException {
 public:
   using DeviceCommunicationException::DeviceCommunicationException;
+};
+// The tag left the reader's field and the link's own retries did not bring it back.
+class NfcTagLostException : public NfcDeviceCommunicationException {
+public:
+  using NfcDeviceCommunicationException::NfcDeviceCommunicationException;
   std::optional<LogSearchErrorId> logSearchErrorId() const override { return LogSearchErrorId::tagLost; }
+};
+// The tag memory was never written: the device must be powered once.
+class EepromUninitializedException : public DeviceCommunicationException {
+public:
+  using DeviceCommunicationException::DeviceCommunicationException;
+};
+// A device-profile read of the NFC link that is not one (tag memory that cannot be parsed, an
+// unknown chip maker).
+class UnsupportedNfcTagTypeException : public DeviceCommunicationException {
+public:
+  using DeviceCommunicationException::DeviceCommunicationException;
+  std::optional<LogSearchErrorId> logSearchErrorId() const override { return LogSearchErrorId::unsupportedDevice; }
 };
 class BleGatewayDisconnectedException : public DeviceCommunicationException {
 public:

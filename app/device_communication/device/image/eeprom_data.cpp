@@ -136,7 +136,20 @@ CacheManager& CacheManager::instance() {
   return manager;
 }
 
-void CacheManager::storeObject(EEPROMData image) { eepromData_ = std::move(image); }
+void CacheManager::storeObject(EEPROMData image) {
+  eepromData_ = std::move(image);
+  tagId_.reset();
+}
+
+void CacheManager::storeObjectFor(const std::string& tagId, EEPROMData image) {
+  eepromData_ = std::move(image);
+  tagId_ = tagId;
+}
+
+std::optional<EEPROMData> CacheManager::retrieveObjectFor(const std::string& tagId) const {
+  if (tagId_ != tagId) return std::nullopt;
+  return eepromData_;
+}
 
 std::optional<EEPROMData> CacheManager::retrieveObject() const { return eepromData_; }
 

@@ -59,9 +59,13 @@ public:
   static CacheManager& instance();
   void storeObject(EEPROMData image);
   std::optional<EEPROMData> retrieveObject() const;
+  // The image of one tag: a write must never compare against another tag's image.
+  void storeObjectFor(const std::string& tagId, EEPROMData image);
+  std::optional<EEPROMData> retrieveObjectFor(const std::string& tagId) const;
 
 private:
   std::optional<EEPROMData> eepromData_;
+  std::optional<std::string> tagId_;
 };
 
 }  // namespace halvex

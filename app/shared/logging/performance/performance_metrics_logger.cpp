@@ -35,7 +35,7 @@ std::optional<LoggedPerformanceMetric> PerformanceMetricsLoggerImpl::getLastLogg
 }
 
 std::shared_ptr<PerformanceMetricsLogger> PerformanceMetricsLoggerProvider::createLogger(PerformanceMetric metric) {
-  last_ = std::make_shared<PerformanceMetricsLoggerImpl>(metric);
+  last_ = std::make_shared<PerformanceMetricsLoggerImpl>(metric, logger_);
   return last_;
 }
 

@@ -37,11 +37,14 @@ private:
 
 class PerformanceMetricsLoggerProvider {
 public:
+  // The metric lines go to `logger` when given (tests read them there).
+  explicit PerformanceMetricsLoggerProvider(LoggerPtr logger = nullptr) : logger_(std::move(logger)) {}
   std::shared_ptr<PerformanceMetricsLogger> createLogger(PerformanceMetric metric);
   // The logger created last, or none.
   std::shared_ptr<PerformanceMetricsLogger> lastLogger() const { return last_; }
 
 private:
+  LoggerPtr logger_;
   std::shared_ptr<PerformanceMetricsLogger> last_;
 };
 

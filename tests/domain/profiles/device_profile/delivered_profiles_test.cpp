@@ -174,7 +174,7 @@ TEST(DeliveredProfiles, RepositoryFindsThemInTheAssets) {
   DeviceProfileRepositoryImpl repository([]() -> QCoro::Task<bool> { co_return false; }, models);
   EXPECT_EQ(test::runTask(repository.getInternalProfileNames()),
             (std::vector<std::string>{"PROFILE_DDV_01_000001", "PROFILE_DDV_01_000002", "PROFILE_DDV_02_000105",
-                                      "PROFILE_DDV_03_000210"}));
+                                      "PROFILE_DDV_03_000210", "PROFILE_DDV_04_0A01FF", "PROFILE_DDV_05_001234"}));
   for (const auto& name : test::runTask(repository.getInternalProfileNames())) {
     auto profile = test::runTask(repository.load(name));
     ASSERT_TRUE(profile) << name;

@@ -29,7 +29,7 @@ TEST_P(DeliveredProfileValidation, HasNoViolations) {
 
 INSTANTIATE_TEST_SUITE_P(Assets, DeliveredProfileValidation,
                          ::testing::Values("PROFILE_DDV_01_000001", "PROFILE_DDV_01_000002", "PROFILE_DDV_02_000105",
-                                           "PROFILE_DDV_03_000210"));
+                                           "PROFILE_DDV_03_000210", "PROFILE_DDV_04_0A01FF", "PROFILE_DDV_05_001234"));
 
 }  // namespace
 }  // namespace halvex

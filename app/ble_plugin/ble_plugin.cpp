@@ -1,0 +1,148 @@
+#include "ble_plugin/ble_plugin.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+
+namespace halvex::ble_plugin {
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Scans fail at once: the desktop has no BLE central service.
+class UnsupportedBleCentral final : public BleCentral {
+public:
+  Stream<DiscoveredBleDevice> scanForDevices(std::vector<BlePluginUuid>) override {
+    return Stream<DiscoveredBleDevice>([](StreamObserver<DiscoveredBleDevice> observer) {
+      if (observer.onError) observer.onError(std::make_exception_ptr(BleScanFailure("BLE is not supported on this platform")));
+      return Subscription();
+    });
+  }
+};
+
+std::mutex& sharedMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<BleCentral>& sharedCentral() {
+  static std::shared_ptr<BleCentral> central = std::make_shared<UnsupportedBleCentral>();
+  return central;
+}
+
+}  // namespace
+
+BlePluginUuid BlePluginUuid::parse(const std::string& text) {
+  std::string digits;
+  for (char c : text)
+    if (c != '-') digits += c;
+  if (digits.size() % 2 != 0 || digits.size() > 32) throw UuidParseFailure(text);
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < digits.size(); i += 2) {
+    const int high = hexDigit(digits[i]), low = hexDigit(digits[i + 1]);
+    if (high < 0 || low < 0) throw UuidParseFailure(text);
+    bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+  }
+  if (bytes.size() != 2 && bytes.size() != 4 && bytes.size() != 16) throw UuidParseFailure(text);
+  return BlePluginUuid(std::move(bytes));
+}
+
+std::shared_ptr<BleCentral> BleCentral::shared() {
+  std::lock_guard lock(sharedMutex());
+  return sharedCentral();
+}
+
+void BleCentral::setShared(std::shared_ptr<BleCentral> central) {
+  std::lock_guard lock(sharedMutex());
+  sharedCentral() = central ? std::move(central) : std::make_shared<UnsupportedBleCentral>();
+}
+
+bool SimulatedBleCentral::matches(const Scan& scan, const DiscoveredBleDevice& device) const {
+  return std::any_of(device.serviceUuids.begin(), device.serviceUuids.end(), [&scan](const BlePluginUuid& uuid) {
+    return std::find(scan.uuids.begin(), scan.uuids.end(), uuid) != scan.uuids.end();
+  });
+}
+
+Stream<DiscoveredBleDevice> SimulatedBleCentral::scanForDevices(std::vector<BlePluginUuid> withServices) {
+  return Stream<DiscoveredBleDevice>([this, withServices](StreamObserver<DiscoveredBleDevice> observer) {
+    const int id = nextId_++;
+    ++scansStarted_;
+    scans_.push_back({id, withServices, observer});
+    for (const auto& device : advertised_)
+      if (matches(scans_.back(), device) && observer.onData) observer.onData(device);
+    return Subscription([this, id] {
+      scans_.erase(std::remove_if(scans_.begin(), scans_.end(), [id](const Scan& s) { return s.id == id; }), scans_.end());
+    });
+  });
+}
+
+void SimulatedBleCentral::advertise(DiscoveredBleDevice device) {
+  advertised_.push_back(device);
+  const auto scans = scans_;
+  for (const auto& scan : scans)
+    if (matches(scan, device) && scan.observer.onData) scan.observer.onData(device);
+}
+
+void SimulatedBleCentral::failScans(const std::string& error) {
+  const auto scans = scans_;
+  for (const auto& scan : scans)
+    if (scan.observer.onError) scan.observer.onError(std::make_exception_ptr(BleScanFailure(error)));
+}
+
+void BleLogger::addToLog(const std::string& text) {
+  const auto now = std::chrono::system_clock::now();
+  const auto time = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&time, &local);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms));
+  lines_.push_back(std::string(buffer) + " - " + text);
+}
+
+BleScanner::BleScanner(std::shared_ptr<BleCentral> central, std::shared_ptr<BleLogger> log)
+    : central_(std::move(central)), log_(log ? std::move(log) : std::make_shared<BleLogger>()) {}
+
+void BleScanner::publish() { states_.add(BlePluginScannerState{devices_, subscription_.has_value()}); }
+
+void BleScanner::startScan(std::vector<BlePluginUuid> withServices) {
+  log_->addToLog("Start ble discovery");
+  devices_.clear();
+  if (subscription_) subscription_->cancel();
+  subscription_.reset();
+  subscription_ = central_->scanForDevices(std::move(withServices))
+                      .listen(
+                          [this](const DiscoveredBleDevice& device) {
+                            auto known = std::find_if(devices_.begin(), devices_.end(),
+                                                      [&device](const DiscoveredBleDevice& d) { return d.id == device.id; });
+                            if (known == devices_.end()) devices_.push_back(device);
+                            else *known = device;
+                            publish();
+                          },
+                          [this](std::exception_ptr error) {
+                            std::string text = "unknown";
+                            try {
+                              std::rethrow_exception(error);
+                            } catch (const std::exception& e) {
+                              text = e.what();
+                            } catch (...) {
+                            }
+                            log_->addToLog("Device scan fails with error: " + text);
+                            states_.addError(error);
+                          });
+  publish();
+}
+
+void BleScanner::stopScan() {
+  log_->addToLog("Stop ble discovery");
+  if (subscription_) subscription_->cancel();
+  subscription_.reset();
+  publish();
+}
+
+}  // namespace halvex::ble_plugin

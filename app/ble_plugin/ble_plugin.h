@@ -1,0 +1,123 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "shared/async/stream.h"
+
+// The application side of BLE scanning: scans through the platform's BLE central service for
+// devices advertising given service UUIDs. The desktop has no central service: its shared instance
+// reports every scan as unsupported; a simulated central stands in for tests and demo mode.
+namespace halvex::ble_plugin {
+
+// A service UUID of 2, 4 or 16 bytes.
+class BlePluginUuid {
+public:
+  explicit BlePluginUuid(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  // Hexadecimal pairs left to right, "-" ignored; 2, 4 or 16 bytes, else UuidParseFailure.
+  static BlePluginUuid parse(const std::string& text);
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  bool operator==(const BlePluginUuid&) const = default;
+
+private:
+  std::vector<uint8_t> bytes_;
+};
+
+class UuidParseFailure : public std::invalid_argument {
+public:
+  explicit UuidParseFailure(std::string text) : std::invalid_argument("UuidParseFailure('" + text + "')"), text_(std::move(text)) {}
+  const std::string& text() const { return text_; }
+
+private:
+  std::string text_;
+};
+
+// A device the central saw advertising.
+struct DiscoveredBleDevice {
+  std::string id;
+  std::string name;
+  std::vector<BlePluginUuid> serviceUuids;
+  int rssi = 0;
+  bool operator==(const DiscoveredBleDevice&) const = default;
+};
+
+// The platform's BLE central service.
+class BleCentral {
+public:
+  virtual ~BleCentral() = default;
+  // Devices advertising any of the UUIDs, one event per sighting, error events on failure;
+  // cancelling the subscription ends the scan.
+  virtual Stream<DiscoveredBleDevice> scanForDevices(std::vector<BlePluginUuid> withServices) = 0;
+
+  static std::shared_ptr<BleCentral> shared();
+  static void setShared(std::shared_ptr<BleCentral> central);
+};
+
+// A central that advertises what a test or demo mode gives it and fails when told to.
+class SimulatedBleCentral final : public BleCentral {
+public:
+  Stream<DiscoveredBleDevice> scanForDevices(std::vector<BlePluginUuid> withServices) override;
+  // Seen by running scans and by every scan started later (when it advertises a scanned UUID).
+  void advertise(DiscoveredBleDevice device);
+  // The running scans fail with this error.
+  void failScans(const std::string& error);
+  int scansStarted() const { return scansStarted_; }
+  int runningScans() const { return static_cast<int>(scans_.size()); }
+
+private:
+  struct Scan {
+    int id;
+    std::vector<BlePluginUuid> uuids;
+    StreamObserver<DiscoveredBleDevice> observer;
+  };
+  bool matches(const Scan& scan, const DiscoveredBleDevice& device) const;
+  std::vector<DiscoveredBleDevice> advertised_;
+  std::vector<Scan> scans_;
+  int scansStarted_ = 0;
+  int nextId_ = 0;
+};
+
+// The in-memory BLE log: "HH:mm:ss.SSS - text" lines.
+class BleLogger {
+public:
+  void addToLog(const std::string& text);
+  const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+  std::vector<std::string> lines_;
+};
+
+struct BlePluginScannerState {
+  std::vector<DiscoveredBleDevice> discoveredDevices;
+  bool scanIsInProgress = false;
+};
+
+// A scan failure added to the scanner-state stream.
+class BleScanFailure : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Drives the central: one scan at a time; its states on a stream that replays the latest.
+class BleScanner {
+public:
+  explicit BleScanner(std::shared_ptr<BleCentral> central = BleCentral::shared(), std::shared_ptr<BleLogger> log = nullptr);
+  void startScan(std::vector<BlePluginUuid> withServices);
+  void stopScan();
+  Stream<BlePluginScannerState> state() const { return states_.stream(); }
+  const std::shared_ptr<BleLogger>& log() const { return log_; }
+
+private:
+  void publish();
+  std::shared_ptr<BleCentral> central_;
+  std::shared_ptr<BleLogger> log_;
+  BehaviorSubject<BlePluginScannerState> states_;  // a late listener gets the current devices
+  std::vector<DiscoveredBleDevice> devices_;
+  std::optional<Subscription> subscription_;
+};
+
+}  // namespace halvex::ble_plugin

@@ -1,0 +1,183 @@
+#include "device_communication/connectivity/ble/ble_gateway_discovery.h"
+
+#include <regex>
+
+#include <QTimer>
+
+#include "shared/async/post.h"
+#include "shared/logging/logger_factory_instance.h"
+
+namespace halvex::ble {
+namespace {
+
+std::string errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return "unknown error";
+}
+
+// Cut to whole UTF-8 characters within the byte limit.
+std::string withinBytes(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+BlePluginWrapper::BlePluginWrapper(std::shared_ptr<ble_plugin::BleScanner> scanner)
+    : scanner_(scanner ? std::move(scanner) : std::make_shared<ble_plugin::BleScanner>()),
+      logger_(logging::LoggerFactoryInstance::getLoggerByName("BlePluginWrapper")) {}
+
+void BlePluginWrapper::startScan(const std::vector<ble_plugin::BlePluginUuid>& withServices) {
+  try {
+    scanner_->startScan(withServices);
+  } catch (const std::exception& e) {
+    logger_->error("Error while starting scan of BLE devices: {Failure}", {std::string(e.what())});
+    throw BlePluginException(BleCommunicationError::startScan, e.what());
+  }
+}
+
+void BlePluginWrapper::stopScan() { scanner_->stopScan(); }
+
+Stream<BleScannerState> BlePluginWrapper::scannerState() const {
+  return scanner_->state().map([](const ble_plugin::BlePluginScannerState& state) {
+    BleScannerState mapped;
+    for (const auto& d : state.discoveredDevices) mapped.devices.push_back({d.id, d.name});
+    return mapped;
+  });
+}
+
+BleDeviceScannerImpl::BleDeviceScannerImpl(std::shared_ptr<BlePluginWrapper> wrapper)
+    : wrapper_(std::move(wrapper)), logger_(logging::LoggerFactoryInstance::getLoggerByName("BleDeviceScannerImpl")) {}
+
+bool BleDeviceScannerImpl::startWrapperScan() {
+  try {
+    std::vector<ble_plugin::BlePluginUuid> uuids;
+    for (const char* text : kGatewayServiceUuids) uuids.push_back(ble_plugin::BlePluginUuid::parse(text));
+    wrapper_->startScan(uuids);
+    return true;
+  } catch (const std::exception& e) {
+    logger_->error("Error while starting scan of BLE devices: {Failure}", {std::string(e.what())});
+    return false;
+  }
+}
+
+Result<Stream<std::vector<BleDevice>>, BleDeviceScannerError> BleDeviceScannerImpl::scan() {
+  ++generation_;
+  // Listen first: the first states of a scan are published while it starts.
+  std::weak_ptr<BleDeviceScannerImpl> weak = weak_from_this();
+  auto source = wrapper_->scannerState();
+  auto devices = Stream<std::vector<BleDevice>>([source, weak](StreamObserver<std::vector<BleDevice>> observer) {
+    return source.listen([observer](const BleScannerState& state) { if (observer.onData) observer.onData(state.devices); },
+                         [weak](std::exception_ptr error) {
+                           auto self = weak.lock();
+                           if (!self) return;
+                           self->logger_->error("Error in the bleDevice stream. Error: {Error} {Text}", {"BleScanFailure", errorText(error)});
+                           self->wrapper_->stopScan();
+                           const int generation = self->generation_;
+                           QTimer::singleShot(kRestartDelay, currentThreadContext(), [weak, generation] {
+                             auto again = weak.lock();
+                             if (again && again->generation_ == generation) again->startWrapperScan();
+                           });
+                         });
+  });
+  if (!startWrapperScan()) return Result<Stream<std::vector<BleDevice>>, BleDeviceScannerError>::error(BleDeviceScannerError::generalError);
+  return Result<Stream<std::vector<BleDevice>>, BleDeviceScannerError>::success(devices);
+}
+
+void BleDeviceScannerImpl::stopScan() {
+  ++generation_;
+  wrapper_->stopScan();
+}
+
+HalvexGatewayScanner::HalvexGatewayScanner(std::shared_ptr<BleDeviceScannerImpl> deviceScanner) : deviceScanner_(std::move(deviceScanner)) {}
+
+std::optional<HalvexGateway> HalvexGatewayScanner::gatewayOf(const BleDevice& device) {
+  static const std::regex prefix(kGatewayPrefixPattern);
+  if (!std::regex_search(device.name, prefix)) return std::nullopt;
+  const auto type = device.name.rfind("LYRBN", 0) == 0 ? BleGatewayType::lyrBtNfc : BleGatewayType::halvexLink;
+  return HalvexGateway{device.id, withinBytes(device.name, kDisplayNameMaxLength), type};
+}
+
+Result<Stream<std::vector<HalvexGateway>>, HalvexGatewayScannerError> HalvexGatewayScanner::scan() {
+  auto devices = deviceScanner_->scan();
+  if (devices.isError()) return Result<Stream<std::vector<HalvexGateway>>, HalvexGatewayScannerError>::error(HalvexGatewayScannerError::generalError);
+  auto gateways = devices.successResponse()->map([](const std::vector<BleDevice>& list) {
+    std::vector<HalvexGateway> out;
+    for (const auto& device : list)
+      if (auto gateway = gatewayOf(device)) out.push_back(*gateway);
+    return out;
+  });
+  return Result<Stream<std::vector<HalvexGateway>>, HalvexGatewayScannerError>::success(gateways);
+}
+
+BleGatewayManagerImpl::BleGatewayManagerImpl(std::shared_ptr<HalvexGatewayScanner> scanner,
+                                             std::shared_ptr<CommunicationStateRepository> communicationState,
+                                             std::shared_ptr<BluetoothGatewayAddressProvider> addressProvider)
+    : scanner_(std::move(scanner)),
+      communicationState_(std::move(communicationState)),
+      addressProvider_(std::move(addressProvider)),
+      logger_(logging::LoggerFactoryInstance::getLoggerByName("BleGatewayManagerImpl")) {}
+
+Stream<std::vector<HalvexGateway>> BleGatewayManagerImpl::startDiscovery() {
+  logger_->info("Starting discovery of gateways");
+  discovered_->clear();
+  auto gateways = scanner_->scan();
+  if (gateways.isError()) {
+    logger_->error("Failed to start scan for gateways: {Error}", {"HalvexGatewayScannerError.generalError"});
+    throw BleGatewayCommunicationException("Failed to start scan for gateways: HalvexGatewayScannerError.generalError");
+  }
+  auto discovered = discovered_;
+  return gateways.successResponse()->map([discovered](const std::vector<HalvexGateway>& active) {
+    for (const auto& gateway : active) {
+      auto known = std::find_if(discovered->begin(), discovered->end(), [&gateway](const HalvexGateway& g) { return g.id == gateway.id; });
+      if (known == discovered->end()) discovered->push_back(gateway);
+    }
+    std::vector<HalvexGateway> stillActive;
+    for (const auto& gateway : *discovered)
+      if (std::any_of(active.begin(), active.end(), [&gateway](const HalvexGateway& g) { return g.id == gateway.id; }))
+        stillActive.push_back(gateway);
+    return stillActive;
+  });
+}
+
+void BleGatewayManagerImpl::stopDiscovery() {
+  logger_->info("Stopped discovery of gateways");
+  scanner_->stopScan();
+}
+
+HalvexGateway BleGatewayManagerImpl::connectToBleGateway(const std::string& id) {
+  logger_->info("Selected BleGateway with the id: {Id}", {id});
+  auto found = std::find_if(discovered_->begin(), discovered_->end(), [&id](const HalvexGateway& g) { return g.id == id; });
+  if (found == discovered_->end()) {
+    const std::string message = "Gateway with id: " + id + " must be detect before connecting.";
+    logger_->error("{Message}", {message});
+    throw BleGatewayCommunicationException(message);
+  }
+  return *found;
+}
+
+void BleGatewayManagerImpl::disconnectFromGateway() { logger_->debug("No gateway is connected"); }
+
+void addBluetoothGatewayAddressProvider(ioc::ServiceCollection& services) {
+  services.addSingletonFactoryWithDependencies<BluetoothGatewayAddressProvider>(
+      [](ioc::ServiceProvider&) { return std::make_shared<BluetoothGatewayAddressProvider>(); });
+}
+
+void addBleGatewayManager(ioc::ServiceCollection& services) {
+  services.addSingletonFactoryWithDependencies<BleGatewayManager>([](ioc::ServiceProvider& provider) -> std::shared_ptr<BleGatewayManager> {
+    auto wrapper = std::make_shared<BlePluginWrapper>();
+    auto deviceScanner = std::make_shared<BleDeviceScannerImpl>(wrapper);
+    return std::make_shared<BleGatewayManagerImpl>(std::make_shared<HalvexGatewayScanner>(deviceScanner),
+                                                   provider.get<CommunicationStateRepository>(),
+                                                   provider.get<BluetoothGatewayAddressProvider>());
+  });
+}
+
+}  // namespace halvex::ble

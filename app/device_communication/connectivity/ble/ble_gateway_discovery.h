@@ -1,0 +1,146 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "application/communication_state/communication_state_repository.h"
+#include "shared/results/result.h"
+#include "ble_plugin/ble_plugin.h"
+#include "device_communication/device/exceptions/device_communication_exception.h"
+#include "halvex_logging/logger.h"
+#include "shared/async/stream.h"
+#include "shared/ioc/service_provider.h"
+
+// Discovery of the maker's BLE gateways, in four layers: the plug-in scanner, its wrapper, the
+// device scanner (the two gateway service UUIDs) and the gateway scanner (the name pattern).
+namespace halvex::ble {
+
+enum class BleCommunicationError { startScan };
+class BlePluginException : public std::runtime_error {
+public:
+  BlePluginException(BleCommunicationError error, std::string message)
+      : std::runtime_error("BlePluginException: BleCommunicationError.startScan, " + message), error_(error) {}
+  BleCommunicationError error() const { return error_; }
+
+private:
+  BleCommunicationError error_;
+};
+
+class BleGatewayCommunicationException : public DeviceCommunicationException {
+public:
+  explicit BleGatewayCommunicationException(std::string message) : DeviceCommunicationException(std::move(message)) {}
+  std::optional<LogSearchErrorId> logSearchErrorId() const override { return LogSearchErrorId::bleError; }
+};
+
+struct BleDevice {
+  std::string id;
+  std::string name;
+  bool operator==(const BleDevice&) const = default;
+};
+struct BleScannerState {
+  std::vector<BleDevice> devices;
+};
+
+inline const char* kGatewayServiceUuids[] = {"39fc3581-cf94-4613-8096-f0c1495727ca", "6e65df85-2e4f-4d72-adf5-d41d46eedf88"};
+inline constexpr const char* kGatewayPrefixPattern = "^LYR(BN|W)";
+inline constexpr int kDisplayNameMaxLength = 28;  // bytes of UTF-8
+
+enum class BleGatewayType { halvexLink, lyrBtNfc };
+enum class DeviceConnectionState { connected, disconnected };
+
+struct HalvexGateway {
+  std::string id;
+  std::string displayName;  // at most 28 bytes of UTF-8
+  std::optional<BleGatewayType> type;
+  bool operator==(const HalvexGateway&) const = default;
+};
+
+// The device layer's adapter over the plug-in scanner.
+class BlePluginWrapper {
+public:
+  explicit BlePluginWrapper(std::shared_ptr<ble_plugin::BleScanner> scanner = nullptr);
+  // BlePluginException when the scan cannot start.
+  void startScan(const std::vector<ble_plugin::BlePluginUuid>& withServices);
+  void stopScan();
+  Stream<BleScannerState> scannerState() const;
+
+private:
+  std::shared_ptr<ble_plugin::BleScanner> scanner_;
+  logging::LoggerPtr logger_;
+};
+
+enum class BleDeviceScannerError { generalError };
+enum class HalvexGatewayScannerError { generalError };
+
+// Scans for the two gateway service UUIDs; an error while scanning restarts the scan 2 s later.
+class BleDeviceScannerImpl : public std::enable_shared_from_this<BleDeviceScannerImpl> {
+public:
+  static constexpr std::chrono::milliseconds kRestartDelay{2000};
+  explicit BleDeviceScannerImpl(std::shared_ptr<BlePluginWrapper> wrapper);
+  Result<Stream<std::vector<BleDevice>>, BleDeviceScannerError> scan();
+  void stopScan();
+
+private:
+  bool startWrapperScan();
+  std::shared_ptr<BlePluginWrapper> wrapper_;
+  logging::LoggerPtr logger_;
+  int generation_ = 0;  // a stop cancels a pending restart
+};
+
+// Keeps the maker's gateways of each device list.
+class HalvexGatewayScanner {
+public:
+  explicit HalvexGatewayScanner(std::shared_ptr<BleDeviceScannerImpl> deviceScanner);
+  Result<Stream<std::vector<HalvexGateway>>, HalvexGatewayScannerError> scan();
+  void stopScan() { deviceScanner_->stopScan(); }
+  // The gateway of a device whose advertised name marks it as one of the maker's.
+  static std::optional<HalvexGateway> gatewayOf(const BleDevice& device);
+
+private:
+  std::shared_ptr<BleDeviceScannerImpl> deviceScanner_;
+};
+
+class BleGatewayManager {
+public:
+  virtual ~BleGatewayManager() = default;
+  virtual Stream<std::vector<HalvexGateway>> startDiscovery() = 0;
+  virtual void stopDiscovery() = 0;
+  virtual HalvexGateway connectToBleGateway(const std::string& id) = 0;
+  virtual void disconnectFromGateway() = 0;
+  virtual Stream<std::optional<HalvexGateway>> bleGatewayStream() const = 0;
+  virtual Stream<DeviceConnectionState> deviceConnectionStates() const = 0;
+};
+
+class BluetoothGatewayAddressProvider {
+public:
+  virtual ~BluetoothGatewayAddressProvider() = default;
+};
+
+class BleGatewayManagerImpl final : public BleGatewayManager {
+public:
+  BleGatewayManagerImpl(std::shared_ptr<HalvexGatewayScanner> scanner, std::shared_ptr<CommunicationStateRepository> communicationState,
+                        std::shared_ptr<BluetoothGatewayAddressProvider> addressProvider);
+  // BleGatewayCommunicationException when the scan cannot start.
+  Stream<std::vector<HalvexGateway>> startDiscovery() override;
+  void stopDiscovery() override;
+  HalvexGateway connectToBleGateway(const std::string& id) override;
+  void disconnectFromGateway() override;
+  Stream<std::optional<HalvexGateway>> bleGatewayStream() const override { return connected_.stream(); }
+  Stream<DeviceConnectionState> deviceConnectionStates() const override { return connectionStates_.stream(); }
+  const std::vector<HalvexGateway>& discovered() const { return *discovered_; }
+
+private:
+  std::shared_ptr<HalvexGatewayScanner> scanner_;
+  std::shared_ptr<CommunicationStateRepository> communicationState_;
+  std::shared_ptr<BluetoothGatewayAddressProvider> addressProvider_;
+  logging::LoggerPtr logger_;
+  BehaviorSubject<std::optional<HalvexGateway>> connected_{std::nullopt};
+  BroadcastSubject<DeviceConnectionState> connectionStates_;
+  std::shared_ptr<std::vector<HalvexGateway>> discovered_ = std::make_shared<std::vector<HalvexGateway>>();
+};
+
+void addBleGatewayManager(ioc::ServiceCollection& services);
+void addBluetoothGatewayAddressProvider(ioc::ServiceCollection& services);
+
+}  // namespace halvex::ble

@@ -1,0 +1,35 @@
+#pragma once
+#include <string>
+
+#include "domain/device/device_metadata.h"
+
+namespace halvex::nfc {
+
+// The state of the bus tunnel through a device's tag.
+enum class QvTunnelState { open, locked, offline, unknown };
+std::string toString(QvTunnelState state);  // "QvTunnelState.open"
+
+// The metadata of a device reached over NFC: also its tag chip, the tunnel state, the NFC
+// protocol version and the tag id.
+class NfcBleDeviceMetadata final : public DeviceMetadata {
+public:
+  struct Nfc {
+    DeviceChipType chipType = DeviceChipType::ams;
+    QvTunnelState qvTunnelState = QvTunnelState::unknown;
+    int nfcProtocolVersion = 0;
+    std::string tagId;
+  };
+  NfcBleDeviceMetadata(DeviceMetadata base, Nfc nfc) : DeviceMetadata(std::move(base)), nfc_(std::move(nfc)) {}
+
+  std::optional<DeviceChipType> chipType() const override { return nfc_.chipType; }
+  QvTunnelState qvTunnelState() const { return nfc_.qvTunnelState; }
+  int nfcProtocolVersion() const { return nfc_.nfcProtocolVersion; }
+  const std::string& tagId() const { return nfc_.tagId; }
+  // The chip identification, or the tag id where that is missing or only zeroes.
+  std::optional<PhysicalPresenceProof> physicalPresenceProof() const override;
+
+private:
+  Nfc nfc_;
+};
+
+}  // namespace halvex::nfc
