@@ -1,5 +1,6 @@
 #pragma once
 #include <fstream>
+#include <functional>
 #include <map>
 #include <iterator>
 #include <memory>
@@ -14,6 +15,11 @@
 #include "cloud_communication/api_factory/device_api_factory.h"
 #include "cloud_communication/device/cloud_device_repositories.h"
 #include "cloud_communication/group/group_repository.h"
+#include "cloud_communication/log_search/log_search_events_service.h"
+#include "infrastructure/data_access/log_search_job/log_search_job_repository_impl.h"
+#include "infrastructure/database/database_initialization_service.h"
+#include "shared/platform_information/app_version_provider.h"
+#include "shared/platform_information/platform_information_provider.h"
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "infrastructure/storage/local_settings.h"
@@ -54,14 +60,23 @@ private:
 // remote-logout listener, the users table stand-in, and the program pointed at the fake.
 class CloudFixture : public ::testing::Test {
 protected:
-  CloudFixture() : configuration_(configurationFor(cloud)) {
+  CloudFixture() : CloudFixture([](ioc::ServiceCollection&) {}) {}
+  // `more` adds the registrations a test needs beyond the cloud area.
+  explicit CloudFixture(const std::function<void(ioc::ServiceCollection&)>& more)
+      : configuration_(configurationFor(cloud)) {
     cloud.addUser(user);
     cloud::ApiCache::clearAll();
     ioc::ServiceCollection services;
     services.addSingletonFactory<storage::StoragePathProvider>(
         [] { return std::make_shared<storage::StoragePathProviderLinux>("", "Ovrella"); });
     storage::addSecureLocalSettings(services);
+    // The log search as the program has it: events queued in a real database in the temporary home.
     cloud::addLogSearchEventsService(services);
+    cloud::addLogSearchJobService(services);
+    data_access::addLogSearchJobRepository(services);
+    addAppDatabaseProvider(services);
+    platform_information::addAppVersionProvider(services);
+    addPlatformInformationService(services);
     cloud::addRemoteLogoutListener(services);
     services.addSingletonFactory<database::UserDao>([] { return std::make_shared<InMemoryUserDao>(); });
     cloud::addHalvexCloudUserRepository(services);
@@ -77,12 +92,14 @@ protected:
     feature_flags::addFeatureFlagRepository(services);
     services.addSingletonFactory<app_configuration::AppConfigurationRepository>(
         [] { return std::make_shared<CloudAllowedConfiguration>(); });
+    more(services);
     ioc::setServiceLocator(services.buildServiceLocator());
     causes_ = ioc::serviceLocator()->get<cloud::RemoteLogoutListener>()->onRemoteLogoutStream().listen(
         [this](const cloud::RemoteLogoutCause& cause) { remoteLogouts.push_back(cause); });
   }
   ~CloudFixture() override {
     causes_.cancel();
+    ioc::serviceLocator()->get<data_access::AppDatabaseProvider>()->close();
     cloud::ApiCache::clearAll();
     ioc::setServiceLocator(nullptr);
   }

@@ -12,6 +12,7 @@ UploadFailure uploadFailureOf(const cloud::CloudError& error) {
   if (e.statusCode() && *e.statusCode() != HalvexHttpStatusCode::unknown) failure.httpStatus = http_status::code(*e.statusCode());
   failure.notAuthorized = error.is<cloud::NotAuthorizedException>() || error.is<cloud::ForbiddenException>();
   failure.message = e.what();
+  failure.error = error.pointer();
   return failure;
 }
 

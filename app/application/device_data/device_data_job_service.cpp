@@ -1,5 +1,7 @@
 #include "application/device_data/device_data_job_service.h"
 
+#include "shared/base/stack_trace.h"
+#include "shared/exceptions/halvex_exception.h"
 #include "shared/logging/logger_factory_instance.h"
 
 namespace halvex::device_data {
@@ -9,6 +11,10 @@ namespace {
 std::string payloadOf(const DeviceDataRequest& r) { return r.deviceSamplesPayload(); }
 std::string payloadOf(const DeviceNetworkRequest& r) { return r.networkOfDevicesPayload(); }
 
+UploadContext contextOf(const DeviceConfiguration& configuration) {
+  return {configuration.correlationId(), configuration.metadata()};
+}
+
 }  // namespace
 
 DeviceDataJobService::DeviceDataJobService(DeviceDataJobServiceParts parts, logging::LoggerPtr logger)
@@ -16,7 +22,8 @@ DeviceDataJobService::DeviceDataJobService(DeviceDataJobServiceParts parts, logg
       logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLoggerByName("DeviceDataJobService")) {}
 
 QCoro::Task<bool> DeviceDataJobService::recordOutcome(const CloudJob& job, const DeviceInfoDto& info,
-                                                      const UploadOutcome& outcome, std::string payload) {
+                                                      const UploadOutcome& outcome, std::string payload,
+                                                      UploadContext context) {
   const std::int64_t id = job.id.value_or(-1);
   if (!outcome) {
     auto task = parts_.jobs->markSent(id);
@@ -29,29 +36,31 @@ QCoro::Task<bool> DeviceDataJobService::recordOutcome(const CloudJob& job, const
   co_await std::move(write);
   logger_->info("Updated cloud job with Id: {Id}", {std::to_string(id)});
   CloudJob failed = job.copyWith(status, job.retryCount + 1, outcome->httpStatus);
-  auto report = parts_.events->uploadError(failed, info, *outcome, std::move(payload));
+  auto report = parts_.events->uploadError(failed, std::move(context), info, *outcome, std::move(payload));
   co_await std::move(report);
   co_return false;
 }
 
-QCoro::Task<bool> DeviceDataJobService::send(const DeviceDataRequest& request) {
+QCoro::Task<bool> DeviceDataJobService::send(const DeviceDataRequest& request, UploadContext context) {
   auto upload = parts_.cloud->uploadDeviceData(request);
   const UploadOutcome outcome = co_await std::move(upload);
-  auto record = recordOutcome(request.cloudJob, request.deviceInfo, outcome, request.deviceSamplesPayload());
+  auto record =
+      recordOutcome(request.cloudJob, request.deviceInfo, outcome, request.deviceSamplesPayload(), std::move(context));
   co_return co_await std::move(record);
 }
 
-QCoro::Task<bool> DeviceDataJobService::send(const DeviceNetworkRequest& request) {
+QCoro::Task<bool> DeviceDataJobService::send(const DeviceNetworkRequest& request, UploadContext context) {
   auto upload = parts_.cloud->publishNetworkOfDevices(request);
   const UploadOutcome outcome = co_await std::move(upload);
-  auto record = recordOutcome(request.cloudJob, request.deviceInfo, outcome, request.networkOfDevicesPayload());
+  auto record =
+      recordOutcome(request.cloudJob, request.deviceInfo, outcome, request.networkOfDevicesPayload(), std::move(context));
   co_return co_await std::move(record);
 }
 
 template <typename Request>
 QCoro::Task<bool> DeviceDataJobService::storeAndSend(Request request, std::optional<CloudUserIdentity> user,
-                                                    const char* createdText) {
-  std::optional<std::string> error;
+                                                    const char* createdText, UploadContext context) {
+  std::exception_ptr error;
   try {
     QCoro::Task<CloudJob> store = [&] {
       if constexpr (std::is_same_v<Request, DeviceDataRequest>)
@@ -61,13 +70,14 @@ QCoro::Task<bool> DeviceDataJobService::storeAndSend(Request request, std::optio
     }();
     request.cloudJob = co_await std::move(store);
     logger_->info(std::string(createdText) + "{Id}", {std::to_string(request.cloudJob.id.value_or(-1))});
-    auto sending = send(request);
+    auto sending = send(request, context);
     co_return co_await std::move(sending);
-  } catch (const std::exception& e) {
-    error = e.what();
+  } catch (...) {
+    error = std::current_exception();
   }
-  logger_->error("Error creating device data job: {Error}", {*error});
-  auto report = parts_.events->jobCreationError(request.deviceInfo, *error, payloadOf(request));
+  logger_->error("Error creating device data job: {Error}", {describeThrown(error)});
+  auto report = parts_.events->jobCreationError(std::move(context), request.deviceInfo, error, payloadOf(request),
+                                                currentStackTrace());
   co_await std::move(report);
   co_return false;
 }
@@ -80,7 +90,8 @@ QCoro::Task<bool> DeviceDataJobService::uploadMainDeviceSamples(DeviceConfigurat
   }
   auto userTask = parts_.users->cachedUser();
   auto user = co_await std::move(userTask);
-  auto task = storeAndSend(std::get<DeviceDataRequest>(std::move(outcome)), user, "Created main device samples job with Id: ");
+  auto task = storeAndSend(std::get<DeviceDataRequest>(std::move(outcome)), user, "Created main device samples job with Id: ",
+                           contextOf(configuration));
   co_return co_await std::move(task);
 }
 
@@ -98,7 +109,8 @@ QCoro::Task<bool> DeviceDataJobService::uploadBrokeredSlaveSamples(DeviceConfigu
   auto user = co_await std::move(userTask);
   bool all = true;
   for (auto& request : std::get<std::vector<DeviceDataRequest>>(outcome)) {
-    auto task = storeAndSend(std::move(request), user, "Created brokered slave samples job with Id: ");
+    auto task = storeAndSend(std::move(request), user, "Created brokered slave samples job with Id: ",
+                             contextOf(configuration));
     all = co_await std::move(task) && all;
   }
   co_return all;
@@ -112,7 +124,8 @@ QCoro::Task<bool> DeviceDataJobService::publishNetworkOfDevices(DeviceConfigurat
   }
   auto userTask = parts_.users->cachedUser();
   auto user = co_await std::move(userTask);
-  auto task = storeAndSend(std::get<DeviceNetworkRequest>(std::move(outcome)), user, "Created network of devices job with Id: ");
+  auto task = storeAndSend(std::get<DeviceNetworkRequest>(std::move(outcome)), user, "Created network of devices job with Id: ",
+                           contextOf(configuration));
   co_return co_await std::move(task);
 }
 
@@ -129,7 +142,7 @@ QCoro::Task<bool> DeviceDataJobService::publishAndCleanup(QueuedRequestRepositor
     // A row that could not be read is lost to this pass: the pass is no success.
     if (!loaded.unreadable.empty()) ok = false;
     for (const auto& request : loaded.requests) {
-      auto sending = send(request);
+      auto sending = send(request, UploadContext{});
       if (!co_await std::move(sending)) ok = false;
     }
   } catch (const std::exception& e) {

@@ -16,6 +16,7 @@ struct UploadFailure {
   std::optional<int> httpStatus;  // none when no answer came
   bool notAuthorized = false;     // 401 or 403
   std::string message;
+  std::exception_ptr error = nullptr;  // the cloud failure itself, when there is one
 };
 using UploadOutcome = std::optional<UploadFailure>;  // none: uploaded
 
@@ -36,12 +37,24 @@ public:
   virtual QCoro::Task<bool> recordFailure(std::int64_t jobId, CloudJobStatus status, std::optional<int> httpErrorCode) = 0;
 };
 
+// The read or write an immediate upload comes from; empty on the background pass.
+struct UploadContext {
+  std::optional<CorrelationId> correlationId;
+  DeviceMetadataPtr metadata;
+};
+
 // Where upload problems are reported besides the log (the log search); nothing by default.
 class DeviceDataEventReporter {
 public:
   virtual ~DeviceDataEventReporter() = default;
-  virtual QCoro::Task<void> uploadError(CloudJob, DeviceInfoDto, UploadFailure, std::string /*payload*/) { co_return; }
-  virtual QCoro::Task<void> jobCreationError(DeviceInfoDto, std::string /*error*/, std::string /*payload*/) { co_return; }
+  // `job` already counts this failure.
+  virtual QCoro::Task<void> uploadError(CloudJob, UploadContext, DeviceInfoDto, UploadFailure, std::string /*payload*/) {
+    co_return;
+  }
+  virtual QCoro::Task<void> jobCreationError(UploadContext, DeviceInfoDto, std::exception_ptr /*error*/,
+                                             std::string /*payload*/, std::string /*stackTrace*/) {
+    co_return;
+  }
   virtual QCoro::Task<void> deletedRequest(CloudJob, JobDeletionReason, DeviceInfoDto, std::string /*payload*/) {
     co_return;
   }
@@ -76,11 +89,12 @@ public:
 
 private:
   template <typename Request>
-  QCoro::Task<bool> storeAndSend(Request request, std::optional<CloudUserIdentity> user, const char* createdText);
-  QCoro::Task<bool> send(const DeviceDataRequest& request);
-  QCoro::Task<bool> send(const DeviceNetworkRequest& request);
+  QCoro::Task<bool> storeAndSend(Request request, std::optional<CloudUserIdentity> user, const char* createdText,
+                                 UploadContext context);
+  QCoro::Task<bool> send(const DeviceDataRequest& request, UploadContext context);
+  QCoro::Task<bool> send(const DeviceNetworkRequest& request, UploadContext context);
   QCoro::Task<bool> recordOutcome(const CloudJob& job, const DeviceInfoDto& info, const UploadOutcome& outcome,
-                                  std::string payload);
+                                  std::string payload, UploadContext context);
   template <typename Request>
   QCoro::Task<bool> publishAndCleanup(QueuedRequestRepository<Request>& repository,
                                       std::optional<CloudUserIdentity> user, const char* kind);

@@ -1,5 +1,6 @@
 #include "application/device_data/device_data_service.h"
 
+#include "application/device_data/log_search_device_data_events.h"
 #include "shared/logging/logger_factory_instance.h"
 
 namespace halvex {
@@ -37,8 +38,24 @@ QCoro::Task<void> DeviceDataServiceImpl::publishDeviceData(DeviceConfiguration c
 
 }  // namespace device_data
 
+void addDeviceDataJobService(ioc::ServiceCollection& services) {
+  services.addSingletonFactoryWithDependencies<device_data::DeviceDataJobService>([](ioc::ServiceProvider& locator) {
+    device_data::DeviceDataJobServiceParts parts;
+    parts.samples = locator.get<device_data::DeviceDataJobRepository>();
+    parts.networks = locator.get<device_data::DeviceNetworkJobRepository>();
+    parts.jobs = locator.get<device_data::CloudJobOutcomeWriter>();
+    parts.cloud = locator.get<device_data::CloudDeviceRepository>();
+    parts.users = locator.get<device_data::CloudUserCache>();
+    parts.events = std::make_shared<device_data::LogSearchDeviceDataEvents>(locator.get<cloud::LogSearchEventsService>());
+    return std::make_shared<device_data::DeviceDataJobService>(std::move(parts));
+  });
+}
+
 void addDeviceDataService(ioc::ServiceCollection& services) {
-  services.addSingletonFactory<DeviceDataService>([] { return std::make_shared<OfflineDeviceDataService>(); });
+  services.addSingletonFactoryWithDependencies<DeviceDataService>([](ioc::ServiceProvider& locator) {
+    return std::make_shared<device_data::DeviceDataServiceImpl>(locator.get<device_data::DeviceDataJobService>(),
+                                                                locator.get<CloudUploadPolicy>());
+  });
 }
 
 }  // namespace halvex

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "application/cloud_job/cloud_upload_policy.h"
 #include "application/device_data/device_data_job_service.h"
 #include "domain/workflows/device_configuration.h"
 #include "shared/ioc/service_provider.h"
@@ -18,7 +19,7 @@ public:
   virtual QCoro::Task<void> publishDeviceData(DeviceConfiguration configuration) = 0;
 };
 
-// Until the cloud client is wired there is nowhere to publish to.
+// Publishes nothing: for tests and programs without a cloud client.
 class OfflineDeviceDataService final : public DeviceDataService {
 public:
   QCoro::Task<void> publishDeviceData(DeviceConfiguration) override { co_return; }
@@ -26,13 +27,7 @@ public:
 
 namespace device_data {
 
-// Whether cloud communication is on, and the background upload job's scheduling.
-class DevicePublishingPolicy {
-public:
-  virtual ~DevicePublishingPolicy() = default;
-  virtual QCoro::Task<bool> isCloudCommunicationAllowed() = 0;
-  virtual QCoro::Task<void> scheduleUploadJob() = 0;
-};
+using DevicePublishingPolicy = CloudUploadPolicy;
 
 // Stores and uploads the main device's samples, each sub-device's samples and the network, one
 // after the other; anything left over is for the background upload job.
@@ -50,6 +45,9 @@ private:
 
 }  // namespace device_data
 
+// The job service over the queues, job writer, cloud uploads and cached user of the locator; its
+// problems go to the log search.
+void addDeviceDataJobService(ioc::ServiceCollection& services);
 void addDeviceDataService(ioc::ServiceCollection& services);
 
 }  // namespace halvex

@@ -21,6 +21,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   settings::addGeneralSettingsServices(services);
   logging::addLogToFilesUseCase(services);
   logging::addLogToSystemConsoleUseCase(services);
+  addDeviceDataJobService(services);
   addDeviceDataService(services);
   app_configuration::addHelpResourcesService(services);
   app_configuration::addLicenseAgreementService(services);

@@ -8,6 +8,8 @@
 #include <QCoro/QCoroTask>
 
 #include "application/cloud_communication/remote_logout.h"
+#include "application/cloud_job/cloud_job.h"
+#include "application/device_data/device_info.h"
 #include "domain/device/correlation_id.h"
 #include "domain/device/device_metadata.h"
 #include "domain/device/device_operation.h"
@@ -16,8 +18,9 @@
 
 namespace halvex::cloud {
 
-// Sends log-search events to the cloud: buffered log lines ("LOGS") and error reports
-// ("APP_CRASHED", "RENDERING_ERROR", "RUNTIME_ERROR"); a shared correlation id joins them.
+// The one entry through which the program records what happens in the field to the cloud log
+// search: device operations, workflows, reports, uploads, logouts and errors. Events are dropped
+// while cloud communication is not allowed. The defaults do nothing (stand-ins and fakes).
 class LogSearchEventsService {
 public:
   virtual ~LogSearchEventsService() = default;
@@ -48,6 +51,72 @@ public:
                                                   std::optional<std::chrono::system_clock::time_point> /*timestamp*/,
                                                   std::string /*stackTrace*/, HalvexDeviceTransferType /*transferType*/,
                                                   std::optional<std::string> /*context*/) {
+    co_return;
+  }
+
+  // Workflows: the event id is the workflow's name with "_STARTED", "_COMPLETED", "_CANCELLED" or
+  // "_ERROR".
+  virtual QCoro::Task<void> submitWorkflowStarted(std::optional<CorrelationId>, DeviceMetadataPtr, std::string /*workflow*/,
+                                                  std::optional<std::string> /*context*/) {
+    co_return;
+  }
+  virtual QCoro::Task<void> submitWorkflowCompleted(std::optional<CorrelationId>, DeviceMetadataPtr, std::string /*workflow*/,
+                                                    std::optional<std::string> /*context*/,
+                                                    std::optional<std::chrono::milliseconds> /*duration*/) {
+    co_return;
+  }
+  virtual QCoro::Task<void> submitWorkflowCancelled(std::optional<std::string> /*context*/, std::optional<CorrelationId>,
+                                                    DeviceMetadataPtr, std::string /*workflow*/) {
+    co_return;
+  }
+  virtual QCoro::Task<void> submitWorkflowError(std::optional<CorrelationId>, DeviceMetadataPtr, std::exception_ptr,
+                                                std::string /*workflow*/, std::optional<std::string> /*context*/,
+                                                std::optional<int> /*statusCode*/) {
+    co_return;
+  }
+
+  // Reports ("GENERATE_REPORT", "LOAD_REPORT").
+  virtual QCoro::Task<void> submitGenerateReportSuccess(std::string /*context*/, std::optional<CorrelationId>, DeviceMetadataPtr) {
+    co_return;
+  }
+  virtual QCoro::Task<void> submitGenerateReportError(std::string /*context*/, std::optional<CorrelationId>, std::exception_ptr,
+                                                      DeviceMetadataPtr, std::optional<std::chrono::milliseconds> /*duration*/,
+                                                      std::optional<std::string> /*stackTrace*/,
+                                                      std::optional<int> /*statusCode*/) {
+    co_return;
+  }
+  virtual QCoro::Task<void> submitLoadReportSuccess(std::string /*context*/, std::optional<CorrelationId>, DeviceMetadataPtr) {
+    co_return;
+  }
+  virtual QCoro::Task<void> submitLoadReportError(std::string /*context*/, std::optional<CorrelationId>, DeviceMetadataPtr,
+                                                  std::optional<std::chrono::milliseconds> /*duration*/, std::exception_ptr,
+                                                  std::optional<int> /*httpStatus*/) {
+    co_return;
+  }
+
+  // Uploads of queued jobs ("CLOUD_UPLOAD", "CLOUD_REQUEST_DELETED").
+  virtual QCoro::Task<void> submitJobCreationError(std::optional<CorrelationId>, device_data::DeviceInfoDto, DeviceMetadataPtr,
+                                                   std::exception_ptr, std::string /*payload*/,
+                                                   std::optional<std::string> /*stackTrace*/) {
+    co_return;
+  }
+  // Records the failed upload only at the moments that tell something (the first failure, or from
+  // the 20th on for failures that may pass); `job` already counts this failure.
+  virtual QCoro::Task<void> submitUploadErrorRequestLog(CloudJob /*job*/, std::optional<CorrelationId>, device_data::DeviceInfoDto,
+                                                        DeviceMetadataPtr, std::exception_ptr /*cloudException*/,
+                                                        std::string /*payload*/) {
+    co_return;
+  }
+  // Nothing for a job that was sent.
+  virtual QCoro::Task<void> submitDeletedRequestLog(CloudJob, std::string /*reason*/, device_data::DeviceInfoDto,
+                                                    std::string /*payload*/) {
+    co_return;
+  }
+
+  virtual QCoro::Task<void> submitLiveTrendShared(std::optional<CorrelationId>, DeviceMetadataPtr) { co_return; }
+  // From the database recovery: sent at once, never queued (the database cannot take it).
+  virtual QCoro::Task<void> submitDbRuntimeError(std::string /*diagnostic*/, std::string /*errorText*/, std::string /*detail*/,
+                                                 std::string /*message*/, std::string /*stackTrace*/) {
     co_return;
   }
 };

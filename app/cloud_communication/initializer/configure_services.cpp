@@ -7,6 +7,7 @@
 #include "cloud_communication/maintenance/maintenance_notification_service_impl.h"
 #include "cloud_communication/version_checker/version_checker_service.h"
 #include "cloud_communication/user/registration/registration_service_impl.h"
+#include "cloud_communication/user/repository/cloud_user_cache.h"
 #include "cloud_communication/user/repository/halvex_cloud_user_repository.h"
 #include "cloud_communication/user/service/authentication_service_impl.h"
 #include "cloud_communication/log_search/log_search_events_service.h"
@@ -23,6 +24,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addHalvexCloudUserRepository(services);
   addCloudClientRepository(services);
   addCloudDeviceRepository(services);
+  addOutboxCloudServices(services);
   addVersionCheckerService(services);
   addAuthenticationService(services);
   addMaintenanceNotificationService(services);

@@ -1,5 +1,6 @@
 #include "infrastructure/database/database_initialization_service.h"
 
+#include "application/log_search/log_search_events_service.h"
 #include "infrastructure/data_access/sql_database.h"
 #include "shared/async/uncaught.h"
 #include "shared/logging/logger_factory_instance.h"
@@ -119,13 +120,35 @@ ioc::ServiceCollection& addDatabaseService(ioc::ServiceCollection& services) {
   });
 }
 
+namespace {
+
+// The agent is stopped by whatever the locator holds when a recovery needs it.
+class LocatorSyncAgentTerminator final : public SyncAgentTerminator {
+public:
+  QCoro::Task<void> terminate() override {
+    auto terminator = ioc::serviceLocator()->get<SyncAgentTerminator>();
+    auto task = terminator->terminate();
+    co_await std::move(task);
+  }
+};
+
+QCoro::Task<void> reportToLogSearch(DatabaseRuntimeErrorReport report) {
+  auto events = ioc::serviceLocator()->get<cloud::LogSearchEventsService>();
+  auto task = events->submitDbRuntimeError(std::move(report.diagnostic), std::move(report.error), std::move(report.detail),
+                                           std::move(report.message), std::move(report.stackTrace));
+  co_await std::move(task);
+}
+
+}  // namespace
+
 ioc::ServiceCollection& addDatabaseInitializationService(ioc::ServiceCollection& services) {
   return services.addSingletonFactoryWithDependenciesAsync<DatabaseInitializationService>(
       [](ioc::ServiceProvider& locator) -> QCoro::Task<std::shared_ptr<DatabaseInitializationService>> {
+        auto database = locator.get<data_access::AppDatabaseProvider>();
+        auto versions = locator.get<platform_information::AppVersionProvider>();
         auto localSettings = co_await locator.getAsync<storage::LocalSettings>();
         co_return std::make_shared<DatabaseInitializationServiceImpl>(
-            locator.get<data_access::AppDatabaseProvider>(), localSettings,
-            locator.get<platform_information::AppVersionProvider>(), nullptr, nullptr);
+            database, localSettings, versions, std::make_shared<LocatorSyncAgentTerminator>(), reportToLogSearch);
       });
 }
 

@@ -11,6 +11,7 @@
 #include "infrastructure/data_provider/maintenance_notification_repository.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "infrastructure/database/database_initialization_service.h"
+#include "infrastructure/data_access/device_sample_request/device_data_job_repository.h"
 #include "infrastructure/data_access/log_search_job/log_search_job_repository_impl.h"
 #include "infrastructure/data_access/user/database_user_dao.h"
 #include "infrastructure/internet/internet_connection_services.h"
@@ -21,6 +22,7 @@
 #include "infrastructure/profiles/javascript_validator_registration.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
 #include "infrastructure/storage/file_services_impl.h"
+#include "infrastructure/sync_agent/sync_agent_terminator_impl.h"
 #include "infrastructure/storage/local_settings.h"
 #include "infrastructure/storage/secure_local_settings.h"
 #include "infrastructure/storage/storage_path_provider_builder.h"
@@ -54,7 +56,9 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addAppDatabaseProvider(services);
   addDatabaseService(services);
   data_access::addLogSearchJobRepository(services);
+  data_access::addDeviceDataJobRepositories(services);
   addDatabaseInitializationService(services);
+  sync_agent::addSyncAgentTerminator(services);
   database::addUserDao(services);
   addVolumeService(services);
   addUiProfileRepository(services);

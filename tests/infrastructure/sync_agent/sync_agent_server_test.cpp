@@ -141,6 +141,8 @@ TEST_F(SyncAgentServerTest, RunsTheJobPeriodicallyWithoutOverlapAndGoesOnAfterAF
   ASSERT_TRUE(test::processEventsUntil([&] { return started >= 3; }));
   EXPECT_EQ(mostAtOnce, 1);
   EXPECT_EQ(server->scheduledJob(), std::string(kUploadJobId));
+  // A run still waiting would resume in a later test's event loop, after its job is gone.
+  EXPECT_TRUE(test::processEventsUntil([&] { return running == 0; }));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "infrastructure/data_access/device_sample_request/device_data_job_repository.h"
 
+#include "infrastructure/data_access/cloud_job/cloud_job_outcome_writer.h"
+
 #include "application/cloud_job/cloud_job.h"
 #include "shared/logging/logger_factory_instance.h"
 
@@ -117,5 +119,19 @@ QCoro::Task<CleanedRequests<Request>> QueuedRequestRepositoryImpl<Request, Row>:
 
 template class QueuedRequestRepositoryImpl<DeviceDataRequest, DeviceSampleRequestRow>;
 template class QueuedRequestRepositoryImpl<DeviceNetworkRequest, DeviceNetworkJobRow>;
+
+void addDeviceDataJobRepositories(ioc::ServiceCollection& services) {
+  services.addSingletonFactoryWithDependencies<device_data::DeviceDataJobRepository>([](ioc::ServiceProvider& locator) {
+    return std::make_shared<DeviceDataJobRepositoryImpl>(
+        std::make_shared<DeviceDataJobDao<DeviceSampleRequestRow>>(locator.get<AppDatabaseProvider>()));
+  });
+  services.addSingletonFactoryWithDependencies<device_data::DeviceNetworkJobRepository>([](ioc::ServiceProvider& locator) {
+    return std::make_shared<DeviceNetworkJobRepositoryImpl>(
+        std::make_shared<DeviceDataJobDao<DeviceNetworkJobRow>>(locator.get<AppDatabaseProvider>()));
+  });
+  services.addSingletonFactoryWithDependencies<device_data::CloudJobOutcomeWriter>([](ioc::ServiceProvider& locator) {
+    return std::make_shared<CloudJobOutcomeWriterImpl>(locator.get<AppDatabaseProvider>());
+  });
+}
 
 }  // namespace halvex::data_access

@@ -3,6 +3,7 @@
 
 #include "application/device_data/device_data_job_repository.h"
 #include "infrastructure/data_access/device_sample_request/device_data_job_dao.h"
+#include "shared/ioc/service_provider.h"
 
 namespace halvex::data_access {
 
@@ -40,5 +41,8 @@ private:
 
 using DeviceDataJobRepositoryImpl = QueuedRequestRepositoryImpl<DeviceDataRequest, DeviceSampleRequestRow>;
 using DeviceNetworkJobRepositoryImpl = QueuedRequestRepositoryImpl<DeviceNetworkRequest, DeviceNetworkJobRow>;
+
+// The two device-data queues and the job outcome writer, on the process-wide database.
+void addDeviceDataJobRepositories(ioc::ServiceCollection& services);
 
 }  // namespace halvex::data_access

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "application/device_data/device_data_service.h"
+#include "cloud_communication/cloud_fixture.h"
+#include "cloud_communication/user/repository/cloud_user_cache.h"
+#include "infrastructure/data_access/device_sample_request/device_data_job_repository.h"
+#include "infrastructure/data_access/sql_database.h"
+#include "../../application/device_data/broker_configuration.h"
+
+namespace halvex::test {
+namespace {
+
+using data_access::SqlDatabase;
+using fake_cloud::Failure;
+
+// The device-data outbox as the program registers it, on a real database in the temporary home,
+// uploading to the fake cloud on loopback.
+class DeviceDataOutboxTest : public CloudFixture {
+protected:
+  DeviceDataOutboxTest()
+      : CloudFixture([](ioc::ServiceCollection& services) {
+          data_access::addDeviceDataJobRepositories(services);
+          cloud::addOutboxCloudServices(services);
+          addDeviceDataJobService(services);
+          addDeviceDataService(services);
+        }) {}
+
+  void SetUp() override { signIn(); }
+
+  std::shared_ptr<DeviceDataService> publisher() { return ioc::serviceLocator()->get<DeviceDataService>(); }
+  std::shared_ptr<device_data::DeviceDataJobService> jobs() {
+    return ioc::serviceLocator()->get<device_data::DeviceDataJobService>();
+  }
+  template <typename R>
+  R sql(std::function<R(SqlDatabase&)> work) {
+    auto database = ioc::serviceLocator()->get<data_access::AppDatabaseProvider>()->instance();
+    return runTask(database->run<R>(std::move(work)));
+  }
+  // Status and user of every job of the two device-data queues, by id.
+  std::vector<std::string> jobRows() {
+    return sql<std::vector<std::string>>([](SqlDatabase& db) {
+      std::vector<std::string> rows;
+      for (const auto& row : db.query(
+               "SELECT j.status AS status, coalesce(s.user_id, n.user_id, '-') AS user FROM cloud_job j "
+               "LEFT JOIN device_sample_request s ON s.cloud_job_id = j.id LEFT JOIN device_network_job n ON n.id = j.id "
+               "WHERE s.cloud_job_id IS NOT NULL OR n.id IS NOT NULL ORDER BY j.id"))
+        rows.push_back(row.text("status") + " " + row.text("user"));
+      return rows;
+    });
+  }
+};
+
+TEST_F(DeviceDataOutboxTest, ABrokerWithItsSubDevicesIsPublishedAsJobsAndUploaded) {
+  runTask(publisher()->publishDeviceData(brokerConfiguration()));
+  ASSERT_EQ(cloud.deviceData().size(), 3u);  // the broker and its two sensors
+  ASSERT_EQ(cloud.deviceNetworks().size(), 1u);
+  EXPECT_EQ(cloud.deviceData()[0]["samples"][0]["data"]["sub.temp"], 21);
+  EXPECT_EQ(cloud.deviceNetworks()[0]["devices"].size(), 3u);
+  EXPECT_EQ(jobRows(), std::vector<std::string>(4, "sent user-1"));
+  // Each upload went with the read's correlation id.
+  for (const auto& request : cloud.requests("POST", "/device-api/devices/.*/data"))
+    EXPECT_TRUE(request.header("X-Correlation-ID").has_value());
+}
+
+TEST_F(DeviceDataOutboxTest, TheCloudDownThenBackSendsEverythingOnTheNextPassAndCleansUp) {
+  cloud.fail("POST", "/device-api/devices/.*/(data|networks)", Failure::withStatus(503).always());
+  runTask(publisher()->publishDeviceData(brokerConfiguration()));
+  EXPECT_TRUE(cloud.deviceData().empty());
+  EXPECT_EQ(jobRows(), std::vector<std::string>(4, "httpError user-1"));
+  // Still down: the pass fails and nothing is lost.
+  EXPECT_FALSE(runTask(jobs()->publishDeviceDataAndCleanUp()));
+  EXPECT_EQ(jobRows(), std::vector<std::string>(4, "httpError user-1"));
+
+  cloud.clearFailures();
+  EXPECT_TRUE(runTask(jobs()->publishDeviceDataAndCleanUp()));
+  EXPECT_EQ(cloud.deviceData().size(), 3u);
+  EXPECT_EQ(cloud.deviceNetworks().size(), 1u);
+  EXPECT_TRUE(jobRows().empty()) << "sent jobs are cleaned up by the pass";
+}
+
+TEST_F(DeviceDataOutboxTest, APoisonRowInEachQueueDoesNotBlockTheRest) {
+  cloud.fail("POST", "/device-api/devices/.*/(data|networks)", Failure::withStatus(503).always());
+  runTask(publisher()->publishDeviceData(brokerConfiguration()));
+  cloud.clearFailures();
+  // One job of each queue can no longer be read back.
+  sql<int>([](SqlDatabase& db) {
+    db.execute("UPDATE device_sample_request SET device_info = 'not json' WHERE cloud_job_id = "
+               "(SELECT min(cloud_job_id) FROM device_sample_request)");
+    db.execute("UPDATE device_network_job SET device_network_json_string = '[' WHERE id = (SELECT min(id) FROM device_network_job)");
+    return 0;
+  });
+  EXPECT_FALSE(runTask(jobs()->publishDeviceDataAndCleanUp())) << "a pass with an unreadable row is no success";
+  EXPECT_EQ(cloud.deviceData().size(), 2u) << "the two readable samples went up";
+  EXPECT_EQ(cloud.deviceNetworks().size(), 0u);
+  // The unreadable jobs stay queued for the cleanup rules; the sent ones are gone.
+  EXPECT_EQ(jobRows(), std::vector<std::string>(2, "httpError user-1"));
+}
+
+TEST_F(DeviceDataOutboxTest, WithTheCloudConnectionOffNothingIsStored) {
+  runTask(ioc::serviceLocator()->get<settings::GeneralSettingsServices>()->setCloudConnectionEnabled(false));
+  runTask(publisher()->publishDeviceData(brokerConfiguration()));
+  EXPECT_TRUE(jobRows().empty());
+  EXPECT_TRUE(cloud.requests("POST", "/device-api/devices/.*").empty());
+}
+
+}  // namespace
+}  // namespace halvex::test
