@@ -9,7 +9,7 @@
 #include "device_communication/connectivity/nfc/connector/nfc_device_connector.h"
 #include "device_communication/device/device_services.h"
 #include "engine/engine.h"
-#include "infrastructure/platform/device_services_impl.h"
+#include "infrastructure/platform/platform_services_impl.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
 #include "nfc_simulator/simulated_nfc_reader.h"
 #include "qvbus_simulator/profile_device.h"
