@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
 #include <exception>
 
 #include "hosts/desktop/instance_channel.h"
@@ -40,6 +44,26 @@ public:
 };
 
 constexpr QRect kInitialWindow{10, 10, 1366, 768};
+
+// Milliseconds since this process started (its start time from /proc).
+double processMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  std::FILE* stat = std::fopen("/proc/self/stat", "r");
+  unsigned long long startTicks = 0;
+  if (stat != nullptr) {
+    char buffer[1024];
+    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, stat);
+    std::fclose(stat);
+    buffer[n] = '\0';
+    // Field 22 (starttime) follows the command name's closing parenthesis.
+    const char* p = std::strrchr(buffer, ')');
+    for (int field = 2; p != nullptr && field < 22; ++field) p = std::strchr(p + 1, ' ');
+    if (p != nullptr) startTicks = std::strtoull(p + 1, nullptr, 10);
+  }
+  const double started = static_cast<double>(startTicks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 - started;
+}
 
 // The program's window, once the application has made it.
 QWidget* mainWindow() {
@@ -90,7 +114,15 @@ int main(int argc, char** argv) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) owner = owner.intersected(screen->availableGeometry());
   halvex::host::SplashScreen splash(":/halvex/splash.svg", owner);
   splash.show();
-  halvex::host::FirstFrameWatcher firstFrame(&splash, [&splash] { splash.startCloseTimer(); });
+  // For the start-up benchmark: report the time to the first frame and end there.
+  const bool exitAfterFirstFrame = qEnvironmentVariableIsSet("HALVEX_EXIT_AFTER_FIRST_FRAME");
+  halvex::host::FirstFrameWatcher firstFrame(&splash, [&splash, exitAfterFirstFrame] {
+    splash.startCloseTimer();
+    if (exitAfterFirstFrame) {
+      std::fprintf(stderr, "HalvexOvrella: first frame after %.1f ms\n", processMilliseconds());
+      QApplication::exit(0);
+    }
+  });
 
   const QString library = QDir(QCoreApplication::applicationDirPath()).filePath("data/libapp.so");
   void* handle = dlopen(library.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);

@@ -40,7 +40,9 @@ FirstFrameWatcher::FirstFrameWatcher(QWidget* ignored, std::function<void()> onF
 bool FirstFrameWatcher::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Paint && onFirstFrame_) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget != nullptr && widget->isWindow() && widget != ignored_ && widget->isVisible()) {
+    // Any widget of another visible window: a window full of opaque children gets no paint itself.
+    QWidget* window = widget != nullptr ? widget->window() : nullptr;
+    if (window != nullptr && window != ignored_ && window->isVisible()) {
       auto callback = std::move(onFirstFrame_);
       onFirstFrame_ = nullptr;
       qApp->removeEventFilter(this);

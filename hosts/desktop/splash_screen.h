@@ -28,7 +28,7 @@ private:
   bool closeTimerStarted_ = false;
 };
 
-// Calls back once, when a top-level window other than `ignored` has painted its first frame.
+// Calls back once, when a window other than `ignored` has painted its first frame.
 class FirstFrameWatcher final : public QObject {
 public:
   FirstFrameWatcher(QWidget* ignored, std::function<void()> onFirstFrame);

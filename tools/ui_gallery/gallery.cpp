@@ -48,6 +48,7 @@ const std::vector<GalleryEntry>& catalogue() {
     addOverlayEntries(all);
     addNavigationEntries(all);
     addContainerEntries(all);
+    addShellEntries(all);
     return all;
   }();
   return entries;

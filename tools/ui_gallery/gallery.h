@@ -46,6 +46,7 @@ void addDataEntries(std::vector<GalleryEntry>& entries);
 void addOverlayEntries(std::vector<GalleryEntry>& entries);
 void addNavigationEntries(std::vector<GalleryEntry>& entries);
 void addContainerEntries(std::vector<GalleryEntry>& entries);
+void addShellEntries(std::vector<GalleryEntry>& entries);
 // Drops the overlay handles that the last shots kept alive.
 void releaseGalleryHandles();
 

@@ -1,31 +1,208 @@
 #include "ui/app_shell/halvex_ovrella_app.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
+
+#include "application/services/help_resources_service/help_resources_service.h"
+#include "cloud_communication/api_factory/client_api_factory.h"
+#include "cloud_communication/feed/feed_api.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/theme/text_style.h"
+#include "hostlink/user_locale_settings.h"
+#include "infrastructure/data_provider/app_info_repository.h"
+#include "l10n/app_localizations_delegate.h"
+#include "shared/async/tasks.h"
+#include "shared/ioc/service_provider.h"
+#include "shared/logging/logger_factory_instance.h"
+#include "ui/common/common_widgets.h"
+#include "ui/common/exit_app.h"
+#include "ui/feed/feed_screen.h"
+#include "ui/help_screen/help_screen.h"
+#include "ui/maintenance_notification/maintenance_notification_card.h"
+#include "ui/screen_layout/screen_layout_model.h"
+#include "ui/version_checker/version_checker_views.h"
 
 namespace halvex::ui {
 
-HalvexOvrellaApp::HalvexOvrellaApp(const startup::AppColors& colors, QWidget* parent) : QWidget(parent) {
+using namespace ui_library;
+
+std::shared_ptr<const l10n::AppLocalizations> systemLanguageTexts() {
+  const auto system = l10n::Locale::parse(hostlink::UserLocaleSettings().localeName());
+  return l10n::lookupAppLocalizations(l10n::resolveLocale(system, l10n::allSupportedLocales()));
+}
+
+namespace {
+
+// A tab whose screens are built elsewhere shows its name until they are there.
+QWidget* namedPage(const Theme& theme, QString title) {
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 32, 0, 0);
+  column->addWidget(new StyledText(title, theme.textTheme.titleLarge, 1));
+  column->addStretch(1);
+  return new ResponsiveHorizontalPadding(page);
+}
+
+QCoro::Task<void> applyStoredLanguage(QPointer<HalvexOvrellaApp> app,
+                                      std::shared_ptr<settings::GeneralSettingsServices> settings,
+                                      std::function<void(std::shared_ptr<const l10n::AppLocalizations>)> apply) {
+  const std::string system = hostlink::UserLocaleSettings().localeName();
+  auto reading = settings->getAppLanguage(system);
+  const settings::AppLanguage language = co_await std::move(reading);
+  if (!app) co_return;
+  apply(l10n::lookupAppLocalizations(l10n::Locale::parse(settings::appLanguageCode(language))));
+}
+
+// The DEBUG banner's tap: shows or hides the statistics overlay.
+QCoro::Task<void> toggleStatsForNerds(std::shared_ptr<settings::DebugSettingsService> settings) {
+  auto reading = settings->getStatsForNerds();
+  const bool on = co_await std::move(reading);
+  auto writing = settings->setStatsForNerds(!on);
+  co_await std::move(writing);
+}
+
+// The signed-in user's events from the cloud, through a feed client of this worker.
+QCoro::Task<Result<std::vector<cloud::Feed>, cloud::CloudError>> fetchFeeds() {
+  auto api = std::make_shared<cloud::FeedApi>(cloud::ClientApiFactory::instance()->feedClient());
+  auto fetching = api->getFeeds();
+  auto result = co_await std::move(fetching);
+  co_return result;
+}
+
+// The program's window, when the engine runs one (not in tests of the screens).
+std::shared_ptr<WindowManager> windowManagerIfAny(ioc::ServiceProvider& locator) {
+  try {
+    return locator.get<WindowManager>();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+HalvexOvrellaApp::HalvexOvrellaApp(const startup::AppColors& colors, QWidget* parent)
+    : QWidget(parent),
+      theme_(Theme::light(QColor::fromRgba(colors.primary), QColor::fromRgba(colors.secondary))),
+      texts_(systemLanguageTexts()),
+      holders_(std::make_unique<AppStateHolders>()) {
   setObjectName("halvexOvrellaApp");
-  const QColor primary = QColor::fromRgba(colors.primary);
-  const QColor secondary = QColor::fromRgba(colors.secondary);
+  registerHalvexTextFont();
+  AppStateHolders::install(holders_.get());
+  auto locator = ioc::serviceLocator();
+  appName_ = locator->get<settings::AppInfoRepository>()->getAppName();
+  mainCubit_ = std::make_shared<MainCubit>(locator->get<settings::DebugSettingsService>(),
+                                           locator->get<ErrorLogHandler>(),
+                                           locator->get<usb::ExternalQvBusMasterListener>(),
+                                           locator->get<settings::GeneralSettingsServices>());
   setAutoFillBackground(true);
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, secondary);
+  palette.setColor(QPalette::Window, theme_.colorScheme.surface);
   setPalette(palette);
-
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* header = new QLabel(tr("Halvex Ovrella"), this);
-  header->setObjectName("appHeader");
-  header->setStyleSheet(QString("background-color: %1; color: white; padding: 12px; font-size: 18px; font-weight: bold;")
-                            .arg(primary.name()));
-  auto* body = new QLabel(tr("Connect a device over USB, or pick a simulated device in demo mode."), this);
-  body->setObjectName("appBody");
-  body->setAlignment(Qt::AlignCenter);
-  body->setWordWrap(true);
-  layout->addWidget(header);
-  layout->addWidget(body, 1);
+  rootView_ = new NavigatorView(root_, [this](const std::string& name, const RouteArguments&) { return buildRoute(name); });
+  layout->addWidget(rootView_);
+
+  fireAndForget(logoutOnFreshInstall(locator->get<settings::AppInfoRepository>(),
+                                     locator->get<cloud::AuthenticationService>()));
+  QPointer<HalvexOvrellaApp> self(this);
+  fireAndForget(applyStoredLanguage(self, locator->get<settings::GeneralSettingsServices>(),
+                                    [self](std::shared_ptr<const l10n::AppLocalizations> texts) {
+                                      if (self) self->setTexts(std::move(texts));
+                                    }));
+}
+
+HalvexOvrellaApp::~HalvexOvrellaApp() {
+  delete rootView_;
+  rootView_ = nullptr;
+  mainScreen_ = nullptr;
+  if (mainCubit_) mainCubit_->close();
+}
+
+void HalvexOvrellaApp::setTexts(std::shared_ptr<const l10n::AppLocalizations> texts) {
+  if (texts->localeName() == texts_->localeName()) return;
+  texts_ = std::move(texts);
+  // The tab stacks live in the tabs, so a rebuilt main screen shows the same routes.
+  auto* layout = this->layout();
+  layout->removeWidget(rootView_);
+  delete rootView_;
+  mainScreen_ = nullptr;
+  rootView_ = new NavigatorView(root_, [this](const std::string& name, const RouteArguments&) { return buildRoute(name); });
+  layout->addWidget(rootView_);
+}
+
+QWidget* HalvexOvrellaApp::buildRoute(const std::string& name) {
+  if (name == "/version-checker") {
+    VersionCheckerScreen::Actions actions;
+    actions.showMainScreen = [this] { root_.pushReplacementNamed("/"); };
+    return new VersionCheckerScreen(theme_, texts_, holders_->versionCheckerCubit(), appName_, actions);
+  }
+  mainScreen_ = new MainScreen(mainScreenDependencies());
+  return mainScreen_;
+}
+
+MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
+  auto locator = ioc::serviceLocator();
+  MainScreenDependencies d;
+  d.theme = theme_;
+  d.texts = texts_;
+  d.screen = holders_->screenCubit();
+  d.navigation = holders_->navigationCubit();
+  d.main = mainCubit_;
+  d.windowManager = windowManagerIfAny(*locator);
+  auto usb = locator->get<usb::UsbDeviceConnectorHandler>();
+  d.usb = usb;
+  d.onConnectDevice = [screen = d.screen, usb] {
+    fireAndForget(connectDeviceReset(screen, {[usb] { return usb->switchGateway(); }}));
+  };
+  auto debugSettings = locator->get<settings::DebugSettingsService>();
+  d.toggleStatistics = [debugSettings] { fireAndForget(toggleStatsForNerds(debugSettings)); };
+  d.showVersionCheckerRoute = [this] { root_.pushReplacementNamed("/version-checker"); };
+  auto versionCubit = holders_->versionCheckerCubit();
+  d.versionCheckerDialog = [this, versionCubit](std::function<void()> close) -> QWidget* {
+    return new VersionCheckerModal(theme_, texts_, versionCubit, appName_, std::move(close));
+  };
+
+  auto launcher = locator->get<UrlLauncher>();
+  auto maintenance = holders_->maintenanceNotificationCubit();
+  auto maintenanceCard = [this, maintenance, launcher] {
+    return new MaintenanceNotificationCard(theme_, texts_, maintenance, launcher);
+  };
+  d.routes[TabKind::home] = [this, maintenanceCard](const std::string& name, const RouteArguments&) -> QWidget* {
+    if (name != "/") {
+      logging::LoggerFactoryInstance::getLoggerByName("HomeTabNavigator")
+          ->warning("No page for the route {Route} yet; showing the home screen", {name});
+    }
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(maintenanceCard());
+    column->addStretch(1);
+    return new ResponsiveHorizontalPadding(page);
+  };
+  auto authentication = locator->get<cloud::AuthenticationService>();
+  FeedControllerFactory feeds([] { return fetchFeeds(); });
+  RouteStack* feedStack = &d.screen->state().feedTab()->navigator();
+  d.routes[TabKind::feed] = [this, feeds, authentication, feedStack](const std::string&, const RouteArguments&) -> QWidget* {
+    auto model = std::make_shared<FeedViewModel>();
+    return new FeedScreen(theme_, texts_, authentication, model, feeds.create(model), feedStack);
+  };
+  d.routes[TabKind::help] = [this, locator, launcher, maintenanceCard](const std::string&, const RouteArguments&) -> QWidget* {
+    auto help = std::make_shared<HelpScreenCubit>(
+        locator->get<storage::StoragePathProvider>(), locator->get<usb::UsbDeviceConnectorHandler>(), launcher,
+        windowManagerIfAny(*locator), usb::UsbBusMonitorProvider::create(locator->get<storage::StoragePathProvider>()));
+    auto resources = std::make_shared<HelpResourcesCubit>(locator->get<app_configuration::HelpResourcesService>());
+    return new HelpScreen(theme_, texts_, help, resources, maintenanceCard());
+  };
+  d.routes[TabKind::settings] = [this](const std::string&, const RouteArguments&) {
+    return namedPage(theme_, qtext(texts_->settings()));
+  };
+  d.routes[TabKind::manufacturingTool] = [this](const std::string&, const RouteArguments&) {
+    return namedPage(theme_, qtext(texts_->manufacturingTool()));
+  };
+  d.routes[TabKind::versionChecker] = [this, versionCubit](const std::string&, const RouteArguments&) -> QWidget* {
+    return new VersionCheckerScreen(theme_, texts_, versionCubit, appName_, {});
+  };
+  return d;
 }
 
 }  // namespace halvex::ui

@@ -8,7 +8,11 @@
 
 namespace halvex::ui {
 
-QtAppShell::~QtAppShell() { delete window_.data(); }
+QtAppShell::~QtAppShell() {
+  // At process exit the application object is gone before this static owner: a widget can no
+  // longer be destroyed then, and the process is ending anyway.
+  if (QCoreApplication::instance() != nullptr) delete window_.data();
+}
 
 void QtAppShell::ensureInitialized() {
   if (window_) return;

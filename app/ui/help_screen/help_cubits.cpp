@@ -14,6 +14,7 @@ HelpResourcesCubit::HelpResourcesCubit(std::shared_ptr<app_configuration::HelpRe
       service_(std::move(service)) {}
 
 QCoro::Task<void> HelpResourcesCubit::checkHelpResources() {
+  auto self = shared_from_this();  // the screen may close while the answers come
   auto service = service_;
   HelpResourceList available;
   for (auto type : {HelpResourceType::quickGuide, HelpResourceType::howToVideos, HelpResourceType::faq,
@@ -51,8 +52,10 @@ void HelpScreenCubit::reportLaunchFailure() {
 
 QCoro::Task<void> HelpScreenCubit::launchQvBusMonitor() {
   auto self = shared_from_this();
-  auto minimizing = windowManager_->minimize();
-  co_await std::move(minimizing);
+  if (windowManager_) {
+    auto minimizing = windowManager_->minimize();
+    co_await std::move(minimizing);
+  }
   // Only the gateway the program found and selected is handed on: the monitor never gets a port
   // name from anywhere else.
   const std::optional<usb::UsbGateway> gateway = usbHandler_->selectedGateway();
@@ -84,8 +87,10 @@ QCoro::Task<void> HelpScreenCubit::launchQvBusMonitor() {
   co_await ended.future();
   subscription->cancel();
   if (*failed) reportLaunchFailure();
-  auto restoring = windowManager_->restore();
-  co_await std::move(restoring);
+  if (windowManager_) {
+    auto restoring = windowManager_->restore();
+    co_await std::move(restoring);
+  }
 }
 
 QCoro::Task<bool> HelpScreenCubit::viewQvMonitorLogFiles() {

@@ -17,7 +17,8 @@ namespace halvex::ui {
 using HelpResourceList = std::vector<app_configuration::HelpResourceType>;
 
 // The help resources that have a link, in their order; all four until the check has answered.
-class HelpResourcesCubit final : public SafeCubit<HelpResourceList> {
+class HelpResourcesCubit final : public SafeCubit<HelpResourceList>,
+                                 public std::enable_shared_from_this<HelpResourcesCubit> {
 public:
   explicit HelpResourcesCubit(std::shared_ptr<app_configuration::HelpResourcesService> service);
   QCoro::Task<void> checkHelpResources();

@@ -4,27 +4,6 @@
 
 namespace halvex::ui {
 
-WidthClass widthClassOf(double width) {
-  if (width < 481) return WidthClass::mobile;
-  if (width < 769) return WidthClass::tablet;
-  if (width < 1024) return WidthClass::tabletLandscape;
-  if (width < 1664) return WidthClass::desktop;
-  return WidthClass::desktopLarge;
-}
-
-const char* widthClassName(WidthClass type) {
-  switch (type) {
-    case WidthClass::mobile: return "mobile";
-    case WidthClass::tablet: return "tablet";
-    case WidthClass::tabletLandscape: return "tabletLandscape";
-    case WidthClass::desktop: return "desktop";
-    case WidthClass::desktopLarge: return "desktopLarge";
-  }
-  return "";
-}
-
-bool isMobileWidth(double width) { return widthClassOf(width) == WidthClass::mobile; }
-
 double responsiveHorizontalPadding(double width) {
   if (width < 481) return 16;
   if (width < 1664) return 32;

@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "halvex_ui_library/helpers/screen_type.h"
+
 namespace halvex::ui {
 
-// The width classes: mobile below 481, tablet below 769, tablet landscape below 1024, desktop below
-// 1664, large desktop from 1664 logical pixels.
-enum class WidthClass { mobile, tablet, tabletLandscape, desktop, desktopLarge };
-WidthClass widthClassOf(double width);
-const char* widthClassName(WidthClass type);
-bool isMobileWidth(double width);
+// Width classes are the library's ScreenType (mobile below 481, tablet below 769, tablet
+// landscape below 1024, desktop below 1664, large desktop from 1664 logical pixels).
+using WidthClass = ui_library::ScreenType;
 
 // Page side padding: 16 on mobile, 32 up to below 1664, then half of what exceeds 1664 (at least
 // 32), so content is at most 1664 wide and centred.

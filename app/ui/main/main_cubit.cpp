@@ -6,16 +6,20 @@ MainCubit::MainCubit(std::shared_ptr<settings::DebugSettingsService> debugSettin
                      std::shared_ptr<ErrorLogHandler> errorLogs,
                      std::shared_ptr<usb::ExternalQvBusMasterListener> busMaster,
                      std::shared_ptr<settings::GeneralSettingsServices> generalSettings)
-    : SafeCubit(MainState{}) {
-  debugModeEnabledStreamSubscription_ = debugSettings->debugModeActiveStream().listen(
+    : MainCubit(Sources{debugSettings->debugModeActiveStream(), generalSettings->demoModeEnabledStream(),
+                        generalSettings->removeDemoModeBannerStream(), errorLogs->errorLogStream(),
+                        busMaster->externalQvBusMasterActive()}) {}
+
+MainCubit::MainCubit(Sources sources) : SafeCubit(MainState{}) {
+  debugModeEnabledStreamSubscription_ = sources.debugModeActive.listen(
       [this](const bool& on) { update([&](MainState& s) { s.debugModeEnabled = on; }); });
-  demoModeEnabledStreamSubscription_ = generalSettings->demoModeEnabledStream().listen(
+  demoModeEnabledStreamSubscription_ = sources.demoModeEnabled.listen(
       [this](const bool& on) { update([&](MainState& s) { s.demoModeEnabled = on; }); });
-  removeDemoModeBannerStreamSubscription_ = generalSettings->removeDemoModeBannerStream().listen(
+  removeDemoModeBannerStreamSubscription_ = sources.removeDemoModeBanner.listen(
       [this](const bool& on) { update([&](MainState& s) { s.removeDemoModeBanner = on; }); });
-  errorLogStreamSubscription_ = errorLogs->errorLogStream().listen(
+  errorLogStreamSubscription_ = sources.errorLogs.listen(
       [this](const ErrorLogData& log) { update([&](MainState& s) { s.errorLogs = log; }); });
-  externalQvBusMasterSubscription_ = busMaster->externalQvBusMasterActive().listen(
+  externalQvBusMasterSubscription_ = sources.externalQvBusMasterActive.listen(
       [this](const bool& active) { update([&](MainState& s) { s.externalQvBusMasterActive = active; }); });
 }
 

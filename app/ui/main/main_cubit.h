@@ -28,6 +28,13 @@ public:
   MainCubit(std::shared_ptr<settings::DebugSettingsService> debugSettings, std::shared_ptr<ErrorLogHandler> errorLogs,
             std::shared_ptr<usb::ExternalQvBusMasterListener> busMaster,
             std::shared_ptr<settings::GeneralSettingsServices> generalSettings);
+  // The streams it follows, each optional (the gallery and screen tests set the state directly).
+  struct Sources {
+    Stream<bool> debugModeActive, demoModeEnabled, removeDemoModeBanner;
+    Stream<ErrorLogData> errorLogs;
+    Stream<bool> externalQvBusMasterActive;
+  };
+  explicit MainCubit(Sources sources);
   ~MainCubit() override;
   void close() override;
 

@@ -122,6 +122,23 @@ TEST(DesktopProgramTest, ASecondStartRaisesTheFirstAndEnds) {
   first.waitForFinished(10000);
 }
 
+// The main window's first frame ends the splash; the program then ends cleanly (exit handlers
+// included) when told to stop there, as the start-up benchmark does.
+TEST(DesktopProgramTest, ReachesItsFirstFrameAndEndsCleanly) {
+  ProgramHome programHome("halvex_desktop_frame");
+  QProcess program;
+  auto environment = programHome.environment();
+  environment.insert("HALVEX_EXIT_AFTER_FIRST_FRAME", "1");
+  program.setProcessEnvironment(environment);
+  program.setStandardOutputFile(QProcess::nullDevice());
+  program.start(programPath(), {});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  const std::string errors = program.readAllStandardError().toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
+  EXPECT_EQ(program.exitCode(), 0) << errors;
+  EXPECT_NE(errors.find("first frame after"), std::string::npos) << errors;
+}
+
 // Without a runtime folder the lock cannot be taken: that is an error, not a silent start or end.
 TEST(DesktopProgramTest, NoRuntimeFolderIsAnError) {
   ProgramHome programHome("halvex_desktop_noruntime");

@@ -21,8 +21,13 @@ TEST(SplashScreenTest, ClosesShortlyAfterTheWindowsFirstFrame) {
     firstFrame = true;
     splash.startCloseTimer();
   });
+  // A window covered by an opaque child, as the program's is: only the child gets paint events.
   QWidget window;
   window.setObjectName("halvexMainWindow");
+  auto* content = new QWidget(&window);
+  content->setAutoFillBackground(true);
+  window.resize(300, 200);
+  content->resize(300, 200);
   test::processEventsUntil([] { return false; }, 100ms);
   EXPECT_TRUE(splash.isVisible());  // the splash's own paint is not the first frame
   EXPECT_FALSE(firstFrame);

@@ -5,13 +5,37 @@
 #include <cstdlib>
 
 #include "application/app_shell/unrecoverable_state_app_runner.h"
+#include "application/startup/app_startup.h"
+#include "infrastructure/data_provider/app_info_repository.h"
 #include "support/event_loop.h"
+#include "support/temp_home.h"
 #include "ui/app_shell/qt_app_shell.h"
 
 namespace halvex::ui {
 namespace {
 
+// The program's own registration tables in a temporary home, as start-up builds them before the
+// root screen runs.
+class ProgramServices {
+public:
+  ProgramServices() {
+    ioc::ServiceCollection services;
+    const auto tables = startup::ServiceTables::defaults();
+    for (const auto& table : {tables.application, tables.cloudCommunication, tables.deviceCommunication,
+                              tables.infrastructure, tables.userInterface, tables.shared}) {
+      table(services);
+    }
+    ioc::setServiceLocator(services.buildServiceLocator());
+    test::runTask(ioc::serviceLocator()->get<settings::AppInfoRepository>()->initialize());
+  }
+  ~ProgramServices() { ioc::setServiceLocator(nullptr); }
+
+private:
+  test::TempHome home_;
+};
+
 TEST(QtAppShellTest, WindowStaysHiddenUntilTheFirstFrameIsAllowed) {
+  ProgramServices services;
   QtAppShell shell;
   shell.deferFirstFrame();
   shell.runRootApp({});
@@ -22,6 +46,7 @@ TEST(QtAppShellTest, WindowStaysHiddenUntilTheFirstFrameIsAllowed) {
 }
 
 TEST(QtAppShellTest, EachAppReplacesTheOneBefore) {
+  ProgramServices services;
   auto shell = std::make_shared<QtAppShell>();
   startup::setAppShell(shell);
   shell->deferFirstFrame();
@@ -41,12 +66,14 @@ TEST(QtAppShellTest, EachAppReplacesTheOneBefore) {
   test::drainEvents();
   EXPECT_EQ(shell->content()->objectName(), "halvexOvrellaApp");
   EXPECT_EQ(shell->window()->findChildren<QWidget*>("unrecoverableStateApp").size(), 0) << "the old app is gone";
-  // Rendered offscreen, the header paints in the primary colour.
+  // Rendered offscreen, the header's top stripe paints in the primary colour.
   shell->window()->resize(640, 400);
   test::drainEvents();
   const QImage picture = shell->window()->grab().toImage();
-  const QPoint inHeader = shell->content()->findChild<QLabel*>("appHeader")->geometry().topLeft() + QPoint(4, 4);
-  EXPECT_EQ(picture.pixelColor(inHeader * picture.devicePixelRatio()), QColor(0x11, 0x22, 0x33));
+  auto* header = shell->content()->findChild<QWidget*>("responsiveHeader");
+  ASSERT_NE(header, nullptr);
+  const QPoint inStripe = header->mapTo(shell->window(), QPoint(header->width() / 2, 3));
+  EXPECT_EQ(picture.pixelColor(inStripe * picture.devicePixelRatio()), QColor(0x11, 0x22, 0x33));
   if (const char* dir = std::getenv("HALVEX_SCREENSHOT_DIR")) picture.save(QString(dir) + "/root_screen.png");
   startup::setAppShell(nullptr);
 }

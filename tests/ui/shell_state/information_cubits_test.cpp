@@ -2,7 +2,7 @@
 
 #include "support/event_loop.h"
 #include "ui/help_screen/help_cubits.h"
-#include "ui/shell_state/shell_fakes.h"
+#include "ui_gallery/shell_stand_ins.h"
 #include "ui/version_checker/version_checker_cubit.h"
 
 namespace halvex::ui {
@@ -12,8 +12,8 @@ using app_configuration::HelpResourceType;
 using cloud::AppVersionCheckerState;
 
 TEST(VersionCheckerCubitTest, EveryCheckEmitsAndUpdateOpensTheDownloadPage) {
-  auto service = std::make_shared<test::FakeVersionChecker>();
-  auto launcher = std::make_shared<test::RecordingUrlLauncher>();
+  auto service = std::make_shared<stand_ins::VersionChecker>();
+  auto launcher = std::make_shared<stand_ins::UrlLauncher>();
   VersionCheckerCubit cubit(launcher, service, "https://bff.example.com/redirect/download-app/windows");
   EXPECT_TRUE(std::holds_alternative<VersionCheckerLoading>(cubit.state()));
   int emissions = 0;
@@ -45,28 +45,13 @@ TEST(VersionCheckerCubitTest, EveryCheckEmitsAndUpdateOpensTheDownloadPage) {
                                                                    cloud::AppVersionUpdateActions::exit}));
 }
 
-class FakeHelpResources final : public app_configuration::HelpResourcesService {
-public:
-  explicit FakeHelpResources(std::set<HelpResourceType> available) : available_(std::move(available)) {}
-  QCoro::Task<bool> launchHelpResource(HelpResourceType type) override {
-    launched.push_back(type);
-    co_return true;
-  }
-  QCoro::Task<bool> helpResourceAvailable(HelpResourceType type) override { co_return available_.count(type) > 0; }
-  QCoro::Task<std::optional<std::string>> uriForHelpResource(HelpResourceType) override { co_return std::nullopt; }
-  std::vector<HelpResourceType> launched;
-
-private:
-  std::set<HelpResourceType> available_;
-};
-
 TEST(HelpResourcesCubitTest, ListsAllUntilTheCheckThenOnlyThoseWithALink) {
-  auto service = std::make_shared<FakeHelpResources>(
+  auto service = std::make_shared<stand_ins::HelpResources>(
       std::set<HelpResourceType>{HelpResourceType::contactSupport, HelpResourceType::quickGuide});
-  HelpResourcesCubit cubit(service);
-  EXPECT_EQ(cubit.state().size(), 4u);
-  test::runTask(cubit.checkHelpResources());
-  EXPECT_EQ(cubit.state(), (HelpResourceList{HelpResourceType::quickGuide, HelpResourceType::contactSupport}));
+  auto cubit = std::make_shared<HelpResourcesCubit>(service);
+  EXPECT_EQ(cubit->state().size(), 4u);
+  test::runTask(cubit->checkHelpResources());
+  EXPECT_EQ(cubit->state(), (HelpResourceList{HelpResourceType::quickGuide, HelpResourceType::contactSupport}));
 }
 
 // A bus monitor that ends with a code, or cannot be started.
@@ -97,8 +82,8 @@ protected:
         nullptr);
     return std::make_shared<HelpScreenCubit>(nullptr, handler, launcher, windows, monitor);
   }
-  std::shared_ptr<test::RecordingUrlLauncher> launcher = std::make_shared<test::RecordingUrlLauncher>();
-  std::shared_ptr<test::RecordingWindowManager> windows = std::make_shared<test::RecordingWindowManager>();
+  std::shared_ptr<stand_ins::UrlLauncher> launcher = std::make_shared<stand_ins::UrlLauncher>();
+  std::shared_ptr<stand_ins::WindowManager> windows = std::make_shared<stand_ins::WindowManager>();
   std::shared_ptr<FakeMonitor> monitor = std::make_shared<FakeMonitor>();
 };
 

@@ -5,7 +5,7 @@
 #include "support/event_loop.h"
 #include "support/settings_fixture.h"
 #include "ui/maintenance_notification/maintenance_notification_cubit.h"
-#include "ui/shell_state/shell_fakes.h"
+#include "ui_gallery/shell_stand_ins.h"
 
 namespace halvex::ui {
 namespace {
@@ -36,7 +36,7 @@ protected:
   ManualClock clock{std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000))};
   ScopedClockOverride clockOverride{clock};
   std::shared_ptr<settings::MaintenanceNotificationRepository> repository;
-  std::shared_ptr<test::FakeMaintenanceService> service = std::make_shared<test::FakeMaintenanceService>();
+  std::shared_ptr<stand_ins::MaintenanceService> service = std::make_shared<stand_ins::MaintenanceService>();
 };
 
 TEST_F(MaintenanceNotificationCubitTest, AFirstStartStoresItsTimeAndShowsNoNotice) {
@@ -84,7 +84,7 @@ TEST_F(MaintenanceNotificationCubitTest, ARealStatusReplacesTheNoticeWhateverIts
 }
 
 TEST_F(MaintenanceNotificationCubitTest, TheStatusPageOpensOnlyOverHttps) {
-  auto launcher = std::make_shared<test::RecordingUrlLauncher>();
+  auto launcher = std::make_shared<stand_ins::UrlLauncher>();
   auto cubit = start();
   for (const std::string& page : std::vector<std::string>{"http://status.example.com/", "file:///etc/passwd",
                                                              "javascript:alert(1)", kIncidentPage}) {

@@ -6,7 +6,7 @@
 #include "ui/common/exit_app.h"
 #include "ui/cubit/safe_cubit.h"
 #include "ui/screen_layout/screen_layout_model.h"
-#include "ui/shell_state/shell_fakes.h"
+#include "ui_gallery/shell_stand_ins.h"
 
 namespace halvex::ui {
 namespace {
@@ -62,7 +62,7 @@ protected:
   void TearDown() override { setExitAppHandler(nullptr); }
 
   std::shared_ptr<feature_flags::FeatureFlagRepositoryImpl> flags;
-  std::shared_ptr<test::FakeVersionChecker> versions = std::make_shared<test::FakeVersionChecker>();
+  std::shared_ptr<stand_ins::VersionChecker> versions = std::make_shared<stand_ins::VersionChecker>();
   std::shared_ptr<ScreenCubit> cubit;
 };
 

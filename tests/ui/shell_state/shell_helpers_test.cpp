@@ -22,7 +22,7 @@ TEST(LayoutRulesTest, WidthClassesAndPagePaddingAtTheirEdges) {
                       {2000, WidthClass::desktopLarge, 168}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.width);
-    EXPECT_EQ(widthClassOf(row.width), row.type);
+    EXPECT_EQ(ui_library::screenTypeOf(row.width), row.type);
     EXPECT_EQ(responsiveHorizontalPadding(row.width), row.padding);
   }
 }

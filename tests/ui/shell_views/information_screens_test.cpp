@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTextDocumentFragment>
+#include <QtTest/QTest>
+
+#include "cloud_communication/api_factory/client_api_factory.h"
+#include "cloud_communication/cloud_fixture.h"
+#include "cloud_communication/feed/feed_api.h"
+#include "halvex_ui_library/buttons/primary_button.h"
+#include "halvex_ui_library/buttons/secondary_button.h"
+#include "halvex_ui_library/headers/mobile_header.h"
+#include "ui/common/exit_app.h"
+#include "ui/feed/feed_screen.h"
+#include "ui/help_screen/help_screen.h"
+#include "ui/maintenance_notification/maintenance_notification_card.h"
+#include "ui/shell_views/shell_view_support.h"
+#include "ui/version_checker/version_checker_views.h"
+
+namespace halvex::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using test::shownTexts;
+
+QCoro::Task<Result<std::vector<cloud::Feed>, cloud::CloudError>> fetchFromCloud() {
+  auto api = std::make_shared<cloud::FeedApi>(cloud::ClientApiFactory::instance()->feedClient());
+  auto fetching = api->getFeeds();
+  auto result = co_await std::move(fetching);
+  co_return result;
+}
+
+// The feed screen on the fake cloud, signed in as its user.
+class FeedScreenTest : public test::CloudFixture {
+protected:
+  std::unique_ptr<FeedScreen> showFeed() {
+    signIn();
+    auto model = std::make_shared<FeedViewModel>();
+    auto controller = FeedControllerFactory([] { return fetchFromCloud(); }).create(model);
+    auto screen = std::make_unique<FeedScreen>(ui_library::Theme::light(), test::englishTexts(), authentication(),
+                                               model, controller, nullptr);
+    screen->resize(1024, 700);
+    screen->show();
+    return screen;
+  }
+  bool shows(const QWidget& widget, const QString& text) {
+    return test::processEventsUntil([&] { return shownTexts(&widget).join("|").contains(text); }, 5s);
+  }
+};
+
+TEST_F(FeedScreenTest, EventsFromTheCloudOneCardEach) {
+  const nlohmann::json id = {{"idStr", "e1"}, {"identifier", "E-1"}};
+  cloud.setFeed(nlohmann::json::array(
+      {{{"eventId", id},
+        {"deviceId", {{"idStr", "Actuator 7"}, {"identifier", "D-1"}}},
+        {"oldOwner", {{"idStr", "anna"}, {"identifier", "U-0"}}},
+        {"newOwner", {{"idStr", "ben"}, {"identifier", "U-1"}}},
+        {"timestamp", "Jan 5, 2024, 3:04:05\xe2\x80\xafPM"},
+        {"feedEventType", "ACCEPTED_DEVICE_TRANSFER"},
+        {"data", {{"data", "{}"}}}}}));
+  auto screen = showFeed();
+  ASSERT_TRUE(test::processEventsUntil([&] { return screen->findChild<FeedCardView*>() != nullptr; }, 5s));
+  auto* message = screen->findChild<QLabel*>("feedMessage");
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(QTextDocumentFragment::fromHtml(message->text()).toPlainText(),
+            "Actuator 7 was successfully transferred from anna to ben.");
+  EXPECT_TRUE(shows(*screen, "2024-01-05 15:04:05.000"));
+}
+
+TEST_F(FeedScreenTest, AnEmptyFeedAndAFailedOneAreSaidDifferently) {
+  auto screen = showFeed();
+  EXPECT_TRUE(shows(*screen, "Your feed is empty."));
+  cloud.fail("GET", "/feed/v1/feed", fake_cloud::Failure::withStatus(503).always());
+  auto* refresh = screen->findChild<QWidget*>("refreshButton");
+  ASSERT_NE(refresh, nullptr);
+  QTest::mouseClick(refresh, Qt::LeftButton);
+  EXPECT_TRUE(shows(*screen, "The feed could not be loaded. Check your connection and try again."));
+  EXPECT_FALSE(shownTexts(screen.get()).contains("Your feed is empty."));
+}
+
+TEST_F(FeedScreenTest, SigningOutShowsTheInvitationInstead) {
+  auto screen = showFeed();
+  ASSERT_TRUE(test::processEventsUntil([&] { return screen->showsFeed(); }, 5s));
+  test::runTask(authentication()->revokeAuthentication());
+  EXPECT_TRUE(shows(*screen, "Please log in to your Halvex account"));
+  EXPECT_FALSE(screen->showsFeed());
+}
+
+TEST(MaintenanceCardTest, EachStatusItsCardAndUpShowsNothing) {
+  struct Row {
+    cloud::CloudStatus status;
+    const char* title;  // empty: no card
+  };
+  auto service = std::make_shared<stand_ins::MaintenanceService>();
+  auto launcher = std::make_shared<stand_ins::UrlLauncher>();
+  auto cubit = std::make_shared<MaintenanceNotificationCubit>(nullptr, service, "https://status.example.com/");
+  MaintenanceNotificationCard card(ui_library::Theme::light(), test::englishTexts(), cubit, launcher);
+  card.show();
+  for (const Row& row : {Row{cloud::CloudStatus::upcomingMaintenance, "Upcoming maintenance"},
+                         Row{cloud::CloudStatus::currentMaintenance, "Ongoing maintenance"},
+                         Row{cloud::CloudStatus::incident, "Cloud currently unavailable"},
+                         Row{cloud::CloudStatus::up, ""}, Row{cloud::CloudStatus::unknown, ""}}) {
+    cubit->emitState({row.status, "https://status.example.com/"});
+    test::drainEvents();
+    if (*row.title) {
+      ASSERT_NE(card.card(), nullptr);
+      EXPECT_TRUE(shownTexts(&card).contains(row.title));
+      EXPECT_TRUE(card.isVisible());
+    } else {
+      EXPECT_EQ(card.card(), nullptr);
+      EXPECT_FALSE(card.isVisible());
+    }
+  }
+}
+
+class VersionViewsTest : public ::testing::Test {
+protected:
+  void TearDown() override { setExitAppHandler(nullptr); }
+  std::shared_ptr<VersionCheckerCubit> cubitWith(cloud::AppVersionCheckerState state) {
+    auto cubit = std::make_shared<VersionCheckerCubit>(launcher, service, "https://bff.example.com/redirect/download-app/windows");
+    service->states.add(state);
+    return cubit;
+  }
+  std::shared_ptr<stand_ins::VersionChecker> service = std::make_shared<stand_ins::VersionChecker>();
+  std::shared_ptr<stand_ins::UrlLauncher> launcher = std::make_shared<stand_ins::UrlLauncher>();
+};
+
+TEST_F(VersionViewsTest, TheDialogOffersSkipForAnOptionalUpdateAndCancelForARequiredOne) {
+  int closes = 0;
+  VersionCheckerModal optional(ui_library::Theme::light(), test::englishTexts(),
+                               cubitWith(cloud::AppVersionCheckerState::updateAvailable), "Halvex Ovrella", [&] { ++closes; });
+  EXPECT_NE(optional.findChild<QWidget*>("skipButton"), nullptr);
+  EXPECT_EQ(optional.findChild<QWidget*>("cancelButton"), nullptr);
+  EXPECT_TRUE(shownTexts(&optional).contains("Important information"));
+
+  auto required = cubitWith(cloud::AppVersionCheckerState::updateRequired);
+  VersionCheckerModal dialog(ui_library::Theme::light(), test::englishTexts(), required, "Halvex Ovrella", [&] { ++closes; });
+  auto* update = dialog.findChild<QAbstractButton*>("updateButton");
+  auto* cancel = dialog.findChild<QAbstractButton*>("cancelButton");
+  ASSERT_NE(update, nullptr);
+  ASSERT_NE(cancel, nullptr);
+  dialog.resize(1024, 700);
+  dialog.show();
+  test::drainEvents();
+  QTest::mouseClick(update, Qt::LeftButton);
+  EXPECT_TRUE(test::processEventsUntil([&] { return launcher->opened.size() == 1; }));
+  EXPECT_EQ(closes, 0);  // "Update" leaves the dialog open
+  std::vector<cloud::AppVersionUpdateActions> actions;
+  auto subscription = service->actions.stream().listen([&](const auto& a) { actions.push_back(a); });
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_EQ(actions, std::vector<cloud::AppVersionUpdateActions>{cloud::AppVersionUpdateActions::exit});
+
+  service->states.add(cloud::AppVersionCheckerState::upToDate);  // a later check closes it
+  EXPECT_EQ(closes, 2);  // both dialogs follow the same service
+}
+
+TEST_F(VersionViewsTest, ThePageOnAMobileWindowEndsTheProgramOnCancelAndShowsTheMainScreenOnSkip) {
+  int exits = 0, mainScreens = 0;
+  setExitAppHandler([&] { ++exits; });
+  QWidget window;
+  window.resize(400, 760);
+  VersionCheckerScreen::Actions actions;
+  actions.showMainScreen = [&] { ++mainScreens; };
+  auto* page = new VersionCheckerScreen(ui_library::Theme::light(), test::englishTexts(),
+                                        cubitWith(cloud::AppVersionCheckerState::updateRequired), "Halvex Ovrella",
+                                        actions, &window);
+  page->resize(window.size());
+  window.show();
+  test::drainEvents();
+  EXPECT_NE(window.findChild<ui_library::MobileHeader*>(), nullptr);
+  auto* cancel = window.findChild<QAbstractButton*>("cancelButton");
+  ASSERT_NE(cancel, nullptr);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_EQ(exits, 1);
+
+  service->states.add(cloud::AppVersionCheckerState::updateAvailable);
+  test::drainEvents();
+  auto* skip = window.findChild<QAbstractButton*>("skipButton");
+  ASSERT_NE(skip, nullptr);
+  QTest::mouseClick(skip, Qt::LeftButton);
+  EXPECT_EQ(mainScreens, 1);
+}
+
+TEST(HelpScreenTest, ListsOnlyResourcesWithALinkAndSaysWhenTheMonitorFailed) {
+  using app_configuration::HelpResourceType;
+  auto resources = std::make_shared<HelpResourcesCubit>(std::make_shared<stand_ins::HelpResources>(
+      std::set<HelpResourceType>{HelpResourceType::quickGuide, HelpResourceType::contactSupport}));
+  auto help = std::make_shared<HelpScreenCubit>(nullptr, nullptr, nullptr, nullptr, nullptr);
+  QWidget window;
+  window.resize(1024, 760);
+  auto* screen = new HelpScreen(ui_library::Theme::light(), test::englishTexts(), help, resources, nullptr, &window);
+  screen->resize(window.size());
+  window.show();
+  ASSERT_TRUE(test::processEventsUntil([&] { return screen->resources()->rowTitles().size() == 2; }));
+  EXPECT_EQ(screen->resources()->rowTitles(), (QStringList{"Quick guide", "Contact support"}));
+  help->emitState(HelpScreenState{true, 1});
+  help->emitState(HelpScreenState{false, 1});
+  ASSERT_NE(screen->toast(), nullptr);
+  EXPECT_TRUE(shownTexts(screen->toast()).contains("QV-Bus Monitor could not be launched"));
+}
+
+}  // namespace
+}  // namespace halvex::ui
