@@ -23,6 +23,7 @@
 #include "infrastructure/storage/local_settings.h"
 #include "infrastructure/storage/secure_local_settings.h"
 #include "infrastructure/storage/storage_path_provider_builder.h"
+#include "infrastructure/sync_agent/sync_agent_controller_impl.h"
 #include "shared/base/url_launcher.h"
 
 namespace halvex::infrastructure {
@@ -54,6 +55,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addDatabaseService(services);
   data_access::addLogSearchJobRepository(services);
   addDatabaseInitializationService(services);
+  sync_agent::addSyncAgentController(services);
   database::addUserDao(services);
   addVolumeService(services);
   addUiProfileRepository(services);
