@@ -7,26 +7,12 @@
 #include "hostlink/string_list_extension.h"
 #include "hostlink/windows_app_model.h"
 #include "hostlink/user_account_info.h"
+#include "support/scoped_env.h"
 
 namespace halvex::hostlink {
 namespace {
 
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 TEST(PluginLibraryTest, MissingLibraryFailsEachTimeAndIsRetriedAtTheNextUse) {
   auto& library = pluginNativeApi();

@@ -17,8 +17,9 @@ public:
   virtual std::optional<uint32_t> sequenceNumber() = 0;
   virtual std::optional<uint32_t> requestCode() = 0;
   virtual std::optional<std::string> requestArgument() = 0;
-  // Writes the reason first, so that the code's change announces a complete answer.
-  virtual bool writeResponse(ControlResponseCode code, const std::string& failureReason) = 0;
+  // Writes the reason, the code and then the command's number, so that the number's change
+  // announces a complete answer to that command.
+  virtual bool writeResponse(ControlResponseCode code, const std::string& failureReason, uint32_t sequenceNumber) = 0;
   // Calls `onChange` on the caller's thread for every change of the Request key, until stopped.
   virtual void watchRequests(std::function<void()> onChange) = 0;
   virtual void stopWatching() = 0;

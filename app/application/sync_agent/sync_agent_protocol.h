@@ -18,6 +18,9 @@ inline constexpr const char* kRequestArgumentValue = "RequestArgument";
 inline constexpr const char* kSequenceNumberValue = "SequenceNumber";
 inline constexpr const char* kResponseCodeValue = "ResponseCode";
 inline constexpr const char* kResponseFailureReasonValue = "ResponseFailureReason";
+// The number of the command an answer belongs to, written last: a late answer to an earlier
+// command can then never be taken for the answer to the current one.
+inline constexpr const char* kResponseSequenceNumberValue = "ResponseSequenceNumber";
 
 // Values of RequestCode; the desktop program sends only schedule and terminate.
 enum class ControlCommandCode : uint32_t { scheduleBackgroundJob = 1, terminateSyncAgentProcess = 4 };

@@ -45,26 +45,26 @@ void SyncAgentServer::onRequestChanged() {
   }
   if (code == static_cast<uint32_t>(ControlCommandCode::scheduleBackgroundJob)) {
     if (!jobs_.contains(argument)) {
-      answer(ControlResponseCode::failure, "No background job descriptor was registered for given jobId " + argument + ".");
+      answer(*sequence, ControlResponseCode::failure, "No background job descriptor was registered for given jobId " + argument + ".");
       return;
     }
     schedule(argument);
-    answer(ControlResponseCode::success, "");
+    answer(*sequence, ControlResponseCode::success, "");
     return;
   }
   if (code == static_cast<uint32_t>(ControlCommandCode::terminateSyncAgentProcess)) {
     timer_.stop();
-    answer(ControlResponseCode::success, "");
+    answer(*sequence, ControlResponseCode::success, "");
     if (logger_) logger_->info("Background agent terminates on request.");
     keys_->stopWatching();
     if (options_.exit) options_.exit(0);
     return;
   }
-  answer(ControlResponseCode::failure, "Unsupported command " + (code ? std::to_string(*code) : std::string("(none)")) + ".");
+  answer(*sequence, ControlResponseCode::failure, "Unsupported command " + (code ? std::to_string(*code) : std::string("(none)")) + ".");
 }
 
-void SyncAgentServer::answer(ControlResponseCode code, const std::string& reason) {
-  if (!keys_->writeResponse(code, reason) && logger_) logger_->error("The response cannot be written.");
+void SyncAgentServer::answer(uint32_t sequence, ControlResponseCode code, const std::string& reason) {
+  if (!keys_->writeResponse(code, reason, sequence) && logger_) logger_->error("The response cannot be written.");
 }
 
 void SyncAgentServer::schedule(const std::string& jobId) {
@@ -82,18 +82,14 @@ QCoro::Task<void> SyncAgentServer::runScheduledJob() {
   jobRunning_ = true;
   const std::string id = *scheduledJobId_;
   auto alive = alive_;
-  bool succeeded = false;
   try {
-    succeeded = co_await jobs_.at(id)();
+    // Whether it succeeded the job logs itself.
+    co_await jobs_.at(id)();
   } catch (...) {
     if (*alive && logger_) logger_->error("Background job " + id + " failed: " + describeThrown(std::current_exception()));
   }
   if (!*alive) co_return;
   jobRunning_ = false;
-  if (logger_) {
-    if (succeeded) logger_->info("Background job " + id + " was executed successfully.");
-    else logger_->warning("Background job " + id + " failed.");
-  }
 }
 
 }  // namespace halvex::sync_agent

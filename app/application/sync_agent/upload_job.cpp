@@ -18,7 +18,12 @@ QCoro::Task<bool> UploadJob::runStep(const UploadStep& step, const char* debugLi
 }
 
 QCoro::Task<bool> UploadJob::execute() {
-  if (parts_.cloudAllowed && !parts_.cloudAllowed()) {
+  bool allowed = true;
+  if (parts_.cloudAllowed) {
+    auto asking = parts_.cloudAllowed();
+    allowed = co_await std::move(asking);
+  }
+  if (!allowed) {
     if (logger_) logger_->info("UploadJob will not execute. Cloud communication is not allowed.");
     co_return true;
   }

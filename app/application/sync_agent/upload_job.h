@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "application/sync_agent/background_job.h"
 #include "halvex_logging/logger.h"
 
 namespace halvex::sync_agent {
@@ -13,7 +14,7 @@ using UploadStep = std::function<QCoro::Task<bool>()>;
 
 // The periodic upload run by the background agent: reports, device data and log-search events,
 // each behind its flag, then the database is closed so that the desktop program may use it.
-class UploadJob {
+class UploadJob final : public BackgroundJob {
 public:
   struct Flags {
     bool reports = false;
@@ -21,7 +22,8 @@ public:
     bool logSearch = false;
   };
   struct Parts {
-    std::function<bool()> cloudAllowed;
+    // Asked before every run: off, the run sends nothing.
+    std::function<QCoro::Task<bool>()> cloudAllowed;
     std::function<Flags()> flags;
     UploadStep reports;
     UploadStep deviceData;
@@ -33,7 +35,7 @@ public:
       : parts_(std::move(parts)), logger_(std::move(logger)) {}
 
   // True when every enabled part succeeded, or when the cloud may not be used (nothing to do).
-  QCoro::Task<bool> execute();
+  QCoro::Task<bool> execute() override;
 
 private:
   QCoro::Task<bool> runStep(const UploadStep& step, const char* debugLine, const char* errorLine);

@@ -3,6 +3,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "application/cloud_communication/authentication_service.h"
+#include "application/sync_agent/sync_agent_controller.h"
+#include "shared/async/stream.h"
 #include "shared/ioc/service_provider.h"
 
 namespace halvex::cloud {
@@ -15,11 +18,31 @@ public:
   virtual QCoro::Task<void> initialize() = 0;
 };
 
-// Without the cloud client and the background agent there is nothing to bring up: demo mode and
-// a program without cloud access start the same way.
-class LocalOnlyCloudInitializer final : public CloudInitializer {
+// Brings the background agent into line with the cloud connection setting, and has the upload job
+// scheduled whenever uploading becomes possible: when a user signs in and when the cloud connection
+// is switched on.
+class CloudInitializerImpl final : public CloudInitializer {
 public:
+  // scheduleUploadJob: asks the agent to schedule the upload (the job runner's in the program).
+  CloudInitializerImpl(std::shared_ptr<sync_agent::SyncAgentController> controller,
+                       std::shared_ptr<AuthenticationService> authentication,
+                       std::function<QCoro::Task<void>()> scheduleUploadJob);
+  ~CloudInitializerImpl() override { userSubscription_.cancel(); }
+
   QCoro::Task<void> initialize() override;
+  // The controller's callback after it started (true) or stopped (false) the agent.
+  QCoro::Task<void> scheduleBackgroundJobs(bool cloudEnabled);
+
+private:
+  std::shared_ptr<sync_agent::SyncAgentController> controller_;
+  std::shared_ptr<AuthenticationService> authentication_;
+  std::function<QCoro::Task<void>()> scheduleUploadJob_;
+  Subscription userSubscription_;
+};
+
+class CloudInitializerFactory {
+public:
+  static QCoro::Task<std::shared_ptr<CloudInitializer>> create(ioc::ServiceProvider& locator);
 };
 
 ioc::ServiceCollection& addCloudInitializerAsync(ioc::ServiceCollection& services);

@@ -16,17 +16,19 @@
 namespace halvex::cloud {
 
 ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
-  addCloudInitializerAsync(services);
-  addLogSearchEventsService(services);
-  addLogSearchJobService(services);
-  addRemoteLogoutListener(services);
+  // The background agent's controller is registered with its implementation, in the
+  // infrastructure's table.
+  addAuthenticationService(services);
   addHalvexCloudGroupRepository(services);
   addHalvexCloudUserRepository(services);
   addCloudClientRepository(services);
   addCloudDeviceRepository(services);
   addOutboxCloudServices(services);
+  addCloudInitializerAsync(services);
   addVersionCheckerService(services);
-  addAuthenticationService(services);
+  addLogSearchJobService(services);
+  addLogSearchEventsService(services);
+  addRemoteLogoutListener(services);
   addMaintenanceNotificationService(services);
   addRegistrationService(services);
   return services;

@@ -1,5 +1,9 @@
 #include "cloud_communication/jobs/job_runner_service.h"
 
+#include "application/feature_flags/feature_flag_repository.h"
+#include "application/sync_agent/sync_agent_controller.h"
+#include "cloud_communication/base/cloud_communication_guard.h"
+#include "cloud_communication/jobs/background_jobs.h"
 #include "shared/ioc/service_provider.h"
 
 namespace halvex::cloud {
@@ -10,9 +14,27 @@ JobRunnerService& JobRunnerService::instance() {
   return runner;
 }
 
-// There is no background agent to schedule with yet, so uploads are not scheduled.
-QCoro::Task<void> JobRunnerService::scheduleUploadJob() { co_return; }
+QCoro::Task<bool> JobRunnerService::shouldRunUploadJob() {
+  // Services are taken from the locator of the moment, so that a rebuilt locator is followed.
+  auto locator = ioc::serviceLocator();
+  CloudCommunicationGuard guard;
+  const bool allowed = co_await guard.isAllowed();
+  if (!allowed) co_return false;
+  auto flags = locator->get<feature_flags::FeatureFlagRepository>();
+  using feature_flags::FeatureFlagName;
+  co_return flags->isEnabled(FeatureFlagName::logSearchJobSchedulingEnabled) ||
+      flags->isEnabled(FeatureFlagName::deviceDataJobSchedulingEnabled) ||
+      flags->isEnabled(FeatureFlagName::reportJobSchedulingEnabled);
+}
 
+QCoro::Task<void> JobRunnerService::scheduleUploadJob() {
+  const bool run = co_await shouldRunUploadJob();
+  if (!run) co_return;
+  auto controller = ioc::serviceLocator()->get<sync_agent::SyncAgentController>();
+  co_await controller->schedule(uploadJobDescriptor());
+}
+
+// Identifies the operating system for the mobile background upload; there is none on the desktop.
 QCoro::Task<void> JobRunnerService::runUploadJobOnIos() { co_return; }
 
 }  // namespace halvex::cloud

@@ -12,13 +12,15 @@ public:
   // initialized" before start-up built it.
   static JobRunnerService& instance();
 
-  // Asks the background agent to schedule the periodic upload when uploads may run.
+  // Asks the background agent to schedule the periodic upload when the cloud may be used and at
+  // least one of the three upload kinds is switched on.
   QCoro::Task<void> scheduleUploadJob();
   // Mobile platforms only; nothing to do on the desktop.
   QCoro::Task<void> runUploadJobOnIos();
 
 private:
   JobRunnerService() = default;
+  QCoro::Task<bool> shouldRunUploadJob();
 };
 
 }  // namespace halvex::cloud

@@ -26,6 +26,7 @@
 #include "infrastructure/storage/local_settings.h"
 #include "infrastructure/storage/secure_local_settings.h"
 #include "infrastructure/storage/storage_path_provider_builder.h"
+#include "infrastructure/sync_agent/sync_agent_controller_impl.h"
 #include "shared/base/url_launcher.h"
 
 namespace halvex::infrastructure {
@@ -59,6 +60,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   data_access::addDeviceDataJobRepositories(services);
   addDatabaseInitializationService(services);
   sync_agent::addSyncAgentTerminator(services);
+  sync_agent::addSyncAgentController(services);
   database::addUserDao(services);
   addVolumeService(services);
   addUiProfileRepository(services);

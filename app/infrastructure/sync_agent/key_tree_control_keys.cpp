@@ -7,13 +7,17 @@ namespace halvex::sync_agent {
 using platform::KeyTree;
 using platform::kHkeyCurrentUser;
 
-namespace {
-std::optional<uint32_t> numberValue(const std::string& key, const char* name) {
+std::optional<uint32_t> readNumberValue(const std::string& key, const char* name) {
   const auto value = KeyTree::getValue(kHkeyCurrentUser, key, name);
   if (!value || !std::holds_alternative<uint32_t>(*value)) return std::nullopt;
   return std::get<uint32_t>(*value);
 }
-}  // namespace
+
+std::optional<std::string> readTextValue(const std::string& key, const char* name) {
+  const auto value = KeyTree::getValue(kHkeyCurrentUser, key, name);
+  if (!value || !std::holds_alternative<std::string>(*value)) return std::nullopt;
+  return std::get<std::string>(*value);
+}
 
 bool KeyTreeControlKeys::createKeys() {
   for (const auto* key : {&paths_.command, &paths_.request, &paths_.response}) {
@@ -22,22 +26,20 @@ bool KeyTreeControlKeys::createKeys() {
   return true;
 }
 
-std::optional<uint32_t> KeyTreeControlKeys::sequenceNumber() { return numberValue(paths_.request, kSequenceNumberValue); }
+std::optional<uint32_t> KeyTreeControlKeys::sequenceNumber() { return readNumberValue(paths_.request, kSequenceNumberValue); }
 
-std::optional<uint32_t> KeyTreeControlKeys::requestCode() { return numberValue(paths_.command, kRequestCodeValue); }
+std::optional<uint32_t> KeyTreeControlKeys::requestCode() { return readNumberValue(paths_.command, kRequestCodeValue); }
 
 std::optional<std::string> KeyTreeControlKeys::requestArgument() {
-  const auto value = KeyTree::getValue(kHkeyCurrentUser, paths_.command, kRequestArgumentValue);
-  if (!value || !std::holds_alternative<std::string>(*value)) return std::nullopt;
-  return std::get<std::string>(*value);
+  return readTextValue(paths_.command, kRequestArgumentValue);
 }
 
-bool KeyTreeControlKeys::writeResponse(ControlResponseCode code, const std::string& failureReason) {
-  const uint32_t reasonResult =
-      KeyTree::setValue(kHkeyCurrentUser, paths_.response, kResponseFailureReasonValue, failureReason);
-  const uint32_t codeResult =
-      KeyTree::setValue(kHkeyCurrentUser, paths_.response, kResponseCodeValue, static_cast<uint32_t>(code));
-  return reasonResult == 0 && codeResult == 0;
+bool KeyTreeControlKeys::writeResponse(ControlResponseCode code, const std::string& failureReason,
+                                       uint32_t sequenceNumber) {
+  if (KeyTree::setValue(kHkeyCurrentUser, paths_.response, kResponseFailureReasonValue, failureReason) != 0) return false;
+  if (KeyTree::setValue(kHkeyCurrentUser, paths_.response, kResponseCodeValue, static_cast<uint32_t>(code)) != 0)
+    return false;
+  return KeyTree::setValue(kHkeyCurrentUser, paths_.response, kResponseSequenceNumberValue, sequenceNumber) == 0;
 }
 
 void KeyTreeControlKeys::watchRequests(std::function<void()> onChange) {

@@ -10,6 +10,10 @@
 
 namespace halvex::sync_agent {
 
+// A value of a key below the current user; none when missing or of another type.
+std::optional<uint32_t> readNumberValue(const std::string& key, const char* name);
+std::optional<std::string> readTextValue(const std::string& key, const char* name);
+
 // The control keys in the current user's key tree, the Request key watched for value changes.
 class KeyTreeControlKeys final : public ControlKeys {
 public:
@@ -20,7 +24,7 @@ public:
   std::optional<uint32_t> sequenceNumber() override;
   std::optional<uint32_t> requestCode() override;
   std::optional<std::string> requestArgument() override;
-  bool writeResponse(ControlResponseCode code, const std::string& failureReason) override;
+  bool writeResponse(ControlResponseCode code, const std::string& failureReason, uint32_t sequenceNumber) override;
   void watchRequests(std::function<void()> onChange) override;
   void stopWatching() override;
 

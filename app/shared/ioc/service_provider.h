@@ -70,6 +70,11 @@ public:
   std::shared_ptr<T> get() {
     return std::static_pointer_cast<T>(lookup(typeid(T), typeNameOf<T>()).getObject(*this));
   }
+  // Whether a service of that type is registered (a part of the program may be left out of a build).
+  template <typename T>
+  bool isRegistered() const {
+    return registry_->factories.count(typeid(T)) > 0;
+  }
   template <typename T>
   QCoro::Task<std::shared_ptr<T>> getAsync() {
     auto& factory = lookup(typeid(T), typeNameOf<T>());

@@ -9,6 +9,7 @@
 #include "cloud_communication/initializer/cloud_initializer.h"
 #include "cloud_communication/jobs/job_runner_service.h"
 #include "application/use_cases/settings/general_settings/debug_settings_service.h"
+#include "application/use_cases/settings/general_settings/general_settings_services.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "application/lifecycle/windows_rendering_lifecycle_manager.h"
 #include "infrastructure/data_provider/app_configuration_repository_impl.h"
@@ -170,6 +171,8 @@ protected:
       });
       // The real debug settings over real settings files switch file logging on.
       settings::addDebugSettingsService(services);
+      // The upload job's scheduling asks the cloud guard, which reads the cloud connection setting.
+      settings::addGeneralSettingsServices(services);
       logging::addLogToFilesUseCase(services);
       logging::addLogToSystemConsoleUseCase(services);
       app_configuration::addAppConfigurationRepository(services);

@@ -11,6 +11,9 @@
 namespace halvex::sync_agent {
 namespace {
 
+QCoro::Task<bool> answer(bool value) { co_return value; }
+
+
 // What each part does when it runs.
 enum class Outcome { sent, notSent, throws };
 
@@ -51,7 +54,7 @@ TEST(UploadJobTest, RunsTheEnabledPartsInOrderAndClosesTheDatabase) {
     std::vector<std::string> ran;
     bool closed = false;
     UploadJob::Parts parts;
-    parts.cloudAllowed = [&c] { return c.cloudAllowed; };
+    parts.cloudAllowed = [allowed = c.cloudAllowed] { return answer(allowed); };
     parts.flags = [&c] { return c.flags; };
     parts.reports = step("reports", c.reports, ran);
     parts.deviceData = step("deviceData", c.deviceData, ran);

@@ -6,7 +6,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "hostlink/user_account_info.h"
+#include "infrastructure/sync_agent/sync_agent_controller_impl.h"
+#include "platform/named_event.h"
+#include "platform/task_store.h"
 #include "support/event_loop.h"
+#include "support/scoped_env.h"
 
 namespace halvex {
 namespace {
@@ -22,8 +27,22 @@ public:
     fs::create_directories(home_ / "runtime");
     fs::permissions(home_ / "runtime", fs::perms::owner_all);
   }
-  ~ProgramHome() { fs::remove_all(home_); }
+  ~ProgramHome() {
+    stopAgent();
+    fs::remove_all(home_);
+  }
   const fs::path& path() const { return home_; }
+
+  // The program started its background agent, which outlives it as at a user's.
+  bool agentRuns() const {
+    const AgentSession session(*this);
+    return platform::TaskStore::runningInstance(sync_agent::kTaskFolder, session.names.taskName).has_value();
+  }
+  void stopAgent() const {
+    const AgentSession session(*this);
+    platform::TaskStore::stop(sync_agent::kTaskFolder, session.names.taskName);
+    platform::unlinkNamedEvent(session.names.readyEventName);
+  }
 
   QProcessEnvironment environment(bool withRuntime = true) const {
     auto environment = QProcessEnvironment::systemEnvironment();
@@ -39,6 +58,17 @@ public:
   }
 
 private:
+  // The program's task store and named events, found by its folders.
+  struct AgentSession {
+    explicit AgentSession(const ProgramHome& home)
+        : config("XDG_CONFIG_HOME", (home.home_ / "config").string()),
+          runtime("XDG_RUNTIME_DIR", (home.home_ / "runtime").string()),
+          names(sync_agent::SyncAgentNames::forAccount(hostlink::UserAccountInfo().userName())) {}
+    test::ScopedEnv config;
+    test::ScopedEnv runtime;
+    sync_agent::SyncAgentNames names;
+  };
+
   fs::path home_;
 };
 
@@ -56,7 +86,8 @@ std::string readLogFiles(const fs::path& root) {
 }
 
 // The delivered program, started as a user would, with its own home: it runs the whole start-up
-// without hardware or cloud and writes the start-up to its daily log file.
+// without hardware or cloud, starts its background agent, and writes the start-up to its daily
+// log file, the agent's lines included.
 TEST(DesktopProgramTest, StartsUpAndLogsEveryStep) {
   ProgramHome programHome("halvex_desktop");
   const fs::path& home = programHome.path();
@@ -76,12 +107,15 @@ TEST(DesktopProgramTest, StartsUpAndLogsEveryStep) {
   const QByteArray output = program.readAll();
   program.terminate();
   program.waitForFinished(10000);
+  EXPECT_TRUE(programHome.agentRuns()) << "the agent was started through its task";
 
   ASSERT_TRUE(completed) << log << "\n--- program output ---\n" << output.toStdString();
   size_t from = 0;
   // The file is switched on by the debug settings, so it begins with the start line.
   for (const char* line : {" : main : Starting Halvex Ovrella ", "Initializing database...",
-                           "Initializing platform...", "Scheduling jobs...", "Completed App Initialization"}) {
+                           "Initializing platform...", "Cloud enabled - Starting background agent.",
+                           " : SyncAgent : Starting Halvex Ovrella", "Background agent is ready.",
+                           "Scheduling jobs...", "Completed App Initialization"}) {
     const auto at = log.find(line, from);
     ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << log;
     from = at;
