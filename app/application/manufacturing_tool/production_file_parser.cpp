@@ -6,6 +6,8 @@
 
 namespace halvex::manufacturing {
 
+std::optional<ProductionFileColumns> productionFileColumnsOf(const UiProfile&) { return std::nullopt; }
+
 QCoro::Task<RowValueCheck> ProfileRowChecker::check(std::string profileName, ValueMap values) {
   RowValueCheck result;
   auto loadTask = deviceProfiles_->load(profileName);
@@ -14,10 +16,21 @@ QCoro::Task<RowValueCheck> ProfileRowChecker::check(std::string profileName, Val
     result.leaveOut = true;
     co_return result;
   }
-  // The UI profiles do not carry pre-commissioning configurations yet: without one a row has
-  // nothing to pre-commission and makes no entry.
-  (void)values;
-  result.leaveOut = true;
+  auto uiTask = uiProfiles_->load(deviceProfile, profileName);
+  UiProfile uiProfile = co_await std::move(uiTask);
+  std::optional<ProductionFileColumns> columns = columnsOf_(uiProfile);
+  if (!columns) {
+    result.leaveOut = true;  // nothing to pre-commission
+    co_return result;
+  }
+  auto changes = DetermineDisplayParameterChangesUseCase(*columns, *executor_).execute(values);
+  result.changes = std::move(changes.changes);
+  result.problems = std::move(changes.exceptions);
+  auto settings = determineCommunicationModuleSettings(values);
+  if (auto* problems = std::get_if<ProductionFileProblems>(&settings))
+    result.problems.insert(result.problems.end(), problems->begin(), problems->end());
+  else if (auto* s = std::get_if<CommunicationModuleSettings>(&settings))
+    result.communicationModuleSettings = *s;
   co_return result;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "application/manufacturing_tool/display_parameter_changes.h"
 #include "application/profiles/ui_profile/ui_profile_repository.h"
 #include "application/repositories/device_profile_repository.h"
 #include "domain/manufacturing_tool/production_file.h"
@@ -27,17 +29,27 @@ public:
   virtual QCoro::Task<RowValueCheck> check(std::string profileName, ValueMap values) = 0;
 };
 
-// Checks rows against the device and UI profiles of their device type.
+// The value columns a UI profile maps for pre-commissioning; none when it has nothing to
+// pre-commission. UI profiles do not carry these configurations yet: until they do, this is none.
+std::optional<ProductionFileColumns> productionFileColumnsOf(const UiProfile& uiProfile);
+
+// Checks rows against the device and UI profiles of their device type: the mapped value columns
+// and the RS-485 module settings.
 class ProfileRowChecker final : public ProductionFileRowChecker {
 public:
+  using ColumnsOf = std::function<std::optional<ProductionFileColumns>(const UiProfile&)>;
   ProfileRowChecker(std::shared_ptr<DeviceProfileRepository> deviceProfiles,
-                    std::shared_ptr<UiProfileRepository> uiProfiles)
-      : deviceProfiles_(std::move(deviceProfiles)), uiProfiles_(std::move(uiProfiles)) {}
+                    std::shared_ptr<UiProfileRepository> uiProfiles, std::shared_ptr<IJavaScriptExecutor> executor,
+                    ColumnsOf columnsOf = productionFileColumnsOf)
+      : deviceProfiles_(std::move(deviceProfiles)), uiProfiles_(std::move(uiProfiles)),
+        executor_(std::move(executor)), columnsOf_(std::move(columnsOf)) {}
   QCoro::Task<RowValueCheck> check(std::string profileName, ValueMap values) override;
 
 private:
   std::shared_ptr<DeviceProfileRepository> deviceProfiles_;
   std::shared_ptr<UiProfileRepository> uiProfiles_;
+  std::shared_ptr<IJavaScriptExecutor> executor_;
+  ColumnsOf columnsOf_;
 };
 
 struct ManufacturingToolFileEntriesResult {

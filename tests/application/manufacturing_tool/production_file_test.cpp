@@ -2,6 +2,8 @@
 
 #include "application/manufacturing_tool/production_file_parser.h"
 #include "l10n/app_localizations_delegate.h"
+#include "infrastructure/profiles/ui_profile_repository_impl.h"
+#include "support/asset_device_profiles.h"
 #include "support/event_loop.h"
 
 namespace halvex::manufacturing {
@@ -274,6 +276,43 @@ TEST(BoxTypeFiles, AProductionFileIsGeneratedFromABoxType) {
   auto reread = *parse(generated->textForm()).productionFile;
   EXPECT_EQ(reread.entries().size(), 3u);
   EXPECT_FALSE(boxes.boxTypeFile->generateProductionFile("Medium", 3, {}, "x"));
+}
+
+TEST(ProfileRowChecker, RowsAreCheckedWithTheirDeviceTypesProfiles) {
+  // The delivered actuator profile, given a mapping of one number column with a limit.
+  auto columnsOf = [](const UiProfile& ui) -> std::optional<ProductionFileColumns> {
+    if (ui.parameters().empty()) return std::nullopt;
+    DisplayParameter flow = ui.parameters().front();
+    flow.displayType = DisplayType::numberType;
+    return ProductionFileColumns{{{"FLOW", {flow, "return 10;", std::nullopt, std::nullopt}}}, std::nullopt};
+  };
+  auto checker = std::make_shared<ProfileRowChecker>(std::make_shared<test::AssetDeviceProfiles>(),
+                                                     UiProfileRepositoryImpl::deliveredOnly(),
+                                                     std::make_shared<JavaScriptExecutor>(), columnsOf);
+  ProductionFileParser parser(checker);
+  // VAVC24-MOD names a profile that is not delivered: that row is left out.
+  auto result = test::runTask(parser.parseProductionFile(
+      "p.txt", "ID\tCOMMENT\tHALVEXSTRING\tFLOW\tBUS_PROTOCOL\n1\ta\tVAV-24\t12\tQV\n2\tb\tVAVC24-MOD\t1\t\n"));
+  ASSERT_TRUE(result.productionFile) << messages(result.exceptions).front();
+  ASSERT_EQ(result.productionFile->entries().size(), 1u);
+  const auto& entry = result.productionFile->entries()[0];
+  ASSERT_EQ(entry.displayParameterChanges.size(), 1u);
+  EXPECT_EQ(entry.displayParameterChanges[0].value, DisplayParameterChangeValue(int64_t{12}));
+  ASSERT_TRUE(entry.communicationModuleSettings);
+  EXPECT_EQ(entry.communicationModuleSettings->moduleMode, CommunicationModuleMode::qvMode);
+
+  auto refused = test::runTask(parser.parseProductionFile("p.txt", "ID\tCOMMENT\tHALVEXSTRING\tFLOW\n1\ta\tVAV-24\t3\n"));
+  EXPECT_FALSE(refused.productionFile);
+  EXPECT_EQ(messages(refused.exceptions),
+            std::vector<std::string>{"The specified value for FLOW (3) is below the minimum value (10)."});
+
+  // Until UI profiles carry pre-commissioning configurations, rows make no entry.
+  ProductionFileParser today(std::make_shared<ProfileRowChecker>(std::make_shared<test::AssetDeviceProfiles>(),
+                                                                 UiProfileRepositoryImpl::deliveredOnly(),
+                                                                 std::make_shared<JavaScriptExecutor>()));
+  auto none = test::runTask(today.parseProductionFile("p.txt", "ID\tCOMMENT\tHALVEXSTRING\n1\ta\tVAV-24\n"));
+  ASSERT_TRUE(none.productionFile);
+  EXPECT_TRUE(none.productionFile->entries().empty());
 }
 
 }  // namespace

@@ -5,10 +5,11 @@
 #include <sstream>
 
 #include "application/manufacturing_tool/printing/printing_services.h"
-#include "domain/profiles/device_profile/device_profile_loader.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
 #include "l10n/app_localizations_delegate.h"
+#include "support/asset_device_profiles.h"
 #include "support/event_loop.h"
+#include "support/memory_file_services.h"
 
 namespace halvex::manufacturing {
 namespace {
@@ -148,50 +149,6 @@ TEST(LabelPrinter, LayoutAndDriverFailuresEndTheJob) {
   EXPECT_TRUE(services.enumeratePrinters().empty());
 }
 
-class AssetProfiles final : public DeviceProfileRepository {
-public:
-  QCoro::Task<DeviceProfilePtr> load(std::string name) override {
-    std::ifstream in(std::string(HALVEX_SOURCE_DIR) + "/assets/profiles/device_profiles/" + name + ".xml");
-    if (!in) co_return DeviceProfilePtr();
-    std::stringstream text;
-    text << in.rdbuf();
-    auto profile = loadDeviceProfileFromText(name, text.str(), DeviceProfileOrigin::assets);
-    co_return profile ? std::make_shared<const DeviceProfile>(*profile) : DeviceProfilePtr();
-  }
-  QCoro::Task<DeviceProfilePtr> loadInternalProfile(std::string name) override { return load(std::move(name)); }
-  QCoro::Task<DeviceProfilePtr> loadExternalProfile(std::string) override { co_return DeviceProfilePtr(); }
-  QCoro::Task<std::vector<std::string>> getInternalProfileNames() override { co_return std::vector<std::string>{}; }
-  void setValidExternalDeviceProfiles(std::map<std::string, DeviceProfilePtr>) override {}
-};
-
-// Files in memory and a picker that answers a fixed path or cancels.
-class MemoryFiles final : public files::FileServices {
-public:
-  std::map<std::string, std::string> files;
-  std::optional<std::string> picked;
-  std::vector<std::string> askedExtensions;
-  QCoro::Task<std::optional<files::HalvexFile>> createFile(std::vector<std::uint8_t>, std::string, std::string) override {
-    co_return std::nullopt;
-  }
-  QCoro::Task<void> openFile(std::string) override { co_return; }
-  QCoro::Task<Result<std::string, files::FileReadError>> readFile(std::string path) override {
-    auto it = files.find(path);
-    if (it == files.end())
-      co_return Result<std::string, files::FileReadError>::error(std::make_shared<files::FileDoesNotExistException>());
-    co_return Result<std::string, files::FileReadError>::success(it->second);
-  }
-  QCoro::Task<std::optional<std::string>> pickFile(std::vector<std::string> extensions) override {
-    askedExtensions = extensions;
-    co_return std::optional<std::string>(picked);  // a copy: the member stays
-  }
-  QCoro::Task<std::optional<std::string>> saveFile(std::vector<std::string>, std::string, std::string) override {
-    co_return std::nullopt;
-  }
-  QCoro::Task<std::optional<files::FileWriteException>> writeFile(std::string, files::FileMode, std::string) override {
-    co_return std::nullopt;
-  }
-};
-
 std::vector<std::string> texts(const LabelProblems& problems) {
   auto t = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
   std::vector<std::string> out;
@@ -201,8 +158,8 @@ std::vector<std::string> texts(const LabelProblems& problems) {
 
 TEST(PrintingServices, UploadedConfigurationsAreCheckedAgainstTheProfiles) {
   PrintingServicesImpl services(std::make_shared<LabelPrinter>(std::make_shared<RecordingDriver>()),
-                                std::make_shared<AssetProfiles>(), UiProfileRepositoryImpl::deliveredOnly());
-  MemoryFiles files;
+                                std::make_shared<test::AssetDeviceProfiles>(), UiProfileRepositoryImpl::deliveredOnly());
+  test::MemoryFileServices files;
   EXPECT_FALSE(test::runTask(services.uploadFile(files)).has_value());  // cancelled: nothing at all
   EXPECT_EQ(files.askedExtensions, std::vector<std::string>{"hplcf"});
 
