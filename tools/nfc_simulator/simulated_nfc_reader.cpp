@@ -69,6 +69,11 @@ MethodResult SimulatedNfcReader::handle(const halvex::engine::MethodCall& call) 
     replacement_.reset();
     return MethodResult::failure("transceive.tagConnectionLost", "Tag was lost");
   }
+  if (slipsAfterEveryPoll && field_ && !awaitingPoll_) {
+    field_->onFieldLost();
+    awaitingPoll_ = true;
+    return MethodResult::failure("transceive.tagConnectionLost", "Tag slipped away");
+  }
   if (failCount_ > 0) {
     --failCount_;
     return MethodResult::failure(failCode_, "Injected failure");

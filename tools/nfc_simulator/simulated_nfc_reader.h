@@ -39,6 +39,9 @@ public:
   void failTransceives(std::string code, int count);
   // The chip never answers: every transceive fails as a communication error.
   bool silent = false;
+  // A tag that keeps slipping away: the first transceive after every poll fails as a lost tag (the
+  // tag stays in the field and answers again once polled).
+  bool slipsAfterEveryPoll = false;
 
   struct Call {
     std::string method;

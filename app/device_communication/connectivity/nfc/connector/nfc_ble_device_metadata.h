@@ -2,12 +2,12 @@
 #include <string>
 
 #include "domain/device/device_metadata.h"
+#include "shared/log_search/log_search_error_id.h"
 
 namespace halvex::nfc {
 
-// The state of the bus tunnel through a device's tag.
-enum class QvTunnelState { open, locked, offline, unknown };
-std::string toString(QvTunnelState state);  // "QvTunnelState.open"
+// The tunnel state as debug lines name it ("QvTunnelState.open"); the log search has its own wire value.
+std::string toString(QvTunnelState state);
 
 // The metadata of a device reached over NFC: also its tag chip, the tunnel state, the NFC
 // protocol version and the tag id.

@@ -169,6 +169,21 @@ TEST(NfcTagLoss, AnotherTagBeforeThePowerlessWriteNeverGetsTheFirstTagsImage) {
   EXPECT_EQ(std::dynamic_pointer_cast<nfcsim::PanasonicTag>(otherTag)->image(), before);
 }
 
+TEST(NfcTagLoss, AnotherChipAfterALossDuringTheConnectGetsItsOwnDriver) {
+  NfcLink link;
+  link.reader.present(link.makeTag(kChips[0], kImage, true));
+  // The NXP tag leaves during the set-up; a powerless AMS tag is there at the reconnect.
+  link.reader.loseTagAtTransceive(3, link.makeTag(kChips[1], kImage, false));
+  auto device = link.connect();
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->metadata()->chipType(), DeviceChipType::ams);
+  EXPECT_TRUE(std::dynamic_pointer_cast<PowerlessNfcDeviceGateway>(device));
+  EXPECT_EQ(std::dynamic_pointer_cast<const NfcBleDeviceMetadata>(device->metadata())->tagId(), "3F0102030405");
+  auto read = runTask(link.services->readConfiguration(device, {}, tagMemoryProperties(*device->deviceProfile())));
+  ASSERT_TRUE(read.isSuccess()) << read.errorResponse()->toString();
+  EXPECT_EQ(valueOf(*read.successResponse(), "SetPoint"), DevicePropertyValue(NumberPropertyValue{4250}));
+}
+
 TEST(NfcPoweredRead, LogsItsPerformanceMetricAndTellsTheOverlayTheChip) {
   NfcLink link;
   link.reader.present(link.makeTag(kChips[1], kImage, true));
