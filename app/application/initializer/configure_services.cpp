@@ -4,6 +4,7 @@
 #include "application/device_connection/connection_holders.h"
 #include "application/device_data/device_data_service.h"
 #include "application/javascript/javascript_executor.h"
+#include "application/report/report_generation_service.h"
 #include "application/profiles/ui_profile/repository_compatible_profiles.h"
 #include "application/services/device_image_service.h"
 #include "application/services/help_resources_service/help_resources_service.h"
@@ -23,6 +24,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   logging::addLogToSystemConsoleUseCase(services);
   addDeviceDataJobService(services);
   addDeviceDataService(services);
+  report::addReportGenerationService(services);
   app_configuration::addHelpResourcesService(services);
   app_configuration::addLicenseAgreementService(services);
   images::addDeviceImageService(services);

@@ -7,6 +7,8 @@
 #include "cloud_communication/maintenance/maintenance_notification_service_impl.h"
 #include "cloud_communication/version_checker/version_checker_service.h"
 #include "cloud_communication/user/registration/registration_service_impl.h"
+#include "cloud_communication/report/report_repository.h"
+#include "cloud_communication/report/report_service_impl.h"
 #include "cloud_communication/user/repository/cloud_user_cache.h"
 #include "cloud_communication/user/repository/halvex_cloud_user_repository.h"
 #include "cloud_communication/user/service/authentication_service_impl.h"
@@ -25,6 +27,8 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addCloudDeviceRepository(services);
   addOutboxCloudServices(services);
   addCloudInitializerAsync(services);
+  addReportRepository(services);
+  addReportService(services);
   addVersionCheckerService(services);
   addLogSearchJobService(services);
   addLogSearchEventsService(services);

@@ -13,6 +13,7 @@
 #include "infrastructure/database/database_initialization_service.h"
 #include "infrastructure/data_access/device_sample_request/device_data_job_repository.h"
 #include "infrastructure/data_access/log_search_job/log_search_job_repository_impl.h"
+#include "infrastructure/data_access/report_job/report_data_repository_impl.h"
 #include "infrastructure/data_access/user/database_user_dao.h"
 #include "infrastructure/internet/internet_connection_services.h"
 #include "infrastructure/platform/app_information_provider_impl.h"
@@ -58,6 +59,7 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addDatabaseService(services);
   data_access::addLogSearchJobRepository(services);
   data_access::addDeviceDataJobRepositories(services);
+  data_access::addReportDataRepository(services);
   addDatabaseInitializationService(services);
   sync_agent::addSyncAgentTerminator(services);
   sync_agent::addSyncAgentController(services);

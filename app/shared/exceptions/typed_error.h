@@ -18,6 +18,8 @@ public:
   }
   // The current exception of a catch block for a Base.
   static TypedError fromCurrent() { return TypedError(std::current_exception()); }
+  // A thrown object of the family (ArgumentError for any other).
+  static TypedError fromPointer(std::exception_ptr pointer) { return TypedError(std::move(pointer)); }
 
   const Base& exception() const { return *exception_; }
   const std::exception_ptr& pointer() const { return pointer_; }

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "outbox_fixture.h"
+
 #include "application/device_data/device_data_service.h"
-#include "cloud_communication/cloud_fixture.h"
 #include "cloud_communication/user/repository/cloud_user_cache.h"
 #include "infrastructure/data_access/device_sample_request/device_data_job_repository.h"
 #include "infrastructure/data_access/sql_database.h"
@@ -15,10 +16,10 @@ using fake_cloud::Failure;
 
 // The device-data outbox as the program registers it, on a real database in the temporary home,
 // uploading to the fake cloud on loopback.
-class DeviceDataOutboxTest : public CloudFixture {
+class DeviceDataOutboxTest : public OutboxFixture {
 protected:
   DeviceDataOutboxTest()
-      : CloudFixture([](ioc::ServiceCollection& services) {
+      : OutboxFixture([](ioc::ServiceCollection& services) {
           data_access::addDeviceDataJobRepositories(services);
           cloud::addOutboxCloudServices(services);
           addDeviceDataJobService(services);
@@ -30,11 +31,6 @@ protected:
   std::shared_ptr<DeviceDataService> publisher() { return ioc::serviceLocator()->get<DeviceDataService>(); }
   std::shared_ptr<device_data::DeviceDataJobService> jobs() {
     return ioc::serviceLocator()->get<device_data::DeviceDataJobService>();
-  }
-  template <typename R>
-  R sql(std::function<R(SqlDatabase&)> work) {
-    auto database = ioc::serviceLocator()->get<data_access::AppDatabaseProvider>()->instance();
-    return runTask(database->run<R>(std::move(work)));
   }
   // Status and user of every job of the two device-data queues, by id.
   std::vector<std::string> jobRows() {
