@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVariantAnimation>
 
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/expandable/expandable.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/helpers/value_cross_fade.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/info_box/info_box.h"
 #include "halvex_ui_library/list_item/list_item.h"
@@ -238,6 +241,41 @@ TEST(InfoBoxTest, OverflowTooltipCardHeightAndUnit) {
   EXPECT_EQ(noUnit.unit(), nullptr);
   EXPECT_EQ(noUnit.height(), 60);
   EXPECT_TRUE(noUnit.label()->hasHeightForWidth());  // up to two lines
+}
+
+double opacityOf(QWidget* w) {
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+  return effect ? effect->opacity() : 1.0;
+}
+
+TEST(InfoBoxTest, ChangedValuesCrossFadeOverTheGivenTime) {
+  const Theme theme = Theme::light();
+  InfoBoxListTile tile(theme, QStringLiteral("Supply air"), QStringLiteral("21.5"), QStringLiteral("°C"), 300);
+  showAt(&tile, 400);
+  tile.setValue(QStringLiteral("21.5"));
+  EXPECT_FALSE(tile.isFading()) << "the same value does not animate";
+  tile.setValue(QStringLiteral("22.0"));
+  ASSERT_TRUE(tile.isFading());
+  QVariantAnimation* fade = tile.crossFade()->animation();
+  EXPECT_EQ(fade->duration(), 300);
+  QLabel* old = tile.crossFade()->outgoing();
+  ASSERT_NE(old, nullptr) << "the old value stays on screen while it fades out";
+  EXPECT_TRUE(old->isVisible());
+  fade->setCurrentTime(150);
+  EXPECT_NEAR(opacityOf(tile.value()), 0.5, 1e-9);
+  EXPECT_NEAR(opacityOf(old), 0.5, 1e-9);
+  EXPECT_EQ(tile.value()->text(), QStringLiteral("22.0"));
+  fade->setCurrentTime(300);
+  EXPECT_FALSE(tile.isFading());
+  EXPECT_EQ(tile.crossFade()->outgoing(), nullptr);
+  EXPECT_EQ(tile.value()->graphicsEffect(), nullptr);
+
+  // Without a duration the value is replaced at once.
+  InfoBoxListTile plain(theme, QStringLiteral("Supply air"), QStringLiteral("21.5"));
+  showAt(&plain, 400);
+  plain.setValue(QStringLiteral("22.0"));
+  EXPECT_FALSE(plain.isFading());
+  EXPECT_EQ(plain.value()->text(), QStringLiteral("22.0"));
 }
 
 TEST(TooltipTest, LineWidthAndBubbleShape) {

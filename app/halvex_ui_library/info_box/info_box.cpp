@@ -1,12 +1,11 @@
 #include "halvex_ui_library/info_box/info_box.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/helpers/value_cross_fade.h"
 #include "halvex_ui_library/tooltip/halvex_tooltip.h"
 
 namespace halvex::ui_library {
@@ -34,7 +33,7 @@ private:
 
 InfoBoxContent::InfoBoxContent(const Theme& theme, QString value, std::optional<QString> secondary,
                                std::optional<int> animationMs, QWidget* parent)
-    : QWidget(parent), animationMs_(animationMs) {
+    : QWidget(parent) {
   const InfoBoxTheme look = theme.extension<InfoBoxTheme>();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 0, 16, 0);
@@ -42,6 +41,7 @@ InfoBoxContent::InfoBoxContent(const Theme& theme, QString value, std::optional<
   column->addStretch(1);
   value_ = new TextWithTooltipOnOverflow(theme, std::move(value), look.valueStyle, Qt::AlignCenter, this);
   column->addWidget(value_);
+  if (animationMs) fade_ = new ValueCrossFade(value_, *animationMs, this);
   if (secondary) {
     column->addSpacing(12);
     secondary_ = new StyledText(*secondary, look.descriptionStyle, 1, Qt::AlignCenter, this);
@@ -51,23 +51,13 @@ InfoBoxContent::InfoBoxContent(const Theme& theme, QString value, std::optional<
 }
 
 void InfoBoxContent::setValue(const QString& value) {
+  // The value identifies the text: an unchanged one does not animate.
   if (value == value_->text()) return;
+  if (fade_) fade_->begin();
   value_->setText(value);
-  if (!animationMs_) return;
-  // The new value fades in over the given time.
-  if (!effect_) {
-    effect_ = new QGraphicsOpacityEffect(value_);
-    value_->setGraphicsEffect(effect_);
-    fade_ = new QPropertyAnimation(effect_, "opacity", this);
-  }
-  fade_->stop();
-  fade_->setDuration(*animationMs_);
-  fade_->setStartValue(0.0);
-  fade_->setEndValue(1.0);
-  fade_->start();
 }
 
-bool InfoBoxContent::isFading() const { return fade_ && fade_->state() == QAbstractAnimation::Running; }
+bool InfoBoxContent::isFading() const { return fade_ && fade_->isRunning(); }
 
 InfoBoxGridTile* InfoBoxGridTile::text(const Theme& theme, QString label, QString value, std::optional<QString> secondary,
                                        std::optional<int> animationMs, QWidget* parent) {
@@ -97,7 +87,7 @@ InfoBoxGridTile::InfoBoxGridTile(const Theme& theme, QString label, InfoBoxConte
 }
 
 InfoBoxListTile::InfoBoxListTile(const Theme& theme, QString label, QString value, std::optional<QString> unit,
-                                 std::optional<int>, QWidget* parent)
+                                 std::optional<int> animationMs, QWidget* parent)
     : QWidget(parent) {
   const InfoBoxListTileTheme look = theme.extension<InfoBoxListTileTheme>();
   background_ = look.backgroundColor;
@@ -110,6 +100,7 @@ InfoBoxListTile::InfoBoxListTile(const Theme& theme, QString label, QString valu
   row->addSpacing(8);
   value_ = new StyledText(std::move(value), look.valueStyle, 1, Qt::AlignRight | Qt::AlignVCenter, this);
   row->addWidget(value_);
+  if (animationMs) fade_ = new ValueCrossFade(value_, *animationMs, this);
   if (unit) {
     row->addSpacing(8);
     unit_ = new StyledText(*unit, look.labelStyle, 1, Qt::AlignLeft | Qt::AlignVCenter, this);
@@ -118,9 +109,13 @@ InfoBoxListTile::InfoBoxListTile(const Theme& theme, QString label, QString valu
 }
 
 void InfoBoxListTile::setValue(const QString& value) {
+  if (value == value_->text()) return;
+  if (fade_) fade_->begin();
   value_->setText(value);
   value_->setMinimumWidth(value_->sizeHint().width());
 }
+
+bool InfoBoxListTile::isFading() const { return fade_ && fade_->isRunning(); }
 
 void InfoBoxListTile::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -5,10 +5,9 @@
 
 #include "halvex_ui_library/theme/theme.h"
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
-
 namespace halvex::ui_library {
+
+class ValueCrossFade;
 
 class StyledText;
 class TextWithTooltipOnOverflow;
@@ -24,13 +23,13 @@ public:
   StyledText* secondary() const { return secondary_; }
   // Whether a change of the value cross-fades (running now).
   bool isFading() const;
+  // With an animation duration: the old value fades out while the new one fades in.
+  ValueCrossFade* crossFade() const { return fade_; }
 
 private:
   TextWithTooltipOnOverflow* value_;
   StyledText* secondary_ = nullptr;
-  std::optional<int> animationMs_;
-  QGraphicsOpacityEffect* effect_ = nullptr;
-  QPropertyAnimation* fade_ = nullptr;
+  ValueCrossFade* fade_ = nullptr;
 };
 
 // A labelled card for a grid of key figures; at least 93 high.
@@ -58,6 +57,8 @@ public:
   StyledText* value() const { return value_; }
   StyledText* unit() const { return unit_; }
   void setValue(const QString& value);
+  bool isFading() const;
+  ValueCrossFade* crossFade() const { return fade_; }
 
 protected:
   void paintEvent(QPaintEvent*) override;
@@ -67,6 +68,7 @@ private:
   StyledText* label_;
   StyledText* value_;
   StyledText* unit_ = nullptr;
+  ValueCrossFade* fade_ = nullptr;
 };
 
 // Two elements side by side in one rounded box: the first highlighted in an inner box.
