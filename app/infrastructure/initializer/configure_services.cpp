@@ -61,7 +61,6 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   data_access::addDeviceDataJobRepositories(services);
   data_access::addReportDataRepository(services);
   addDatabaseInitializationService(services);
-  sync_agent::addSyncAgentTerminator(services);
   sync_agent::addSyncAgentController(services);
   database::addUserDao(services);
   addVolumeService(services);
