@@ -1,4 +1,5 @@
 #include "ble_plugin/ble_plugin.h"
+#include "shared/extensions/string_extensions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,13 +8,6 @@
 
 namespace halvex::ble_plugin {
 namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Scans fail at once: the desktop has no BLE central service.
 class UnsupportedBleCentral final : public BleCentral {
@@ -44,7 +38,7 @@ BlePluginUuid BlePluginUuid::parse(const std::string& text) {
   if (digits.size() % 2 != 0 || digits.size() > 32) throw UuidParseFailure(text);
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i < digits.size(); i += 2) {
-    const int high = hexDigit(digits[i]), low = hexDigit(digits[i + 1]);
+    const int high = hexDigitValue(digits[i]), low = hexDigitValue(digits[i + 1]);
     if (high < 0 || low < 0) throw UuidParseFailure(text);
     bytes.push_back(static_cast<uint8_t>(high * 16 + low));
   }

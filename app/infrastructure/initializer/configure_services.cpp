@@ -23,7 +23,6 @@
 #include "infrastructure/profiles/javascript_validator_registration.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
 #include "infrastructure/storage/file_services_impl.h"
-#include "infrastructure/sync_agent/sync_agent_terminator_impl.h"
 #include "infrastructure/storage/local_settings.h"
 #include "infrastructure/storage/secure_local_settings.h"
 #include "infrastructure/storage/storage_path_provider_builder.h"

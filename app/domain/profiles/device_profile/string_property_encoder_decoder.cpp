@@ -5,6 +5,7 @@
 
 #include "domain/device/device_property_serialization_exception.h"
 #include "domain/device/firmware_version.h"
+#include "shared/extensions/string_extensions.h"
 #include "domain/profiles/device_profile/datapoint_format.h"
 #include "platform/utf16.h"
 
@@ -56,13 +57,6 @@ std::string cleanDecoded(std::vector<char32_t> cps, bool keep) {
   std::string out;
   for (size_t i = begin; i < end; ++i) platform::appendUtf8(out, cps[i]);
   return out;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 std::string hexPair(uint8_t b, const char* digits) { return {digits[b >> 4], digits[b & 0x0F]}; }
@@ -119,11 +113,11 @@ std::optional<std::string> Utf8EncoderDecoder::decode(const std::vector<uint8_t>
 }
 
 std::optional<std::vector<uint8_t>> HexEncoderDecoder::encode(const std::string& text, int64_t length, bool) const {
-  const bool anyHexDigit = std::any_of(text.begin(), text.end(), [](char c) { return hexValue(c) >= 0; });
+  const bool anyHexDigit = std::any_of(text.begin(), text.end(), [](char c) { return hexDigitValue(c) >= 0; });
   if (text.empty() || !anyHexDigit || text.size() % 2 != 0 || length <= 0) return std::nullopt;
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i < text.size(); i += 2) {
-    const int hi = hexValue(text[i]), lo = hexValue(text[i + 1]);
+    const int hi = hexDigitValue(text[i]), lo = hexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
   }

@@ -1,23 +1,16 @@
 #include "device_communication/connectivity/usb/qv_bus/qv_login_value.h"
 
 #include "build_config.h"
+#include "shared/extensions/string_extensions.h"
 #include "shared/exceptions/state_error.h"
 
 namespace halvex::usb {
-namespace {
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
 
 QvLoginValue::Bytes QvLoginValue::parse(std::string_view hexDigits) {
   if (hexDigits.size() != 8) throw ArgumentError("The bus login value must have 8 hexadecimal digits");
   Bytes bytes{};
   for (size_t i = 0; i < 4; ++i) {
-    int high = hexDigit(hexDigits[2 * i]), low = hexDigit(hexDigits[2 * i + 1]);
+    int high = hexDigitValue(hexDigits[2 * i]), low = hexDigitValue(hexDigits[2 * i + 1]);
     if (high < 0 || low < 0) throw ArgumentError("The bus login value must have 8 hexadecimal digits");
     bytes[i] = static_cast<uint8_t>(high * 16 + low);
   }
