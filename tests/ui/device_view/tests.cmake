@@ -1,0 +1,5 @@
+# The live values are read from a bus actuator on the simulator's pseudo-terminal.
+target_link_libraries(${HALVEX_TEST_TARGET} PRIVATE qvbus_profile_device)
+add_dependencies(${HALVEX_TEST_TARGET} portwire_native)
+target_sources(${HALVEX_TEST_TARGET} PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/../../device_communication/connectivity/usb/simulator/simulated_bus_actuator.cpp)
