@@ -18,6 +18,8 @@ public:
   // Registers once; does nothing when lifecycle listeners are off.
   void initialize();
   bool minimizedByLifecycle() const { return state_->minimizedByLifecycle; }
+  // Off while a screen must stay visible through a pause (a production run waiting for input).
+  void setMinimizeOnPause(bool on) { state_->minimizeOnPause = on; }
 
 private:
   struct State {

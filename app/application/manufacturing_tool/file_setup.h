@@ -16,6 +16,9 @@ struct FileSetup {
   std::optional<PrintLabelConfigurationFile> printLabelConfigurationFile;
   std::optional<PrintingSettings> printingSettings;
   ProductionFile productionFile;
+  static FileSetup of(ProductionFile file, bool proceedAutomatically = true) {
+    return FileSetup{proceedAutomatically, std::nullopt, std::nullopt, std::nullopt, std::move(file)};
+  }
   bool operator==(const FileSetup&) const = default;
   // "FileSetup(proceedAutomatically: true, angleCorrectionCurveFile: ..., ...)"
   std::string toString() const;

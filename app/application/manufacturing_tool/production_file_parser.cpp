@@ -6,7 +6,19 @@
 
 namespace halvex::manufacturing {
 
-std::optional<ProductionFileColumns> productionFileColumnsOf(const UiProfile&) { return std::nullopt; }
+std::optional<ProductionFileColumns> productionFileColumnsOf(const UiProfile& uiProfile) {
+  const auto& configuration = uiProfile.configurations().preCommissioningConfiguration;
+  if (!configuration) return std::nullopt;
+  ProductionFileColumns columns;
+  columns.mappings.reserve(configuration->productionFileMappings.size());
+  for (const auto& [column, mapping] : configuration->productionFileMappings)
+    columns.mappings.emplace_back(column, ProductionFileColumnMapping{.parameter = mapping.parameter,
+                                                                      .minValue = mapping.minValue,
+                                                                      .maxValue = mapping.maxValue,
+                                                                      .valueMap = mapping.valueMap});
+  columns.groups = configuration->productionFileGroups;
+  return columns;
+}
 
 QCoro::Task<RowValueCheck> ProfileRowChecker::check(std::string profileName, ValueMap values) {
   RowValueCheck result;

@@ -29,8 +29,8 @@ public:
   virtual QCoro::Task<RowValueCheck> check(std::string profileName, ValueMap values) = 0;
 };
 
-// The value columns a UI profile maps for pre-commissioning; none when it has nothing to
-// pre-commission. UI profiles do not carry these configurations yet: until they do, this is none.
+// The value columns a UI profile maps for pre-commissioning; none when it has no
+// pre-commissioning configuration.
 std::optional<ProductionFileColumns> productionFileColumnsOf(const UiProfile& uiProfile);
 
 // Checks rows against the device and UI profiles of their device type: the mapped value columns

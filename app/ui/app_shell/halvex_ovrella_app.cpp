@@ -18,6 +18,7 @@
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
 #include "ui/maintenance_notification/maintenance_notification_card.h"
+#include "ui/manufacturing_tool/manufacturing_tool_page.h"
 #include "ui/screen_layout/screen_layout_model.h"
 #include "ui/version_checker/version_checker_views.h"
 
@@ -196,8 +197,8 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   d.routes[TabKind::settings] = [this](const std::string&, const RouteArguments&) {
     return namedPage(theme_, qtext(texts_->settings()));
   };
-  d.routes[TabKind::manufacturingTool] = [this](const std::string&, const RouteArguments&) {
-    return namedPage(theme_, qtext(texts_->manufacturingTool()));
+  d.routes[TabKind::manufacturingTool] = [this, locator](const std::string&, const RouteArguments&) {
+    return makeManufacturingToolPage(theme_, texts_, *locator, windowManagerIfAny(*locator));
   };
   d.routes[TabKind::versionChecker] = [this, versionCubit](const std::string&, const RouteArguments&) -> QWidget* {
     return new VersionCheckerScreen(theme_, texts_, versionCubit, appName_, {});

@@ -306,13 +306,23 @@ TEST(ProfileRowChecker, RowsAreCheckedWithTheirDeviceTypesProfiles) {
   EXPECT_EQ(messages(refused.exceptions),
             std::vector<std::string>{"The specified value for FLOW (3) is below the minimum value (10)."});
 
-  // Until UI profiles carry pre-commissioning configurations, rows make no entry.
-  ProductionFileParser today(std::make_shared<ProfileRowChecker>(std::make_shared<test::AssetDeviceProfiles>(),
-                                                                 UiProfileRepositoryImpl::deliveredOnly(),
-                                                                 std::make_shared<JavaScriptExecutor>()));
-  auto none = test::runTask(today.parseProductionFile("p.txt", "ID\tCOMMENT\tHALVEXSTRING\n1\ta\tVAV-24\n"));
-  ASSERT_TRUE(none.productionFile);
-  EXPECT_TRUE(none.productionFile->entries().empty());
+  // The delivered actuator profile's own pre-commissioning mappings: limits, option keys and groups.
+  ProductionFileParser delivered(std::make_shared<ProfileRowChecker>(std::make_shared<test::AssetDeviceProfiles>(),
+                                                                     UiProfileRepositoryImpl::deliveredOnly(),
+                                                                     std::make_shared<JavaScriptExecutor>()));
+  auto mapped = test::runTask(delivered.parseProductionFile(
+      "p.txt", "ID\tCOMMENT\tHALVEXSTRING\tSetPoint\tAirflowMax\tTorque\n1\ta\tVAV-24\t40\t900\thigh\n"));
+  ASSERT_TRUE(mapped.productionFile) << messages(mapped.exceptions).front();
+  ASSERT_EQ(mapped.productionFile->entries().size(), 1u);
+  std::vector<std::string> columns;
+  for (const auto& change : mapped.productionFile->entries()[0].displayParameterChanges)
+    columns.push_back(change.parameter.name);
+  EXPECT_EQ(columns, (std::vector<std::string>{"SetPoint", "AirflowMax", "TorqueLevel"}));
+  auto tooHigh = test::runTask(delivered.parseProductionFile(
+      "p.txt", "ID\tCOMMENT\tHALVEXSTRING\tSetPoint\tAirflowMax\n1\ta\tVAV-24\t140\t900\n"));
+  EXPECT_FALSE(tooHigh.productionFile);
+  EXPECT_EQ(messages(tooHigh.exceptions),
+            std::vector<std::string>{"The specified value for SetPoint (140) is above the maximum value (100)."});
 }
 
 }  // namespace

@@ -4,78 +4,13 @@
 #include "support/event_loop.h"
 #include "support/memory_file_services.h"
 #include "ui/manufacturing_tool/file_setup_cubit.h"
+#include "ui_gallery/manufacturing_stand_ins.h"
 
 namespace halvex::ui {
 namespace {
 
-using manufacturing::CurveFileResult;
-using manufacturing::LabelInfo;
+using namespace manufacturing_stand_ins;
 using W = ManufacturingToolWorkflow;
-
-class AcceptingRows final : public manufacturing::ProductionFileRowChecker {
-public:
-  QCoro::Task<manufacturing::RowValueCheck> check(std::string, manufacturing::ValueMap) override {
-    co_return manufacturing::RowValueCheck{};
-  }
-};
-
-template <typename F>
-F parsed(const std::string& text, bool boxTypes) {
-  manufacturing::ProductionFileParser parser(std::make_shared<AcceptingRows>());
-  if constexpr (std::is_same_v<F, BoxTypeFile>) {
-    return *test::runTask(parser.parseBoxTypeFile("/run/boxes.txt", text)).boxTypeFile;
-  } else {
-    (void)boxTypes;
-    return *test::runTask(parser.parseProductionFile("/run/production.txt", text)).productionFile;
-  }
-}
-
-class FakeCurves final : public usb::AngleCorrectionServices {
-public:
-  std::optional<CurveFileResult> next;
-  QCoro::Task<std::optional<CurveFileResult>> uploadFile(files::FileServices&) override {
-    co_return std::optional<CurveFileResult>(next);
-  }
-  QCoro::Task<usb::SupportResult> doesDeviceSupportAngleCorrection(usb::BusTarget) override {
-    co_return usb::SupportResult::success(false);
-  }
-  QCoro::Task<usb::CurveWriteResult> write(manufacturing::AngleCorrectionCurve, usb::BusTarget) override {
-    co_return usb::CurveWriteResult::success(PropertyToValueMap());
-  }
-};
-
-class FakePrinting final : public manufacturing::PrintingServices {
-public:
-  std::optional<manufacturing::UploadedLabelConfiguration> next;
-  int enumerations = 0;
-  QCoro::Task<std::optional<manufacturing::UploadedLabelConfiguration>> uploadFile(files::FileServices&) override {
-    co_return std::optional<manufacturing::UploadedLabelConfiguration>(next);
-  }
-  std::string getDefaultPrinter() override { return "Office"; }
-  std::vector<manufacturing::PrinterInfo> enumeratePrinters() override {
-    ++enumerations;
-    return {{"Office"}, {"Store"}};
-  }
-  Result<std::monostate, manufacturing::PrintingError> print(const std::string&, const manufacturing::PrintJobProperties&,
-                                                             const LabelInfo&, const manufacturing::DataPointValueProvider&,
-                                                             const std::string&) override {
-    return Result<std::monostate, manufacturing::PrintingError>::success(std::monostate{});
-  }
-};
-
-PrintLabelConfigurationFile labels(const std::string& path) {
-  auto info = LabelInfo::createFromXmlString(
-      R"(<L><Layout><Page><Format Name="A4"/><Borders Top="0" Bottom="0" Left="0" Right="0"/></Page>)"
-      R"(<Label><Size Height="70" Width="70"/><Borders Top="0" Bottom="0" Left="0" Right="0"/></Label></Layout>)"
-      R"(<Content DeviceProfile="P" Version="1"><Line Text="x"/></Content></L>)");
-  return PrintLabelConfigurationFile{path, *info.successResponse()};
-}
-
-AngleCorrectionCurveFile curve() {
-  manufacturing::AngleCorrectionCurve c;
-  c.points.resize(22);
-  return AngleCorrectionCurveFile{"/run/a.hptltf", c};
-}
 
 const std::string kBoxes = "ID\tCOMMENT\tHALVEXSTRING\n1\tSmall\tVAV-24\n2\tLarge\tVAVC24-MOD\n";
 const std::string kProduction = "WORKFLOWS:preCommissioning,printLabel\nID\tCOMMENT\tHALVEXSTRING\n1\tA\tVAV-24\n";

@@ -15,14 +15,6 @@ constexpr int kAttempts = 3;
 uint16_t bigEndian(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>((b.at(at) << 8) | b.at(at + 1)); }
 }  // namespace
 
-Characteristic::Characteristic(const std::vector<uint16_t>& g, const std::vector<uint16_t>& o,
-                               const std::vector<uint16_t>& p) {
-  for (auto v : g) gains.push_back(v / 4096.0);
-  for (auto v : o) offsets.push_back(static_cast<int16_t>(v));
-  positions.assign(p.begin(), p.end());
-  positions.push_back(kRangeEnd);
-}
-
 CharacteristicRepositoryImpl::CharacteristicRepositoryImpl()
     : logger_(logging::LoggerFactoryInstance::getLogger<CharacteristicRepositoryImpl>()) {}
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "domain/manufacturing_tool/vav_calibration.h"
 #include "shared/results/result.h"
 #include "device_communication/device/device_communication_error.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_bus_client.h"
@@ -15,17 +16,8 @@ class ServiceCollection;
 
 namespace halvex::usb {
 
-// A flow characteristic as a VAV device stores it: seven gains (number / 4096), seven signed
-// offsets and seven positions, to which 10000 is appended; its range is 0 to 10000.
-struct Characteristic {
-  Characteristic(const std::vector<uint16_t>& gains, const std::vector<uint16_t>& offsets,
-                 const std::vector<uint16_t>& positions);
-  std::vector<double> gains;
-  std::vector<int> offsets;
-  std::vector<int> positions;
-  static constexpr int kRangeStart = 0;
-  static constexpr int kRangeEnd = 10000;
-};
+// The flow characteristic is the calibration's value type.
+using Characteristic = manufacturing::Characteristic;
 
 // Reads a device's flow characteristic over the bus.
 class CharacteristicRepository {

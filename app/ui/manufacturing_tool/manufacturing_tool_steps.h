@@ -1,0 +1,115 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QCoro/QCoroTask>
+
+#include "application/communication_state/communication_state_repository.h"
+#include "application/device_connection/connection_holders.h"
+#include "device_communication/connectivity/usb/angle_correction/angle_correction_services.h"
+#include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
+#include "device_communication/device/device_communication_error.h"
+#include "device_communication/device/device_services.h"
+#include "shared/ioc/service_provider.h"
+#include "ui/manufacturing_tool/manufacturing_device_model.h"
+#include "ui/manufacturing_tool/manufacturing_tool_workflows_cubit.h"
+
+namespace halvex::ui {
+
+// What every step of a run takes from the locator, replaceable in tests.
+struct ManufacturingStepServices {
+  std::function<DeviceServices(std::shared_ptr<DeviceConnector>)> makeDeviceServices;
+  std::shared_ptr<CommunicationStateRepository> communicationState;  // none: always allowed
+  std::shared_ptr<OperationStatusTracker> tracker;
+  std::shared_ptr<usb::AngleCorrectionServices> angleCorrection;
+  std::shared_ptr<cloud::LogSearchEventsService> logSearch;
+  // The profile-model inputs of a read device (debug mode, units, user, demo workflows).
+  std::function<QCoro::Task<ManufacturingDeviceModel>(HalvexDevicePtr, DeviceConfiguration)> buildModel;
+
+  static ManufacturingStepServices fromLocator(ioc::ServiceProvider& locator);
+  CommunicationState communication() const {
+    return communicationState ? communicationState->communicationState() : CommunicationState::allowed;
+  }
+};
+
+// Errors of a step compare by the exception object they hold.
+bool sameError(const std::optional<DeviceCommunicationError>& a, const std::optional<DeviceCommunicationError>& b);
+
+// The read step's refusals: a device that does not belong to the entry or cannot be run.
+class ManufacturingToolConnectDeviceException : public DeviceCommunicationException {
+public:
+  ManufacturingToolConnectDeviceException() : DeviceCommunicationException(std::nullopt) {}
+};
+class IncorrectDeviceConnectedException final : public ManufacturingToolConnectDeviceException {};
+class AlreadyWrittenDeviceConnectedException final : public ManufacturingToolConnectDeviceException {};
+class DeviceUnsupportedException final : public ManufacturingToolConnectDeviceException {};
+class FirmwareTooLowException final : public ManufacturingToolConnectDeviceException {};
+
+// Whether a device's firmware is recent enough for the manufacturing tool: version 2.06 and later,
+// compared as (major, minor). A configuration without a text "Firmware" value passes.
+class IsFirmwareSupportedUseCase {
+public:
+  explicit IsFirmwareSupportedUseCase(const DeviceConfiguration& configuration) : configuration_(configuration) {}
+  bool execute() const;
+  static bool isSupported(const std::string& firmwareText);
+
+private:
+  const DeviceConfiguration& configuration_;
+};
+
+struct ManufacturingToolReadConfigurationState {
+  enum class Kind { reading, paused, error, successful };
+  Kind kind = Kind::reading;
+  WorkflowsWithStatus workflows;
+  std::optional<DeviceCommunicationError> error;
+  std::optional<CorrelationId> correlationId;
+  DeviceMetadataPtr metadata;
+  std::optional<ManufacturingDeviceModel> model;
+  bool operator==(const ManufacturingToolReadConfigurationState& o) const;
+  static ManufacturingToolReadConfigurationState of(Kind kind, WorkflowsWithStatus workflows,
+                                                    std::optional<DeviceCommunicationError> error = std::nullopt,
+                                                    std::optional<CorrelationId> correlationId = std::nullopt,
+                                                    DeviceMetadataPtr metadata = nullptr,
+                                                    std::optional<ManufacturingDeviceModel> model = std::nullopt) {
+    ManufacturingToolReadConfigurationState s;
+    s.kind = kind;
+    s.workflows = std::move(workflows);
+    s.error = std::move(error);
+    s.correlationId = std::move(correlationId);
+    s.metadata = std::move(metadata);
+    s.model = std::move(model);
+    return s;
+  }
+};
+
+// The read step: connects, refuses a wrong or finished device, reads everything, checks that it
+// can be pre-commissioned and whether it takes angle correction.
+class ManufacturingToolReadConfigurationCubit final : public SafeCubit<ManufacturingToolReadConfigurationState> {
+public:
+  ManufacturingToolReadConfigurationCubit(ManufacturingStepServices services, WorkflowsWithStatus workflows,
+                                          manufacturing::ProductionFile productionFile,
+                                          std::shared_ptr<usb::UsbDeviceConnector> connector);
+  QCoro::Task<void> onRead();
+  void close() override;
+
+private:
+  void fail(DeviceCommunicationError error, DeviceMetadataPtr metadata,
+            std::optional<CorrelationId> correlationId = std::nullopt);
+
+  ManufacturingStepServices s_;
+  WorkflowsWithStatus workflows_;
+  manufacturing::ProductionFile productionFile_;
+  std::shared_ptr<usb::UsbDeviceConnector> connector_;
+  Subscription communication_;
+};
+
+// The failure a result carries, or the general one when it carries none.
+template <typename T>
+DeviceCommunicationError errorOf(const Result<T, DeviceCommunicationError>& result) {
+  if (result.isError() && result.errorResponse()) return *result.errorResponse();
+  return DeviceCommunicationError::of(GeneralDeviceCommunicationException());
+}
+
+}  // namespace halvex::ui

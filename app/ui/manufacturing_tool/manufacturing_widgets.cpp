@@ -1,0 +1,130 @@
+#include "ui/manufacturing_tool/manufacturing_widgets.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "halvex_ui_library/buttons/secondary_icon_button.h"
+#include "halvex_ui_library/form/input_formatter.h"
+#include "halvex_ui_library/form/text_input_field.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/theme/colors.h"
+#include "ui/common/common_widgets.h"
+
+namespace halvex::ui {
+
+using namespace ui_library;
+using manufacturing::ManufacturingToolWorkflow;
+
+ButtonOptions buttonOptions(std::function<void()> onPressed, QString text, std::optional<Glyph> icon) {
+  ButtonOptions o;
+  o.onPressed = std::move(onPressed);
+  o.text = std::move(text);
+  o.icon = icon;
+  return o;
+}
+
+ToastContent toastContent(QString title, QString content, std::function<void()> onClose) {
+  ToastContent c;
+  c.title = std::move(title);
+  c.content = std::move(content);
+  c.onClosePressed = std::move(onClose);
+  return c;
+}
+
+Glyph workflowIcon(ManufacturingToolWorkflow workflow) {
+  const char* name = "configure";
+  switch (workflow) {
+    case ManufacturingToolWorkflow::preCommissioning: name = "configure"; break;
+    case ManufacturingToolWorkflow::vavCalibration: name = "flow"; break;
+    case ManufacturingToolWorkflow::angleCorrection: name = "angleCorrectionCurve"; break;
+    case ManufacturingToolWorkflow::printLabel: name = "printer"; break;
+  }
+  return *HalvexIcons::iconDataFromValue(name);
+}
+
+QWidget* thinDivider(QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette p = line->palette();
+  p.setColor(QPalette::Window, palette::lightGrey);
+  line->setPalette(p);
+  return line;
+}
+
+EditableValueRow::EditableValueRow(const Theme& theme, const l10n::AppLocalizations& texts, QString label, QString value,
+                                   std::function<void(const QString&)> onConfirmed, std::optional<NumberLimits> number,
+                                   QString placeholder, QWidget* parent)
+    : QWidget(parent), texts_(texts), onConfirmed_(std::move(onConfirmed)), number_(number) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 8, 16, 8);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new StyledText(label, theme.textTheme.bodyMedium, 1), 1);
+  value_ = new StyledText(value.isEmpty() ? placeholder : value, theme.textTheme.bodyMedium.withColor(palette::grey), 1,
+                          Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(value_, 1);
+  auto* edit = new SecondaryIconButton(theme, buttonOptions([this] { expand(); }, {}, HalvexIcons::iconDataFromValue("write")));
+  row->addWidget(edit);
+  column->addLayout(row);
+
+  editor_ = new QWidget(this);
+  auto* editorRow = new QHBoxLayout(editor_);
+  editorRow->setContentsMargins(0, 0, 0, 0);
+  TextInputFieldOptions options;
+  options.onFieldSubmitted = [this](const QString&) { confirm(); };
+  options.fieldOnly = true;
+  if (number_) {
+    options.inputFormatters.push_back(allowListFormatter(QStringLiteral("[0-9]")));
+    options.maxLength = static_cast<int>(QString::number(number_->maximum).size());
+  }
+  field_ = new TextInputField(theme, options, editor_);
+  editorRow->addWidget(field_, 1);
+  editorRow->addWidget(
+      new SecondaryIconButton(theme, buttonOptions([this] { confirm(); }, {}, HalvexIcons::iconDataFromValue("ok"))));
+  column->addWidget(editor_);
+  editor_->hide();
+}
+
+void EditableValueRow::expand() {
+  editor_->show();
+  field_->lineEdit()->setFocus();
+}
+
+bool EditableValueRow::confirm() {
+  const QString entered = field_->text();
+  if (number_) {
+    if (entered.isEmpty()) {
+      field_->setErrorText(qtext(texts_.emptyValue()));
+      return false;
+    }
+    const long long n = entered.toLongLong();
+    if (n > number_->maximum) {
+      field_->setErrorText(qtext(texts_.valueTooLarge(number_->maximum)));
+      return false;
+    }
+    if (n == 0) {
+      field_->setErrorText(qtext(texts_.valueTooSmall(1)));
+      return false;
+    }
+  }
+  field_->setErrorText(std::nullopt);
+  field_->setText({});
+  editor_->hide();
+  if (onConfirmed_) onConfirmed_(entered);
+  return true;
+}
+
+QWidget* noFilePlaceholder(const Theme& theme, const QString& text, int height, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setFixedHeight(std::max(height, 120));
+  auto* column = new QVBoxLayout(box);
+  column->addStretch();
+  auto* icon = new HalvexIcon(*HalvexIcons::iconDataFromValue("report"), 64, palette::grey);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  column->addWidget(new StyledText(text, theme.textTheme.bodyLarge.withColor(palette::grey), 2, Qt::AlignCenter));
+  column->addStretch();
+  return box;
+}
+
+}  // namespace halvex::ui

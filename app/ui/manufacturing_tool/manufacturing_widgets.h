@@ -1,0 +1,64 @@
+#pragma once
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/manufacturing_tool/production_file.h"
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/icons/halvex_icons.h"
+#include "halvex_ui_library/overlays/toast.h"
+#include "halvex_ui_library/theme/theme.h"
+#include "l10n/app_localizations.h"
+
+namespace halvex::ui_library {
+class TextInputField;
+class StyledText;
+}  // namespace halvex::ui_library
+
+namespace halvex::ui {
+
+// Button and toast options from their few fields.
+ui_library::ButtonOptions buttonOptions(std::function<void()> onPressed, QString text,
+                                        std::optional<ui_library::Glyph> icon = std::nullopt);
+ui_library::ToastContent toastContent(QString title, QString content, std::function<void()> onClose);
+
+// Each workflow's own icon in the theme's icon set.
+ui_library::Glyph workflowIcon(manufacturing::ManufacturingToolWorkflow workflow);
+
+// A thin horizontal rule between the rows of a card.
+QWidget* thinDivider(QWidget* parent = nullptr);
+
+// A row that shows a label and its value and, when tapped, a field and a confirm button; the
+// number kind refuses an empty field, 0 and numbers above its maximum with the catalogue's texts.
+class EditableValueRow final : public QWidget {
+  Q_OBJECT
+public:
+  struct NumberLimits {
+    int maximum = 1;
+  };
+  EditableValueRow(const ui_library::Theme& theme, const l10n::AppLocalizations& texts, QString label, QString value,
+                   std::function<void(const QString&)> onConfirmed, std::optional<NumberLimits> number = std::nullopt,
+                   QString placeholder = {}, QWidget* parent = nullptr);
+  bool isExpanded() const { return editor_ && editor_->isVisible(); }
+  void expand();
+  // Confirms what the field holds; false when the number check refused it.
+  bool confirm();
+  ui_library::TextInputField* field() const { return field_; }
+  ui_library::StyledText* valueText() const { return value_; }
+
+private:
+  const l10n::AppLocalizations& texts_;
+  std::function<void(const QString&)> onConfirmed_;
+  std::optional<NumberLimits> number_;
+  ui_library::StyledText* value_ = nullptr;
+  QWidget* editor_ = nullptr;
+  ui_library::TextInputField* field_ = nullptr;
+};
+
+// The tab's empty-file placeholder: a grey file icon above a grey text.
+QWidget* noFilePlaceholder(const ui_library::Theme& theme, const QString& text, int height, QWidget* parent = nullptr);
+
+}  // namespace halvex::ui

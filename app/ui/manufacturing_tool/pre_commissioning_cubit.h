@@ -1,0 +1,102 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include <QCoro/QCoroTask>
+
+#include "application/javascript/javascript_executor.h"
+#include "application/profiles/dynamic_ui_engine/profile_ui_model_builder.h"
+#include "device_communication/connectivity/usb/communication_module/communication_module_settings_handler.h"
+#include "ui/manufacturing_tool/manufacturing_tool_steps.h"
+
+namespace halvex::ui {
+
+// One edit of a display parameter as the value-editing rules see it.
+struct PropertyChangeRequest {
+  const ManufacturingDeviceModel& model;
+  const DeviceConfiguration& configuration;
+  const DisplayParameter& parameter;
+  std::variant<double, std::string> value;  // a number, a text or an option's label name
+  bool returnIfSameValue = false;
+  bool valueIsInBaseUnit = false;
+};
+// The data points an edit changes with their new values; none when nothing changes.
+using PropertyChangedFunction = std::function<std::optional<PropertyToValueMap>(const PropertyChangeRequest&)>;
+
+// Until the device view's value-editing rules serve here: the parameter's output data points take
+// the value as given (an option by the key of its label), unchanged ones left out.
+PropertyChangedFunction directPropertyChange();
+
+// The entry's values applied to a copy of the read configuration, one parameter after the other.
+class ApplyDisplayParameterChangesToDeviceConfigurationUseCase {
+public:
+  ApplyDisplayParameterChangesToDeviceConfigurationUseCase(DeviceConfiguration configuration,
+                                                           std::vector<manufacturing::DisplayParameterChange> changes,
+                                                           const ManufacturingDeviceModel& model,
+                                                           PropertyChangedFunction propertyChanged)
+      : configuration_(std::move(configuration)), changes_(std::move(changes)), model_(model),
+        propertyChanged_(std::move(propertyChanged)) {}
+  std::pair<PropertyToValueMap, DeviceConfiguration> execute() const;
+
+private:
+  DeviceConfiguration configuration_;
+  std::vector<manufacturing::DisplayParameterChange> changes_;
+  const ManufacturingDeviceModel& model_;
+  PropertyChangedFunction propertyChanged_;
+};
+
+// The profile model of a configuration for the model's device, as the device view builds it.
+std::shared_ptr<const ProfileUiModel> buildProfileUiModel(const ManufacturingDeviceModel& model,
+                                                          const DeviceConfiguration& configuration,
+                                                          std::shared_ptr<IJavaScriptExecutor> executor);
+
+struct PreCommissioningState {
+  enum class Kind { masterDetail, paused, error };
+  Kind kind = Kind::masterDetail;
+  FileSetup fileSetup;
+  WorkflowsWithStatus workflows;
+  ManufacturingDeviceModel model;
+  DeviceConfiguration changedConfiguration;
+  PropertyToValueMap changes;
+  std::shared_ptr<const ProfileUiModel> profileUiModel;
+  std::shared_ptr<const ProfileUiModel> changedProfileUiModel;
+  std::optional<DeviceCommunicationError> error;
+
+  bool isDone() const;
+  bool isWriting() const;
+  bool showDetailView() const { return !fileSetup.proceedAutomatically && !isDone() && !isWriting(); }
+  bool operator==(const PreCommissioningState& o) const;
+};
+
+// Writes the entry's values, its bus address and its RS-485 module settings into the device.
+class PreCommissioningCubit final : public SafeCubit<PreCommissioningState> {
+public:
+  struct Services {
+    ManufacturingStepServices step;
+    std::shared_ptr<usb::CommunicationModuleSettingsHandler> moduleSettings;
+    std::shared_ptr<IJavaScriptExecutor> executor;
+    PropertyChangedFunction propertyChanged = directPropertyChange();
+  };
+  PreCommissioningCubit(Services services, ManufacturingDeviceModel model, FileSetup setup, WorkflowsWithStatus workflows,
+                        std::shared_ptr<usb::UsbDeviceConnector> connector);
+  // Starts the write at once in an automatic run; call once after the owner is listening.
+  void start();
+  QCoro::Task<void> onWrite();
+  void close() override;
+
+private:
+  PreCommissioningState build(const ManufacturingDeviceModel& model, WorkflowsWithStatus workflows) const;
+  void setStatus(ManufacturingToolWorkflowStatus status, std::optional<ManufacturingDeviceModel> model = std::nullopt);
+  void pauseOrFail(const DeviceCommunicationError& error);
+  bool shouldWriteRs485(const ManufacturingDeviceModel& model) const;
+
+  Services s_;
+  std::shared_ptr<usb::UsbDeviceConnector> connector_;
+  Subscription communication_;
+  bool writing_ = false;
+};
+
+}  // namespace halvex::ui

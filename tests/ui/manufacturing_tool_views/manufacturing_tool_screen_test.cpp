@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "halvex_ui_library/file_picker/file_drop_zone.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/overlays/toast.h"
+#include "halvex_ui_library/table/halvex_table.h"
+#include "l10n/app_localizations_delegate.h"
+#include "support/event_loop.h"
+#include "support/memory_file_services.h"
+#include "ui/common/common_widgets.h"
+#include "ui/manufacturing_tool/file_setup_modal.h"
+#include "ui_gallery/manufacturing_stand_ins.h"
+#include "ui/manufacturing_tool/manufacturing_tool_screen.h"
+#include "ui/manufacturing_tool/print_label_configuration_file_invalid_dialog.h"
+
+namespace halvex::ui {
+namespace {
+
+using namespace manufacturing_stand_ins;
+
+std::shared_ptr<const l10n::AppLocalizations> english() {
+  return l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+}
+
+QStringList shownTexts(const QWidget* root) {
+  QStringList texts;
+  for (auto* text : root->findChildren<ui_library::StyledText*>())
+    if (text->isVisibleTo(root->window())) texts << text->text();
+  return texts;
+}
+
+// A window whose frame adds 16 x 39 to the client area; minimum sizes are recorded.
+class FramedWindow final : public WindowManager {
+public:
+  std::vector<std::pair<double, double>> minimumSizes;
+  QCoro::Task<void> setTitle(std::string) override { co_return; }
+  QCoro::Task<void> setMinimumSize(WindowSize size) override {
+    minimumSizes.emplace_back(size.width, size.height);
+    co_return;
+  }
+  WindowSize getWindowSize(WindowSize size) override { return {size.width + 16, size.height + 39}; }
+  QCoro::Task<void> minimize() override { co_return; }
+  QCoro::Task<void> restore() override { co_return; }
+  QCoro::Task<bool> isMinimized() override { co_return false; }
+  void addListener(WindowManagerEventListener*) override {}
+  void removeListener(WindowManagerEventListener*) override {}
+};
+
+const std::string kProduction =
+    "WORKFLOWS:preCommissioning,printLabel\nID\tCOMMENT\tHALVEXSTRING\tCOMMENT1\n1\tUnit A\tVAV-24\tfirst\n"
+    "2\tUnit B\tVAVC24-MOD\t\n";
+
+struct ScreenHarness {
+  QWidget window;
+  std::shared_ptr<test::MemoryFileServices> files = std::make_shared<test::MemoryFileServices>();
+  std::shared_ptr<FramedWindow> windows = std::make_shared<FramedWindow>();
+  std::shared_ptr<ManufacturingToolCubit> cubit;
+  ManufacturingToolScreen* screen = nullptr;
+  int runners = 0;
+
+  explicit ScreenHarness(QSize size) {
+    files->files["/run/production.txt"] = kProduction;
+    cubit = std::make_shared<ManufacturingToolCubit>(
+        files, std::make_shared<manufacturing::ProductionFileParser>(std::make_shared<AcceptingRows>()), nullptr);
+    ManufacturingToolScreenDependencies d{
+        .theme = ui_library::Theme::light(),
+        .texts = english(),
+        .cubit = cubit,
+        .windowManager = windows,
+        .makeFileSetupCubit =
+            [this](std::variant<ProductionFile, BoxTypeFile> file, std::optional<FileSetup> setup) {
+              return std::make_shared<FileSetupCubit>(std::make_shared<FakeCurves>(), std::make_shared<FakePrinting>(),
+                                                      files, std::move(file), std::move(setup));
+            },
+        .makeRunner =
+            [this](FileSetup, std::function<void(FileSetup)>) {
+              ++runners;
+              return new QWidget;
+            }};
+    screen = new ManufacturingToolScreen(std::move(d), &window);
+    window.resize(size);
+    screen->resize(size);
+    window.show();
+    test::drainEvents();
+  }
+  ProductionFile production() const { return parsed<ProductionFile>(kProduction, false); }
+};
+
+TEST(ManufacturingToolScreen, BelowTheMinimumOnlyTheNoticeWithTheOuterSizeShows) {
+  ScreenHarness h({1280, 648});
+  EXPECT_TRUE(h.screen->showsTooSmallNotice());
+  EXPECT_EQ(h.screen->tooSmallText(),
+            "The current screen size is too small. Please resize the screen to at least 1296 by 688.");
+  EXPECT_TRUE(shownTexts(h.screen).contains(h.screen->tooSmallText()));
+  EXPECT_FALSE(h.screen->productionDropZone()->isVisibleTo(&h.window));
+
+  h.window.resize(1400, 800);
+  h.screen->resize(1400, 800);
+  test::drainEvents();
+  EXPECT_FALSE(h.screen->showsTooSmallNotice());
+  EXPECT_TRUE(h.screen->productionDropZone()->isVisibleTo(&h.window));
+  EXPECT_TRUE(shownTexts(h.screen).contains("No file has been uploaded yet."));
+}
+
+TEST(ManufacturingToolScreen, ADroppedFileOpensTheSetupAndItsCompletionFillsTheTable) {
+  ScreenHarness h({1400, 900});
+  h.screen->productionDropZone()->onFileDrop({"/run/production.txt"});
+  test::processEventsUntil([&] { return h.screen->shownDialog() != nullptr; });
+  auto* setup = qobject_cast<FileSetupModal*>(h.screen->shownDialog());
+  ASSERT_NE(setup, nullptr);
+  EXPECT_TRUE(h.cubit->state().fileSetupDialogShown);
+  ASSERT_FALSE(h.windows->minimumSizes.empty());
+  EXPECT_EQ(h.windows->minimumSizes.back(), (std::pair<double, double>{1296, 688}));
+
+  setup->cubit().onPrintLabelChecked(false);  // no label configuration here
+  test::runTask(setup->cubit().onContinueClicked("Save production file"));
+  test::drainEvents();
+  EXPECT_EQ(h.screen->shownDialog(), nullptr);
+  EXPECT_EQ(h.windows->minimumSizes.back(), (std::pair<double, double>{360, 200}));
+  ASSERT_NE(h.screen->deviceTable(), nullptr);
+  EXPECT_TRUE(shownTexts(h.screen).contains("Unit A"));
+  EXPECT_TRUE(shownTexts(h.screen).contains("first"));
+  EXPECT_NE(h.screen->startButton(), nullptr);
+
+  test::runTask(h.cubit->showWorkflowsDialog());
+  test::drainEvents();
+  EXPECT_EQ(h.runners, 1);
+}
+
+TEST(ManufacturingToolScreen, AFinishedRunHidesTheButtonsAndSaysSoOnce) {
+  ScreenHarness h({1400, 900});
+  auto file = h.production();
+  auto entries = file.entries();
+  entries[0] = entries[0].withSerialNumber("1234-5678-001-001");
+  entries[1] = entries[1].withSerialNumber("1234-5678-001-002");
+  h.cubit->onFileSetupChanged(FileSetup::of(file.copyWith(entries)));
+  test::drainEvents();
+  EXPECT_EQ(h.screen->startButton(), nullptr);
+  EXPECT_EQ(h.screen->editButton(), nullptr);
+  ASSERT_NE(h.screen->toast(), nullptr);
+  ASSERT_NE(h.screen->toast()->toast(), nullptr);
+  EXPECT_EQ(h.screen->toast()->toast()->titleText()->text(), "File done");
+}
+
+TEST(ManufacturingToolScreen, RefusedFilesShowTheirProblemsInAnErrorToast) {
+  ScreenHarness h({1400, 900});
+  h.files->files["/run/bad.txt"] = "ID\tCOMMENT\n1\tA\n";
+  test::runTask(h.cubit->onProductionFileUploaded("/run/bad.txt"));
+  test::drainEvents();
+  ASSERT_NE(h.screen->toast(), nullptr);
+  auto* toast = h.screen->toast()->toast();
+  ASSERT_NE(toast, nullptr);
+  EXPECT_EQ(toast->titleText()->text(), "The file you uploaded is invalid.");
+  EXPECT_EQ(toast->contentText()->text(), "Required column HALVEXSTRING is missing.");
+  EXPECT_EQ(h.screen->shownDialog(), nullptr);
+}
+
+TEST(FileSetupModal, NoWorkflowAndARefusedLabelConfigurationAreShown) {
+  QWidget window;
+  window.resize(1400, 900);
+  auto printing = std::make_shared<FakePrinting>();
+  auto files = std::make_shared<test::MemoryFileServices>();
+  auto cubit = std::make_shared<FileSetupCubit>(std::make_shared<FakeCurves>(), printing, files,
+                                                parsed<ProductionFile>(kProduction, false));
+  auto* modal = new FileSetupModal(ui_library::Theme::light(), english(), cubit, nullptr, nullptr, &window);
+  modal->resize(window.size());
+  window.show();
+  test::drainEvents();
+
+  cubit->onPreCommissioningChecked(false);
+  cubit->onPrintLabelChecked(false);
+  test::runTask(cubit->onContinueClicked("Save production file"));
+  test::drainEvents();
+  ASSERT_NE(modal->toast(), nullptr);
+  EXPECT_EQ(modal->toast()->toast()->titleText()->text(), "No workflow selected.");
+
+  cubit->onPrintLabelChecked(true);
+  printing->next = manufacturing::UploadedLabelConfiguration::error(manufacturing::LabelProblems{
+      std::make_shared<manufacturing::MissingXmlDataException>("Layout"), std::make_shared<manufacturing::InvalidLabelWidthException>("0")});
+  test::runTask(cubit->onPrintLabelConfigurationFileUploaded());
+  test::drainEvents();
+  auto* dialog = qobject_cast<PrintLabelConfigurationFileInvalidDialog*>(modal->shownProblemsDialog());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->rowTexts().size(), 2);
+  EXPECT_TRUE(shownTexts(modal).contains("Invalid file - select"));
+}
+
+}  // namespace
+}  // namespace halvex::ui
