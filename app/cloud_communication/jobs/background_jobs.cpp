@@ -3,6 +3,7 @@
 #include "application/database/database_service.h"
 #include "application/device_data/device_data_job_service.h"
 #include "application/feature_flags/feature_flag_repository.h"
+#include "application/report/report_service.h"
 #include "application/sync_agent/sync_agent_protocol.h"
 #include "application/sync_agent/upload_job.h"
 #include "cloud_communication/base/cloud_communication_guard.h"
@@ -31,6 +32,18 @@ QCoro::Task<bool> publishLogSearch(std::shared_ptr<LogSearchJobService> service)
   co_return sent;
 }
 
+// Queued reports belong to a user: the agent sends those of the user the program last cached.
+QCoro::Task<bool> publishReports(std::shared_ptr<report::ReportService> service,
+                                 std::shared_ptr<device_data::CloudUserCache> users) {
+  auto asking = users->cachedUser();
+  const auto user = co_await std::move(asking);
+  std::optional<std::string> userId;
+  if (user) userId = user->id;
+  auto publishing = service->publishAndCleanupMidReportJobs(std::move(userId));
+  const bool sent = co_await std::move(publishing);
+  co_return sent;
+}
+
 // A part whose service this build does not register has no queue to send from.
 QCoro::Task<bool> notInThisBuild(logging::LoggerPtr logger, std::string part) {
   logger->info("No " + part + " service in this build: nothing to publish.");
@@ -50,7 +63,13 @@ QCoro::Task<std::shared_ptr<sync_agent::BackgroundJob>> createUploadJob() {
                                         flags->isEnabled(FeatureFlagName::deviceDataJobSchedulingEnabled),
                                         flags->isEnabled(FeatureFlagName::logSearchJobSchedulingEnabled)};
   };
-  parts.reports = [logger] { return notInThisBuild(logger, "report"); };
+  if (locator->isRegistered<report::ReportService>() && locator->isRegistered<device_data::CloudUserCache>()) {
+    auto service = locator->get<report::ReportService>();
+    auto users = locator->get<device_data::CloudUserCache>();
+    parts.reports = [service, users] { return publishReports(service, users); };
+  } else {
+    parts.reports = [logger] { return notInThisBuild(logger, "report"); };
+  }
   if (locator->isRegistered<device_data::DeviceDataJobService>()) {
     auto service = locator->get<device_data::DeviceDataJobService>();
     parts.deviceData = [service] { return publishDeviceData(service); };

@@ -8,6 +8,8 @@
 
 #include "application/database/database_service.h"
 #include "application/initializer/configure_services.h"
+#include "application/report/report_service.h"
+#include "application/cloud_communication/authentication_service.h"
 #include "cloud_communication/initializer/configure_services.h"
 #include "cloud_communication/jobs/background_jobs.h"
 #include "cloud_communication/log_search/log_search_job_service.h"
@@ -163,9 +165,26 @@ TEST_F(SyncAgentControllerTest, NamesFollowTheBuildAndTheAccount) {
   EXPECT_EQ(hrText(0x80070005u), "HR=0x80070005");
 }
 
-// One upload pass end to end: a log-search event queued in the local database by this process is
-// sent by the agent to the cloud after the schedule command; then the agent is terminated.
+// One upload pass end to end: a log-search event and a MID report of the signed-in user, queued in
+// the local database by this process, are sent by the agent to the cloud after the schedule
+// command; then the agent is terminated.
 TEST_F(SyncAgentControllerTest, TheScheduledUploadRunsInTheAgentAndTerminateStopsIt) {
+  fake_cloud::FakeUser user{"user-1", "erika@example.com", "Secret123!", "Erika", "Muster", "de_CH", true,
+                            std::vector<std::string>{"METERING_COMMISSIONER"}};
+  cloud_.addUser(user);
+  auto authentication = ioc::serviceLocator()->get<cloud::AuthenticationService>();
+  ASSERT_TRUE(test::runTask(authentication->authenticate(user.email, user.password)).isSuccess());
+  report::MidReportData mid;
+  mid.correlationId = CorrelationId("CORVAN:agent-mid");
+  mid.midSensorSerialNumber = "MID-AGENT";
+  mid.deviceInfo.nfcId = "04A1B2C3D4E5F6";
+  mid.deviceInfo.serialNumber = "12345-67890-123-456";
+  mid.templateId = "T-1";
+  mid.userId = user.id;
+  auto reports = ioc::serviceLocator()->get<report::ReportService>();
+  ASSERT_FALSE(test::runTask(reports->scheduleMidReportUpload(mid)).has_value()) << "the report is queued";
+  ASSERT_EQ(test::runTask(reports->countUnsentMidReportJobs(user.id)), 1);
+
   LogSearchEventDto event;
   event.eventId = "AGENT_UPLOAD";
   event.success = true;
@@ -189,6 +208,9 @@ TEST_F(SyncAgentControllerTest, TheScheduledUploadRunsInTheAgentAndTerminateStop
   ASSERT_TRUE(test::processEventsUntil([&] { return !cloud_.requests("POST", "/api/v3/logs.*").empty(); }, 30s))
       << agentLog();
   EXPECT_NE(cloud_.requests("POST", "/api/v3/logs.*").front().body.find("AGENT_UPLOAD"), std::string::npos);
+  ASSERT_TRUE(test::processEventsUntil(
+      [&] { return !cloud_.requests("POST", "/report/v1/reports/MID/sensor/MID-AGENT.*").empty(); }, 30s))
+      << agentLog();
   EXPECT_TRUE(test::processEventsUntil(
       [&] { return agentLog().find("Background job " + std::string(kUploadJobId) + " was executed successfully.") !=
                    std::string::npos; },
