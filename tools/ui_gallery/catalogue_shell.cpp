@@ -15,6 +15,7 @@
 #include "ui/maintenance_notification/maintenance_notification_card.h"
 #include "ui/version_checker/version_checker_views.h"
 #include "ui_gallery/gallery.h"
+#include "ui_gallery/gallery_support.h"
 #include "ui_gallery/shell_stand_ins.h"
 
 namespace halvex::gallery {
@@ -22,19 +23,10 @@ namespace {
 
 using namespace ui_library;
 using namespace ui;
-bool is(const QString& state, const char* name) { return state == QLatin1String(name); }
-
-std::shared_ptr<const l10n::AppLocalizations> english() {
-  static auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
-  return texts;
-}
-
-// Everything a shot needs stays alive until the program ends.
+std::shared_ptr<const l10n::AppLocalizations> english() { return englishTexts(); }
 template <typename T>
 std::shared_ptr<T> keep(std::shared_ptr<T> object) {
-  static std::vector<std::shared_ptr<void>> kept;
-  kept.push_back(object);
-  return object;
+  return keepAlive(std::move(object));
 }
 
 const std::string kStatusPage = "https://status.halvex.example/";

@@ -50,6 +50,7 @@ const std::vector<GalleryEntry>& catalogue() {
     addContainerEntries(all);
     addShellEntries(all);
     addManufacturingEntries(all);
+    addConnectEntries(all);
     return all;
   }();
   return entries;

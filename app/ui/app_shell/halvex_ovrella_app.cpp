@@ -15,6 +15,7 @@
 #include "shared/logging/logger_factory_instance.h"
 #include "ui/common/common_widgets.h"
 #include "ui/common/exit_app.h"
+#include "ui/connect_hub/connect_device_widget.h"
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
 #include "ui/maintenance_notification/maintenance_notification_card.h"
@@ -168,7 +169,17 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   auto maintenanceCard = [this, maintenance, launcher] {
     return new MaintenanceNotificationCard(theme_, texts_, maintenance, launcher);
   };
-  d.routes[TabKind::home] = [this, maintenanceCard](const std::string& name, const RouteArguments&) -> QWidget* {
+  RouteStack* homeStack = &d.screen->state().homeTab()->navigator();
+  auto connectHub = [this, locator, homeStack, screen = d.screen] {
+    ConnectDeviceDependencies hub;
+    hub.cubit = std::make_shared<ConnectDeviceCubit>(locator->get<settings::GeneralSettingsServices>(),
+                                                     locator->get<OsApi>());
+    hub.connectionType = locator->get<ConnectionTypeService>();
+    hub.homeNavigator = homeStack;
+    hub.screen = screen;
+    return new ConnectDeviceWidget(ConnectScreenContext{theme_, texts_, appName_}, hub);
+  };
+  d.routes[TabKind::home] = [this, maintenanceCard, connectHub](const std::string& name, const RouteArguments&) -> QWidget* {
     if (name != "/") {
       logging::LoggerFactoryInstance::getLoggerByName("HomeTabNavigator")
           ->warning("No page for the route {Route} yet; showing the home screen", {name});
@@ -177,6 +188,7 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(maintenanceCard());
+    column->addWidget(connectHub());
     column->addStretch(1);
     return new ResponsiveHorizontalPadding(page);
   };

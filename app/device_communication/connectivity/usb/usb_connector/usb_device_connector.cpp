@@ -141,6 +141,12 @@ QCoro::Task<std::string> UsbGatewayDirectCommunication::readFirmwareVersion(std:
     answer = co_await connector->client()->invoke(request, 1);
   } catch (const ConnectionToDeviceLostException&) {
     // no answer: the version is unknown, the link is restored all the same
+  } catch (const InvalidCrcException&) {
+    // a garbled answer (two talkers at PP): the version is unknown as well
+  } catch (const GeneralUsbDeviceCommunicationException& e) {
+    // An error answer (a device at PP that does not know the query) leaves the version unknown
+    // too; any other failure of the line is the opening's failure.
+    if (!e.errorCode()) failure = std::current_exception();
   } catch (...) {
     failure = std::current_exception();
   }

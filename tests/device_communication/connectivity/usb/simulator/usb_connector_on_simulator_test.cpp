@@ -69,6 +69,17 @@ TEST(UsbDeviceConnectorHandler, AGatewayThatDoesNotAnswerStillGetsItsSpeedBack) 
   EXPECT_EQ(line.bus.received().size(), 1u) << "one attempt only";
 }
 
+TEST(UsbDeviceConnectorHandler, AnErrorAnswerToTheFirmwareQueryStillOpensTheGateway) {
+  Line line;
+  line.bus.addDevice(busCode(AddressMode::pp)).onCommand(QvOpCode::getFirmware, [](qvbus::Device&, const qvbus::Bytes&) {
+    return qvbus::Answer::error(11);  // unknown command
+  });
+  auto built = test::runTask(line.handler.build(line.gateway()));
+  ASSERT_TRUE(built.isSuccess());
+  EXPECT_EQ(line.handler.selectedGateway()->firmwareVersion, "N/A");
+  EXPECT_TRUE(line.handler.isOpen());
+}
+
 TEST(UsbDeviceConnectorHandler, AGatewayHeldByAnotherProgramIsUnavailable) {
   Line line;
   const int holder = ::open(line.bus.slavePath().c_str(), O_RDWR | O_NOCTTY);

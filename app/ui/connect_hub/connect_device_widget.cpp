@@ -1,0 +1,84 @@
+#include "ui/connect_hub/connect_device_widget.h"
+
+#include <QVBoxLayout>
+
+#include "halvex_ui_library/buttons/primary_button.h"
+#include "halvex_ui_library/buttons/secondary_button.h"
+#include "halvex_ui_library/layouts/halvex_paragraph.h"
+#include "shared/async/tasks.h"
+#include "ui/common/common_widgets.h"
+#include "ui/navigation/route_stack.h"
+#include "ui/screen_layout/screen_cubit.h"
+
+namespace halvex::ui {
+
+using namespace ui_library;
+
+namespace {
+
+QCoro::Task<void> simulateDevice(std::shared_ptr<bool> alive, RouteStack* navigator, std::shared_ptr<ScreenCubit> screen) {
+  if (screen) screen->setConnectDeviceButtonVisibleOnHomeTab(true);
+  auto route = navigator->pushNamed("/simulateDevice");
+  co_await route;
+  if (*alive && screen) screen->setConnectDeviceButtonVisibleOnHomeTab(false);
+}
+
+}  // namespace
+
+ConnectDeviceWidget::ConnectDeviceWidget(const ConnectScreenContext& context, ConnectDeviceDependencies dependencies,
+                                         QWidget* parent)
+    : QWidget(parent), context_(context), d_(std::move(dependencies)) {
+  setObjectName("connectDeviceWidget");
+  const auto& theme = context_.theme;
+  const auto& t = context_.t();
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 24, 0, 0);
+  column->setSpacing(16);
+  column->addWidget(new HalvexParagraph(theme, qtext(t.connectDevice()), qtext(t.connectDeviceSectionChooseConnection())));
+
+  ButtonOptions usb;
+  usb.text = qtext(t.usb());
+  usb.icon = HalvexIcons::iconDataFromValue("usb");
+  usb.onPressed = [this] { onUsbPressed(); };
+  auto* usbButton = new PrimaryButton(theme, usb);
+  usbButton->setObjectName("usbButton");
+  usbButton_ = usbButton;
+  column->addWidget(usbButton);
+
+  simulateArea_ = new QWidget;
+  simulateArea_->setObjectName("simulateArea");
+  auto* simulate = new QVBoxLayout(simulateArea_);
+  simulate->setContentsMargins(0, 0, 0, 0);
+  simulate->setSpacing(16);
+  simulate->addWidget(makeDivider());
+  ButtonOptions simulateOptions;
+  simulateOptions.text = qtext(t.simulateDevice());
+  simulateOptions.onPressed = [this] { onSimulatePressed(); };
+  auto* simulateButton = new SecondaryButton(theme, simulateOptions);
+  simulateButton->setObjectName("simulateDeviceButton");
+  simulate->addWidget(simulateButton);
+  column->addWidget(simulateArea_);
+  column->addStretch(1);
+
+  simulateArea_->setVisible(d_.cubit->state().demoModeEnabled);
+  subscription_ = d_.cubit->stream().listen(
+      [this](const ConnectDeviceState& state) { simulateArea_->setVisible(state.demoModeEnabled); });
+}
+
+ConnectDeviceWidget::~ConnectDeviceWidget() {
+  *alive_ = false;
+  subscription_.cancel();
+  d_.cubit->close();
+}
+
+void ConnectDeviceWidget::onUsbPressed() {
+  if (d_.connectionType) d_.connectionType->setConnectionType(ConnectionType::usb);
+  if (d_.homeNavigator) d_.homeNavigator->pushNamed("/read_device");
+}
+
+void ConnectDeviceWidget::onSimulatePressed() {
+  if (!d_.homeNavigator) return;
+  fireAndForget(simulateDevice(alive_, d_.homeNavigator, d_.screen));
+}
+
+}  // namespace halvex::ui
