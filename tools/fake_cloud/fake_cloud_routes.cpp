@@ -95,6 +95,18 @@ FakeDevice* FakeCloud::State::deviceById(const std::string& id) {
   return nullptr;
 }
 
+bool FakeCloud::State::ownsThroughGroup(const std::optional<std::string>& ownerId, const std::string& userId) const {
+  if (!ownerId) return false;
+  auto group = groups.find(*ownerId);
+  const FakeUser* user = userById(userId);
+  if (group == groups.end() || !user) return false;
+  for (const auto& member : group->second)
+    if (member.email == user->email)
+      for (const auto& role : member.roles)
+        if (role == "CLOUD_DEVICE_OWNER") return true;
+  return false;
+}
+
 FakeDevice& FakeCloud::State::deviceBySerial(const std::string& serialNumber) {
   for (auto& d : devices)
     if (d.serialNumber == serialNumber) return d;
@@ -276,7 +288,8 @@ void installBuiltInRoutes(FakeCloud::State& state) {
     const std::string id = percentDecode(m[1].str(), false);
     FakeDevice* device = s->deviceById(id);
     if (!device) return Reply::json({{"error", "device not found"}}, 404);
-    if (device->ownerId != *subject) return Reply::json({{"error", "not the owner"}}, 403);
+    if (device->ownerId != *subject && !s->ownsThroughGroup(device->ownerId, *subject))
+      return Reply::json({{"error", "not the owner"}}, 403);
     const std::string receiver = body.is_object() ? body.value("receiver", "") : "";
     if (!s->userById(receiver) && !s->groups.count(receiver)) return Reply::json({{"error", "invalid receiver"}}, 400);
     const std::string transferId = s->next("transfer-");

@@ -81,6 +81,8 @@ struct FakeCloud::State {
   std::optional<std::string> bearerSubject(const RecordedRequest& request) const;
   const FakeUser* userById(const std::string& id) const;
   FakeDevice* deviceById(const std::string& id);
+  // The owner is a group in which the user has the device-owner role: the user acts for the group.
+  bool ownsThroughGroup(const std::optional<std::string>& ownerId, const std::string& userId) const;
   FakeDevice& deviceBySerial(const std::string& serialNumber);
 };
 

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "application/workflows/mid/mid_exceptions.h"
+#include "shared/exceptions/thrown.h"
+#include "ui/workflows/mid/mid_activation_cubit.h"
+#include "ui/workflows/workflow_test_support.h"
+
+namespace halvex::mid {
+namespace {
+
+using test::runTask;
+
+const SerialNumber kValve(11, 22, 33, 4, 5678, 3, 90, 12);
+const SerialNumber kOtherValve(11, 22, 33, 4, 5679, 3, 90, 13);
+constexpr int kLockPool = 50026;
+
+// A MID valve on the bus: the meter is a MID meter, not yet locked.
+class MidActivationOnSimulator : public ::testing::Test {
+protected:
+  void SetUp() override {
+    gateway.install("PROFILE_DDV_03_000210", kValve, "VLV-MID 15",
+                    {{"MidMeterType", NumberPropertyValue{1}}, {"MidLockState", NumberPropertyValue{locked ? 1.0 : 0.0}}});
+    device = gateway.connect();
+    ASSERT_TRUE(device);
+    configuration.emplace(gateway.readAll(device));
+    cubit = std::make_unique<MidActivationCubit>(MidActivationDependencies{
+        *configuration, device, test::profileUiModelsOf(device), &test::setOutputs, {},
+        [] { return DevicePropertyValue(NumberPropertyValue{1700000000}); }, events,
+        [this](const DeviceConfiguration& c) { handedBack.push_back(c); },
+        [this](std::chrono::milliseconds d) -> QCoro::Task<void> {
+          waits.push_back(d);
+          co_return;
+        }});
+  }
+
+  // What the write flow does: it reads the lock indicator first and stops when it says activated.
+  bool writeFlowAborts() {
+    const auto condition = cubit->abortCondition();
+    EXPECT_TRUE(condition);
+    return gateway.readOne(device, condition->property.name) == condition->value;
+  }
+  void pressTheButtonOnTheDevice() {
+    gateway.bus.withDevice(gateway.busCode(), [](qvbus::Device& d) { d.pools[kLockPool] = {1}; });
+  }
+  DeviceConfiguration readLockIndicator() {
+    const auto lock = *cubit->lockIndicator();
+    auto read = runTask(gateway.services->readConfiguration(device, {}, {lock}));
+    EXPECT_TRUE(read.isSuccess());
+    return *read.successResponse();
+  }
+  void continueToWriting() {
+    cubit->onContinue();
+    ASSERT_EQ(cubit->state().screen, MidActivationScreen::review);
+    cubit->onContinue();  // the terms are not accepted yet
+    EXPECT_EQ(cubit->state().screen, MidActivationScreen::review);
+    cubit->onDisclaimerReadCheckboxToggled();
+    cubit->onContinue();
+    ASSERT_EQ(cubit->state().screen, MidActivationScreen::writing);
+  }
+
+  bool locked = false;
+  test::SimulatedGateway gateway;
+  HalvexDevicePtr device;
+  std::optional<DeviceConfiguration> configuration;
+  std::shared_ptr<test::RecordingWorkflowEvents> events = std::make_shared<test::RecordingWorkflowEvents>();
+  std::vector<DeviceConfiguration> handedBack;
+  std::vector<std::chrono::milliseconds> waits;
+  std::unique_ptr<MidActivationCubit> cubit;
+};
+
+TEST_F(MidActivationOnSimulator, ConfiguresVerifiesAndActivatesTheMeterAndProvesItByTheLockIndicator) {
+  ASSERT_TRUE(cubit->state().parameters.profileUiModel->midActivationUiModel) << "the valve is offered as a MID device";
+  continueToWriting();
+  ASSERT_FALSE(writeFlowAborts());
+
+  auto io = std::make_shared<DeviceServicesMidActivationIo>(gateway.services, gateway.connector, device,
+                                                            configuration->correlationId());
+  const auto written = runTask(cubit->write(io));
+  ASSERT_TRUE(written.isSuccess()) << written.toString();
+  ASSERT_EQ(waits.size(), 1u);
+  EXPECT_GT(waits[0].count(), 0);
+  EXPECT_LE(waits[0], std::chrono::milliseconds(5000));
+  // The device holds the activation time and the activation value.
+  device = gateway.connect();
+  EXPECT_EQ(gateway.readOne(device, "MidCommissioningTime"), DevicePropertyValue(NumberPropertyValue{1700000000}));
+  EXPECT_EQ(gateway.readOne(device, "MidActivation"), DevicePropertyValue(NumberPropertyValue{1}));
+
+  cubit->onWriteSuccess(*configuration);
+  ASSERT_EQ(cubit->state().screen, MidActivationScreen::confirm);
+  cubit->onContinue();
+  ASSERT_EQ(cubit->state().screen, MidActivationScreen::reading);
+  EXPECT_TRUE(cubit->isReadAllowed(*device->metadata()).isSuccess());
+
+  // Not yet confirmed on the device: unsuccessful, and back leads to the review again.
+  cubit->onReadSuccess(readLockIndicator());
+  ASSERT_EQ(cubit->state().screen, MidActivationScreen::error);
+  EXPECT_TRUE(isThrownOfType<MidActivationUnsuccessfulException>(cubit->state().failure));
+  EXPECT_TRUE(cubit->onBack());
+  EXPECT_EQ(cubit->state().screen, MidActivationScreen::review);
+  EXPECT_FALSE(cubit->state().termsAccepted);
+
+  cubit->onDisclaimerReadCheckboxToggled();
+  cubit->onContinue();
+  cubit->onWriteSuccess(*configuration);
+  cubit->onContinue();
+  pressTheButtonOnTheDevice();
+  cubit->onReadSuccess(readLockIndicator());
+  ASSERT_EQ(cubit->state().screen, MidActivationScreen::completed);
+  EXPECT_EQ(events->lines(), (std::vector<std::string>{"error MID_ACTIVATION",
+                                                       "completed MID_ACTIVATION"}));
+  ASSERT_FALSE(handedBack.empty());
+  EXPECT_EQ(handedBack.back().getValue(*cubit->lockIndicator()), DevicePropertyValue(NumberPropertyValue{1}));
+  EXPECT_FALSE(cubit->state().backOffered());
+  EXPECT_TRUE(cubit->state().closeOffered());
+
+  cubit->onGenerateReport();
+  EXPECT_EQ(events->lines().back(), "started MID_REPORT");
+}
+
+TEST_F(MidActivationOnSimulator, AnotherDeviceAtTheVerificationReadIsRefused) {
+  test::SimulatedGateway other;
+  other.install("PROFILE_DDV_03_000210", kOtherValve, "VLV-MID 15", {{"MidMeterType", NumberPropertyValue{1}}});
+  const auto stranger = other.connect();
+  ASSERT_TRUE(stranger);
+  const auto refused = cubit->isReadAllowed(*stranger->metadata());
+  ASSERT_TRUE(refused.isError());
+  ASSERT_TRUE(refused.errorResponse()->is<DeviceWrongSerialNumberException>());
+  EXPECT_EQ(dynamic_cast<const DeviceWrongSerialNumberException&>(refused.errorResponse()->exception()).expectedSerialNumber(),
+            device->metadata()->serialNumber().representation());
+}
+
+class AlreadyActivatedMeter : public MidActivationOnSimulator {
+protected:
+  void SetUp() override {
+    locked = true;
+    MidActivationOnSimulator::SetUp();
+  }
+};
+
+TEST_F(AlreadyActivatedMeter, NothingIsWrittenAndLeavingCountsAsCompleted) {
+  continueToWriting();
+  ASSERT_TRUE(writeFlowAborts());
+  cubit->onMeterAlreadyActivated();
+  ASSERT_EQ(cubit->state().screen, MidActivationScreen::error);
+  EXPECT_TRUE(cubit->state().alreadyActivated());
+  EXPECT_EQ(gateway.readOne(device, "MidActivation"), DevicePropertyValue(NumberPropertyValue{0}));
+  EXPECT_FALSE(cubit->onBack());
+  EXPECT_EQ(events->lines(),
+            (std::vector<std::string>{"error MID_ACTIVATION", "completed MID_ACTIVATION ERROR_SCREEN"}));
+}
+
+TEST_F(MidActivationOnSimulator, BackAndCloseFollowTheScreens) {
+  EXPECT_FALSE(cubit->hasUnsavedChanges());
+  const auto report = *device->deviceProfile()->getDevicePropertyByName("ReportInstallerName");
+  DisplayParameter installer;
+  installer.name = "ReportInstallerName";
+  installer.outputDeviceProperties = {report};
+  installer.inputDeviceProperties = {report};
+  cubit->onPropertyChanged(installer, "Erika");
+  EXPECT_TRUE(cubit->hasUnsavedChanges());
+
+  cubit->onContinue();
+  EXPECT_TRUE(cubit->onBack());
+  EXPECT_EQ(cubit->state().screen, MidActivationScreen::parameters);
+  continueToWriting();
+  EXPECT_FALSE(cubit->state().backOffered()) << "no back while the write runs";
+  cubit->onWritePaused();
+  EXPECT_EQ(cubit->state().stepName(), "WRITE_PAUSED");
+  EXPECT_TRUE(cubit->onBack());
+  EXPECT_EQ(cubit->state().screen, MidActivationScreen::review);
+  cubit->onClose();
+  EXPECT_EQ(events->lines(), (std::vector<std::string>{"cancelled MID_ACTIVATION REVIEW_CONFIGURATION_SCREEN"}));
+}
+
+}  // namespace
+}  // namespace halvex::mid

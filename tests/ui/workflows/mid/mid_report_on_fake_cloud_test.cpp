@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "cloud_communication/outbox/outbox_fixture.h"
+#include "cloud_communication/report/report_repository.h"
+#include "cloud_communication/report/report_service_impl.h"
+#include "cloud_communication/user/repository/cloud_user_cache.h"
+#include "infrastructure/data_access/device_sample_request/device_data_job_repository.h"
+#include "infrastructure/data_access/report_job/report_data_repository_impl.h"
+#include "shared/exceptions/thrown.h"
+#include "support/recording_logger.h"
+#include "ui/workflows/mid/mid_report_cubit.h"
+#include "ui/workflows/workflow_test_support.h"
+
+namespace halvex::mid {
+namespace {
+
+using fake_cloud::Failure;
+using test::runTask;
+
+const SerialNumber kValve(11, 22, 33, 4, 5678, 3, 90, 12);
+const SerialNumber kMeter(70, 1, 2, 3, 4567, 1, 8, 9);
+
+class NoPictures final : public images::HalvexImagePicker {
+public:
+  QCoro::Task<Result<std::vector<files::HalvexFile>, images::InvalidImagesException>> pickImages() override {
+    co_return Result<std::vector<files::HalvexFile>, images::InvalidImagesException>::success({});
+  }
+};
+
+// The MID report of a valve read from the bus simulator, created, downloaded and queued through
+// the program's report service and database against the fake cloud.
+class MidReportOnFakeCloud : public test::OutboxFixture {
+protected:
+  MidReportOnFakeCloud()
+      : OutboxFixture([](ioc::ServiceCollection& services) {
+          data_access::addDeviceDataJobRepositories(services);
+          data_access::addReportDataRepository(services);
+          cloud::addOutboxCloudServices(services);
+          cloud::addReportRepository(services);
+          cloud::addReportService(services);
+        }) {}
+
+  void SetUp() override {
+    signIn();
+    gateway.install("PROFILE_DDV_03_000210", kValve, "VLV-MID 15",
+                    {{"MidMeterType", NumberPropertyValue{1}}, {"MidLockState", NumberPropertyValue{1}},
+                     {"MeterSerialNumber", SerialNumberPropertyValue{kMeter}}, {"MeterHeatEnergy", NumberPropertyValue{4711}}});
+    device = gateway.connect();
+    ASSERT_TRUE(device);
+    // The cloud identity comes from the device's NFC chip: the device view has it from an NFC read.
+    const auto read = gateway.readAll(device);
+    const auto& m = *device->metadata();
+    auto identified = std::make_shared<DeviceMetadata>(m.deviceType(), m.serialNumber(), m.isPowered(), DeviceProfileOrigin::assets,
+                                                       m.deviceVersion(), m.firmwareVersion(), "04A1B2C3D4E5F6", "SIC4711");
+    // The report fields live only in the program: the read gives them empty.
+    auto values = read.propertyToValue();
+    for (const char* local : {"ReportInstallerName", "ReportSiteName"})
+      values.set(*read.deviceProfile()->getDevicePropertyByName(local), StringPropertyValue{""});
+    configuration.emplace(identified, read.deviceProfile(), read.physicalChannel(), values);
+    cubit = std::make_unique<MidReportCubit>(MidReportDependencies{
+        *configuration, test::profileUiModelsOf(device), &test::setOutputs, std::make_shared<report::ReportGenerationService>(),
+        ioc::serviceLocator()->get<report::ReportService>(), ioc::serviceLocator()->get<report::ReportRepository>(), events,
+        std::make_shared<MidReportAutofill>(secureSettings(), std::make_shared<test::RecordingLogger>()),
+        std::make_shared<NoPictures>(), home.root() / "Reports", [] { return std::string("Europe/Zurich"); }, user.id,
+        std::make_shared<test::RecordingLogger>()});
+  }
+
+  // Template, the installer's name, no pictures, the additional information.
+  void fillInTheForm() {
+    const auto& model = *cubit->state().device.profileUiModel;
+    ASSERT_TRUE(model.midReportUiModel);
+    runTask(cubit->onTemplateSelected(model.midReportUiModel->templates.at(0)));
+    ASSERT_EQ(cubit->state().screen, MidReportScreen::information);
+    const auto& installer = cubit->contentDefinition()->informationSections.at(0).parameters.at(0).displayParameter;
+    ASSERT_EQ(installer.name, "ReportInstallerName");
+    cubit->onPropertyChanged(installer, "Erika Muster");
+    runTask(cubit->onContinue());
+    ASSERT_EQ(cubit->state().screen, MidReportScreen::selectPictures);
+    runTask(cubit->onContinue());
+    ASSERT_EQ(cubit->state().screen, MidReportScreen::additionalInformation);
+  }
+  size_t uploads() { return cloud.requests("POST", "/report/v1/reports/MID/.*").size(); }
+  int queued() { return runTask(ioc::serviceLocator()->get<report::ReportService>()->countUnsentMidReportJobs(user.id)); }
+  static std::string head(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(5, '\0');
+    in.read(bytes.data(), 5);
+    return bytes;
+  }
+
+  test::SimulatedGateway gateway;
+  HalvexDevicePtr device;
+  std::optional<DeviceConfiguration> configuration;
+  std::shared_ptr<test::RecordingWorkflowEvents> events = std::make_shared<test::RecordingWorkflowEvents>();
+  std::unique_ptr<MidReportCubit> cubit;
+};
+
+TEST_F(MidReportOnFakeCloud, TheReportIsCreatedFromTheFormAndTheDownloadedPdfLandsInTheReportsFolder) {
+  fillInTheForm();
+  runTask(cubit->onGenerateReport());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::completed) << cubit->state().stepName().value_or("");
+  ASSERT_EQ(uploads(), 1u);
+  const auto sent = cloud.requests("POST", "/report/v1/reports/MID/.*").at(0).json();
+  EXPECT_EQ(sent["data"]["installer"], "Erika Muster");
+  EXPECT_EQ(sent["data"]["meterSerialNumber"],
+            toString(*configuration->getValue(*device->deviceProfile()->getDevicePropertyByName("MeterSerialNumber"))));
+  EXPECT_TRUE(sent["data"]["heatEnergy"].is_number());
+  EXPECT_FALSE(sent["data"].contains("installationImages"));
+
+  ASSERT_TRUE(cubit->state().reportFile);
+  EXPECT_EQ(cubit->state().reportFile->parent_path(), home.root() / "Reports");
+  EXPECT_EQ(cubit->state().reportFile->extension(), ".pdf");
+  EXPECT_EQ(head(*cubit->state().reportFile), "%PDF-");
+  EXPECT_FALSE(completedMessageKey(cubit->state()));
+  EXPECT_EQ(events->lines(), (std::vector<std::string>{"completed MID_REPORT MID_REPORT_UPLOADED"}));
+  EXPECT_EQ(queued(), 0);
+}
+
+TEST_F(MidReportOnFakeCloud, AFailedUploadCanBeQueuedAndIsNeverCalledCreated) {
+  fillInTheForm();
+  cloud.fail("POST", "/report/v1/reports/MID/.*", Failure::withStatus(503).always());
+  runTask(cubit->onGenerateReport());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::error);
+  EXPECT_EQ(errorMessageKey(cubit->state().failure), "halvexCloudUnderMaintenance");
+  ASSERT_EQ(events->events.size(), 1u);
+  EXPECT_EQ(events->events[0].status, 503);
+
+  runTask(cubit->onRetry());
+  EXPECT_EQ(uploads(), 2u) << "a retry after a failed upload uploads again";
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::error);
+
+  runTask(cubit->onQueue());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::completed);
+  EXPECT_EQ(completedMessageKey(cubit->state()), "reportWillBeAddedToOutbox");
+  EXPECT_EQ(queued(), 1);
+  EXPECT_EQ(events->lines().back(), "completed MID_REPORT MID_REPORT_QUEUED");
+}
+
+TEST_F(MidReportOnFakeCloud, AfterAFailedDownloadRetryOnlyDownloadsAndQueueingCreatesNoSecondReport) {
+  fillInTheForm();
+  cloud.fail("GET", "/report/v1/reports/MID/.*", Failure::withStatus(503).always());
+  runTask(cubit->onGenerateReport());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::error);
+  EXPECT_TRUE(isThrownOfType<report::CloudDownException>(cubit->state().failure));
+  runTask(cubit->onRetry());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::error);
+  EXPECT_EQ(uploads(), 1u);
+
+  // Queueing would make the cloud create it again: the user is told where to find it instead.
+  runTask(cubit->onQueue());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::completed);
+  EXPECT_EQ(completedMessageKey(cubit->state()), "reportCreatedButCloudUnderMaintenance");
+  EXPECT_EQ(queued(), 0);
+  EXPECT_EQ(uploads(), 1u);
+}
+
+TEST_F(MidReportOnFakeCloud, RetryingAfterTheCloudIsBackDownloadsTheSameReport) {
+  fillInTheForm();
+  cloud.fail("GET", "/report/v1/reports/MID/.*", Failure::withStatus(401));
+  runTask(cubit->onGenerateReport());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::error);
+  EXPECT_EQ(errorMessageKey(cubit->state().failure), "loggedOutDuringWorkflow");
+  runTask(cubit->onRetry());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::completed);
+  EXPECT_EQ(uploads(), 1u);
+  EXPECT_EQ(head(*cubit->state().reportFile), "%PDF-");
+}
+
+TEST_F(MidReportOnFakeCloud, GoingBackFromTheCreatingScreenDropsTheFirstResult) {
+  fillInTheForm();
+  cloud.fail("POST", "/report/v1/reports/MID/.*", Failure::delayed(std::chrono::milliseconds(300)));
+  auto first = cubit->onGenerateReport();
+  test::processEventsUntil([&] { return cubit->state().screen == MidReportScreen::creatingReport; });
+  ASSERT_TRUE(cubit->onBack());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::additionalInformation);
+  runTask(std::move(first));
+  EXPECT_EQ(cubit->state().screen, MidReportScreen::additionalInformation) << "the late result is dropped";
+  runTask(cubit->onGenerateReport());
+  EXPECT_EQ(cubit->state().screen, MidReportScreen::completed);
+  EXPECT_EQ(uploads(), 2u);
+}
+
+TEST_F(MidReportOnFakeCloud, BackFollowsTheScreensAndClosingReportsTheStep) {
+  fillInTheForm();
+  EXPECT_TRUE(cubit->hasUnsavedChanges());
+  EXPECT_TRUE(cubit->onBack());
+  EXPECT_EQ(cubit->state().screen, MidReportScreen::selectPictures) << "continued without pictures";
+  EXPECT_TRUE(cubit->onBack());
+  EXPECT_EQ(cubit->state().screen, MidReportScreen::information);
+  EXPECT_TRUE(cubit->onBack());
+  EXPECT_EQ(cubit->state().screen, MidReportScreen::selectTemplate);
+  EXPECT_TRUE(cubit->hasUnsavedChanges()) << "the changes are kept";
+  EXPECT_FALSE(cubit->onBack());
+  EXPECT_EQ(events->lines(), (std::vector<std::string>{"cancelled MID_REPORT TEMPLATE_SELECTION_SCREEN"}));
+}
+
+}  // namespace
+}  // namespace halvex::mid

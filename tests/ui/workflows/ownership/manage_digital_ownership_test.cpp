@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "cloud_communication/cloud_fixture.h"
+#include "shared/exceptions/thrown.h"
+#include "ui/workflows/ownership/manage_digital_ownership_cubit.h"
+#include "ui/workflows/workflow_test_support.h"
+
+namespace halvex::ownership {
+namespace {
+
+using test::runTask;
+
+// The workflow with the program's cloud repositories against the fake cloud, signed in as user-1.
+class DigitalOwnershipTest : public test::CloudFixture {
+protected:
+  void SetUp() override {
+    cloud.addUser({"user-2", "colleague@example.com", "Secret123!", "C", "D", "en_US", true, std::nullopt});
+    signIn();
+  }
+  std::unique_ptr<ManageDigitalOwnershipCubit> open(std::optional<std::string> owner, bool protectedClaim = false) {
+    cloud.addDevice({"device-1", "SN-1", std::move(owner), protectedClaim});
+    device_data::DeviceInfo info;
+    info.nfcId = "04AA";
+    info.sic = "SIC-7";
+    info.serialNumber = "SN-1";
+    info.correlationId = CorrelationId("CORVAN:own");
+    cloud::HalvexCloudUserDto me;
+    me.id = user.id;
+    me.email = user.email;
+    auto cubit = std::make_unique<ManageDigitalOwnershipCubit>(ManageDigitalOwnershipDependencies{
+        ioc::serviceLocator()->get<cloud::CloudClientRepository>(), ioc::serviceLocator()->get<cloud::CloudDeviceRepository>(),
+        ioc::serviceLocator()->get<cloud::HalvexCloudGroupRepository>(), events, info, me, CorrelationId("CORVAN:view"),
+        nullptr});
+    runTask(cubit->load());
+    return cubit;
+  }
+  std::optional<std::string> owner() { return cloud.device("device-1")->ownerId; }
+  size_t claims() { return cloud.requests("POST", "/api/v3/devices").size(); }
+
+  std::shared_ptr<test::RecordingWorkflowEvents> events = std::make_shared<test::RecordingWorkflowEvents>();
+};
+
+TEST_F(DigitalOwnershipTest, AnUnownedDeviceIsClaimedAndReadAgain) {
+  auto cubit = open(std::nullopt);
+  const auto& form = cubit->state().form;
+  ASSERT_EQ(cubit->state().screen, OwnershipScreen::transfer);
+  EXPECT_TRUE(form.transferWithDataShown);
+  EXPECT_FALSE(form.userIsCurrentOwner);
+  EXPECT_FALSE(form.continueEnabled()) << "no option chosen yet";
+  cubit->onClaimTransferChanged(ClaimTransfer::claim);
+  EXPECT_EQ(cubit->state().form.ownerId, user.id);
+  runTask(cubit->onContinue());
+  EXPECT_EQ(owner(), user.id);
+  ASSERT_EQ(cubit->state().screen, OwnershipScreen::reading);
+  cubit->onReadSuccess();
+  ASSERT_EQ(cubit->state().screen, OwnershipScreen::completed);
+  EXPECT_TRUE(cubit->state().ownerChanged());
+  EXPECT_EQ(events->lines(), (std::vector<std::string>{"completed DIGITAL_OWNERSHIP OWNER_CHANGE_SUCCESSFUL"}));
+}
+
+TEST_F(DigitalOwnershipTest, TheOwnerTransfersWithDataToAUserWhoMustAccept) {
+  auto cubit = open(user.id);
+  EXPECT_TRUE(cubit->state().form.userIsCurrentOwner);
+  cubit->onOwnerIdChanged("Colleague@Example.COM");
+  EXPECT_EQ(cubit->state().form.ownerId, "colleague@example.com");
+  cubit->onOwnerIdChanged("user-2");  // no at sign: kept as typed
+  EXPECT_EQ(cubit->state().form.ownerId, "user-2");
+  cubit->onTransferWithDataChecked(true);
+  runTask(cubit->onContinue());
+  ASSERT_EQ(cubit->state().screen, OwnershipScreen::completed) << "with data nothing is read again";
+  EXPECT_EQ(cloud.requests("POST", "/api/v3/devices/device-1/transferRequest").at(0).json(),
+            (nlohmann::json{{"receiver", "user-2"}, {"withData", true}}));
+  EXPECT_EQ(owner(), user.id) << "the receiver has not accepted yet";
+  EXPECT_EQ(claims(), 0u);
+  EXPECT_EQ(cubit->state().completedStepName(), "TRANSFER_HAS_BEEN_INITIATED_USER_NEEDS_TO_ACCEPT");
+  cubit->onClose();
+  EXPECT_EQ(events->lines(), (std::vector<std::string>{
+                                 "completed DIGITAL_OWNERSHIP TRANSFER_HAS_BEEN_INITIATED_USER_NEEDS_TO_ACCEPT",
+                                 "cancelled DIGITAL_OWNERSHIP TRANSFER_HAS_BEEN_INITIATED_USER_NEEDS_TO_ACCEPT"}));
+}
+
+TEST_F(DigitalOwnershipTest, ADeviceOwnerOfTheOwningGroupTakesTheDeviceWithoutANewClaim) {
+  cloud.addGroup("group-9", {{"m-1", user.email, "E", "M", {"CLOUD_DEVICE_OWNER"}},
+                             {"m-2", "other@example.com", "O", "T", {"DEVICE_GUEST"}}});
+  auto cubit = open("group-9");
+  ASSERT_EQ(cubit->state().screen, OwnershipScreen::transfer);
+  EXPECT_TRUE(cubit->state().form.userIsInOwningGroupWithDeviceOwnerRole);
+  EXPECT_EQ(cubit->state().form.ownerId, user.id);
+  cubit->onClaimTransferChanged(ClaimTransfer::claim);
+  runTask(cubit->onContinue());
+  EXPECT_EQ(claims(), 0u);
+  EXPECT_EQ(owner(), user.id) << "transferred to the user and accepted at once";
+  EXPECT_EQ(cubit->state().screen, OwnershipScreen::reading);
+}
+
+TEST_F(DigitalOwnershipTest, SomeoneElsesProtectedDeviceEndsOnTheErrorScreen) {
+  auto cubit = open("user-2", true);
+  ASSERT_EQ(cubit->state().screen, OwnershipScreen::error);
+  EXPECT_TRUE(isThrownOfType<cloud::DeviceHasClaimingProtectionException>(cubit->state().failure));
+  EXPECT_EQ(events->lines(), (std::vector<std::string>{"error DIGITAL_OWNERSHIP"}));
+  cubit->onBack();
+  EXPECT_EQ(events->lines().back(), "cancelled DIGITAL_OWNERSHIP ERROR_SCREEN");
+}
+
+TEST_F(DigitalOwnershipTest, AReceiverTheCloudRejectsKeepsTheFormEditable) {
+  auto cubit = open(user.id);
+  cubit->onOwnerIdChanged("nobody");
+  runTask(cubit->onContinue());
+  ASSERT_EQ(cubit->state().screen, OwnershipScreen::transfer);
+  EXPECT_TRUE(cubit->state().form.invalidUserOrGroup);
+  EXPECT_FALSE(cubit->state().form.transferInProgress);
+  cubit->onOwnerIdChanged("user-2");
+  EXPECT_TRUE(cubit->state().form.invalidUserOrGroup) << "shown until the next continue";
+  runTask(cubit->onContinue());
+  EXPECT_FALSE(cubit->state().form.invalidUserOrGroup);
+  ASSERT_EQ(cubit->state().screen, OwnershipScreen::reading);
+  // Closing during the read: the owner has changed, so the workflow counts as completed.
+  cubit->onClose();
+  EXPECT_EQ(events->lines(),
+            (std::vector<std::string>{"completed DIGITAL_OWNERSHIP TRANSFER_HAS_BEEN_INITIATED_USER_NEEDS_TO_ACCEPT"}));
+}
+
+}  // namespace
+}  // namespace halvex::ownership

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "application/workflows/trivex/trivex_device_check.h"
+#include "ui/workflows/trivex/trivex_commissioning_cubit.h"
+#include "ui/workflows/workflow_test_support.h"
+
+namespace halvex::trivex {
+namespace {
+
+using test::runTask;
+
+const SerialNumber kDeviceA(1, 22, 33, 4, 5678, 0, 90, 12);
+const SerialNumber kDeviceB(1, 22, 33, 4, 6000, 0, 90, 14);
+
+std::function<ProfileUiModel(const HalvexDevicePtr&, const DeviceConfiguration&)> models() {
+  auto executor = std::make_shared<JavaScriptExecutor>();
+  return [executor](const HalvexDevicePtr& device, const DeviceConfiguration& configuration) {
+    BuildProfileUiModelUseCase::Input input(executor, configuration, device->uiProfile(), device->metadata()->isPowered(), {});
+    return BuildProfileUiModelUseCase(input, test::englishNumbers()).execute();
+  };
+}
+
+// Device A, a Trivex actuator, on one gateway; the candidates for device B on another.
+class TrivexOnSimulator : public ::testing::Test {
+protected:
+  void SetUp() override {
+    gatewayA.install("PROFILE_DDV_01_000001", kDeviceA, "ACT-Compact 24", {{"SetPoint", NumberPropertyValue{4200}}});
+    deviceA = gatewayA.connect();
+    ASSERT_TRUE(deviceA);
+    configuration.emplace(gatewayA.readAll(deviceA));
+    cubit = std::make_unique<TrivexCommissioningCubit>(TrivexDependencies{
+        deviceA, [this] { return *configuration; }, models(),
+        [](const HalvexDevicePtr&, const DeviceConfiguration& c, const DisplayParameter& p, const std::string& v) {
+          return test::setOutputs(c, p, v);
+        },
+        [this](const DeviceConfiguration& c) { handedBack.push_back(c); }, events, std::nullopt});
+  }
+
+  // The twin-damper application: its selection is nested under the first card.
+  void chooseTwinDamper() {
+    const auto& root = cubit->state().selections;
+    ASSERT_EQ(root.size(), 1u);
+    const auto& twin = root[0].applications.at(1);
+    ASSERT_TRUE(twin.nextSelection);
+    cubit->onNextSelection(*twin.nextSelection, twin.name);
+    const auto& card = cubit->state().selections.at(0);
+    const auto* workflow = cubit->workflowOf(card.applications.at(0));
+    ASSERT_TRUE(workflow);
+    ASSERT_EQ(workflow->steps, 2);
+    cubit->showDeviceAEditParameterScreen(workflow->id, card.applications.at(0).name, card.sectionTitle.en, false);
+    ASSERT_EQ(cubit->state().screen, TrivexScreen::edit);
+  }
+  PropertyToValueMap write(test::SimulatedGateway& gateway, const HalvexDevicePtr& device) {
+    const auto* edit = cubit->state().editScreen();
+    EXPECT_TRUE(edit);
+    auto written = runTask(gateway.services->writeConfiguration(std::nullopt, device, edit->changes, {}, std::nullopt));
+    EXPECT_TRUE(written.isSuccess());
+    return *written.successResponse();
+  }
+  HalvexDevicePtr candidate(const std::string& profile, SerialNumber serial) {
+    gatewayB.install(profile, serial, "ACT-Compact 24");
+    return gatewayB.connect();
+  }
+
+  test::SimulatedGateway gatewayA;
+  test::SimulatedGateway gatewayB;
+  HalvexDevicePtr deviceA;
+  std::optional<DeviceConfiguration> configuration;
+  std::vector<DeviceConfiguration> handedBack;
+  std::shared_ptr<test::RecordingWorkflowEvents> events = std::make_shared<test::RecordingWorkflowEvents>();
+  std::unique_ptr<TrivexCommissioningCubit> cubit;
+};
+
+TEST_F(TrivexOnSimulator, TwoDevicesAreCommissionedOneAfterTheOther) {
+  chooseTwinDamper();
+  const auto profile = deviceA->deviceProfile();
+  const auto setPoint = *profile->getDevicePropertyByName("SetPoint");
+  const auto controlMode = *profile->getDevicePropertyByName("ControlMode");
+  EXPECT_EQ(cubit->state().changes.get(controlMode), DevicePropertyValue(NumberPropertyValue{1})) << "device A's presets";
+  DisplayParameter setPointParameter;
+  setPointParameter.name = "SetPoint";
+  setPointParameter.inputDeviceProperties = setPointParameter.outputDeviceProperties = {setPoint};
+  cubit->onPropertyChanged(setPointParameter, "3000");
+  EXPECT_TRUE(cubit->state().hasAdditionalDeviceConfigChanges());
+  cubit->onWriteButton(std::nullopt);
+  ASSERT_EQ(cubit->state().screen, TrivexScreen::writing);
+  write(gatewayA, deviceA);
+  bool toast = false;
+  cubit->onWriteSuccess(*configuration, &toast);
+  EXPECT_TRUE(toast);
+  EXPECT_EQ(handedBack.size(), 1u);
+
+  // Device B starts from device A's values with its own presets, unread, and cannot go back to A.
+  const auto& b = cubit->state();
+  ASSERT_EQ(b.screen, TrivexScreen::edit);
+  EXPECT_EQ(b.deviceIndex, 1);
+  EXPECT_TRUE(b.isUnreadDevice);
+  EXPECT_FALSE(b.backEnabled());
+  EXPECT_EQ(b.configuration->getValue(setPoint), DevicePropertyValue(NumberPropertyValue{3000}));
+  EXPECT_FALSE(b.changes.contains(setPoint)) << "values taken over from device A are not written again";
+
+  cubit->onConfigureAllParameters();
+  ASSERT_EQ(cubit->state().screen, TrivexScreen::reading);
+  // Device A itself is refused; a device of a version the workflow does not accept too.
+  auto sameAgain = cubit->isOperationAllowed(*gatewayA.connect()->metadata());
+  ASSERT_TRUE(sameAgain.isError());
+  EXPECT_TRUE(sameAgain.errorResponse()->is<DeviceAlreadyUsedInWorkflowException>());
+  const auto meter = candidate("PROFILE_DDV_03_000210", kDeviceB);
+  auto foreign = cubit->isOperationAllowed(*meter->metadata());
+  ASSERT_TRUE(foreign.isError());
+  EXPECT_TRUE(foreign.errorResponse()->is<DeviceNotCompatibleWithInitialDeviceException>());
+
+  const auto deviceB = candidate("PROFILE_DDV_01_000002", kDeviceB);
+  ASSERT_TRUE(deviceB);
+  auto accepted = cubit->isOperationAllowed(*deviceB->metadata());
+  ASSERT_TRUE(accepted.isSuccess()) << accepted.toString();
+  EXPECT_TRUE(*accepted.successResponse()) << "the version the workflow lists as compatible";
+  cubit->onReadSuccess(deviceB, gatewayB.readAll(deviceB));
+  ASSERT_EQ(cubit->state().screen, TrivexScreen::edit);
+  EXPECT_TRUE(cubit->state().configureAll);
+  EXPECT_TRUE(cubit->state().backEnabled());
+
+  cubit->onWriteButton(std::nullopt);
+  write(gatewayB, deviceB);
+  cubit->onWriteSuccess(*configuration, &toast);
+  EXPECT_FALSE(toast);
+  ASSERT_EQ(cubit->state().screen, TrivexScreen::completed);
+  EXPECT_EQ(events->lines(), (std::vector<std::string>{"completed TRIVEX_COMMISSIONING"}));
+  EXPECT_EQ(handedBack.size(), 1u) << "only device A's result goes to the device view";
+}
+
+TEST_F(TrivexOnSimulator, ADeviceInAnotherPowerStateIsRefusedBeforeItsSerialNumberIsLookedAt) {
+  // Device A read without power (over NFC), the candidate on the bus, which powers it.
+  const auto& a = *deviceA->metadata();
+  const DeviceMetadata unpoweredA(a.deviceType(), a.serialNumber(), false, DeviceProfileOrigin::assets, a.deviceVersion());
+  const auto candidates = {gatewayA.connect(), candidate("PROFILE_DDV_01_000002", kDeviceB)};
+  for (const auto& device : candidates) {
+    ASSERT_TRUE(device);
+    EXPECT_EQ(checkDeviceB(unpoweredA, *device->metadata(), true, std::nullopt), DeviceBCheck::powerStateMismatch);
+  }
+}
+
+TEST(TrivexDeviceCheck, AcceptsTheSameVersionOrAListedOneAndNeedsVersionInformation) {
+  const auto meta = [](int serial, std::optional<DeviceVersion> version) {
+    return DeviceMetadata("ACT", SerialNumber(1, 2, 3, 4, serial, 0, 1, 1), true, DeviceProfileOrigin::assets, version);
+  };
+  const std::vector<TrivexDhvDdv> listed{{1, 2}};
+  const struct {
+    const char* name;
+    std::optional<DeviceVersion> a, b;
+    std::optional<std::vector<TrivexDhvDdv>> compatible;
+    bool previousIsEdit;
+    DeviceBCheck expected;
+  } cases[] = {
+      {"same version, nothing listed", DeviceVersion(1, 1), DeviceVersion(1, 1), std::nullopt, true, DeviceBCheck::accepted},
+      {"listed version", DeviceVersion(1, 1), DeviceVersion(1, 2), listed, true, DeviceBCheck::accepted},
+      {"other version", DeviceVersion(1, 1), DeviceVersion(3, 0x210), listed, true, DeviceBCheck::notCompatible},
+      {"B without version", DeviceVersion(1, 1), std::nullopt, listed, true, DeviceBCheck::notCompatible},
+      {"A without version counts as (0, 0)", std::nullopt, DeviceVersion(0, 0), std::nullopt, true, DeviceBCheck::accepted},
+      {"no edit screen before", DeviceVersion(1, 1), DeviceVersion(1, 1), std::nullopt, false, DeviceBCheck::noEditScreen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(checkDeviceB(meta(1, c.a), meta(2, c.b), c.previousIsEdit, c.compatible), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace halvex::trivex
