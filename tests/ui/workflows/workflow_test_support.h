@@ -1,0 +1,170 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "application/debug_data/debug_data_service.h"
+#include "application/device_connection/connection_holders.h"
+#include "application/device_data/device_data_service.h"
+#include "application/log_search/log_search_events_service.h"
+#include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
+#include "device_communication/device/device_services.h"
+#include "infrastructure/platform/platform_services_impl.h"
+#include "infrastructure/profiles/ui_profile_repository_impl.h"
+#include "qvbus_simulator/profile_device.h"
+#include "qvbus_simulator/qvbus_simulator.h"
+#include "simulated_bus_actuator.h"
+#include "support/event_loop.h"
+#include "ui/workflows/frame/device_view_access.h"
+
+namespace halvex::test {
+
+// Keeps the workflow events as "<event id>[:<step>]", in order.
+class RecordingLogSearch final : public cloud::LogSearchEventsService {
+public:
+  QCoro::Task<void> submitLogs(std::vector<logging::LogEvent>, std::optional<CorrelationId>) override { co_return; }
+  QCoro::Task<void> submitAppCrashed(std::optional<CorrelationId>, const UnrecoverableError&, std::string) override {
+    co_return;
+  }
+  QCoro::Task<void> submitRenderingError(std::optional<CorrelationId>, const RenderingError&, std::string) override {
+    co_return;
+  }
+  QCoro::Task<void> submitRuntimeError(std::optional<CorrelationId>, const UncategorizedError&, std::string) override {
+    co_return;
+  }
+  QCoro::Task<void> submitWorkflowCompleted(std::optional<CorrelationId> id, DeviceMetadataPtr, std::string workflow,
+                                            std::optional<std::string> context,
+                                            std::optional<std::chrono::milliseconds>) override {
+    record(workflow + "_COMPLETED", context, id);
+    co_return;
+  }
+  QCoro::Task<void> submitWorkflowCancelled(std::optional<std::string> context, std::optional<CorrelationId> id,
+                                            DeviceMetadataPtr, std::string workflow) override {
+    record(workflow + "_CANCELLED", context, id);
+    co_return;
+  }
+  QCoro::Task<void> submitWorkflowError(std::optional<CorrelationId> id, DeviceMetadataPtr, std::exception_ptr,
+                                        std::string workflow, std::optional<std::string> context,
+                                        std::optional<int> status) override {
+    record(workflow + "_ERROR" + (status ? "/" + std::to_string(*status) : std::string()), context, id);
+    co_return;
+  }
+  std::vector<std::string> events;
+  std::vector<std::optional<CorrelationId>> correlationIds;
+
+private:
+  void record(std::string id, const std::optional<std::string>& context, std::optional<CorrelationId> correlationId) {
+    events.push_back(context ? id + ":" + *context : id);
+    correlationIds.push_back(std::move(correlationId));
+  }
+};
+
+// A device whose next reads or writes fail as told; everything else goes to the real one.
+class FlakyDevice final : public HalvexDevice {
+public:
+  explicit FlakyDevice(HalvexDevicePtr real) : real_(std::move(real)) {}
+  DeviceProfilePtr deviceProfile() const override { return real_->deviceProfile(); }
+  const UiProfile& uiProfile() const override { return real_->uiProfile(); }
+  DeviceMetadataPtr metadata() const override { return real_->metadata(); }
+  PhysicalChannel physicalChannel() const override { return real_->physicalChannel(); }
+  QCoro::Task<DeviceConfiguration> readConfiguration(std::vector<DeviceProperty> properties) override {
+    ++reads;
+    if (failingReads > 0) {
+      --failingReads;
+      throw GeneralDeviceCommunicationException("read failed");
+    }
+    co_return co_await real_->readConfiguration(std::move(properties));
+  }
+  QCoro::Task<PropertyToValueMap> writeConfiguration(PropertyToValueMap values) override {
+    ++writes;
+    written.push_back(values);
+    if (!writeFailures.empty()) {
+      auto failure = writeFailures.front();
+      writeFailures.erase(writeFailures.begin());
+      std::rethrow_exception(failure);
+    }
+    co_return co_await real_->writeConfiguration(std::move(values));
+  }
+  int failingReads = 0;
+  std::vector<std::exception_ptr> writeFailures;
+  int reads = 0;
+  int writes = 0;
+  std::vector<PropertyToValueMap> written;
+
+private:
+  HalvexDevicePtr real_;
+};
+
+// Hands out one FlakyDevice around whatever the real connector connects.
+class FlakyConnector final : public DeviceConnector {
+public:
+  explicit FlakyConnector(std::shared_ptr<DeviceConnector> real) : real_(std::move(real)) {}
+  QCoro::Task<HalvexDevicePtr> connect() override {
+    auto device = co_await real_->connect();
+    if (!flaky || flakyOf_ != device) {
+      flaky = std::make_shared<FlakyDevice>(device);
+      flakyOf_ = device;
+    }
+    co_return HalvexDevicePtr(flaky);  // a copy: GCC 12 would move the member out
+  }
+  QCoro::Task<void> disconnect() override { co_await real_->disconnect(); }
+  QCoro::Task<DeviceCommunicationError> onException(DeviceCommunicationError error) override {
+    co_return co_await real_->onException(std::move(error));
+  }
+  HalvexDeviceTransferType transferType() const override { return real_->transferType(); }
+  QCoro::Task<void> onAfterRead() override { co_await real_->onAfterRead(); }
+  QCoro::Task<void> onAfterWrite(bool flag) override { co_await real_->onAfterWrite(flag); }
+  std::shared_ptr<FlakyDevice> flaky;
+
+private:
+  std::shared_ptr<DeviceConnector> real_;
+  HalvexDevicePtr flakyOf_;
+};
+
+// The delivered bus actuator profile on the simulated line, read whole through DeviceServices.
+class BusWorkflowFixture {
+public:
+  BusWorkflowFixture() {
+    profile = std::make_shared<const DeviceProfile>(
+        *simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", "PROFILE_DDV_01_000001"));
+    deviceState = simulation::installProfileDevice(bus, busCode(usb::AddressMode::pp), *profile,
+                                                   {SimulatedBusActuator::serialNumber(), SimulatedBusActuator::kType, {}});
+    runTask(connector->open());
+  }
+  ~BusWorkflowFixture() { runTask(wrapper->close()); }
+
+  // Connects and reads every data point of the profile; the device view as it stands then.
+  std::shared_ptr<ui::workflows::FixedDeviceViewAccess> openDeviceView() {
+    auto connected = runTask(services->connectToDevice());
+    if (!connected.isSuccess()) return nullptr;
+    device = *connected.successResponse();
+    auto read = runTask(services->readConfiguration(device, {}, profile->getQvProperties(PhysicalChannel::servicePlug)));
+    if (!read.isSuccess()) return nullptr;
+    return std::make_shared<ui::workflows::FixedDeviceViewAccess>(device, *read.successResponse(), services);
+  }
+  DeviceProperty property(const std::string& name) const { return *profile->getDevicePropertyByName(name); }
+  // The value the device holds now, read over the bus.
+  DevicePropertyValue deviceValue(const std::string& name) {
+    auto read = runTask(services->readConfiguration(device, {}, {property(name)}));
+    return *read.successResponse()->propertyToValue().get(property(name));
+  }
+
+  qvbus::Simulator bus;
+  DeviceProfilePtr profile;
+  std::shared_ptr<simulation::ProfileDeviceState> deviceState;
+  std::shared_ptr<usb::YknSerialChannelWrapper> wrapper =
+      std::make_shared<usb::YknSerialChannelWrapper>(usb::UsbGateway{bus.slavePath(), "YKN", "sim"});
+  std::shared_ptr<usb::UsbDeviceConnector> connector = std::make_shared<usb::UsbDeviceConnector>(
+      wrapper,
+      usb::UsbDeviceConnector::Dependencies{std::make_shared<BusActuatorProfiles>(), UiProfileRepositoryImpl::deliveredOnly(),
+                                            makeConnectionStateListener(), nullptr},
+      [] {});
+  std::shared_ptr<FlakyConnector> flakyConnector = std::make_shared<FlakyConnector>(connector);
+  std::shared_ptr<RecordingLogSearch> logSearch = std::make_shared<RecordingLogSearch>();
+  std::shared_ptr<DeviceServices> services = std::make_shared<DeviceServices>(DeviceServicesDependencies{
+      flakyConnector, logSearch, std::make_shared<OfflineDeviceDataService>(), std::make_shared<WakelockServiceImpl>(),
+      std::make_shared<DebugDataServiceImpl>(makeConnectionTypeService()), nullptr, nullptr});
+  HalvexDevicePtr device;
+};
+
+}  // namespace halvex::test
