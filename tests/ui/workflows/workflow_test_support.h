@@ -1,184 +1,170 @@
 #pragma once
-// Shared by the workflow tests: a gateway with one simulated device behind a pseudo-terminal,
-// reached through the real USB connector and DeviceServices, and a log search that records the
-// workflow events.
-#include <gtest/gtest.h>
-
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "application/debug_data/debug_data_service.h"
 #include "application/device_connection/connection_holders.h"
 #include "application/device_data/device_data_service.h"
-#include "application/javascript/javascript_executor.h"
 #include "application/log_search/log_search_events_service.h"
-#include "application/profiles/dynamic_ui_engine/profile_ui_model_builder.h"
-#include "cloud_communication/log_search/log_search_events_service.h"
-#include "device_communication/connectivity/usb/address_mode.h"
-#include "device_communication/connectivity/usb/qv_bus/qv_login_value.h"
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
 #include "device_communication/device/device_services.h"
 #include "infrastructure/platform/platform_services_impl.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
 #include "qvbus_simulator/profile_device.h"
 #include "qvbus_simulator/qvbus_simulator.h"
+#include "simulated_bus_actuator.h"
 #include "support/event_loop.h"
+#include "ui/workflows/frame/device_view_access.h"
 
 namespace halvex::test {
 
-// The delivered device profiles as the bus side reads them.
-class DeliveredBusProfiles final : public DeviceProfileRepository {
-public:
-  QCoro::Task<DeviceProfilePtr> load(std::string name) override {
-    auto profile = simulation::loadProfileFile(std::string(HALVEX_SOURCE_DIR) + "/assets/profiles/device_profiles", name);
-    co_return profile ? std::make_shared<const DeviceProfile>(*profile) : DeviceProfilePtr();
-  }
-  QCoro::Task<DeviceProfilePtr> loadInternalProfile(std::string name) override { return load(std::move(name)); }
-  QCoro::Task<DeviceProfilePtr> loadExternalProfile(std::string) override { co_return DeviceProfilePtr(); }
-  QCoro::Task<std::vector<std::string>> getInternalProfileNames() override { co_return std::vector<std::string>{}; }
-  void setValidExternalDeviceProfiles(std::map<std::string, DeviceProfilePtr>) override {}
-};
-
-// One workflow event as the log search was asked to submit it.
-struct WorkflowEvent {
-  std::string kind;  // "started", "completed", "cancelled", "error"
-  std::string workflow;
-  std::optional<std::string> context;
-  std::exception_ptr failure;
-  std::optional<int> status;
-};
-
-class RecordingWorkflowEvents final : public cloud::LogSearchEventsService {
+// Keeps the workflow events as "<event id>[:<step>]", in order.
+class RecordingLogSearch final : public cloud::LogSearchEventsService {
 public:
   QCoro::Task<void> submitLogs(std::vector<logging::LogEvent>, std::optional<CorrelationId>) override { co_return; }
-  QCoro::Task<void> submitAppCrashed(std::optional<CorrelationId>, const UnrecoverableError&, std::string) override { co_return; }
+  QCoro::Task<void> submitAppCrashed(std::optional<CorrelationId>, const UnrecoverableError&, std::string) override {
+    co_return;
+  }
   QCoro::Task<void> submitRenderingError(std::optional<CorrelationId>, const RenderingError&, std::string) override {
     co_return;
   }
   QCoro::Task<void> submitRuntimeError(std::optional<CorrelationId>, const UncategorizedError&, std::string) override {
     co_return;
   }
-  QCoro::Task<void> submitWorkflowStarted(std::optional<CorrelationId>, DeviceMetadataPtr, std::string workflow,
-                                          std::optional<std::string> context) override {
-    events.push_back({"started", workflow, context, nullptr, std::nullopt});
+  QCoro::Task<void> submitWorkflowCompleted(std::optional<CorrelationId> id, DeviceMetadataPtr, std::string workflow,
+                                            std::optional<std::string> context,
+                                            std::optional<std::chrono::milliseconds>) override {
+    record(workflow + "_COMPLETED", context, id);
     co_return;
   }
-  QCoro::Task<void> submitWorkflowCompleted(std::optional<CorrelationId>, DeviceMetadataPtr, std::string workflow,
-                                            std::optional<std::string> context, std::optional<std::chrono::milliseconds>) override {
-    events.push_back({"completed", workflow, context, nullptr, std::nullopt});
+  QCoro::Task<void> submitWorkflowCancelled(std::optional<std::string> context, std::optional<CorrelationId> id,
+                                            DeviceMetadataPtr, std::string workflow) override {
+    record(workflow + "_CANCELLED", context, id);
     co_return;
   }
-  QCoro::Task<void> submitWorkflowCancelled(std::optional<std::string> context, std::optional<CorrelationId>, DeviceMetadataPtr,
-                                            std::string workflow) override {
-    events.push_back({"cancelled", workflow, context, nullptr, std::nullopt});
-    co_return;
-  }
-  QCoro::Task<void> submitWorkflowError(std::optional<CorrelationId>, DeviceMetadataPtr, std::exception_ptr failure,
+  QCoro::Task<void> submitWorkflowError(std::optional<CorrelationId> id, DeviceMetadataPtr, std::exception_ptr,
                                         std::string workflow, std::optional<std::string> context,
                                         std::optional<int> status) override {
-    events.push_back({"error", workflow, context, failure, status});
+    record(workflow + "_ERROR" + (status ? "/" + std::to_string(*status) : std::string()), context, id);
     co_return;
   }
-  // "kind workflow context" per event, for comparing whole sequences.
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    for (const auto& e : events) out.push_back(e.kind + " " + e.workflow + (e.context ? " " + *e.context : ""));
-    return out;
+  std::vector<std::string> events;
+  std::vector<std::optional<CorrelationId>> correlationIds;
+
+private:
+  void record(std::string id, const std::optional<std::string>& context, std::optional<CorrelationId> correlationId) {
+    events.push_back(context ? id + ":" + *context : id);
+    correlationIds.push_back(std::move(correlationId));
   }
-  std::vector<WorkflowEvent> events;
 };
 
-// A YKN gateway on its own pseudo-terminal with one device at the point-to-point address.
-class SimulatedGateway {
+// A device whose next reads or writes fail as told; everything else goes to the real one.
+class FlakyDevice final : public HalvexDevice {
 public:
-  SimulatedGateway() { runTask(connector->open()); }
-  ~SimulatedGateway() { runTask(wrapper->close()); }
+  explicit FlakyDevice(HalvexDevicePtr real) : real_(std::move(real)) {}
+  DeviceProfilePtr deviceProfile() const override { return real_->deviceProfile(); }
+  const UiProfile& uiProfile() const override { return real_->uiProfile(); }
+  DeviceMetadataPtr metadata() const override { return real_->metadata(); }
+  PhysicalChannel physicalChannel() const override { return real_->physicalChannel(); }
+  QCoro::Task<DeviceConfiguration> readConfiguration(std::vector<DeviceProperty> properties) override {
+    ++reads;
+    if (failingReads > 0) {
+      --failingReads;
+      throw GeneralDeviceCommunicationException("read failed");
+    }
+    co_return co_await real_->readConfiguration(std::move(properties));
+  }
+  QCoro::Task<PropertyToValueMap> writeConfiguration(PropertyToValueMap values) override {
+    ++writes;
+    written.push_back(values);
+    if (!writeFailures.empty()) {
+      auto failure = writeFailures.front();
+      writeFailures.erase(writeFailures.begin());
+      std::rethrow_exception(failure);
+    }
+    co_return co_await real_->writeConfiguration(std::move(values));
+  }
+  int failingReads = 0;
+  std::vector<std::exception_ptr> writeFailures;
+  int reads = 0;
+  int writes = 0;
+  std::vector<PropertyToValueMap> written;
 
-  uint8_t busCode() const { return usb::busCode(usb::AddressMode::pp); }
-  std::shared_ptr<simulation::ProfileDeviceState> install(const std::string& profileName, SerialNumber serial,
-                                                          const std::string& type,
-                                                          std::map<std::string, DevicePropertyValue> values = {}) {
-    auto profile = simulation::loadProfileFile(std::string(HALVEX_SOURCE_DIR) + "/assets/profiles/device_profiles", profileName);
-    if (!profile) {
-      ADD_FAILURE() << "no profile " << profileName;
-      return nullptr;
+private:
+  HalvexDevicePtr real_;
+};
+
+// Hands out one FlakyDevice around whatever the real connector connects.
+class FlakyConnector final : public DeviceConnector {
+public:
+  explicit FlakyConnector(std::shared_ptr<DeviceConnector> real) : real_(std::move(real)) {}
+  QCoro::Task<HalvexDevicePtr> connect() override {
+    auto device = co_await real_->connect();
+    if (!flaky || flakyOf_ != device) {
+      flaky = std::make_shared<FlakyDevice>(device);
+      flakyOf_ = device;
     }
-    auto state = simulation::installProfileDevice(bus, busCode(), *profile, {serial, type, std::move(values)});
-    // Like a real device, it takes writes only after the bus login with its unlock value.
-    bus.withDevice(busCode(), [&state](qvbus::Device&) {
-      state->standard->loginValue = usb::QvLoginValue::configured();
-      state->standard->loginRequired = true;
-    });
-    return state;
+    co_return HalvexDevicePtr(flaky);  // a copy: GCC 12 would move the member out
   }
-  HalvexDevicePtr connect() {
+  QCoro::Task<void> disconnect() override { co_await real_->disconnect(); }
+  QCoro::Task<DeviceCommunicationError> onException(DeviceCommunicationError error) override {
+    co_return co_await real_->onException(std::move(error));
+  }
+  HalvexDeviceTransferType transferType() const override { return real_->transferType(); }
+  QCoro::Task<void> onAfterRead() override { co_await real_->onAfterRead(); }
+  QCoro::Task<void> onAfterWrite(bool flag) override { co_await real_->onAfterWrite(flag); }
+  std::shared_ptr<FlakyDevice> flaky;
+
+private:
+  std::shared_ptr<DeviceConnector> real_;
+  HalvexDevicePtr flakyOf_;
+};
+
+// The delivered bus actuator profile on the simulated line, read whole through DeviceServices.
+class BusWorkflowFixture {
+public:
+  BusWorkflowFixture() {
+    profile = std::make_shared<const DeviceProfile>(
+        *simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", "PROFILE_DDV_01_000001"));
+    deviceState = simulation::installProfileDevice(bus, busCode(usb::AddressMode::pp), *profile,
+                                                   {SimulatedBusActuator::serialNumber(), SimulatedBusActuator::kType, {}});
+    runTask(connector->open());
+  }
+  ~BusWorkflowFixture() { runTask(wrapper->close()); }
+
+  // Connects and reads every data point of the profile; the device view as it stands then.
+  std::shared_ptr<ui::workflows::FixedDeviceViewAccess> openDeviceView() {
     auto connected = runTask(services->connectToDevice());
-    if (!connected.isSuccess()) {
-      ADD_FAILURE() << connected.errorResponse()->toString();
-      return nullptr;
-    }
-    return *connected.successResponse();
+    if (!connected.isSuccess()) return nullptr;
+    device = *connected.successResponse();
+    auto read = runTask(services->readConfiguration(device, {}, profile->getQvProperties(PhysicalChannel::servicePlug)));
+    if (!read.isSuccess()) return nullptr;
+    return std::make_shared<ui::workflows::FixedDeviceViewAccess>(device, *read.successResponse(), services);
   }
-  // Every bus data point of the device, as a read flow would give the device view.
-  DeviceConfiguration readAll(const HalvexDevicePtr& device) {
-    auto read = runTask(
-        services->readConfiguration(device, {}, device->deviceProfile()->getQvProperties(PhysicalChannel::servicePlug)));
-    EXPECT_TRUE(read.isSuccess()) << (read.isError() ? read.errorResponse()->toString() : "");
-    return *read.successResponse();
-  }
-  std::optional<DevicePropertyValue> readOne(const HalvexDevicePtr& device, const std::string& name) {
-    auto property = device->deviceProfile()->getDevicePropertyByName(name);
-    if (!property) return std::nullopt;
-    auto read = runTask(services->readConfiguration(device, {}, {*property}));
-    if (!read.isSuccess()) return std::nullopt;
-    return read.successResponse()->getValue(*property);
+  DeviceProperty property(const std::string& name) const { return *profile->getDevicePropertyByName(name); }
+  // The value the device holds now, read over the bus.
+  DevicePropertyValue deviceValue(const std::string& name) {
+    auto read = runTask(services->readConfiguration(device, {}, {property(name)}));
+    return *read.successResponse()->propertyToValue().get(property(name));
   }
 
   qvbus::Simulator bus;
+  DeviceProfilePtr profile;
+  std::shared_ptr<simulation::ProfileDeviceState> deviceState;
   std::shared_ptr<usb::YknSerialChannelWrapper> wrapper =
       std::make_shared<usb::YknSerialChannelWrapper>(usb::UsbGateway{bus.slavePath(), "YKN", "sim"});
   std::shared_ptr<usb::UsbDeviceConnector> connector = std::make_shared<usb::UsbDeviceConnector>(
       wrapper,
-      usb::UsbDeviceConnector::Dependencies{std::make_shared<DeliveredBusProfiles>(), UiProfileRepositoryImpl::deliveredOnly(),
+      usb::UsbDeviceConnector::Dependencies{std::make_shared<BusActuatorProfiles>(), UiProfileRepositoryImpl::deliveredOnly(),
                                             makeConnectionStateListener(), nullptr},
       [] {});
-  std::shared_ptr<ConnectionTypeService> connectionType = makeConnectionTypeService();
+  std::shared_ptr<FlakyConnector> flakyConnector = std::make_shared<FlakyConnector>(connector);
+  std::shared_ptr<RecordingLogSearch> logSearch = std::make_shared<RecordingLogSearch>();
   std::shared_ptr<DeviceServices> services = std::make_shared<DeviceServices>(DeviceServicesDependencies{
-      connector, std::make_shared<cloud::OfflineLogSearchEventsService>(), std::make_shared<OfflineDeviceDataService>(),
-      std::make_shared<WakelockServiceImpl>(), std::make_shared<DebugDataServiceImpl>(connectionType), nullptr, nullptr});
+      flakyConnector, logSearch, std::make_shared<OfflineDeviceDataService>(), std::make_shared<WakelockServiceImpl>(),
+      std::make_shared<DebugDataServiceImpl>(makeConnectionTypeService()), nullptr, nullptr});
+  HalvexDevicePtr device;
 };
-
-// Numbers written as in English.
-inline std::shared_ptr<const units::LocalizedNumberRounder> englishNumbers() {
-  return std::make_shared<const units::LocalizedNumberRounder>([] { return std::string("en_US"); });
-}
-
-// The device view's model of a device, as it builds it.
-inline std::function<ProfileUiModel(const DeviceConfiguration&)> profileUiModelsOf(HalvexDevicePtr device) {
-  auto executor = std::make_shared<JavaScriptExecutor>();
-  return [device, executor](const DeviceConfiguration& configuration) {
-    BuildProfileUiModelUseCase::Input input(executor, configuration, device->uiProfile(), device->metadata()->isPowered(), {});
-    return BuildProfileUiModelUseCase(input, englishNumbers()).execute();
-  };
-}
-
-// The value-editing stand-in: the parameter's outputs take the entered number or text.
-inline std::optional<PropertyToValueMap> setOutputs(const DeviceConfiguration& configuration, const DisplayParameter& parameter,
-                                                    const std::string& value) {
-  PropertyToValueMap changes;
-  for (const auto& output : parameter.outputDeviceProperties) {
-    const auto current = configuration.getValue(output);
-    if (current && std::holds_alternative<NumberPropertyValue>(*current)) {
-      changes.set(output, NumberPropertyValue{std::stod(value)});
-    } else {
-      changes.set(output, StringPropertyValue{value});
-    }
-  }
-  if (changes.empty()) return std::nullopt;
-  return changes;
-}
 
 }  // namespace halvex::test

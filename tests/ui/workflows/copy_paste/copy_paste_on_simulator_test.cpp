@@ -3,7 +3,7 @@
 #include "shared/exceptions/thrown.h"
 #include "support/recording_logger.h"
 #include "ui/workflows/copy_paste/copy_paste_configuration_cubit.h"
-#include "ui/workflows/workflow_test_support.h"
+#include "ui/workflows/simulated_workflow_support.h"
 
 namespace halvex::copy_paste {
 namespace {

@@ -3,7 +3,7 @@
 #include "application/workflows/mid/mid_exceptions.h"
 #include "shared/exceptions/thrown.h"
 #include "ui/workflows/mid/mid_activation_cubit.h"
-#include "ui/workflows/workflow_test_support.h"
+#include "ui/workflows/simulated_workflow_support.h"
 
 namespace halvex::mid {
 namespace {

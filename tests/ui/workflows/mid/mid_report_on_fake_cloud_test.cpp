@@ -11,7 +11,7 @@
 #include "shared/exceptions/thrown.h"
 #include "support/recording_logger.h"
 #include "ui/workflows/mid/mid_report_cubit.h"
-#include "ui/workflows/workflow_test_support.h"
+#include "ui/workflows/simulated_workflow_support.h"
 
 namespace halvex::mid {
 namespace {

@@ -3,7 +3,7 @@
 #include "cloud_communication/cloud_fixture.h"
 #include "shared/exceptions/thrown.h"
 #include "ui/workflows/ownership/manage_digital_ownership_cubit.h"
-#include "ui/workflows/workflow_test_support.h"
+#include "ui/workflows/simulated_workflow_support.h"
 
 namespace halvex::ownership {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "application/workflows/trivex/trivex_device_check.h"
 #include "ui/workflows/trivex/trivex_commissioning_cubit.h"
-#include "ui/workflows/workflow_test_support.h"
+#include "ui/workflows/simulated_workflow_support.h"
 
 namespace halvex::trivex {
 namespace {

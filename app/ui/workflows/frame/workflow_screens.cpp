@@ -1,0 +1,134 @@
+#include "ui/workflows/frame/workflow_screens.h"
+
+#include <typeinfo>
+#include <vector>
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "application/cloud_communication/halvex_cloud_exception.h"
+#include "halvex_ui_library/buttons/primary_destructive_button.h"
+#include "halvex_ui_library/buttons/secondary_button.h"
+#include "halvex_ui_library/dialog/halvex_dialog.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/icons/halvex_icons.h"
+#include "ui/common/common_widgets.h"
+
+namespace halvex::ui::workflows {
+
+using ui_library::StyledText;
+
+WorkflowCompletedWidget::WorkflowCompletedWidget(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
+                                                 std::optional<QString> title, std::optional<QString> message,
+                                                 bool hideCompletedText, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("workflowCompleted");
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  column->addStretch();
+  auto* heading = new StyledText(title.value_or(qtext(texts.success()) + "!"), theme.textTheme.titleLarge, 0, Qt::AlignCenter);
+  heading->setObjectName("completedTitle");
+  column->addWidget(heading);
+  column->addWidget(new ui_library::HalvexIcon(ui_library::HalvexIcons::filledCircleCheckmarkLight, 96,
+                                               theme.semanticColors().success.value),
+                    0, Qt::AlignHCenter);
+  const auto grey = theme.textTheme.bodyLarge.withColor(ui_library::palette::grey);
+  if (!hideCompletedText) {
+    auto* completed = new StyledText(qtext(texts.workflowCompleted()), grey, 0, Qt::AlignCenter);
+    completed->setObjectName("completedText");
+    column->addWidget(completed);
+  }
+  if (message) {
+    auto* text = new StyledText(*message, grey, 0, Qt::AlignCenter);
+    text->setObjectName("completedMessage");
+    column->addWidget(text);
+  }
+  column->addStretch();
+  scroll->setWidget(inner);
+  outer->addWidget(scroll);
+}
+
+namespace {
+std::vector<WorkflowErrorMessageRule>& extraRules() {
+  static std::vector<WorkflowErrorMessageRule> rules;
+  return rules;
+}
+
+template <typename Kind>
+bool isExactly(const std::exception_ptr& failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return typeid(e) == typeid(Kind);
+  } catch (...) {
+  }
+  return false;
+}
+}  // namespace
+
+void addWorkflowErrorMessage(WorkflowErrorMessageRule rule) { extraRules().push_back(std::move(rule)); }
+
+std::string workflowErrorMessage(const l10n::AppLocalizations& texts, const std::exception_ptr& failure) {
+  const std::string general(texts.notPossibleToCompleteWorkflow());
+  if (isExactly<cloud::CloudUnavailableException>(failure)) return general + "\n" + std::string(texts.cloudUnderMaintenance());
+  if (isExactly<cloud::DeviceHasClaimingProtectionException>(failure))
+    return general + "\n" + std::string(texts.claimingProtectionActive());
+  for (const auto& rule : extraRules())
+    if (auto message = rule(texts, failure)) return *message;
+  return general;
+}
+
+WorkflowErrorWidget::WorkflowErrorWidget(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
+                                         std::exception_ptr failure, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("workflowError");
+  auto* outer = new QVBoxLayout(this);
+  auto* box = new QWidget(this);
+  box->setMaximumWidth(300);
+  auto* column = new QVBoxLayout(box);
+  column->addWidget(new StyledText(qtext(texts.error()), theme.textTheme.titleSmall, 1, Qt::AlignCenter));
+  auto* message = new StyledText(qtext(workflowErrorMessage(texts, failure)),
+                                 theme.textTheme.bodyLarge.withColor(ui_library::palette::grey), 0, Qt::AlignCenter);
+  message->setObjectName("errorMessage");
+  column->addWidget(message);
+  column->addWidget(new ui_library::HalvexIcon(ui_library::HalvexIcons::attention, 96, theme.semanticColors().error.value),
+                    0, Qt::AlignHCenter);
+  outer->addStretch();
+  outer->addWidget(box, 0, Qt::AlignHCenter);
+  outer->addStretch();
+}
+
+void showAreYouSureYouWantToCancelDialog(ui_library::HalvexPopup& popup, const ui_library::Theme& theme,
+                                         const l10n::AppLocalizations& texts, std::function<void()> onConfirm,
+                                         std::optional<QString> content) {
+  auto* handle = &popup;
+  ui_library::ButtonOptions yes;
+  yes.text = qtext(texts.yes());
+  // The popup goes first: confirming often closes the workflow that owns the handle.
+  yes.onPressed = [handle, onConfirm = std::move(onConfirm)] {
+    const auto confirm = onConfirm;
+    handle->remove();
+    if (confirm) confirm();
+  };
+  ui_library::ButtonOptions no;
+  no.text = qtext(texts.no());
+  no.onPressed = [handle] { handle->remove(); };
+  ui_library::HalvexDialogOptions options;
+  options.icon = new ui_library::HalvexIcon(ui_library::HalvexIcons::attention, 36, theme.semanticColors().error.value);
+  options.primaryButton = new ui_library::PrimaryDestructiveButton(theme, yes);
+  options.primaryButton->setObjectName("discardYes");
+  options.secondaryButton = new ui_library::SecondaryButton(theme, no);
+  options.secondaryButton->setObjectName("discardNo");
+  auto* text = new StyledText(content.value_or(qtext(texts.cancelWriteDialogContent())), theme.dialogContentStyle, 0);
+  auto* dialog = ui_library::HalvexDialog::error(theme, qtext(texts.cancelWriteDialogTitle()), text, options);
+  dialog->setObjectName("discardDialog");
+  popup.show(dialog);
+}
+
+}  // namespace halvex::ui::workflows

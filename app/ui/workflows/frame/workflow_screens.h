@@ -1,0 +1,46 @@
+#pragma once
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QWidget>
+
+#include "halvex_ui_library/overlays/halvex_popup.h"
+#include "halvex_ui_library/theme/theme.h"
+#include "l10n/app_localizations.h"
+
+namespace halvex::ui::workflows {
+
+// The success screen: the title (or "Success!"), the check mark, "Workflow completed" unless
+// hidden, and the message when there is one.
+class WorkflowCompletedWidget final : public QWidget {
+  Q_OBJECT
+public:
+  WorkflowCompletedWidget(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
+                          std::optional<QString> title = std::nullopt, std::optional<QString> message = std::nullopt,
+                          bool hideCompletedText = false, QWidget* parent = nullptr);
+};
+
+// The error screen's message, chosen by the failure's exact kind: a kind derived from a listed
+// one gets the general message. Other workflows add their kinds with `addWorkflowErrorMessage`.
+std::string workflowErrorMessage(const l10n::AppLocalizations& texts, const std::exception_ptr& failure);
+using WorkflowErrorMessageRule = std::function<std::optional<std::string>(const l10n::AppLocalizations&, const std::exception_ptr&)>;
+void addWorkflowErrorMessage(WorkflowErrorMessageRule rule);
+
+// The error screen: "Error", the message in grey and the exclamation mark, at most 300 wide.
+class WorkflowErrorWidget final : public QWidget {
+  Q_OBJECT
+public:
+  WorkflowErrorWidget(const ui_library::Theme& theme, const l10n::AppLocalizations& texts, std::exception_ptr failure,
+                      QWidget* parent = nullptr);
+};
+
+// Asks before unwritten changes are discarded: "Yes" runs `onConfirm` and removes the popup, "No"
+// only removes it. Shown through `popup` (one at a time: it replaces what that handle shows).
+void showAreYouSureYouWantToCancelDialog(ui_library::HalvexPopup& popup, const ui_library::Theme& theme,
+                                         const l10n::AppLocalizations& texts, std::function<void()> onConfirm,
+                                         std::optional<QString> content = std::nullopt);
+
+}  // namespace halvex::ui::workflows
