@@ -15,28 +15,20 @@
 #include "ui/maintenance_notification/maintenance_notification_card.h"
 #include "ui/version_checker/version_checker_views.h"
 #include "ui_gallery/gallery.h"
+#include "ui_gallery/gallery_support.h"
 #include "ui_gallery/shell_stand_ins.h"
 
 namespace halvex::gallery {
-namespace {
-
-using namespace ui_library;
-using namespace ui;
-bool is(const QString& state, const char* name) { return state == QLatin1String(name); }
 
 std::shared_ptr<const l10n::AppLocalizations> english() {
   static auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
   return texts;
 }
 
-// Everything a shot needs stays alive until the program ends.
-template <typename T>
-std::shared_ptr<T> keep(std::shared_ptr<T> object) {
-  static std::vector<std::shared_ptr<void>> kept;
-  kept.push_back(object);
-  return object;
-}
+namespace {
 
+using namespace ui_library;
+using namespace ui;
 const std::string kStatusPage = "https://status.halvex.example/";
 
 std::shared_ptr<MaintenanceNotificationCubit> maintenanceIn(cloud::CloudStatus status) {
