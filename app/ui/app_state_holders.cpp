@@ -15,6 +15,9 @@ AppStateHolders*& installed() {
 AppStateHolders::~AppStateHolders() {
   if (installed() == this) installed() = nullptr;
   if (maintenance_) maintenance_->close();
+  if (authentication_) authentication_->close();
+  if (license_) license_->close();
+  if (generalSettings_) generalSettings_->close();
   if (versionChecker_) versionChecker_->close();
   if (screen_) screen_->close();
   if (navigation_) navigation_->close();
@@ -51,6 +54,36 @@ std::shared_ptr<MaintenanceNotificationCubit> AppStateHolders::maintenanceNotifi
                                                         env::HalvexUrls::cloudMaintenanceStatusUrl());
   }
   return maintenance_;
+}
+
+std::shared_ptr<AuthenticationCubit> AppStateHolders::authenticationCubit() {
+  if (!authentication_) {
+    auto locator = ioc::serviceLocator();
+    authentication_ = std::make_shared<AuthenticationCubit>(locator->get<cloud::AuthenticationService>(),
+                                                            locator->get<cloud::RemoteLogoutListener>(),
+                                                            locator->get<report::ReportService>());
+  }
+  return authentication_;
+}
+
+std::shared_ptr<LicenseAgreementCubit> AppStateHolders::licenseAgreementCubit() {
+  if (!license_) {
+    auto locator = ioc::serviceLocator();
+    license_ = std::make_shared<LicenseAgreementCubit>(locator->get<cloud::VersionCheckerService>(),
+                                                       locator->get<app_configuration::LicenseAgreementService>());
+    license_->start();
+  }
+  return license_;
+}
+
+std::shared_ptr<GeneralSettingsCubit> AppStateHolders::generalSettingsCubit() {
+  if (!generalSettings_) {
+    auto locator = ioc::serviceLocator();
+    generalSettings_ = std::make_shared<GeneralSettingsCubit>(locator->get<cloud::AuthenticationService>(),
+                                                              locator->get<settings::GeneralSettingsServices>(),
+                                                              locator->get<report::ReportService>());
+  }
+  return generalSettings_;
 }
 
 AppStateHolders& AppStateHolders::current() {

@@ -23,12 +23,6 @@ namespace {
 
 using namespace ui_library;
 using namespace ui;
-std::shared_ptr<const l10n::AppLocalizations> english() { return englishTexts(); }
-template <typename T>
-std::shared_ptr<T> keep(std::shared_ptr<T> object) {
-  return keepAlive(std::move(object));
-}
-
 const std::string kStatusPage = "https://status.halvex.example/";
 
 std::shared_ptr<MaintenanceNotificationCubit> maintenanceIn(cloud::CloudStatus status) {

@@ -51,6 +51,7 @@ const std::vector<GalleryEntry>& catalogue() {
     addShellEntries(all);
     addManufacturingEntries(all);
     addConnectEntries(all);
+    addAuthenticationEntries(all);
     return all;
   }();
   return entries;

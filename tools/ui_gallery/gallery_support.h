@@ -16,12 +16,19 @@ inline std::shared_ptr<const l10n::AppLocalizations> englishTexts() {
   return texts;
 }
 
+inline std::shared_ptr<const l10n::AppLocalizations> english() { return englishTexts(); }
+
 // Everything a shot needs stays alive until the program ends.
 template <typename T>
 std::shared_ptr<T> keepAlive(std::shared_ptr<T> object) {
   static std::vector<std::shared_ptr<void>> kept;
   kept.push_back(object);
   return object;
+}
+
+template <typename T>
+std::shared_ptr<T> keep(std::shared_ptr<T> object) {
+  return keepAlive(std::move(object));
 }
 
 }  // namespace halvex::gallery

@@ -23,24 +23,6 @@ protected:
   }
 };
 
-// The confirm glyph as a plain icon button.
-class ConfirmButton : public HalvexIcon {
-public:
-  ConfirmButton(QColor color, std::function<void()> onPressed, QWidget* parent)
-      : HalvexIcon(HalvexIcons::ok, 32, color, parent), onPressed_(std::move(onPressed)) {
-    setCursor(Qt::PointingHandCursor);
-    setObjectName("confirmButton");
-  }
-
-protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) onPressed_();
-  }
-
-private:
-  std::function<void()> onPressed_;
-};
-
 }  // namespace
 
 Expandable::Expandable(const Theme& theme, ExpandableOptions options, QWidget* parent)
@@ -69,10 +51,11 @@ Expandable::Expandable(const Theme& theme, ExpandableOptions options, QWidget* p
     options_.editor->setParent(body_);
     bodyRow->addWidget(options_.editor, 1);
   }
-  confirm_ = new ConfirmButton(theme.colorScheme.secondary, [this] {
+  confirm_ = new TappableIcon(HalvexIcons::ok, 32, theme.colorScheme.secondary, [this] {
     if (options_.onSubmit) options_.onSubmit(options_.textController ? options_.textController->text() : QString());
     setExpanded(false);
   }, body_);
+  confirm_->setObjectName("confirmButton");
   bodyRow->addWidget(confirm_, 0, Qt::AlignVCenter);
   body_->hide();
   auto* column = new QVBoxLayout(this);

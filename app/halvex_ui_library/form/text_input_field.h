@@ -41,6 +41,10 @@ public:
   QString text() const { return edit_->text(); }
   void setText(const QString& text);
   QLineEdit* lineEdit() const { return edit_; }
+  void setRecommendation(QString recommendation) {
+    options_.recommendation = std::move(recommendation);
+    update();
+  }
   // Rebuilds with a new error text (none: the normal look).
   void setErrorText(std::optional<QString> errorText);
   const TextInputFieldOptions& options() const { return options_; }

@@ -1,5 +1,7 @@
 #include "halvex_ui_library/icons/halvex_icon.h"
 
+#include <QMouseEvent>
+
 #include <QPainter>
 
 namespace halvex::ui_library {
@@ -56,6 +58,16 @@ void HalvexStatusIcon::paintEvent(QPaintEvent*) {
   painter.setBrush(surface_);
   painter.drawEllipse(badge.center(), circle / 2, circle / 2);
   HalvexIcons::paint(painter, badge, HalvexIcons::unavailable, badgeColor_);
+}
+
+TappableIcon::TappableIcon(Glyph icon, double size, std::optional<QColor> color, std::function<void()> onTap,
+                           QWidget* parent)
+    : HalvexIcon(icon, size, color, parent), onTap_(std::move(onTap)) {
+  setCursor(Qt::PointingHandCursor);
+}
+
+void TappableIcon::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && onTap_) onTap_();
 }
 
 }  // namespace halvex::ui_library

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QWidget>
 
 #include <optional>
@@ -32,6 +33,20 @@ private:
   double size_;
   std::optional<QColor> color_;
   QColor fallbackColor_ = Qt::black;
+};
+
+// A glyph that runs an action when clicked (a plain icon button: pointer cursor, no frame).
+class TappableIcon : public HalvexIcon {
+  Q_OBJECT
+public:
+  TappableIcon(Glyph icon, double size, std::optional<QColor> color, std::function<void()> onTap,
+               QWidget* parent = nullptr);
+
+protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+  std::function<void()> onTap_;
 };
 
 // A glyph at 36 with the "unavailable" badge at its bottom-right corner.

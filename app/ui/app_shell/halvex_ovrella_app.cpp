@@ -5,6 +5,7 @@
 #include "application/services/help_resources_service/help_resources_service.h"
 #include "cloud_communication/api_factory/client_api_factory.h"
 #include "cloud_communication/feed/feed_api.h"
+#include "halvex_ui_library/helpers/screen_type.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/theme/text_style.h"
 #include "hostlink/user_locale_settings.h"
@@ -13,7 +14,10 @@
 #include "shared/async/tasks.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
+#include "ui/authentication/login_screen.h"
 #include "ui/common/common_widgets.h"
+#include "ui/licence_agreement/licence_agreement_views.h"
+#include "ui/settings/settings_tab.h"
 #include "ui/common/exit_app.h"
 #include "ui/connect_hub/connect_device_widget.h"
 #include "ui/feed/feed_screen.h"
@@ -42,16 +46,6 @@ QWidget* namedPage(const Theme& theme, QString title) {
   column->addWidget(new StyledText(title, theme.textTheme.titleLarge, 1));
   column->addStretch(1);
   return new ResponsiveHorizontalPadding(page);
-}
-
-QCoro::Task<void> applyStoredLanguage(QPointer<HalvexOvrellaApp> app,
-                                      std::shared_ptr<settings::GeneralSettingsServices> settings,
-                                      std::function<void(std::shared_ptr<const l10n::AppLocalizations>)> apply) {
-  const std::string system = hostlink::UserLocaleSettings().localeName();
-  auto reading = settings->getAppLanguage(system);
-  const settings::AppLanguage language = co_await std::move(reading);
-  if (!app) co_return;
-  apply(l10n::lookupAppLocalizations(l10n::Locale::parse(settings::appLanguageCode(language))));
 }
 
 // The DEBUG banner's tap: shows or hides the statistics overlay.
@@ -101,16 +95,54 @@ HalvexOvrellaApp::HalvexOvrellaApp(const startup::AppColors& colors, QWidget* pa
   setPalette(palette);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  rootView_ = new NavigatorView(root_, [this](const std::string& name, const RouteArguments&) { return buildRoute(name); });
+  rootView_ = new NavigatorView(root_, [this](const std::string& name, const RouteArguments& arguments) {
+    return buildRoute(name, arguments);
+  });
   layout->addWidget(rootView_);
+
+  auto screen = holders_->screenCubit();
+  for (TabKind kind : {TabKind::home, TabKind::settings, TabKind::feed}) {
+    authenticationNavigators_.push_back(std::make_unique<AuthenticationNavigator>(
+        screen->state().tabOf(kind)->navigator(), holders_->navigationCubit(),
+        locator->get<cloud::AuthenticationService>()->userStream()));
+  }
+  holders_->authenticationCubit();
+  followLanguage();
+  followLicenseAgreement();
 
   fireAndForget(logoutOnFreshInstall(locator->get<settings::AppInfoRepository>(),
                                      locator->get<cloud::AuthenticationService>()));
+}
+
+void HalvexOvrellaApp::followLanguage() {
+  auto settings = holders_->generalSettingsCubit();
   QPointer<HalvexOvrellaApp> self(this);
-  fireAndForget(applyStoredLanguage(self, locator->get<settings::GeneralSettingsServices>(),
-                                    [self](std::shared_ptr<const l10n::AppLocalizations> texts) {
-                                      if (self) self->setTexts(std::move(texts));
-                                    }));
+  // Later: the change may come from a widget of the main screen that the new texts rebuild.
+  languageStates_ = settings->stream().listen([self](const GeneralSettingsState& state) {
+    if (!state.locale) return;
+    auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse(*state.locale));
+    QMetaObject::invokeMethod(
+        self, [self, texts] { if (self) self->setTexts(texts); }, Qt::QueuedConnection);
+  });
+  fireAndForget(settings->loadLanguageSettings(hostlink::UserLocaleSettings().localeName()));
+}
+
+void HalvexOvrellaApp::followLicenseAgreement() {
+  auto license = holders_->licenseAgreementCubit();
+  licenseStates_ = license->stream().listen([this](const LicenseAgreementState& state) {
+    if (state.kind != LicenseAgreementStateKind::toBeAccepted) return;
+    if (ui_library::isMobile(windowWidthOf(this))) {
+      root_.pushReplacementNamed("/license-agreement", {LicenseAgreementArguments{true}});
+      return;
+    }
+    if (!licensePopup_) licensePopup_ = HalvexPopup::of(this, theme_);
+    if (licensePopup_->isShown()) return;
+    LicenseAgreementViewContext context{theme_, texts_, holders_->licenseAgreementCubit(), appName_, nullptr};
+    auto launcher = ioc::serviceLocator()->get<UrlLauncher>();
+    context.openLink = [launcher](const QUrl& url) { fireAndForget(launcher->launch(url.toString().toStdString())); };
+    HalvexPopup* popup = licensePopup_.get();
+    licensePopup_->show(new LicenseAgreementModal(context, true, [popup] { popup->remove(); }));
+  });
 }
 
 HalvexOvrellaApp::~HalvexOvrellaApp() {
@@ -128,11 +160,23 @@ void HalvexOvrellaApp::setTexts(std::shared_ptr<const l10n::AppLocalizations> te
   layout->removeWidget(rootView_);
   delete rootView_;
   mainScreen_ = nullptr;
-  rootView_ = new NavigatorView(root_, [this](const std::string& name, const RouteArguments&) { return buildRoute(name); });
+  rootView_ = new NavigatorView(root_, [this](const std::string& name, const RouteArguments& arguments) {
+    return buildRoute(name, arguments);
+  });
   layout->addWidget(rootView_);
 }
 
-QWidget* HalvexOvrellaApp::buildRoute(const std::string& name) {
+QWidget* HalvexOvrellaApp::buildRoute(const std::string& name, const RouteArguments& arguments) {
+  if (name == "/license-agreement") {
+    LicenseAgreementArguments shown;
+    if (!arguments.empty() && arguments.front().type() == typeid(LicenseAgreementArguments))
+      shown = std::any_cast<LicenseAgreementArguments>(arguments.front());
+    LicenseAgreementViewContext context{theme_, texts_, holders_->licenseAgreementCubit(), appName_, nullptr};
+    auto launcher = ioc::serviceLocator()->get<UrlLauncher>();
+    context.openLink = [launcher](const QUrl& url) { fireAndForget(launcher->launch(url.toString().toStdString())); };
+    return new LicenseAgreementScreen(
+        context, shown, [this] { root_.pushReplacementNamed("/"); }, [this] { root_.maybePop(); });
+  }
   if (name == "/version-checker") {
     VersionCheckerScreen::Actions actions;
     actions.showMainScreen = [this] { root_.pushReplacementNamed("/"); };
@@ -206,8 +250,9 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
     auto resources = std::make_shared<HelpResourcesCubit>(locator->get<app_configuration::HelpResourcesService>());
     return new HelpScreen(theme_, texts_, help, resources, maintenanceCard());
   };
-  d.routes[TabKind::settings] = [this](const std::string&, const RouteArguments&) {
-    return namedPage(theme_, qtext(texts_->settings()));
+  RouteStack* settingsStack = &d.screen->state().settingsTab()->navigator();
+  d.routes[TabKind::settings] = [this, settingsStack](const std::string& name, const RouteArguments& arguments) {
+    return buildSettingsTabRoute({theme_, texts_, holders_.get(), settingsStack, &root_}, name, arguments);
   };
   d.routes[TabKind::manufacturingTool] = [this, locator](const std::string&, const RouteArguments&) {
     return makeManufacturingToolPage(theme_, texts_, *locator, windowManagerIfAny(*locator));
@@ -215,7 +260,18 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   d.routes[TabKind::versionChecker] = [this, versionCubit](const std::string&, const RouteArguments&) -> QWidget* {
     return new VersionCheckerScreen(theme_, texts_, versionCubit, appName_, {});
   };
+  for (TabKind kind : {TabKind::home, TabKind::settings, TabKind::feed})
+    d.routes[kind] = withAuthentication(kind, d.routes[kind]);
   return d;
+}
+
+RouteBuilder HalvexOvrellaApp::withAuthentication(TabKind tab, RouteBuilder builder) {
+  RouteStack* stack = &holders_->screenCubit()->state().tabOf(tab)->navigator();
+  auto authentication = ioc::serviceLocator()->get<cloud::AuthenticationService>();
+  RouteBuilder login = [this, stack, authentication](const std::string&, const RouteArguments&) -> QWidget* {
+    return new LoginScreen(theme_, texts_, authentication, stack);
+  };
+  return AuthenticationNavigator::routes(login, nullptr, std::move(builder));
 }
 
 }  // namespace halvex::ui

@@ -7,7 +7,9 @@
 #include "application/app_shell/app_shell.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
+#include "halvex_ui_library/overlays/halvex_popup.h"
 #include "ui/app_state_holders.h"
+#include "ui/authentication/authentication_navigator.h"
 #include "ui/main/main_screen.h"
 #include "ui/navigation/navigator_view.h"
 
@@ -28,7 +30,10 @@ public:
   AppStateHolders& holders() { return *holders_; }
 
 private:
-  QWidget* buildRoute(const std::string& name);
+  QWidget* buildRoute(const std::string& name, const RouteArguments& arguments);
+  void followLicenseAgreement();
+  void followLanguage();
+  RouteBuilder withAuthentication(TabKind tab, RouteBuilder builder);
   MainScreenDependencies mainScreenDependencies();
   void setTexts(std::shared_ptr<const l10n::AppLocalizations> texts);
 
@@ -40,6 +45,10 @@ private:
   NavigatorView* rootView_ = nullptr;
   MainScreen* mainScreen_ = nullptr;
   std::string appName_;
+  std::vector<std::unique_ptr<AuthenticationNavigator>> authenticationNavigators_;
+  std::unique_ptr<ui_library::HalvexPopup> licensePopup_;
+  Subscription licenseStates_;
+  Subscription languageStates_;
 };
 
 // The texts of the system language when it is one of the seven, else English.

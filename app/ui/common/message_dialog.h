@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/dialog/halvex_dialog.h"
+#include "halvex_ui_library/theme/theme.h"
+
+namespace halvex::ui {
+
+enum class MessageDialogKind { warning, error, info };
+
+struct MessageDialogButton {
+  MessageDialogButton(QString text, std::function<void()> onPressed, bool destructive = false)
+      : text(std::move(text)), onPressed(std::move(onPressed)), destructive(destructive) {}
+  QString text;
+  std::function<void()> onPressed;
+  bool destructive;
+};
+
+// A button's options with a text and an action (nothing else set).
+ui_library::ButtonOptions buttonOptions(QString text, std::function<void()> onPressed);
+
+// A dialog of the program: the attention glyph at 36 in the kind's colour, a title, a wrapped
+// text and a primary and an optional secondary button; a close button when onClose is given.
+ui_library::HalvexDialog* messageDialog(const ui_library::Theme& theme, MessageDialogKind kind, QString title,
+                                        QString text, MessageDialogButton primary,
+                                        std::optional<MessageDialogButton> secondary = std::nullopt,
+                                        std::function<void()> onClose = nullptr);
+
+}  // namespace halvex::ui

@@ -1,0 +1,4 @@
+# The settings screen offscreen on real settings files, with the fake cloud and the report outbox.
+set(HALVEX_TEST_WIDGETS ON)
+target_link_libraries(${HALVEX_TEST_TARGET} PRIVATE fake_cloud ui_gallery_catalogue)
+add_dependencies(${HALVEX_TEST_TARGET} hostlink_plugin)
