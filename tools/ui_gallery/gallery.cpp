@@ -52,6 +52,7 @@ const std::vector<GalleryEntry>& catalogue() {
     addManufacturingEntries(all);
     addConnectEntries(all);
     addAuthenticationEntries(all);
+    addNfcBleEntries(all);
     return all;
   }();
   return entries;

@@ -50,6 +50,7 @@ void addShellEntries(std::vector<GalleryEntry>& entries);
 void addManufacturingEntries(std::vector<GalleryEntry>& entries);
 void addConnectEntries(std::vector<GalleryEntry>& entries);
 void addAuthenticationEntries(std::vector<GalleryEntry>& entries);
+void addNfcBleEntries(std::vector<GalleryEntry>& entries);
 // Drops the overlay handles that the last shots kept alive.
 void releaseGalleryHandles();
 

@@ -6,7 +6,7 @@
 
 namespace halvex {
 
-enum class BleStatus { unknown, unsupported, ready };
+enum class BleStatus { unknown, unsupported, unauthorized, poweredOff, locationServicesDisabled, ready };
 enum class NfcAvailability { notSupported, disabled, available };
 enum class PermissionStatus { granted, denied, permanentlyDenied };
 enum class SupportedOs { windows, android, ios };

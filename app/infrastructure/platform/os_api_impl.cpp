@@ -8,7 +8,7 @@
 namespace halvex {
 
 std::string toString(BleStatus value) {
-  static const char* names[] = {"unknown", "unsupported", "ready"};
+  static const char* names[] = {"unknown", "unsupported", "unauthorized", "poweredOff", "locationServicesDisabled", "ready"};
   return std::string("BleStatus.") + names[static_cast<int>(value)];
 }
 std::string toString(NfcAvailability value) {

@@ -53,6 +53,9 @@ struct HalvexGateway {
   std::string id;
   std::string displayName;  // at most 28 bytes of UTF-8
   std::optional<BleGatewayType> type;
+  // The gateway's firmware cannot serve this program (the gateway link never reports it; a
+  // simulated gateway may).
+  bool requiresFirmwareUpdate = false;
   bool operator==(const HalvexGateway&) const = default;
 };
 

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QtTest/QTest>
+
+#include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "support/event_loop.h"
+#include "ui/ble/ble_flow.h"
+#include "ui/ble/ble_test_support.h"
+#include "ui/nfc/workflow_status_page.h"
+
+namespace halvex::ui {
+namespace {
+
+using test::english;
+using test::Host;
+
+struct Flow {
+  explicit Flow(bool isWriteFlow, bool inWorkflow = false) {
+    BleFlowParams params;
+    params.isWriteFlow = isWriteFlow;
+    params.inWorkflow = inWorkflow;
+    params.onBack = [this] { ++backs; };
+    params.onConnectingToGateway = [this] { ++connecting; };
+    params.onGatewayConnectionFailed = [this](std::exception_ptr) { ++failures; };
+    BleFlowParts parts;
+    parts.cubit = std::make_shared<BleFlowCubit>(gateways, communication);
+    parts.discoveryCubit = [this] { return DiscoverBleGatewayCubit::create({gateways, settings, communication, os, nullptr}); };
+    flow = new BleFlow(test::theme(), english(), params, parts);
+    host = std::make_unique<Host>(flow, 800, 800);
+    halvex::test::processEventsUntil([this] { return discovery() != nullptr; });
+  }
+  DiscoverBleGateways* discovery() const { return qobject_cast<DiscoverBleGateways*>(flow->shown()); }
+  WorkflowStatusPage* failurePage() const { return qobject_cast<WorkflowStatusPage*>(flow->shown()); }
+  BleFlowState::Kind kind() const { return flow->cubit().state().kind; }
+
+  std::shared_ptr<ble::SimulatedBleGatewayManager> gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
+  std::shared_ptr<test::ManualCommunicationState> communication = std::make_shared<test::ManualCommunicationState>();
+  std::shared_ptr<test::MemoryGatewaySettings> settings = std::make_shared<test::MemoryGatewaySettings>();
+  std::shared_ptr<test::FakeOsApi> os = std::make_shared<test::FakeOsApi>();
+  BleFlow* flow;
+  std::unique_ptr<Host> host;
+  int backs = 0, connecting = 0, failures = 0;
+};
+
+TEST(BleFlow, StartsOnGatewayDiscoveryAndBackInAReadDisconnectsAndLeaves) {
+  Flow f(false);
+  EXPECT_EQ(f.kind(), BleFlowState::Kind::connectToBleGateway);
+  EXPECT_EQ(f.connecting, 1);
+  const int before = f.gateways->disconnects();
+  f.discovery()->leave();
+  Host::settle();
+  EXPECT_GT(f.gateways->disconnects(), before);
+  EXPECT_EQ(f.backs, 1);
+}
+
+TEST(BleFlow, BackInAWriteOrAWorkflowShowsTheFailurePageWhoseRetrySearchesAgain) {
+  for (auto [write, workflow] : {std::pair{true, false}, std::pair{false, true}}) {
+    SCOPED_TRACE(write ? "write" : "workflow");
+    Flow f(write, workflow);
+    f.discovery()->leave();
+    Host::settle();
+    EXPECT_EQ(f.backs, 0);
+    ASSERT_NE(f.failurePage(), nullptr);
+    EXPECT_EQ(f.failures, 1);
+    EXPECT_EQ(f.failurePage()->messageText()->text(), "BLE Converter disconnected");
+    EXPECT_EQ(f.failurePage()->workflowBand() != nullptr, workflow);
+    f.flow->cubit().onRetry();  // the Bluetooth button's onReady where Bluetooth is usable
+    Host::settle();
+    EXPECT_NE(f.discovery(), nullptr);
+    EXPECT_EQ(f.connecting, 2);
+  }
+}
+
+TEST(BleFlow, ALostConverterShowsTheFailurePageFromAnyState) {
+  Flow f(false);
+  f.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
+  Host::settle();
+  f.gateways->connectToBleGateway("gw-1");
+  f.gateways->loseGateway();
+  Host::settle();
+  EXPECT_EQ(f.kind(), BleFlowState::Kind::connectionToBleGatewayFailed);
+  ASSERT_NE(f.failurePage(), nullptr);
+  ASSERT_NE(f.failurePage()->backButton(), nullptr);
+  QTest::mouseClick(f.failurePage()->backButton(), Qt::LeftButton);
+  EXPECT_EQ(f.backs, 1);
+}
+
+TEST(BleFlow, ACommunicationChangeBreaksOnlyAConnectedFlow) {
+  Flow f(false);
+  f.communication->set(CommunicationState::blocked);
+  EXPECT_EQ(f.kind(), BleFlowState::Kind::connectToBleGateway);
+  f.flow->cubit().onConnectedToGateway(nullptr);
+  Host::settle();
+  EXPECT_EQ(f.kind(), BleFlowState::Kind::connectedToBleGateway);
+  f.communication->set(CommunicationState::allowed);
+  EXPECT_EQ(f.kind(), BleFlowState::Kind::connectionToBleGatewayFailed);
+}
+
+}  // namespace
+}  // namespace halvex::ui

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QtTest/QTest>
+
+#include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/dialog/halvex_dialog.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/overlays/modal_layout.h"
+#include "halvex_ui_library/progress_indicators/halvex_spinner.h"
+#include "halvex_ui_library/progress_indicators/step_progress_indicator.h"
+#include "support/event_loop.h"
+#include "support/recording_logger.h"
+#include "ui/ble/ble_gateway_firmware_update.h"
+#include "ui/ble/ble_test_support.h"
+
+namespace halvex::ui {
+namespace {
+
+using test::english;
+using test::Host;
+
+// The update screen over a simulated converter link, shown in a window.
+struct UpdateScreen {
+  UpdateScreen() {
+    gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
+    discovery = gateways->startDiscovery().listen([](const std::vector<ble::HalvexGateway>&) {});
+    gateways->connectToBleGateway("gw-1");
+    cubit = std::make_shared<BleGatewayFirmwareUpdateCubit>(gateways, tracker, logger);
+    screen = new BleGatewayFirmwareUpdate(test::theme(), english(), cubit, [this](std::optional<bool> r) {
+      results.push_back(r);
+    });
+    host = std::make_unique<Host>(screen, 800, 800);
+  }
+  ui_library::HalvexDialog* dialog() const { return host->window()->findChild<ui_library::HalvexDialog*>(); }
+  ui_library::HalvexButton* dialogButton(const QString& text) const {
+    for (auto* b : dialog()->findChildren<ui_library::HalvexButton*>())
+      if (b->options().text == text) return b;
+    return nullptr;
+  }
+  QStringList texts() const {
+    QStringList out;
+    for (auto* t : screen->content()->findChildren<ui_library::StyledText*>()) out << t->text();
+    return out;
+  }
+  void press(ui_library::HalvexButton* button) {
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    Host::settle();
+  }
+
+  std::shared_ptr<ble::SimulatedBleGatewayManager> gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
+  std::shared_ptr<OperationStatusTracker> tracker = std::make_shared<OperationStatusTracker>();
+  std::shared_ptr<halvex::test::RecordingLogger> logger = std::make_shared<halvex::test::RecordingLogger>("BleGatewayFirmwareUpdateCubit");
+  std::shared_ptr<BleGatewayFirmwareUpdateCubit> cubit;
+  BleGatewayFirmwareUpdate* screen;
+  std::unique_ptr<Host> host;
+  std::vector<std::optional<bool>> results;
+  Subscription discovery;
+};
+
+TEST(BleGatewayFirmwareUpdate, StartingShowsTheTransferThenTheLostConverterAndOkClosesWithFalse) {
+  UpdateScreen s;
+  EXPECT_EQ(s.screen->stepButton()->options().text, "Start update");
+  EXPECT_TRUE(s.texts().join(" ").contains("firmware is not compatible"));
+  s.press(s.screen->stepButton());
+
+  EXPECT_EQ(s.cubit->state().firmwareUpdateStep, FirmwareUpdateStep::update);
+  auto* stepper = s.screen->content()->findChild<ui_library::MobileStepProgressIndicator*>();
+  ASSERT_NE(stepper, nullptr);
+  EXPECT_EQ(stepper->currentName(), "Update");
+  EXPECT_TRUE(s.texts().contains("Transferring new firmware to the converter..."));
+  auto* indicator = s.screen->content()->findChild<ConnectionStateIndicator*>();
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_EQ(indicator->progressState(), ProgressState::progressing);
+  EXPECT_NE(qobject_cast<ui_library::HalvexSpinner*>(indicator->mark()), nullptr);
+  EXPECT_NE(s.screen->content()->findChild<ui_library::HalvexCard*>(), nullptr) << "the warning panel";
+  EXPECT_TRUE(s.screen->stepButton()->isButtonDisabled()) << "Finish waits for the transfer";
+  EXPECT_EQ(s.logger->texts(logging::LogLevel::warning), std::vector<std::string>{BleGatewayFirmwareUpdateCubit::kNoGatewayMessage});
+
+  ASSERT_NE(s.dialog(), nullptr);
+  EXPECT_TRUE(s.dialog()->findChild<ui_library::StyledText*>() != nullptr);
+  s.press(s.dialogButton("OK"));
+  EXPECT_EQ(s.results, std::vector<std::optional<bool>>{false});
+  EXPECT_TRUE(s.tracker->isCancelled());
+  EXPECT_FALSE(s.gateways->connected()) << "the gateway is disconnected";
+}
+
+TEST(BleGatewayFirmwareUpdate, DuringTheUpdateBackIsRefusedAndClosingAsksFirst) {
+  UpdateScreen s;
+  s.cubit->setFirmwareUpdateStep();
+  Host::settle();
+  s.screen->popup()->remove();  // the missing-gateway dialog of the step start
+  Host::settle();
+
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(s.screen, &back);
+  Host::settle();
+  EXPECT_TRUE(s.results.empty());
+  EXPECT_FALSE(s.screen->isShowingDialog());
+
+  s.screen->pressHeaderClose();
+  Host::settle();
+  ASSERT_NE(s.dialogButton("Continue"), nullptr);
+  s.press(s.dialogButton("Continue"));
+  EXPECT_TRUE(s.results.empty());
+
+  s.press(s.screen->footer()->backButton());
+  s.press(s.dialogButton("Cancel"));
+  EXPECT_EQ(s.results, std::vector<std::optional<bool>>{false});
+}
+
+TEST(BleGatewayFirmwareUpdate, ALostGatewayOnTheIntroductionShowsTheDisconnectedDialog) {
+  UpdateScreen s;
+  s.gateways->loseGateway();
+  Host::settle();
+  ASSERT_NE(s.dialog(), nullptr);
+  EXPECT_NE(s.dialogButton("OK"), nullptr);
+  EXPECT_EQ(s.cubit->state().firmwareUpdateStep, FirmwareUpdateStep::introduction);
+}
+
+TEST(BleGatewayFirmwareUpdate, BackingOutOfTheIntroductionCancelsWithoutResult) {
+  UpdateScreen s;
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(s.screen, &back);
+  Host::settle();
+  EXPECT_EQ(s.results, std::vector<std::optional<bool>>{std::nullopt});
+  EXPECT_TRUE(s.tracker->isCancelled());
+  EXPECT_TRUE(s.cubit->state().firmwareUpdateCanceled);
+  // Cancelled is final: a later step change neither rebuilds nor starts the transfer.
+  s.logger->clear();
+  s.cubit->setFirmwareUpdateStep();
+  Host::settle();
+  EXPECT_TRUE(s.logger->lines().empty());
+  EXPECT_EQ(s.screen->stepButton()->options().text, "Start update");
+}
+
+}  // namespace
+}  // namespace halvex::ui

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+
+#include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/dialog/halvex_dialog.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/overlays/toast.h"
+#include "shared/async/completer.h"
+#include "support/event_loop.h"
+#include "ui/ble/ble_test_support.h"
+#include "ui/ble/discover_ble_gateways.h"
+
+namespace halvex::ui {
+namespace {
+
+using test::english;
+using test::Host;
+
+// Discovery whose results a test writes: lists that shrink as well as grow.
+class ScriptedDiscovery final : public ble::BleGatewayManager {
+public:
+  Stream<std::vector<ble::HalvexGateway>> startDiscovery() override {
+    ++scans;
+    return results.stream();
+  }
+  void stopDiscovery() override { ++stops; }
+  ble::HalvexGateway connectToBleGateway(const std::string& id) override {
+    for (const auto& g : latest)
+      if (g.id == id) return g;
+    throw ble::BleGatewayCommunicationException("Gateway with id: " + id + " must be detect before connecting.");
+  }
+  void disconnectFromGateway() override {}
+  Stream<std::optional<ble::HalvexGateway>> bleGatewayStream() const override { return none.stream(); }
+  Stream<ble::DeviceConnectionState> deviceConnectionStates() const override { return states.stream(); }
+  void publish(std::vector<ble::HalvexGateway> list) {
+    latest = list;
+    results.add(std::move(list));
+  }
+  BroadcastSubject<std::vector<ble::HalvexGateway>> results;
+  BehaviorSubject<std::optional<ble::HalvexGateway>> none{std::nullopt};
+  BroadcastSubject<ble::DeviceConnectionState> states;
+  std::vector<ble::HalvexGateway> latest;
+  int scans = 0, stops = 0;
+};
+
+ble::HalvexGateway gw(std::string id, std::string name) { return {std::move(id), std::move(name), ble::BleGatewayType::halvexLink}; }
+
+struct Discovery {
+  explicit Discovery(std::shared_ptr<ble::BleGatewayManager> discovery = nullptr)
+      : gateways(std::make_shared<ble::SimulatedBleGatewayManager>(std::make_shared<ble_plugin::SimulatedBleCentral>(),
+                                                                    std::move(discovery))) {}
+  void open() {
+    cubit = DiscoverBleGatewayCubit::create({gateways, settings, communication, os, nullptr});
+    DiscoverBleGatewaysHooks hooks;
+    hooks.onBack = [this] { ++backs; };
+    hooks.openFirmwareUpdate = [this]() -> QCoro::Task<std::optional<bool>> { return openUpdate(update.future()); };
+    screen = new DiscoverBleGateways(test::theme(), english(), cubit, hooks);
+    host = std::make_unique<Host>(screen, 800, 900);
+  }
+  static QCoro::Task<std::optional<bool>> openUpdate(Future<std::optional<bool>> result) { co_return co_await result; }
+  QStringList names() const {
+    QStringList out;
+    for (auto* card : screen->cards()) out << QString::fromStdString(card->gateway().displayName);
+    return out;
+  }
+  ui_library::HalvexDialog* dialog() const {
+    for (auto* d : host->window()->findChildren<ui_library::HalvexDialog*>())
+      if (d->isVisible()) return d;
+    return nullptr;
+  }
+  QString dialogTitle() const {
+    auto* d = dialog();
+    return d ? d->findChild<ui_library::StyledText*>()->text() : QString();
+  }
+  void pressInDialog(const QString& text) {
+    for (auto* b : dialog()->findChildren<ui_library::HalvexButton*>())
+      if (b->options().text == text) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        Host::settle();
+        return;
+      }
+    ADD_FAILURE() << "no button " << text.toStdString();
+  }
+
+  std::shared_ptr<ble::SimulatedBleGatewayManager> gateways;
+  std::shared_ptr<test::MemoryGatewaySettings> settings = std::make_shared<test::MemoryGatewaySettings>();
+  std::shared_ptr<test::ManualCommunicationState> communication = std::make_shared<test::ManualCommunicationState>();
+  std::shared_ptr<test::FakeOsApi> os = std::make_shared<test::FakeOsApi>();
+  Completer<std::optional<bool>> update;
+  std::shared_ptr<DiscoverBleGatewayCubit> cubit;
+  DiscoverBleGateways* screen = nullptr;
+  std::unique_ptr<Host> host;
+  int backs = 0;
+};
+
+TEST(DiscoverBleGateways, ListsTheMakersGatewaysAsTheSimulatedCentralSeesThem) {
+  Discovery d;
+  d.open();
+  EXPECT_TRUE(d.cubit->state().isScanning);
+  EXPECT_NE(d.screen->notFoundCard(), nullptr) << "nothing found yet";
+  d.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
+  // A gateway seen before the screen opened is listed as well: the replayed result is kept.
+  Discovery early;
+  early.gateways->advertiseGateway("gw-0", "LYRW-Early");
+  early.open();
+  EXPECT_EQ(early.names(), QStringList{"LYRW-Early"});
+  d.gateways->central()->advertise({"phone", "Phone", {ble_plugin::BlePluginUuid::parse(ble::kGatewayServiceUuids[1])}, -40});
+  d.gateways->advertiseGateway("gw-2", "LYRBN-Boiler room");
+  Host::settle();
+  EXPECT_EQ(d.names(), (QStringList{"LYRW-Plant 1", "LYRBN-Boiler room"}));
+  EXPECT_EQ(d.screen->notFoundCard(), nullptr);
+  for (auto* card : d.screen->cards()) EXPECT_TRUE(card->isEnabled());
+}
+
+TEST(DiscoverBleGateways, AGatewayMissingFromALaterResultLosesItsCard) {
+  auto scripted = std::make_shared<ScriptedDiscovery>();
+  Discovery d(scripted);
+  d.open();
+  scripted->publish({gw("a", "LYRW-A"), gw("b", "LYRW-B")});
+  Host::settle();
+  scripted->publish({gw("b", "LYRW-B")});
+  Host::settle();
+  EXPECT_EQ(d.names(), QStringList{"LYRW-B"});
+  scripted->publish({});
+  Host::settle();
+  EXPECT_NE(d.screen->notFoundCard(), nullptr);
+}
+
+TEST(DiscoverBleGateways, AFailedConnectionShowsTheToastEachTimeAndEnablesTheCardsAgain) {
+  Discovery d;
+  d.gateways->refuseConnections("gw-1");
+  d.open();
+  d.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
+  Host::settle();
+  ASSERT_EQ(d.screen->cards().size(), 1u);
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    d.screen->cards().front()->tap();
+    Host::settle();
+    ASSERT_NE(d.screen->toast(), nullptr);
+    ASSERT_NE(d.screen->toast()->toast(), nullptr) << attempt;
+    EXPECT_EQ(d.screen->toast()->toast()->titleText()->text(), "Could not connect");
+    d.screen->toast()->remove();
+    EXPECT_EQ(d.cubit->state().gatewayStatus, GatewayStatus::unconnected);
+    EXPECT_FALSE(d.cubit->state().selectedGateway);
+    EXPECT_TRUE(d.screen->cards().front()->isEnabled());
+  }
+}
+
+TEST(DiscoverBleGateways, TheStoredGatewayIsConnectedWhenTheListGrowsToIncludeIt) {
+  struct Case {
+    const char* stored;  // null: nothing stored
+    bool connects;
+  } cases[] = {{"b", true}, {"", false}, {nullptr, false}, {"elsewhere", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "<none>");
+    auto scripted = std::make_shared<ScriptedDiscovery>();
+    Discovery d(scripted);
+    if (c.stored) d.settings->stored = std::string(c.stored);
+    d.open();
+    scripted->publish({gw("a", "LYRW-A")});
+    scripted->publish({gw("a", "LYRW-A"), gw("b", "LYRW-B")});
+    Host::settle();
+    EXPECT_EQ(d.gateways->connectionAttempts(), c.connects ? 1 : 0);
+    EXPECT_FALSE(d.gateways->connected()) << "no link takes a connected gateway on yet";
+    scripted->publish({gw("b", "LYRW-B"), gw("a", "LYRW-A")});  // changed, not grown
+    Host::settle();
+    EXPECT_EQ(d.gateways->connectionAttempts(), c.connects ? 1 : 0);
+  }
+}
+
+TEST(DiscoverBleGateways, BluetoothNotReadyEmptiesTheListAndItsDialogCanLeave) {
+  Discovery d;
+  d.open();
+  d.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
+  Host::settle();
+  d.os->ble.add(BleStatus::unsupported);
+  Host::settle();
+  EXPECT_FALSE(d.cubit->state().isScanning);
+  EXPECT_TRUE(d.cubit->state().halvexGatewayList.empty());
+  EXPECT_EQ(d.dialogTitle(), "Bluetooth disabled");
+  d.pressInDialog("Cancel");
+  EXPECT_EQ(d.backs, 1);
+  EXPECT_FALSE(d.cubit->state().showBleDisabledPopup);
+  EXPECT_EQ(d.dialog(), nullptr);
+}
+
+TEST(DiscoverBleGateways, AGatewayNeedingAnUpdateRaisesTheLowBatteryDialogWhoseOkScansAgain) {
+  Discovery d;
+  d.gateways->requireFirmwareUpdate("gw-1");
+  d.settings->stored = "gw-1";
+  d.open();
+  d.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");  // connects on its own: it is the stored one
+  Host::settle();
+  EXPECT_EQ(d.dialogTitle(), "Battery level too low");
+  EXPECT_EQ(d.cubit->state().gatewayStatus, GatewayStatus::connecting);
+  for (auto* card : d.screen->cards()) EXPECT_FALSE(card->isEnabled());
+  d.pressInDialog("OK");
+  EXPECT_EQ(d.settings->stored, std::optional<std::string>(""));
+  EXPECT_EQ(d.cubit->state().gatewayStatus, GatewayStatus::unconnected);
+  EXPECT_TRUE(d.cubit->state().isScanning);
+  EXPECT_FALSE(d.gateways->connected());
+}
+
+TEST(DiscoverBleGateways, AnUnfinishedUpdateWithBluetoothOffResetsAndShowsTheBluetoothDialog) {
+  Discovery d;
+  d.open();
+  d.os->ble.add(BleStatus::ready);
+  d.cubit->onFirmwareUpdateStarted();
+  Host::settle();
+  EXPECT_FALSE(d.cubit->state().isScanning) << "the scan stops while the update screen is open";
+  d.os->ble.add(BleStatus::poweredOff);
+  Host::settle();
+  EXPECT_FALSE(d.cubit->state().showBleDisabledPopup) << "no Bluetooth dialog over the update screen";
+  d.update.complete(std::optional<bool>(false));
+  halvex::test::processEventsUntil([&] { return d.cubit->state().showBleDisabledPopup; });
+  EXPECT_TRUE(d.cubit->state().showBleDisabledPopup);
+  EXPECT_FALSE(d.cubit->state().startFirmwareUpdate);
+}
+
+}  // namespace
+}  // namespace halvex::ui

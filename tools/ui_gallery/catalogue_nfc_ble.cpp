@@ -1,0 +1,239 @@
+// The NFC and BLE status pages and the converter screens in each of their states, at every width
+// class, over the simulated central and converter link.
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
+#include "device_communication/connectivity/nfc/nfc_exceptions.h"
+#include "halvex_ui_library/buttons/primary_button.h"
+#include "halvex_ui_library/buttons/secondary_button.h"
+#include "halvex_ui_library/overlays/halvex_popup.h"
+#include "l10n/app_localizations_delegate.h"
+#include "shared/async/tasks.h"
+#include "ui/ble/ble_dialogs.h"
+#include "ui/ble/ble_flow.h"
+#include "ui/ble/ble_gateway_firmware_update.h"
+#include "ui/ble/ble_gateway_settings.h"
+#include "ui/ble/bluetooth_button_widget.h"
+#include "ui/ble/discover_ble_gateways.h"
+#include "ui/nfc/transfer_status_views.h"
+#include "ui_gallery/gallery.h"
+#include "ui_gallery/nfc_ble_stand_ins.h"
+
+namespace halvex::gallery {
+namespace {
+
+using namespace ui_library;
+using namespace ui;
+bool is(const QString& state, const char* name) { return state == QLatin1String(name); }
+
+std::shared_ptr<const l10n::AppLocalizations> english() {
+  static auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  return texts;
+}
+
+template <typename T>
+std::shared_ptr<T> keep(std::shared_ptr<T> object) {
+  static std::vector<std::shared_ptr<void>> kept;
+  kept.push_back(object);
+  return object;
+}
+
+using MobileOs = stand_ins::PlatformOs;
+using GrantedPermissions = stand_ins::Permissions;
+using Settings = stand_ins::GatewaySettings;
+using Communication = stand_ins::CommunicationGate;
+
+// The controls of a platform with NFC and Bluetooth: the NFC button, the Bluetooth button on a
+// platform where Bluetooth is usable, and contact support.
+ConnectControls mobileControls() {
+  ConnectControls c;
+  c.nfcButton = [](const Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+    ButtonOptions o;
+    o.text = QStringLiteral("NFC");
+    o.icon = HalvexIcons::iconDataFromValue("nfc");
+    o.onPressed = onReady ? onReady : [] {};
+    if (isPrimary) return new PrimaryButton(theme, o);
+    return new SecondaryButton(theme, o);
+  };
+  c.bluetoothButton = [](const Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+    auto cubit = std::make_shared<BluetoothButtonCubit>(BluetoothButtonCubit::Dependencies{
+        keep(makeConnectionTypeService()), keep(std::make_shared<MobileOs>()), keep(std::make_shared<GrantedPermissions>()), nullptr});
+    return new BluetoothButtonWidget(theme, english(), isPrimary, std::move(onReady), cubit);
+  };
+  c.contactSupportButton = [](const Theme& theme) -> QWidget* {
+    ButtonOptions o;
+    o.text = QStringLiteral("Contact Support");
+    o.onPressed = [] {};
+    return new SecondaryButton(theme, o);
+  };
+  return c;
+}
+
+QWidget* page(QWidget* content, QWidget* host, int minimumHeight = 760) {
+  content->setMinimumHeight(ui_library::isMobile(host->width()) ? minimumHeight : std::min(minimumHeight, 700));
+  return content;
+}
+
+std::exception_ptr failureFor(const QString& state) {
+  if (is(state, "no tag found")) return std::make_exception_ptr(nfc::NfcNoTagFoundException("no tag"));
+  if (is(state, "tag swapped")) return std::make_exception_ptr(nfc::NfcTagMismatchException("another tag answered"));
+  if (is(state, "converter lost")) return std::make_exception_ptr(BleGatewayDisconnectedException(std::nullopt));
+  return std::make_exception_ptr(NfcTagLostException("tag lost"));
+}
+
+TransferStatus statusFor(const QString& state) {
+  if (is(state, "ready")) return {TransferPhase::ready, false, nullptr};
+  if (is(state, "cancelling")) return {TransferPhase::ready, true, nullptr};
+  if (is(state, "reading") || is(state, "writing")) return {TransferPhase::transferring, false, nullptr};
+  if (is(state, "success")) return {TransferPhase::success, false, nullptr};
+  if (is(state, "paused")) return {TransferPhase::paused, false, nullptr};
+  return {TransferPhase::error, false, failureFor(state)};
+}
+
+QWidget* nfcPage(const Theme& theme, const QString& state, QWidget* host, bool write) {
+  TransferActions actions{is(state, "in a dialog"), is(state, "error in a workflow"), [] {}, [] {}, [] {}};
+  const auto controls = mobileControls();
+  const auto status = is(state, "in a dialog") ? TransferStatus{TransferPhase::transferring, false, nullptr} : statusFor(state);
+  const auto params = write ? nfcWriteStatusView(*english(), controls, status, actions)
+                            : nfcReadStatusView(*english(), controls, status, actions);
+  return page(makeNfcWorkflow(theme, english(), controls, params), host);
+}
+
+QWidget* blePage(const Theme& theme, const QString& state, QWidget* host) {
+  BleTransferActions actions;
+  actions.inModal = is(state, "in a dialog");
+  actions.onTransfer = actions.onCancel = actions.onBack = actions.gatewayRetry = actions.popRoute = [] {};
+  const auto controls = mobileControls();
+  const auto status = actions.inModal ? TransferStatus{TransferPhase::ready, false, nullptr} : statusFor(state);
+  return page(makeBleWorkflow(theme, english(), controls, bleReadStatusView(*english(), controls, status, actions)), host);
+}
+
+std::shared_ptr<ble::SimulatedBleGatewayManager> gatewaysWith(std::initializer_list<std::pair<const char*, const char*>> list) {
+  auto gateways = keep(std::make_shared<ble::SimulatedBleGatewayManager>());
+  for (const auto& [id, name] : list) gateways->advertiseGateway(id, name);
+  return gateways;
+}
+
+QWidget* discovery(const Theme& theme, const QString& state, QWidget* host) {
+  auto gateways = is(state, "searching") || is(state, "bluetooth off")
+                      ? gatewaysWith({})
+                      : gatewaysWith({{"gw-1", "LYRW-Plant room 1"}, {"gw-2", "LYRW-Plant room 2"}, {"gw-3", "LYRBN-Boiler"}});
+  if (is(state, "connection failed")) gateways->refuseConnections("gw-1");
+  auto os = keep(std::make_shared<MobileOs>());
+  auto cubit = DiscoverBleGatewayCubit::create(
+      {gateways, keep(std::make_shared<Settings>()), keep(std::make_shared<Communication>()), os, nullptr});
+  auto* screen = new DiscoverBleGateways(theme, english(), cubit, {});
+  QApplication::processEvents();
+  if (is(state, "connecting")) {
+    auto next = cubit->state();
+    next.selectedGateway = "gw-2";
+    next.gatewayStatus = GatewayStatus::connecting;
+    cubit->emitState(next);
+  }
+  return page(screen, host);
+}
+
+void afterDiscovery(QWidget* component, const QString& state) {
+  auto* screen = static_cast<DiscoverBleGateways*>(component);
+  auto& cubit = screen->cubit();
+  if (is(state, "connection failed")) fireAndForget(cubit.connectToGateway("gw-1"));
+  if (is(state, "bluetooth off")) {
+    cubit.showBleDisabledPopup();
+  }
+  if (is(state, "update required") || is(state, "low battery")) {
+    auto next = cubit.state();
+    next.showFirmwareUpdateDialog = true;
+    next.showLowBatteryLevelDialog = is(state, "low battery");
+    cubit.emitState(next);
+  }
+}
+
+QWidget* firmwareUpdate(const Theme& theme, const QString&, QWidget* host) {
+  auto gateways = gatewaysWith({});
+  auto cubit = std::make_shared<BleGatewayFirmwareUpdateCubit>(gateways, keep(std::make_shared<OperationStatusTracker>()));
+  auto* screen = new BleGatewayFirmwareUpdate(theme, english(), cubit, [](std::optional<bool>) {});
+  return page(screen, host);
+}
+
+void afterFirmwareUpdate(QWidget* component, const QString& state) {
+  auto* screen = static_cast<BleGatewayFirmwareUpdate*>(component);
+  auto next = screen->cubit().state();
+  if (is(state, "update") || is(state, "converter disconnected")) {
+    screen->cubit().setFirmwareUpdateStep();  // starts the transfer: the link reports no converter
+    if (is(state, "update")) screen->popup()->remove();
+  }
+  if (is(state, "update successful")) {
+    next.firmwareUpdateStep = FirmwareUpdateStep::updateSuccessful;
+    screen->cubit().emitState(next);
+  }
+  if (is(state, "leave warning")) {
+    next.firmwareUpdateStep = FirmwareUpdateStep::update;
+    screen->cubit().emitState(next);
+    screen->popup()->remove();
+    screen->pressHeaderClose();
+  }
+}
+
+QWidget* gatewaySettings(const Theme& theme, const QString& state, QWidget* host) {
+  auto gateways = gatewaysWith({{"gw-1", "LYRW-Plant room 1"}});
+  keep(std::make_shared<Subscription>(gateways->startDiscovery().listen([](const std::vector<ble::HalvexGateway>&) {})));
+  gateways->connectToBleGateway("gw-1");
+  auto settings = keep(std::make_shared<Settings>());
+  if (is(state, "auto connect off")) settings->stored = "";
+  auto cubit = BleGatewaySettingsCubit::create(gateways, settings);
+  if (is(state, "with name")) {
+    auto named = cubit->state();
+    named.name = "LYRW-Plant room 1";
+    named.isAutoConnectEnabled = true;
+    cubit->emitState(named);
+  }
+  return page(new BleGatewaySettings(theme, english(), cubit, [] {}), host, 480);
+}
+
+QWidget* bluetoothDialog(const Theme& theme, const QString& state, QWidget* host) {
+  auto* screen = new QWidget;
+  screen->setMinimumHeight(420);
+  const BluetoothDialogKind kind = is(state, "bluetooth off")            ? BluetoothDialogKind::bluetoothOff
+                                   : is(state, "bluetooth permission")   ? BluetoothDialogKind::bluetoothPermissionMissing
+                                   : is(state, "location permission")    ? BluetoothDialogKind::locationPermissionMissing
+                                                                         : BluetoothDialogKind::locationServicesDisabled;
+  static std::vector<std::unique_ptr<HalvexPopup>> popups;
+  popups.push_back(HalvexPopup::of(host, theme));
+  popups.back()->show(makeBluetoothDialog(theme, *english(), "Halvex Ovrella", kind, [] {}, [] {}));
+  return screen;
+}
+
+}  // namespace
+
+void addNfcBleEntries(std::vector<GalleryEntry>& entries) {
+  const QStringList nfcStates{"ready", "reading", "success", "paused", "tag lost", "tag swapped", "no tag found",
+                              "error in a workflow", "in a dialog"};
+  entries.push_back({"NfcReadFlow", nfcStates, true,
+                     [](const Theme& theme, const QString& state, QWidget* host) { return nfcPage(theme, state, host, false); }});
+  entries.push_back({"NfcWriteFlow", {"ready", "writing", "success", "paused", "tag lost"}, true,
+                     [](const Theme& theme, const QString& state, QWidget* host) { return nfcPage(theme, state, host, true); }});
+  entries.push_back({"BleReadFlow", {"ready", "cancelling", "reading", "success", "paused", "converter lost", "tag lost", "in a dialog"},
+                     true, [](const Theme& theme, const QString& state, QWidget* host) { return blePage(theme, state, host); }});
+  entries.push_back({"BluetoothButton", {"rest"}, false, [](const Theme& theme, const QString&, QWidget*) -> QWidget* {
+                       return mobileControls().bluetoothButton(theme, true, nullptr);
+                     }});
+  entries.push_back({"BluetoothDialogs", {"bluetooth off", "bluetooth permission", "location permission", "location services"},
+                     true, bluetoothDialog});
+  entries.push_back({"DiscoverBleGateways",
+                     {"searching", "listed", "connecting", "connection failed", "bluetooth off", "update required", "low battery"},
+                     true, discovery, afterDiscovery});
+  entries.push_back({"BleGatewayFirmwareUpdate",
+                     {"introduction", "update", "converter disconnected", "leave warning", "update successful"}, true,
+                     firmwareUpdate, afterFirmwareUpdate});
+  entries.push_back({"ConnectionStateIndicator", {"progressing", "failed", "succeeded"}, false,
+                     [](const Theme& theme, const QString& state, QWidget*) -> QWidget* {
+                       const auto progress = is(state, "progressing") ? ProgressState::progressing
+                                             : is(state, "failed")    ? ProgressState::failed
+                                                                      : ProgressState::succeeded;
+                       return new ConnectionStateIndicator(theme, ConnectionType::ble, progress);
+                     }});
+  entries.push_back({"BleGatewaySettings", {"connected", "auto connect off", "with name"}, true, gatewaySettings});
+}
+
+}  // namespace halvex::gallery
