@@ -38,16 +38,6 @@ std::shared_ptr<const l10n::AppLocalizations> systemLanguageTexts() {
 
 namespace {
 
-// A tab whose screens are built elsewhere shows its name until they are there.
-QWidget* namedPage(const Theme& theme, QString title) {
-  auto* page = new QWidget;
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(0, 32, 0, 0);
-  column->addWidget(new StyledText(title, theme.textTheme.titleLarge, 1));
-  column->addStretch(1);
-  return new ResponsiveHorizontalPadding(page);
-}
-
 // The DEBUG banner's tap: shows or hides the statistics overlay.
 QCoro::Task<void> toggleStatsForNerds(std::shared_ptr<settings::DebugSettingsService> settings) {
   auto reading = settings->getStatsForNerds();

@@ -69,7 +69,7 @@ ConnectionStateIndicator::ConnectionStateIndicator(const Theme& theme, Connectio
                                                    QWidget* parent)
     : QWidget(parent), progress_(progressState) {
   const std::string image = libraryImageAsset(bleGatewayImageAsset(BleGatewaySituation::withBluetoothLogo, BleGatewayKind::halvexLink));
-  auto* picture = new AssetPicture(image, {300, 234}, this);
+  auto* picture = new SvgPicture(image, {300, 234}, this);
   picture->move(0, 0);
   const StatusSymbol symbol = progressState == ProgressState::progressing ? StatusSymbol::loading
                               : progressState == ProgressState::failed   ? StatusSymbol::failure

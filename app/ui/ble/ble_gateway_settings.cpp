@@ -112,7 +112,7 @@ void BleGatewaySettings::render() {
     auto* input = new TextInputField(theme_, field);
     nameField_ = input;
     ExpandableOptions options;
-    options.leading = new AssetPicture(libraryImageAsset("converter-available.svg"), {36, 36});
+    options.leading = new SvgPicture(libraryImageAsset("converter-available.svg"), {36, 36});
     options.title = qtext(texts_->bleGatewayNameLabel());
     options.value = qtext(*state.name);
     options.editor = input;
@@ -131,7 +131,7 @@ void BleGatewaySettings::render() {
       if (auto cubit = weak.lock()) cubit->changeAutoConnect(value);
     });
     ListItemOptions options;
-    options.leading = new AssetPicture(libraryImageAsset("bluetooth-available.svg"), {36, 36});
+    options.leading = new SvgPicture(libraryImageAsset("bluetooth-available.svg"), {36, 36});
     options.title = qtext(texts_->bleGatewaySettingsAutoConnect());
     options.trailingIcon = switch_;
     autoConnectRow_ = new ListItem(theme_, options);

@@ -65,7 +65,7 @@ GatewayCard::GatewayCard(const Theme& theme, HalvexGatewayUiModel gateway, Gatew
       break;
     }
     case GatewayStatus::connected:
-      leading = new AssetPicture(libraryImageAsset("converter-available.svg"), {36, 36});
+      leading = new SvgPicture(libraryImageAsset("converter-available.svg"), {36, 36});
       break;
   }
   ListItemOptions options;
@@ -89,7 +89,7 @@ QWidget* makeGatewayNotFound(const Theme& theme, const l10n::AppLocalizations& t
   column->setSpacing(0);
   column->addWidget(new StyledText(qtext(t.connectDeviceTurnOnGateway()), theme.textTheme.bodyLarge, 6));
   column->addSpacing(32);
-  column->addWidget(new AssetPicture(libraryImageAsset(bleGatewayImageAsset(BleGatewaySituation::switchOn, BleGatewayKind::halvexLink)),
+  column->addWidget(new SvgPicture(libraryImageAsset(bleGatewayImageAsset(BleGatewaySituation::switchOn, BleGatewayKind::halvexLink)),
                                      {192, 150}),
                     0, Qt::AlignHCenter);
   return new FramedBox(SemanticColors::light().info.value, body);

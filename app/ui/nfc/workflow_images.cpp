@@ -28,11 +28,11 @@ void SvgAsset::paintInto(QPainter& painter, const QRectF& area) const {
   if (renderer_->isValid() && !area.isEmpty()) renderer_->render(&painter, area);
 }
 
-AssetPicture::AssetPicture(const std::string& asset, QSize size, QWidget* parent) : QWidget(parent), svg_(asset), size_(size) {
+SvgPicture::SvgPicture(const std::string& asset, QSize size, QWidget* parent) : QWidget(parent), svg_(asset), size_(size) {
   setFixedSize(size);
 }
 
-void AssetPicture::paintEvent(QPaintEvent*) {
+void SvgPicture::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   svg_.paintInto(painter, rect());
@@ -42,8 +42,8 @@ QWidget* makeStatusSymbol(const ui_library::Theme& theme, StatusSymbol symbol) {
   switch (symbol) {
     case StatusSymbol::none: return nullptr;
     case StatusSymbol::loading: return new ui_library::HalvexSpinner(theme);
-    case StatusSymbol::success: return new AssetPicture(libraryImageAsset("checkmark.svg"), {96, 96});
-    case StatusSymbol::failure: return new AssetPicture(libraryImageAsset("exclamation_mark.svg"), {96, 96});
+    case StatusSymbol::success: return new SvgPicture(libraryImageAsset("checkmark.svg"), {96, 96});
+    case StatusSymbol::failure: return new SvgPicture(libraryImageAsset("exclamation_mark.svg"), {96, 96});
   }
   return nullptr;
 }

@@ -32,10 +32,10 @@ private:
 };
 
 // A delivered SVG picture drawn into the widget's rectangle.
-class AssetPicture final : public QWidget {
+class SvgPicture final : public QWidget {
   Q_OBJECT
 public:
-  AssetPicture(const std::string& asset, QSize size, QWidget* parent = nullptr);
+  SvgPicture(const std::string& asset, QSize size, QWidget* parent = nullptr);
   const SvgAsset& picture() const { return svg_; }
   QSize sizeHint() const override { return size_; }
 
