@@ -49,6 +49,7 @@ const std::vector<GalleryEntry>& catalogue() {
     addNavigationEntries(all);
     addContainerEntries(all);
     addShellEntries(all);
+    addDeviceFlowEntries(all);
     return all;
   }();
   return entries;

@@ -18,6 +18,7 @@
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
 #include "ui/maintenance_notification/maintenance_notification_card.h"
+#include "ui/read_flow/read_flow_view.h"
 #include "ui/screen_layout/screen_layout_model.h"
 #include "ui/version_checker/version_checker_views.h"
 
@@ -167,7 +168,26 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   auto maintenanceCard = [this, maintenance, launcher] {
     return new MaintenanceNotificationCard(theme_, texts_, maintenance, launcher);
   };
-  d.routes[TabKind::home] = [this, maintenanceCard](const std::string& name, const RouteArguments&) -> QWidget* {
+  RouteStack* homeStack = &d.screen->state().homeTab()->navigator();
+  FlowViewEnvironment flows;
+  flows.theme = theme_;
+  flows.texts = texts_;
+  flows.connectionType = locator->get<ConnectionTypeService>();
+  flows.usb = usb;
+  flows.setTabNavigationBarDisabled = [navigation = d.navigation](bool disabled) { navigation->setTabNavigationBarDisabled(disabled); };
+  flows.setConnectDeviceButtonVisible = [screen = d.screen](bool visible) { screen->setConnectDeviceButtonVisibleOnHomeTab(visible); };
+  flows.popToHome = [homeStack] { homeStack->popUntilNamed("/"); };
+  flows.restartReadRoute = [homeStack] { homeStack->pushReplacementNamed("/read_device"); };
+  d.routes[TabKind::home] = [this, maintenanceCard, flows, homeStack](const std::string& name, const RouteArguments&) -> QWidget* {
+    if (name == "/read_device") {
+      ReadFlowCallbacks callbacks;
+      // The read device opens in the device view, which replaces the read route.
+      callbacks.onReadSuccess = [homeStack](std::shared_ptr<DeviceConnector> connector, HalvexDevicePtr device,
+                                            DeviceConfiguration configuration) {
+        homeStack->pushReplacementNamed("/device_view", {std::move(connector), std::move(device), std::move(configuration)});
+      };
+      return new ResponsiveHorizontalPadding(new ReadFlow(flows, false, {}, std::move(callbacks)));
+    }
     if (name != "/") {
       logging::LoggerFactoryInstance::getLoggerByName("HomeTabNavigator")
           ->warning("No page for the route {Route} yet; showing the home screen", {name});
