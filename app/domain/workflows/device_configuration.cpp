@@ -22,4 +22,10 @@ DeviceConfiguration DeviceConfiguration::updateProperties(const PropertyToValueM
   return copyWithNewPropertyToValue(std::move(updated));
 }
 
+DeviceConfiguration DeviceConfiguration::updateMetadata(DeviceMetadataPtr metadata) const {
+  DeviceConfiguration copy = *this;
+  copy.metadata_ = std::move(metadata);
+  return copy;
+}
+
 }  // namespace halvex

@@ -30,6 +30,8 @@ public:
   DeviceConfiguration copyWithNewPropertyToValue(PropertyToValueMap propertyToValue) const;
   // Data points already present take the given value when there is one; none are added.
   DeviceConfiguration updateProperties(const PropertyToValueMap& values) const;
+  // The same values with another device's metadata (the device a write reached).
+  DeviceConfiguration updateMetadata(DeviceMetadataPtr metadata) const;
   std::optional<DevicePropertyValue> getValue(const DeviceProperty& property) const {
     return propertyToValue_.get(property);
   }

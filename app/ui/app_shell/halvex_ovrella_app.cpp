@@ -24,6 +24,7 @@
 #include "ui/help_screen/help_screen.h"
 #include "ui/maintenance_notification/maintenance_notification_card.h"
 #include "ui/manufacturing_tool/manufacturing_tool_page.h"
+#include "ui/read_flow/read_flow_view.h"
 #include "ui/screen_layout/screen_layout_model.h"
 #include "ui/version_checker/version_checker_views.h"
 
@@ -213,7 +214,25 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
     hub.screen = screen;
     return new ConnectDeviceWidget(ConnectScreenContext{theme_, texts_, appName_}, hub);
   };
-  d.routes[TabKind::home] = [this, maintenanceCard, connectHub](const std::string& name, const RouteArguments&) -> QWidget* {
+  FlowViewEnvironment flows;
+  flows.theme = theme_;
+  flows.texts = texts_;
+  flows.connectionType = locator->get<ConnectionTypeService>();
+  flows.usb = usb;
+  flows.setTabNavigationBarDisabled = [navigation = d.navigation](bool disabled) { navigation->setTabNavigationBarDisabled(disabled); };
+  flows.setConnectDeviceButtonVisible = [screen = d.screen](bool visible) { screen->setConnectDeviceButtonVisibleOnHomeTab(visible); };
+  flows.popToHome = [homeStack] { homeStack->popUntilNamed("/"); };
+  flows.restartReadRoute = [homeStack] { homeStack->pushReplacementNamed("/read_device"); };
+  d.routes[TabKind::home] = [this, maintenanceCard, connectHub, flows, homeStack](const std::string& name, const RouteArguments&) -> QWidget* {
+    if (name == "/read_device") {
+      ReadFlowCallbacks callbacks;
+      // The read device opens in the device view, which replaces the read route.
+      callbacks.onReadSuccess = [homeStack](std::shared_ptr<DeviceConnector> connector, HalvexDevicePtr device,
+                                            DeviceConfiguration configuration) {
+        homeStack->pushReplacementNamed("/device_view", {std::move(connector), std::move(device), std::move(configuration)});
+      };
+      return new ResponsiveHorizontalPadding(new ReadFlow(flows, false, {}, std::move(callbacks)));
+    }
     if (name != "/") {
       logging::LoggerFactoryInstance::getLoggerByName("HomeTabNavigator")
           ->warning("No page for the route {Route} yet; showing the home screen", {name});

@@ -1,5 +1,7 @@
 #include "application/profiles/dynamic_ui_engine/profile_ui_model_builder.h"
 
+#include "application/use_cases/device/get_is_device_read_only_use_case.h"
+
 #include <regex>
 #include <set>
 #include <stdexcept>
@@ -220,19 +222,7 @@ bool SectionToUiModelMapper::evaluateVisibility(const Section& section, const De
 }
 
 bool isDeviceReadOnly(const DeviceConfiguration& configuration) {
-  if (configuration.physicalChannel() != PhysicalChannel::nfc) return false;
-  const auto number = [&](const std::string& name) -> std::optional<double> {
-    const auto value = valueByPropertyName(configuration, name);
-    if (!value) return std::nullopt;
-    if (const auto* n = std::get_if<NumberPropertyValue>(&*value)) return n->value;
-    return std::nullopt;
-  };
-  if (const auto access = number("SelectNfcAccessType")) return *access == 1;
-  if (const auto nfcInterface = number("NFCInterface")) {
-    const auto bits = static_cast<int64_t>(*nfcInterface);
-    return (bits & 0x80) != 0 || (bits & 0x01) != 0;
-  }
-  return false;
+  return GetIsDeviceReadOnlyUseCaseImpl(configuration).execute();
 }
 
 BuildProfileUiModelUseCase::BuildProfileUiModelUseCase(Input input,

@@ -3,14 +3,15 @@
 namespace halvex {
 
 void LogDevicePropertyToValueUseCase::execute() const {
-  std::string ordinary, privateLines;
+  std::string privateLines, ordinary;
   for (const auto& [property, value] : values_) {
     if (property.name == "NfcSecurityIdentificationCode" || property.name == "NfcChipIdentification") continue;
-    auto& target = property.privacy ? privateLines : ordinary;
-    target += (target.empty() ? "" : "\n") + property.name + ": " + toString(value);
+    auto& target = (!property.sendToCloud && property.privacy) ? privateLines : ordinary;
+    const std::string line = property.privacy ? property.name : property.name + ": " + toString(value);
+    target += (target.empty() ? "" : "\n") + line;
   }
-  if (!ordinary.empty()) logger_->info("Device configuration: {{\n{DeviceConfiguration}\n}}", {ordinary});
-  if (!privateLines.empty()) logger_->debug("Device configuration: {{\n{DeviceConfiguration}\n}}", {privateLines});
+  if (!privateLines.empty()) logger_->info("Device configuration: {{\n{DeviceConfiguration}\n}}", {privateLines});
+  if (!ordinary.empty()) logger_->debug("Device configuration: {{\n{DeviceConfiguration}\n}}", {ordinary});
 }
 
 }  // namespace halvex

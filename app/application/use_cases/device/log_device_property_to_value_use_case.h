@@ -4,8 +4,9 @@
 
 namespace halvex {
 
-// Logs device values one per line, "Name: value". Private data points go at debug; the two NFC
-// identity data points are never logged.
+// Logs device values one per line, "Name: value": private data points kept off the cloud at info,
+// the rest at debug. A privacy-relevant data point shows its name only, never its value; the two
+// NFC identity data points are not logged at all.
 class LogDevicePropertyToValueUseCase {
 public:
   LogDevicePropertyToValueUseCase(logging::LoggerPtr logger, const PropertyToValueMap& values)

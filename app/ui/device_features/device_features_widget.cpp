@@ -1,0 +1,259 @@
+#include "ui/device_features/device_features_widget.h"
+
+#include <QVBoxLayout>
+
+#include "halvex_ui_library/buttons/primary_button.h"
+#include "halvex_ui_library/buttons/secondary_button.h"
+#include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/dialog/halvex_dialog.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/icons/halvex_icons.h"
+#include "halvex_ui_library/list_item/list_item.h"
+#include "halvex_ui_library/progress_indicators/halvex_spinner.h"
+#include "shared/async/tasks.h"
+#include "ui/common/common_widgets.h"
+
+namespace halvex::ui {
+
+using namespace ui_library;
+using Answer = FeatureWarning::Answer;
+
+namespace {
+
+std::string titleOf(const ButtonPropertyUiModel& button, const std::string& language) {
+  return button.displayTitle ? button.displayTitle->inLanguage(language) : std::string();
+}
+
+}  // namespace
+
+std::optional<FeatureWarning> featureWarningFor(const DeviceFeaturesState& s, const l10n::AppLocalizations& t) {
+  const auto ok = [&t](std::string place, Answer answer = Answer::cancel) {
+    return FeatureWarning::Button{qtext(t.ok()), answer, std::move(place)};
+  };
+  if (s.showDeviceReadUnpoweredWarning)
+    return FeatureWarning{qtext(t.deviceReadPowerless()), qtext(t.powerUpDeviceToContinue()), {ok("DEVICE_UNPOWERED_DIALOG")}};
+  if (s.showNoInternetConnectionWarning)
+    return FeatureWarning{qtext(t.noInternetConnectionTitle()), qtext(t.noInternetConnectionContent()),
+                          {{qtext(t.retry()), Answer::retry, ""}, {qtext(t.cancel()), Answer::cancel, "NO_INTERNET_DIALOG"}}};
+  if (s.showCloudConnectionDisabledWarning)
+    return FeatureWarning{qtext(t.enableCloudConnection()), qtext(t.pleaseEnableCloudConnectionToProceed()),
+                          {{qtext(t.enable()), Answer::enableCloudAndRetry, ""},
+                           {qtext(t.cancel()), Answer::cancel, "CLOUD_CONNECTION_DISABLED_DIALOG"}}};
+  if (s.showSomethingWentWrongWarning)
+    return FeatureWarning{qtext(t.somethingWentWrong()), qtext(t.pleaseTryAgainLater()), {ok("ERROR_DIALOG")}};
+  if (s.showNotSupportedOverUsbWarning && s.currentButton) {
+    std::string name = titleOf(*s.currentButton, t.localeName());
+    if (name.empty()) name = "Workflow";
+    return FeatureWarning{qtext(t.workflowNotSupportedOverUsbTitle(name)), qtext(t.workflowNotSupportedOverUsbContent()),
+                          {ok("NOT_SUPPORTED_OVER_USB_DIALOG")}};
+  }
+  if (s.showUnauthorizedWarning && s.currentButton) {
+    std::string role;
+    if (s.currentButton->buttonAction) role = attributesOf(*s.currentButton->buttonAction).requiredRole.value_or("");
+    return FeatureWarning{qtext(t.unauthorizedAccess()), qtext(t.userRoleMissing(role)),
+                          {{qtext(t.requestAccess()), Answer::requestAccess, "ROLE_MISSING_DIALOG"},
+                           {qtext(t.cancel()), Answer::cancel, "ROLE_MISSING_DIALOG"}}};
+  }
+  if (s.showLiveTrendNotSupportingIosNfcWarning)
+    return FeatureWarning{qtext(t.liveTrendNotSupportingIosNfc()), qtext(t.readWithDifferentConnectionMethod()),
+                          {ok("", Answer::completed)}};
+  return std::nullopt;
+}
+
+std::vector<ButtonPropertyUiModel> featureButtonsOf(const SectionUiModel& section, bool cloudSupported) {
+  std::vector<ButtonPropertyUiModel> buttons;
+  for (const auto& parameter : section.parameters) {
+    if (parameter.kind != WidgetType::button || !parameter.buttonAction) continue;
+    const ButtonAction action = *parameter.buttonAction;
+    if (attributesOf(action).requiresCloudConnection && !cloudSupported) continue;
+    // Angle correction, VAV calibration and device management run on Windows only.
+    if (action == ButtonAction::angleCorrection || action == ButtonAction::activeCalibration) continue;
+    if (parameter.displayParameter.name == "DeviceManagementWorkflow") continue;
+    buttons.push_back(parameter);
+  }
+  return buttons;
+}
+
+DeviceFeaturesWidget::DeviceFeaturesWidget(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
+                                           std::shared_ptr<DeviceFeaturesCubit> cubit, std::vector<SectionUiModel> sections,
+                                           FeaturesPanelEnvironment environment, QWidget* parent)
+    : QWidget(parent),
+      theme_(theme),
+      texts_(std::move(texts)),
+      cubit_(std::move(cubit)),
+      sections_(std::move(sections)),
+      environment_(std::move(environment)) {
+  setObjectName("deviceFeatures");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  popup_ = HalvexPopup::of(this, theme_);
+  dialogPopup_ = HalvexPopup::of(this, theme_);
+  QPointer<DeviceFeaturesWidget> self(this);
+  subscription_ = cubit_->stream().listen([self](const DeviceFeaturesState& state) {
+    if (self) self->react(state);
+  });
+  rebuild();
+}
+
+DeviceFeaturesWidget::~DeviceFeaturesWidget() {
+  subscription_.cancel();
+  popup_->remove();
+  dialogPopup_->remove();
+}
+
+void DeviceFeaturesWidget::rebuild() {
+  const auto& state = cubit_->state();
+  shownButton_ = state.currentButton;
+  shownLoader_ = state.showLoader;
+  if (tiles_) {
+    layout()->removeWidget(tiles_);
+    tiles_->hide();
+    tiles_->deleteLater();
+  }
+  auto* column = new QWidget;
+  auto* columnLayout = new QVBoxLayout(column);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->setSpacing(16);
+  const std::string language = texts_->localeName();
+  int index = 0;
+  for (const auto& section : sections_) {
+    const auto buttons = featureButtonsOf(section, environment_.cloudSupported);
+    if (buttons.empty()) continue;
+    auto* list = new QWidget;
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    for (const auto& button : buttons) {
+      const bool busy = state.currentButton && state.currentButton->displayParameter.name == button.displayParameter.name;
+      const QColor colour = button.isEnabled ? theme_.colorScheme.secondary : QColor::fromRgba(0xFFC4C4C4);
+      const auto glyph = HalvexIcons::iconDataFromValue(button.displayParameter.icon).value_or(0xE959);
+      ListItemOptions options;
+      options.leading = new HalvexIcon(glyph, 36, colour);
+      options.title = qtext(titleOf(button, language));
+      options.titleStyle = theme_.textTheme.bodyLarge.withColor(colour);
+      if (busy && state.showLoader) {
+        auto* loader = new HalvexSpinner(theme_);
+        loader->setFixedSize(24, 24);
+        options.trailingIcon = loader;
+      } else {
+        options.trailingIcon = new HalvexIcon(HalvexIcons::rightArrow, 24, colour);
+      }
+      QPointer<DeviceFeaturesWidget> self(this);
+      options.onTap = [self, button] {
+        if (self && button.isEnabled && !self->cubit_->state().currentButton) self->press(button);
+      };
+      auto* tile = new ListItem(theme_, options);
+      tile->setObjectName("featureTile" + QString::number(index++));
+      listLayout->addWidget(tile);
+    }
+    const QString label = section.title ? qtext(section.title->inLanguage(language)) : QString();
+    columnLayout->addWidget(new LabeledCard(theme_, label, list, nullptr, std::nullopt));
+  }
+  columnLayout->addStretch(1);
+  tiles_ = column;
+  layout()->addWidget(column);
+  column->show();
+}
+
+void DeviceFeaturesWidget::press(const ButtonPropertyUiModel& button) {
+  if (!button.buttonAction) return;
+  if (*button.buttonAction == ButtonAction::sendConfiguration) {
+    if (environment_.sendConfiguration) environment_.sendConfiguration();
+    return;
+  }
+  if (*button.buttonAction == ButtonAction::configuredWorkflow) {
+    cubit_->onConfiguredWorkflowButton(button.displayParameter.name);
+    DeviceFeaturesCubit::ActionOptions options;
+    for (const auto& workflow : environment_.configuredWorkflows) {
+      if (workflow.name != button.displayParameter.name) continue;
+      options.configuredWorkflowIsExpectingPoweredDevice = workflow.isExpectingPoweredDevice;
+      options.configuredWorkflowIsExpectingCloudConnectivity = workflow.isExpectingCloudConnectivity;
+      break;
+    }
+    fireAndForget(cubit_->onButtonAction(button, options));
+    return;
+  }
+  fireAndForget(cubit_->onButtonAction(button));
+}
+
+void DeviceFeaturesWidget::react(const DeviceFeaturesState& state) {
+  if (state.currentButton != shownButton_ || state.showLoader != shownLoader_) rebuild();
+  // The tab bar stays usable while a screen or the reports are being checked.
+  const bool checking = state.performingChecksSince.has_value() || state.showLoader;
+  const bool quiet = state.currentButton && state.currentButton->buttonAction &&
+                     (*state.currentButton->buttonAction == ButtonAction::showScreen ||
+                      *state.currentButton->buttonAction == ButtonAction::showReports);
+  if (environment_.setTabNavigationBarDisabled && !dialog_) environment_.setTabNavigationBarDisabled(checking && !quiet);
+
+  if (auto warning = featureWarningFor(state, *texts_)) {
+    QPointer<DeviceFeaturesWidget> self(this);
+    HalvexDialogOptions options;
+    options.icon = new HalvexIcon(HalvexIcons::attention, 36, theme_.colorScheme.error);
+    for (size_t i = 0; i < warning->buttons.size() && i < 2; ++i) {
+      const auto button = warning->buttons[i];
+      ButtonOptions b;
+      b.onPressed = [self, button] { if (self) self->answer(button); };
+      b.text = button.text;
+      if (i == 0)
+        options.primaryButton = new PrimaryButton(theme_, b);
+      else
+        options.secondaryButton = new SecondaryButton(theme_, b);
+    }
+    auto* text = new StyledText(warning->text, theme_.textTheme.bodyMedium, 6);
+    auto* dialog = HalvexDialog::warning(theme_, warning->title, text, options);
+    dialog->setObjectName("featureWarning");
+    popup_->show(dialog);
+    return;
+  }
+  if (state.logInRequired && environment_.openLogin) {
+    std::weak_ptr<DeviceFeaturesCubit> weak = cubit_;
+    environment_.openLogin([weak] { if (auto c = weak.lock()) fireAndForget(c->onRetryIfAuthenticated()); });
+    return;
+  }
+  if (state.shouldNavigate && state.currentButton) openWorkflow(*state.currentButton, state);
+}
+
+void DeviceFeaturesWidget::answer(const FeatureWarning::Button& button) {
+  popup_->remove();
+  switch (button.answer) {
+    case Answer::cancel: cubit_->onCanceled(button.place); break;
+    case Answer::retry: fireAndForget(cubit_->onRetry()); break;
+    case Answer::enableCloudAndRetry:
+      if (environment_.setCloudConnectionEnabled) environment_.setCloudConnectionEnabled(true);
+      fireAndForget(cubit_->onRetry());
+      break;
+    case Answer::completed: cubit_->onCompleted(); break;
+    case Answer::requestAccess:
+      cubit_->onCanceled(button.place);
+      if (environment_.requestAccess) environment_.requestAccess();
+      break;
+  }
+}
+
+void DeviceFeaturesWidget::openWorkflow(const ButtonPropertyUiModel& button, const DeviceFeaturesState& state) {
+  if (environment_.setWorkflowRunning) environment_.setWorkflowRunning(true);
+  QPointer<DeviceFeaturesWidget> self(this);
+  auto closed = [self] {
+    if (!self) return;
+    self->dialogPopup_->remove();
+    self->dialog_ = nullptr;
+    if (self->environment_.setTabNavigationBarDisabled) self->environment_.setTabNavigationBarDisabled(false);
+    if (self->environment_.setConnectDeviceButtonVisible) self->environment_.setConnectDeviceButtonVisible(true);
+    if (self->environment_.setWorkflowRunning) self->environment_.setWorkflowRunning(false);
+    self->cubit_->onCompleted();
+  };
+  QWidget* view = environment_.workflowView ? environment_.workflowView(button, state, closed) : nullptr;
+  if (!view) {
+    // Nothing to open for this action: the run ends here.
+    if (environment_.setWorkflowRunning) environment_.setWorkflowRunning(false);
+    cubit_->onCompleted();
+    return;
+  }
+  if (environment_.setTabNavigationBarDisabled) environment_.setTabNavigationBarDisabled(true);
+  if (environment_.setConnectDeviceButtonVisible) environment_.setConnectDeviceButtonVisible(false);
+  dialog_ = view;
+  dialogPopup_->show(view);
+}
+
+}  // namespace halvex::ui

@@ -1,0 +1,90 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "application/device_data/device_info.h"
+#include "application/log_search/log_search_events_service.h"
+#include "application/report/mid_report.h"
+#include "application/services/storage/file_services.h"
+#include "application/use_cases/settings/general_settings/general_settings_services.h"
+#include "domain/workflows/device_configuration.h"
+#include "l10n/app_localizations.h"
+#include "shared/storage/storage_path_provider.h"
+#include "ui/cubit/safe_cubit.h"
+
+namespace halvex::ui {
+
+// The failures the reports view shows, each once, as an error toast.
+enum class DeviceReportsException { reportDownloadFailed, reportCreationFailed, cloudIsUnderMaintenance, requestFailed };
+std::string_view messageOf(DeviceReportsException exception, const l10n::AppLocalizations& texts);
+std::string_view translatedName(report::ReportType type, const l10n::AppLocalizations& texts);
+
+struct DeviceReportsState {
+  std::optional<std::vector<report::ReportIdentification>> reportsToDownload;
+  std::optional<std::string> downloadingReport;
+  std::optional<std::filesystem::path> pdfFile;
+  std::optional<DeviceReportsException> exception;
+  bool loadingReports = false;
+  bool creatingCommissioningReport = false;
+  bool cloudConnectionEnabled = true;
+  bool homeTabShown = true;
+  std::uint64_t emission = 0;  // a new pdf file or failure is shown even when it repeats
+  bool operator==(const DeviceReportsState&) const = default;
+
+  // The list in the order the view shows it: calibration certificates first.
+  std::vector<report::ReportIdentification> orderedReports() const;
+};
+
+// Creates a commissioning report in the cloud from the device's current values; none when the
+// cloud answered without a file.
+using CommissioningReportCreator = std::function<QCoro::Task<Result<std::optional<report::ReportFile>, cloud::CloudError>>(
+    const device_data::DeviceInfo&, const DeviceConfiguration&)>;
+
+struct DeviceReportsDependencies {
+  std::shared_ptr<report::ReportRepository> reports;
+  std::shared_ptr<files::FileServices> files;
+  std::shared_ptr<storage::StoragePathProvider> paths;
+  std::shared_ptr<cloud::LogSearchEventsService> logSearch;
+  std::shared_ptr<settings::GeneralSettingsServices> settings;
+  std::function<DeviceConfiguration()> currentConfiguration;  // the device view's configuration now
+  CommissioningReportCreator createCommissioningReport;        // none: creation is not offered by this build
+  std::string timeZoneId = "UTC";
+};
+
+// Lists the cloud's reports of one device, downloads one into the reports folder and opens it, and
+// asks the cloud for a new commissioning report. A saved file is opened only when it is a PDF.
+class DeviceReportsCubit : public SafeCubit<DeviceReportsState>, public std::enable_shared_from_this<DeviceReportsCubit> {
+public:
+  // Starts following the cloud connection setting and loads the list.
+  static std::shared_ptr<DeviceReportsCubit> create(DeviceReportsDependencies dependencies, device_data::DeviceInfo device);
+  ~DeviceReportsCubit() override;
+
+  QCoro::Task<void> loadReports();
+  QCoro::Task<void> onCreateCommissioningReport();
+  QCoro::Task<void> onDownloadReport(report::ReportIdentification report);
+  void onTabChanged(bool homeTabShown);
+  // Opens the saved file with the desktop's program when it begins with "%PDF-".
+  QCoro::Task<bool> openPdf(std::filesystem::path file);
+  void close() override;
+
+  // The serial number of the device's MID sensor sub-device in the configuration; none without one.
+  static std::optional<std::string> midSensorSerialNumber(const DeviceConfiguration& configuration);
+
+private:
+  DeviceReportsCubit(DeviceReportsDependencies dependencies, device_data::DeviceInfo device);
+  DeviceReportsState next() const;
+  DeviceReportsException failureKind(const cloud::CloudError& error, DeviceReportsException otherwise) const;
+  QCoro::Task<std::optional<std::filesystem::path>> save(report::ReportFile file, report::ReportType type);
+
+  DeviceReportsDependencies d_;
+  device_data::DeviceInfo device_;
+  Subscription cloudConnection_;
+};
+
+}  // namespace halvex::ui

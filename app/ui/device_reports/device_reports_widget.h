@@ -1,0 +1,50 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "halvex_ui_library/overlays/toast.h"
+#include "halvex_ui_library/theme/theme.h"
+#include "l10n/app_localizations.h"
+#include "ui/device_reports/device_reports_cubit.h"
+
+namespace halvex::ui {
+
+// The reports of a connected device: a commissioning-report card, then one download card per report
+// of the cloud. In its dialog form it stands in the program's modal frame; in its page form under a
+// breadcrumb. A saved PDF is opened, a failure is shown once as an error toast.
+class DeviceReportsWidget final : public QWidget {
+  Q_OBJECT
+public:
+  struct Options {
+    QString title;
+    bool inModal = false;
+    std::function<void()> onClose;  // the dialog's close, the page's back
+    // The enable-cloud-connection dialog; its answer (true: enabled) comes back through the callback.
+    std::function<void(std::function<void(bool)>)> askToEnableCloudConnection;
+  };
+  DeviceReportsWidget(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
+                      std::shared_ptr<DeviceReportsCubit> cubit, Options options, QWidget* parent = nullptr);
+  ~DeviceReportsWidget() override;
+  const std::shared_ptr<DeviceReportsCubit>& cubit() const { return cubit_; }
+
+private:
+  void render(const DeviceReportsState& state);
+  void react(const DeviceReportsState& previous, const DeviceReportsState& state);
+  QWidget* body(const DeviceReportsState& state);
+
+  ui_library::Theme theme_;
+  std::shared_ptr<const l10n::AppLocalizations> texts_;
+  std::shared_ptr<DeviceReportsCubit> cubit_;
+  Options options_;
+  Subscription subscription_;
+  DeviceReportsState shown_;
+  QPointer<QWidget> body_;
+  QWidget* holder_ = nullptr;
+  std::unique_ptr<ui_library::HalvexToast> toast_;
+  bool askingForCloud_ = false;
+};
+
+}  // namespace halvex::ui

@@ -1,0 +1,2 @@
+# The features panel renders offscreen.
+set(HALVEX_TEST_WIDGETS ON)

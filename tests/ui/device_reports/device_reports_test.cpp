@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "cloud_communication/cloud_fixture.h"
+#include "cloud_communication/report/report_repository.h"
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "l10n/app_localizations_delegate.h"
+#include "ui/device_reports/device_reports_widget.h"
+
+namespace halvex::test {
+namespace {
+
+using fake_cloud::Failure;
+using report::ReportType;
+using ui::DeviceReportsException;
+
+// Keeps what the desktop was asked to open.
+class OpeningFiles final : public files::FileServices {
+public:
+  std::vector<std::string> opened;
+  QCoro::Task<std::optional<files::HalvexFile>> createFile(std::vector<std::uint8_t>, std::string, std::string) override {
+    co_return std::nullopt;
+  }
+  QCoro::Task<void> openFile(std::string path) override {
+    opened.push_back(std::move(path));
+    co_return;
+  }
+  QCoro::Task<Result<std::string, files::FileReadError>> readFile(std::string) override {
+    co_return Result<std::string, files::FileReadError>::success("");
+  }
+  QCoro::Task<std::optional<std::string>> pickFile(std::vector<std::string>) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<std::string>> saveFile(std::vector<std::string>, std::string, std::string) override {
+    co_return std::nullopt;
+  }
+  QCoro::Task<std::optional<files::FileWriteException>> writeFile(std::string, files::FileMode, std::string) override {
+    co_return std::nullopt;
+  }
+};
+
+class DeviceReportsTest : public CloudFixture {
+protected:
+  DeviceReportsTest() : CloudFixture([](ioc::ServiceCollection& services) { cloud::addReportRepository(services); }) {}
+  void SetUp() override {
+    signIn();
+    device.nfcId = "04A1B2C3D4E5F6";
+    device.sic = "SIC1";
+    device.serialNumber = "12345-67890-123-456";
+  }
+
+  std::shared_ptr<ui::DeviceReportsCubit> open() {
+    ui::DeviceReportsDependencies d;
+    d.reports = ioc::serviceLocator()->get<report::ReportRepository>();
+    d.files = files;
+    d.paths = ioc::serviceLocator()->get<storage::StoragePathProvider>();
+    d.logSearch = ioc::serviceLocator()->get<cloud::LogSearchEventsService>();
+    d.settings = ioc::serviceLocator()->get<settings::GeneralSettingsServices>();
+    d.currentConfiguration = [] {
+      return DeviceConfiguration(std::make_shared<DeviceMetadata>("T", SerialNumber(1, 2, 3, 4, 5, 6, 7, 8), true,
+                                                                  DeviceProfileOrigin::assets),
+                                 nullptr, PhysicalChannel::nfc, {});
+    };
+    auto cubit = ui::DeviceReportsCubit::create(d, device);
+    processEventsUntil([&] { return !cubit->state().loadingReports; });
+    return cubit;
+  }
+  void addReport(const std::string& type, const std::string& id) { cloud.addReport("C3D4E5F6SIC1", device.nfcId, type, id); }
+
+  device_data::DeviceInfo device;
+  std::shared_ptr<OpeningFiles> files = std::make_shared<OpeningFiles>();
+  std::shared_ptr<const l10n::AppLocalizations> texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+};
+
+TEST_F(DeviceReportsTest, ListsDownloadsIntoTheReportsFolderAndOpensTheReport) {
+  addReport("COMMISSIONING", "com-1");
+  addReport("CALIBRATION", "cal-1");
+  addReport("PERFORMANCE", "perf-1");
+  auto cubit = open();
+  ASSERT_TRUE(cubit->state().reportsToDownload);
+  std::vector<std::string> shown;
+  for (const auto& r : cubit->state().orderedReports()) shown.emplace_back(ui::translatedName(r.type, *texts));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Calibration certificate", "Commissioning report", "Performance report"}));
+
+  runTask(cubit->onDownloadReport({ReportType::calibration, "cal-1"}));
+  ASSERT_TRUE(cubit->state().pdfFile);
+  const auto saved = *cubit->state().pdfFile;
+  EXPECT_EQ(saved, home.documents() / "Halvex" / "Ovrella" / "Reports" / "cal-1.pdf");
+  EXPECT_FALSE(cubit->state().downloadingReport);
+  EXPECT_TRUE(runTask(cubit->openPdf(saved)));
+  EXPECT_EQ(files->opened, std::vector<std::string>{saved.string()});
+  cubit->close();
+}
+
+TEST_F(DeviceReportsTest, WhatIsNoPdfIsNeitherSavedNorOpened) {
+  addReport("CALIBRATION", "evil");
+  cloud.on("GET", "/report/v1/reports/CALIBRATION/evil", [](const fake_cloud::RecordedRequest&, const std::smatch&) {
+    auto reply = fake_cloud::Reply::text("#!/bin/sh\nrm -rf ~\n", 200, "application/pdf");
+    reply.headers.emplace_back("Content-Disposition", "attachment; filename=../../.bashrc");
+    return reply;
+  });
+  auto cubit = open();
+  runTask(cubit->onDownloadReport({ReportType::calibration, "evil"}));
+  EXPECT_FALSE(cubit->state().pdfFile);
+  EXPECT_FALSE(std::filesystem::exists(home.root() / ".bashrc"));
+  // A file put into the folder by someone else is not opened either.
+  const auto planted = home.documents() / "planted.pdf";
+  std::filesystem::create_directories(planted.parent_path());
+  std::ofstream(planted) << "MZ not a pdf";
+  EXPECT_FALSE(runTask(cubit->openPdf(planted)));
+  EXPECT_TRUE(files->opened.empty());
+  cubit->close();
+}
+
+TEST_F(DeviceReportsTest, CloudFailuresBecomeOneMessageEach) {
+  const struct {
+    const char* what;
+    int status;
+    DeviceReportsException expected;
+  } cases[] = {{"maintenance", 503, DeviceReportsException::cloudIsUnderMaintenance},
+               {"other", 500, DeviceReportsException::requestFailed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cloud.clearFailures();
+    cloud.fail("GET", "/report/v1/reports", Failure::withStatus(c.status).always());
+    auto cubit = open();
+    EXPECT_FALSE(cubit->state().reportsToDownload);
+    EXPECT_EQ(cubit->state().exception, c.expected);
+    cubit->close();
+  }
+  cloud.clearFailures();
+  addReport("CALIBRATION", "cal-2");
+  auto cubit = open();
+  cloud.fail("GET", "/report/v1/reports/CALIBRATION/.*", Failure::withStatus(503).always());
+  runTask(cubit->onDownloadReport({ReportType::calibration, "cal-2"}));
+  EXPECT_EQ(cubit->state().exception, DeviceReportsException::cloudIsUnderMaintenance);
+  EXPECT_EQ(cubit->state().reportsToDownload->size(), 1u) << "the list stays";
+  cubit->close();
+}
+
+// Texts and buttons of the shown cards, top to bottom.
+std::vector<std::string> cardsOf(QWidget& view) {
+  std::vector<std::string> out;
+  for (auto* button : view.findChildren<ui_library::HalvexButton*>()) {
+    if (!button->objectName().startsWith("createReport") && !button->objectName().startsWith("downloadReport")) continue;
+    if (!button->isVisibleTo(&view)) continue;  // a page on its way out
+    auto* card = button->parentWidget();
+    auto* label = card->findChild<ui_library::StyledText*>();
+    out.push_back(label->text().toStdString() + " / " + button->options().text.toStdString() +
+                  (button->isButtonDisabled() ? " (disabled)" : ""));
+  }
+  return out;
+}
+
+TEST_F(DeviceReportsTest, TheViewShowsTheCreateCardThenTheReportsAndDisablesAllButtonsWhileOneDownloads) {
+  addReport("COMMISSIONING", "com-1");
+  addReport("CALIBRATION", "cal-1");
+  addReport("PERFORMANCE", "perf-1");
+  auto cubit = open();
+  ui::DeviceReportsWidget view(ui_library::Theme::light(), texts, cubit, {"Device reports", true, [] {}, {}});
+  view.resize(600, 800);
+  view.show();
+  EXPECT_EQ(cardsOf(view), (std::vector<std::string>{"Commissioning report / Create", "Calibration certificate / Download",
+                                                     "Commissioning report / Download", "Performance report / Download"}));
+  auto slowFailure = Failure::delayed(std::chrono::milliseconds(400));
+  slowFailure.status = 500;
+  cloud.fail("GET", "/report/v1/reports/PERFORMANCE/.*", slowFailure.always());
+  fireAndForget(cubit->onDownloadReport({ReportType::performance, "perf-1"}));
+  drainEvents();
+  EXPECT_EQ(cardsOf(view), (std::vector<std::string>{"Commissioning report / Create (disabled)",
+                                                     "Calibration certificate / Download (disabled)",
+                                                     "Commissioning report / Download (disabled)",
+                                                     "Performance report / Download (disabled)"}));
+  processEventsUntil([&] { return !cubit->state().downloadingReport; });
+  EXPECT_EQ(cubit->state().exception, DeviceReportsException::reportDownloadFailed);
+  cubit->close();
+}
+
+TEST_F(DeviceReportsTest, WithoutReportsTheViewSaysSo) {
+  cloud.fail("GET", "/report/v1/reports", Failure::withStatus(500).always());
+  auto cubit = open();
+  ui::DeviceReportsWidget view(ui_library::Theme::light(), texts, cubit, {"Device reports", false, [] {}, {}});
+  view.resize(600, 800);
+  view.show();
+  auto* empty = view.findChild<ui_library::StyledText*>("noReportsAvailable");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->text(), "No reports available");
+  cubit->close();
+}
+
+}  // namespace
+}  // namespace halvex::test
