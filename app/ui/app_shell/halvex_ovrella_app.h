@@ -13,6 +13,8 @@
 
 namespace halvex::ui {
 
+class DebugDataCubit;
+
 // The root of the program's screens: the application-wide state holders, the theme in the
 // configured colours, the texts in the resolved language and the top-level routes: "/" (the main
 // screen) and "/version-checker" (the full-page version check of mobile widths).
@@ -39,6 +41,7 @@ private:
   RouteStack root_{"RootNavigator"};
   NavigatorView* rootView_ = nullptr;
   MainScreen* mainScreen_ = nullptr;
+  std::shared_ptr<DebugDataCubit> debugData_;
   std::string appName_;
 };
 
