@@ -54,6 +54,7 @@ const std::vector<GalleryEntry>& catalogue() {
     addAuthenticationEntries(all);
     addNfcBleEntries(all);
     addDeviceFlowEntries(all);
+    addDeviceViewEntries(all);
     return all;
   }();
   return entries;

@@ -52,6 +52,7 @@ void addConnectEntries(std::vector<GalleryEntry>& entries);
 void addAuthenticationEntries(std::vector<GalleryEntry>& entries);
 void addNfcBleEntries(std::vector<GalleryEntry>& entries);
 void addDeviceFlowEntries(std::vector<GalleryEntry>& entries);
+void addDeviceViewEntries(std::vector<GalleryEntry>& entries);
 // Drops the overlay handles that the last shots kept alive.
 void releaseGalleryHandles();
 
