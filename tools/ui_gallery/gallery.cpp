@@ -55,6 +55,7 @@ const std::vector<GalleryEntry>& catalogue() {
     addNfcBleEntries(all);
     addDeviceFlowEntries(all);
     addDeviceViewEntries(all);
+    addWorkflowEntries(all);
     return all;
   }();
   return entries;

@@ -53,6 +53,7 @@ void addAuthenticationEntries(std::vector<GalleryEntry>& entries);
 void addNfcBleEntries(std::vector<GalleryEntry>& entries);
 void addDeviceFlowEntries(std::vector<GalleryEntry>& entries);
 void addDeviceViewEntries(std::vector<GalleryEntry>& entries);
+void addWorkflowEntries(std::vector<GalleryEntry>& entries);
 // Drops the overlay handles that the last shots kept alive.
 void releaseGalleryHandles();
 
