@@ -49,6 +49,7 @@ const std::vector<GalleryEntry>& catalogue() {
     addNavigationEntries(all);
     addContainerEntries(all);
     addShellEntries(all);
+    addDeviceWorkflowEntries(all);
     return all;
   }();
   return entries;

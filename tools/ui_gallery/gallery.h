@@ -47,6 +47,7 @@ void addOverlayEntries(std::vector<GalleryEntry>& entries);
 void addNavigationEntries(std::vector<GalleryEntry>& entries);
 void addContainerEntries(std::vector<GalleryEntry>& entries);
 void addShellEntries(std::vector<GalleryEntry>& entries);
+void addDeviceWorkflowEntries(std::vector<GalleryEntry>& entries);
 // Drops the overlay handles that the last shots kept alive.
 void releaseGalleryHandles();
 
