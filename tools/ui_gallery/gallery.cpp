@@ -56,6 +56,7 @@ const std::vector<GalleryEntry>& catalogue() {
     addDeviceFlowEntries(all);
     addDeviceViewEntries(all);
     addWorkflowEntries(all);
+    addDeviceWorkflowEntries(all);
     return all;
   }();
   return entries;

@@ -54,6 +54,7 @@ void addNfcBleEntries(std::vector<GalleryEntry>& entries);
 void addDeviceFlowEntries(std::vector<GalleryEntry>& entries);
 void addDeviceViewEntries(std::vector<GalleryEntry>& entries);
 void addWorkflowEntries(std::vector<GalleryEntry>& entries);
+void addDeviceWorkflowEntries(std::vector<GalleryEntry>& entries);
 // Drops the overlay handles that the last shots kept alive.
 void releaseGalleryHandles();
 
