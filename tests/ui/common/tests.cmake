@@ -1,0 +1,2 @@
+# Small shared screen pieces, offscreen.
+set(HALVEX_TEST_WIDGETS ON)
