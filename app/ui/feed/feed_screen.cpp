@@ -17,6 +17,7 @@
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/shell_pieces.h"
 
 namespace halvex::ui {
 
@@ -142,6 +143,13 @@ void FeedView::resizeEvent(QResizeEvent* event) {
   divider_->setVisible(windowWidthOf(this) > 481);
 }
 
+PullToRefreshArea* FeedView::pullToRefresh(QWidget* content) {
+  // A pull fetches without the busy flag: the pull spinner alone shows the activity.
+  auto* area = new PullToRefreshArea(theme_, [controller = controller_] { return controller->onRefreshFeed(false); });
+  if (content) area->setWidget(content);
+  return area;
+}
+
 void FeedView::rebuild() {
   while (QLayoutItem* item = contentColumn_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
@@ -159,17 +167,15 @@ void FeedView::rebuild() {
     else if (model_->loadFailed.data()) empty = new EmptyFeed(theme_, qtext(t.feedCouldNotBeLoaded()), false, 0xE92D);
     else empty = new EmptyFeed(theme_, qtext(t.emptyFeed()), false);
     content_ = empty;
-    contentColumn_->addWidget(empty, 1);
+    contentColumn_->addWidget(pullToRefresh(empty), 1);
     return;
   }
   if (busy) {
     contentColumn_->addWidget(smallLoader(theme_), 0, Qt::AlignHCenter);
     contentColumn_->addSpacing(12);
   }
-  auto* scroll = new QScrollArea;
+  auto* scroll = pullToRefresh(nullptr);
   scroll->setObjectName("feedList");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
   auto* list = new QWidget;
   auto* cards = new QVBoxLayout(list);
   cards->setContentsMargins(0, 0, 0, 0);

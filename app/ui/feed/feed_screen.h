@@ -13,6 +13,8 @@ class QVBoxLayout;
 
 namespace halvex::ui {
 
+class PullToRefreshArea;
+
 // One event: its icon, the message (device and owners emphasised), the buttons of an initiated
 // transfer and the time.
 class FeedCardView final : public QWidget {
@@ -47,6 +49,8 @@ protected:
   void resizeEvent(QResizeEvent*) override;
 
 private:
+  PullToRefreshArea* pullToRefresh(QWidget* content);
+
   ui_library::Theme theme_;
   std::shared_ptr<const l10n::AppLocalizations> texts_;
   std::shared_ptr<FeedViewModel> model_;
