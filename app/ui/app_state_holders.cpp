@@ -18,6 +18,7 @@ AppStateHolders::~AppStateHolders() {
   if (authentication_) authentication_->close();
   if (license_) license_->close();
   if (generalSettings_) generalSettings_->close();
+  if (debugSettings_) debugSettings_->close();
   if (versionChecker_) versionChecker_->close();
   if (screen_) screen_->close();
   if (navigation_) navigation_->close();
@@ -84,6 +85,14 @@ std::shared_ptr<GeneralSettingsCubit> AppStateHolders::generalSettingsCubit() {
                                                               locator->get<report::ReportService>());
   }
   return generalSettings_;
+}
+
+std::shared_ptr<DebugSettingsCubit> AppStateHolders::debugSettingsCubit() {
+  if (!debugSettings_) {
+    debugSettings_ = std::make_shared<DebugSettingsCubit>(ioc::serviceLocator()->get<settings::DebugSettingsService>());
+    debugSettings_->start();
+  }
+  return debugSettings_;
 }
 
 AppStateHolders& AppStateHolders::current() {

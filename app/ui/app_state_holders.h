@@ -7,6 +7,7 @@
 #include "infrastructure/data_provider/app_info_repository.h"
 #include "ui/authentication/authentication_cubit.h"
 #include "ui/licence_agreement/licence_agreement_cubit.h"
+#include "ui/settings/debug_settings_cubit.h"
 #include "ui/settings/general_settings_cubit.h"
 #include "ui/maintenance_notification/maintenance_notification_cubit.h"
 #include "ui/screen_layout/navigation_cubit.h"
@@ -32,6 +33,7 @@ public:
   // Made at its first lookup, which starts the start-up check of the agreement.
   std::shared_ptr<LicenseAgreementCubit> licenseAgreementCubit();
   std::shared_ptr<GeneralSettingsCubit> generalSettingsCubit();
+  std::shared_ptr<DebugSettingsCubit> debugSettingsCubit();
 
   // Given ones replace the factories (tests and the gallery).
   void setScreenCubit(std::shared_ptr<ScreenCubit> cubit) { screen_ = std::move(cubit); }
@@ -55,6 +57,7 @@ private:
   std::shared_ptr<AuthenticationCubit> authentication_;
   std::shared_ptr<LicenseAgreementCubit> license_;
   std::shared_ptr<GeneralSettingsCubit> generalSettings_;
+  std::shared_ptr<DebugSettingsCubit> debugSettings_;
 };
 
 // A first start (no stored version, or an empty one) signs the user out; then the current

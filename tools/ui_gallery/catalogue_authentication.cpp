@@ -124,7 +124,10 @@ QWidget* settingsScreen(const Theme& theme, const QString& state, QWidget* host)
 
 }  // namespace
 
+void addSettingsCardEntries(std::vector<GalleryEntry>& entries);
+
 void addAuthenticationEntries(std::vector<GalleryEntry>& entries) {
+  addSettingsCardEntries(entries);
   entries.push_back({"LoginScreen",
                      {"empty", "field errors", "wrong password", "signing in", "too many requests", "cloud unavailable",
                       "account not activated"},

@@ -17,6 +17,7 @@
 #include "ui/authentication/login_screen.h"
 #include "ui/common/common_widgets.h"
 #include "ui/licence_agreement/licence_agreement_views.h"
+#include "ui/registration/register_screen.h"
 #include "ui/settings/settings_tab.h"
 #include "ui/common/exit_app.h"
 #include "ui/connect_hub/connect_device_widget.h"
@@ -297,7 +298,10 @@ RouteBuilder HalvexOvrellaApp::withAuthentication(TabKind tab, RouteBuilder buil
   RouteBuilder login = [this, stack, authentication](const std::string&, const RouteArguments&) -> QWidget* {
     return new LoginScreen(theme_, texts_, authentication, stack);
   };
-  return AuthenticationNavigator::routes(login, nullptr, std::move(builder));
+  RouteBuilder registration = [this, stack](const std::string&, const RouteArguments&) -> QWidget* {
+    return new RegisterScreen(theme_, texts_, ioc::serviceLocator()->get<cloud::RegistrationService>(), stack);
+  };
+  return AuthenticationNavigator::routes(login, registration, std::move(builder));
 }
 
 }  // namespace halvex::ui

@@ -6,6 +6,21 @@
 #include "shared/ioc/service_provider.h"
 #include "shared/platform_information/app_information_provider.h"
 #include "ui/common/common_widgets.h"
+#include "ui/authentication/authentication_wrapper.h"
+#include "ui/settings/account_cards.h"
+#include "ui/settings/debug_settings_card.h"
+#include "ui/settings/report_outbox.h"
+#include "ui/settings/unit_settings.h"
+#include "ui/settings/demo_mode_settings.h"
+#include "ui/settings/licence_card.h"
+#include "ui/licence_agreement/licence_agreement_views.h"
+#include "halvex_ui_library/helpers/screen_type.h"
+#include "halvex_ui_library/overlays/halvex_popup.h"
+#include "shared/base/url_launcher.h"
+#include "ui/settings/qv_channel_configuration.h"
+#include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
+#include "halvex_ui_library/cards/halvex_card.h"
+#include "ui/services/ui_services.h"
 #include "ui/settings/settings_screen.h"
 
 namespace halvex::ui {
@@ -18,6 +33,29 @@ bool cloudSupported() {
   auto locator = ioc::serviceLocator();
   if (!locator->isRegistered<app_configuration::AppConfigurationRepository>()) return false;
   return locator->get<app_configuration::AppConfigurationRepository>()->get().cloudSupported;
+}
+
+// The public ICP filing registry of the mainland-China editions.
+const std::string kIcpRegistryUrl = "https://beian.miit.gov.cn/";
+
+// The agreement for reading: a page on mobile widths, else a dialog; no actions either way.
+void openLicenseAgreementForReading(const SettingsTabContext& c, std::shared_ptr<UrlLauncher> launcher,
+                                    QWidget* anchor) {
+  auto license = c.holders->licenseAgreementCubit();
+  fireAndForget(license->loadLicenseAgreement(false));
+  if (ui_library::isMobile(windowWidthOf(anchor))) {
+    if (c.rootNavigator) c.rootNavigator->pushNamed("/license-agreement", {LicenseAgreementArguments{false}});
+    return;
+  }
+  LicenseAgreementViewContext context{c.theme, c.texts, license, {}, [launcher](const QUrl& url) {
+                                        fireAndForget(launcher->launch(url.toString().toStdString()));
+                                      }};
+  // One reading dialog at a time; its handle stays until the next one replaces it.
+  // Never destroyed: it may outlive the application object at exit.
+  static auto* reading = new std::unique_ptr<ui_library::HalvexPopup>();
+  *reading = ui_library::HalvexPopup::of(anchor, c.theme);
+  ui_library::HalvexPopup* shown = reading->get();
+  shown->show(new LicenseAgreementModal(context, false, [shown] { shown->remove(); }));
 }
 
 QWidget* settingsScreen(const SettingsTabContext& c) {
@@ -38,14 +76,69 @@ QWidget* settingsScreen(const SettingsTabContext& c) {
     std::string name;
     if (locator->isRegistered<platform_information::AppInformationProvider>())
       name = locator->get<platform_information::AppInformationProvider>()->appDisplayName();
-    return new AppVersionCard(c.theme, *c.texts, qtext(name), qtext(fullVersionText()), nullptr);
+    auto debug = c.holders->debugSettingsCubit();
+    return new AppVersionCard(c.theme, *c.texts, qtext(name), qtext(fullVersionText()),
+                              [debug] { fireAndForget(debug->incrementDebugModeEnablerClickCounter()); });
+  };
+  cards.reportOutbox = [c]() -> QWidget* {
+    auto locator = ioc::serviceLocator();
+    auto cubit = std::make_shared<ReportOutboxCubit>(locator->get<cloud::AuthenticationService>(),
+                                                     locator->get<report::ReportService>());
+    cubit->start();
+    std::shared_ptr<ClipboardServices> clipboard;
+    if (locator->isRegistered<ClipboardServices>()) clipboard = locator->get<ClipboardServices>();
+    return new ReportOutboxCard(c.theme, c.texts, cubit, clipboard);
+  };
+  cards.unitSettings = [c]() -> QWidget* {
+    auto cubit = std::make_shared<SettingsCubit>(ioc::serviceLocator()->get<settings::SettingsRepository>());
+    cubit->start();
+    return new UnitSettingsCard(c.theme, c.texts, cubit);
+  };
+  cards.qvChannelConfiguration = [c]() -> QWidget* {
+    auto locator = ioc::serviceLocator();
+    if (!locator->isRegistered<usb::QvChannelConfigurationService>()) return nullptr;
+    std::function<QCoro::Task<void>()> update;
+    if (locator->isRegistered<usb::QvBusScannerHandler>()) {
+      auto scanner = locator->get<usb::QvBusScannerHandler>();
+      update = [scanner] { return scanner->updateScanParameters(); };
+    }
+    auto cubit = std::make_shared<QvChannelConfigurationCubit>(locator->get<usb::QvChannelConfigurationService>(), update);
+    return new ui_library::LabeledCard(c.theme, qtext(c.texts->qvChannelConfiguration()),
+                                       new QvChannelConfigurationCardContent(c.theme, c.texts, cubit), nullptr,
+                                       std::nullopt);
+  };
+  cards.license = [c]() -> QWidget* {
+    auto locator = ioc::serviceLocator();
+    auto launcher = locator->get<UrlLauncher>();
+    auto cubit = std::make_shared<LicenseCubit>(locator->get<settings::GeneralSettingsServices>(), launcher,
+                                                locator->get<app_configuration::LicenseAgreementService>(),
+                                                kIcpRegistryUrl);
+    cubit->start();
+    return new LicenseCard(c.theme, *c.texts, cubit,
+                           [c, launcher](QWidget* from) { openLicenseAgreementForReading(c, launcher, from); });
+  };
+  cards.debugSettings = [c]() -> QWidget* {
+    return new DebugSettingsCard(c.theme, c.texts, c.holders->debugSettingsCubit());
+  };
+  cards.userAccount = [c, supported = cards.cloudSupported]() -> QWidget* {
+    auto settings = ioc::serviceLocator()->get<settings::GeneralSettingsServices>();
+    return new UserAccountCard(c.theme, c.texts, c.holders->authenticationCubit(), [c, supported, settings] {
+      return new AuthenticationSection(c.theme, c.texts, supported, settings->cloudConnectionEnabledStream(), c.navigator);
+    });
   };
   return new SettingsScreen(c.theme, cards);
 }
 
 }  // namespace
 
-QWidget* buildSettingsTabRoute(const SettingsTabContext& context, const std::string&, const RouteArguments&) {
+QWidget* buildSettingsTabRoute(const SettingsTabContext& context, const std::string& name, const RouteArguments&) {
+  if (name == "/demo_mode_settings") {
+    auto cubit = std::make_shared<DemoModeSettingsCubit>(ioc::serviceLocator()->get<settings::GeneralSettingsServices>());
+    RouteStack* navigator = context.navigator;
+    return new DemoModeSettingsWidget(context.theme, context.texts, cubit, [navigator] {
+      if (navigator) navigator->maybePop();
+    });
+  }
   return settingsScreen(context);
 }
 

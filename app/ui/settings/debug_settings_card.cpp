@@ -1,0 +1,75 @@
+#include "ui/settings/debug_settings_card.h"
+
+#include <QVBoxLayout>
+
+#include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/list_item/list_item.h"
+#include "halvex_ui_library/switch/halvex_switch.h"
+#include "shared/async/tasks.h"
+#include "ui/common/common_widgets.h"
+#include "ui/settings/settings_screen.h"
+
+namespace halvex::ui {
+
+using namespace ui_library;
+
+DebugSettingsCard::DebugSettingsCard(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
+                                     std::shared_ptr<DebugSettingsCubit> cubit, QWidget* parent)
+    : QWidget(parent), theme_(theme), texts_(std::move(texts)), cubit_(std::move(cubit)) {
+  setObjectName("debugSettingsCard");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  rebuild(cubit_->state());
+  states_ = cubit_->stream().listen([this](const DebugSettingsState& state) { rebuild(state); });
+}
+
+DebugSettingsCard::~DebugSettingsCard() { states_.cancel(); }
+
+HalvexSwitch* DebugSettingsCard::switchOf(const QString& label) const {
+  for (const auto& [text, control] : switches_)
+    if (text == label) return control;
+  return nullptr;
+}
+
+void DebugSettingsCard::rebuild(const DebugSettingsState& state) {
+  // The old rows may hold the switch whose change got us here.
+  if (content_) {
+    layout()->removeWidget(content_);
+    content_->hide();
+    content_->deleteLater();
+    content_ = nullptr;
+  }
+  switches_.clear();
+  setVisible(state.debugMode);
+  if (!state.debugMode) return;
+  const auto& t = *texts_;
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto cubit = cubit_;
+  using Setter = QCoro::Task<void> (DebugSettingsCubit::*)(bool);
+  auto row = [&](std::string_view label, bool value, Setter setter) {
+    auto* control = new HalvexSwitch(theme_, value, [cubit, setter](bool on) { fireAndForget(((*cubit).*setter)(on)); });
+    ListItemOptions options;
+    options.title = qtext(label);
+    options.trailingIcon = control;
+    if (!switches_.empty()) column->addWidget(settingsDivider(theme_));
+    column->addWidget(new ListItem(theme_, options));
+    switches_.emplace_back(qtext(label), control);
+  };
+  row(t.debugMode(), state.debugMode, &DebugSettingsCubit::setDebugMode);
+  row(t.loadExternalProfiles(), state.loadExternalProfiles, &DebugSettingsCubit::setLoadExternalProfiles);
+  row(t.alwaysReadAfterWrite(), state.alwaysReadAfterWrite, &DebugSettingsCubit::setAlwaysReadAfterWrite);
+  // No system log to send to on the desktop: the log-to-system row stays hidden.
+  row(t.logToFiles(), state.logToFiles, &DebugSettingsCubit::setLogToFile);
+  if (state.logToFiles) row(t.showLogOnErrors(), state.showLogOnErrors, &DebugSettingsCubit::setShowLogOnErrors);
+  row(t.statsForNerds(), state.statsForNerds, &DebugSettingsCubit::setStatsForNerds);
+  row(t.enable9600Baud(), state.enable9600Baud, &DebugSettingsCubit::setEnable9600Baud);
+  row(t.showRawData(), state.showRawData, &DebugSettingsCubit::setShowRawData);
+  content_ = new LabeledCard(theme_, qtext(t.debugSettings()), body, nullptr, std::nullopt);
+  layout()->addWidget(content_);
+  content_->show();
+}
+
+}  // namespace halvex::ui

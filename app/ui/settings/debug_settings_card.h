@@ -1,0 +1,38 @@
+#pragma once
+#include <QWidget>
+
+#include <memory>
+
+#include "halvex_ui_library/theme/theme.h"
+#include "l10n/app_localizations.h"
+#include "shared/async/stream.h"
+#include "ui/settings/debug_settings_cubit.h"
+
+namespace halvex::ui_library {
+class HalvexSwitch;
+}
+
+namespace halvex::ui {
+
+// The debug switches; the whole card shows only while debug mode is on.
+class DebugSettingsCard final : public QWidget {
+  Q_OBJECT
+public:
+  DebugSettingsCard(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
+                    std::shared_ptr<DebugSettingsCubit> cubit, QWidget* parent = nullptr);
+  ~DebugSettingsCard() override;
+  // The switch of a row by its label; null when the row is not shown.
+  ui_library::HalvexSwitch* switchOf(const QString& label) const;
+
+private:
+  void rebuild(const DebugSettingsState& state);
+
+  ui_library::Theme theme_;
+  std::shared_ptr<const l10n::AppLocalizations> texts_;
+  std::shared_ptr<DebugSettingsCubit> cubit_;
+  QWidget* content_ = nullptr;
+  std::vector<std::pair<QString, ui_library::HalvexSwitch*>> switches_;
+  Subscription states_;
+};
+
+}  // namespace halvex::ui

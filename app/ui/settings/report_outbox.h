@@ -1,0 +1,87 @@
+#pragma once
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "application/cloud_communication/authentication_service.h"
+#include "application/report/report_service.h"
+#include "halvex_ui_library/theme/theme.h"
+#include "l10n/app_localizations.h"
+#include "ui/cubit/safe_cubit.h"
+
+namespace halvex::ui {
+
+class ClipboardServices;
+
+struct ReportOutboxState {
+  std::optional<cloud::HalvexCloudUserDto> user;
+  int numberOfReports = 0;
+  std::vector<report::MidReportError> lastUploadExceptions;
+  bool tryingToUploadReports = false;
+  bool operator==(const ReportOutboxState& o) const;
+  // The failure with the highest code; of equal codes the last one.
+  const report::MidReportException* lastUploadExceptionWithHighestPriority() const;
+};
+
+// The signed-in user's queued MID reports: their count, an upload on request, the last failures.
+class ReportOutboxCubit final : public SafeCubit<ReportOutboxState>,
+                                public std::enable_shared_from_this<ReportOutboxCubit> {
+public:
+  ReportOutboxCubit(std::shared_ptr<cloud::AuthenticationService> authentication,
+                    std::shared_ptr<report::ReportService> reports);
+  // Reads the user and follows the user and the queue once the holder is shared.
+  void start();
+  QCoro::Task<void> tryUploadingReports();
+  void close() override;
+
+private:
+  QCoro::Task<void> initialize();
+  QCoro::Task<void> loadUnsentReports();
+  void emitWith(const std::function<void(ReportOutboxState&)>& change);
+
+  std::shared_ptr<cloud::AuthenticationService> authentication_;
+  std::shared_ptr<report::ReportService> reports_;
+  Subscription users_;
+  Subscription changes_;
+};
+
+// The message the outbox card shows for a failure code.
+std::string_view reportFailureMessage(int code, const l10n::AppLocalizations& texts);
+
+// "Reports": the outbox row with its count and reload button, and the last failure; hidden
+// while nobody is signed in. A long press copies every failure with its correlation id.
+class ReportOutboxCard final : public QWidget {
+  Q_OBJECT
+public:
+  ReportOutboxCard(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
+                   std::shared_ptr<ReportOutboxCubit> cubit, std::shared_ptr<ClipboardServices> clipboard,
+                   QWidget* parent = nullptr);
+  ~ReportOutboxCard() override;
+  QWidget* reloadButton() const { return reload_; }
+  QWidget* failureCard() const { return failure_; }
+  QString countText() const;
+  QString failureText() const;
+  // What the long press copies.
+  QString failureListText() const;
+  void copyFailures();
+
+private:
+  void rebuild(const ReportOutboxState& state);
+
+  ui_library::Theme theme_;
+  std::shared_ptr<const l10n::AppLocalizations> texts_;
+  std::shared_ptr<ReportOutboxCubit> cubit_;
+  std::shared_ptr<ClipboardServices> clipboard_;
+  QWidget* content_ = nullptr;
+  QWidget* reload_ = nullptr;
+  QWidget* failure_ = nullptr;
+  QWidget* count_ = nullptr;
+  QWidget* failureMessage_ = nullptr;
+  Subscription states_;
+};
+
+}  // namespace halvex::ui

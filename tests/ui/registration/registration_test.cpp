@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QtTest/QTest>
+
+#include "../authentication/authentication_fixture.h"
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/form/text_input_field.h"
+#include "ui/registration/register_screen.h"
+
+namespace halvex::test {
+namespace {
+
+using ui::RegisterFormError;
+using ui::RegisterFormValidator;
+using Field = ui::RegisterForm::Field;
+
+TEST(RegisterFormValidatorTest, PasswordRulesByTable) {
+  struct Case {
+    const char* password;
+    RegisterFormError expected;
+  } cases[] = {
+      {"Abcdefg1", RegisterFormError::noError},             // three kinds, 8 characters
+      {"abcdefgh", RegisterFormError::invalidPassword},     // one kind
+      {"Abcdef1", RegisterFormError::invalidPassword},      // 7 characters
+      {"Abcdefghij1234567890x", RegisterFormError::invalidPassword},  // 21 characters
+      {"abcdefg1-_", RegisterFormError::invalidPassword},   // "-" and "_" are no fourth kind
+      {"abcdefg1!", RegisterFormError::noError},
+      {"        ", RegisterFormError::required},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RegisterFormValidator::validatePassword(c.password), c.expected) << c.password;
+}
+
+TEST(RegisterFormValidatorTest, RequiredTextsEmailAndConfirmation) {
+  EXPECT_EQ(RegisterFormValidator::validateFirstNameInput("   "), RegisterFormError::required);
+  EXPECT_EQ(RegisterFormValidator::validateFirstNameInput("Ina"), RegisterFormError::noError);
+  EXPECT_EQ(RegisterFormValidator::validateEmailAddress("ina@example"), RegisterFormError::invalidEmail);
+  EXPECT_EQ(RegisterFormValidator::validateEmailAddress(""), RegisterFormError::required);
+  EXPECT_EQ(RegisterFormValidator::validateConfirmPassword("Abcdefg1", "  "), RegisterFormError::required);
+  EXPECT_EQ(RegisterFormValidator::validateConfirmPassword("Abcdefg1", "Abcdefg2"), RegisterFormError::passwordsDoNotMatch);
+}
+
+// The screen on the real registration service against the fake cloud.
+class RegisterScreenTest : public AuthenticationFixture {
+protected:
+  RegisterScreenTest() {
+    window.resize(900, 1400);
+    stack.pushNamed("/login");
+    stack.pushNamed("/register");
+    screen = new ui::RegisterScreen(ui_library::Theme::light(), englishTexts(),
+                                    ioc::serviceLocator()->get<cloud::RegistrationService>(), &stack, &window);
+    screen->resize(window.size());
+    window.show();
+    EXPECT_TRUE(processEventsUntil([&] { return screen->cubit()->state().captchaState == cloud::CaptchaState::loaded; }));
+  }
+  ui::RegisterForm& form() { return *screen->form(); }
+  // Types as a user does: the field's change and focus events run.
+  void type(Field field, const QString& text) {
+    auto* edit = form().field(field)->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    edit->clearFocus();
+    form().flushPendingChecks();
+    drainEvents();
+  }
+  void fillValidForm(const QString& solution) {
+    type(Field::firstName, "Ina");
+    type(Field::lastName, "Staller");
+    type(Field::email, "ina@example.com");
+    type(Field::password, "Abcdefg1!");
+    type(Field::confirmPassword, "Abcdefg1!");
+    form().chooseCountry(cloud::Country::switzerland);
+    form().chooseJobFunction(cloud::JobFunction::installer);
+    type(Field::captcha, solution);
+  }
+  size_t captchaLoads() { return cloud.requests("GET", "/api/v3/captcha").size(); }
+
+  QWidget window;
+  ui::RouteStack stack{"settings"};
+  ui::RegisterScreen* screen = nullptr;
+};
+
+TEST_F(RegisterScreenTest, RegisterIsEnabledExactlyWhenEveryRequiredFieldHoldsAndTheTermsAreTicked) {
+  EXPECT_TRUE(form().registerButton()->isButtonDisabled());
+  fillValidForm("12345");
+  EXPECT_TRUE(form().registerButton()->isButtonDisabled()) << "terms not ticked";
+  form().setTermsAccepted(true);
+  EXPECT_FALSE(form().registerButton()->isButtonDisabled());
+  // Leaving a field shows its error; the button follows at once.
+  type(Field::confirmPassword, "Abcdefg1?");
+  EXPECT_EQ(form().field(Field::confirmPassword)->shownErrorText(), "Passwords do not match");
+  EXPECT_TRUE(form().registerButton()->isButtonDisabled());
+  type(Field::firstName, "   ");
+  EXPECT_EQ(form().field(Field::firstName)->shownErrorText(), "Complete this required field");
+  type(Field::email, "ina@example");
+  EXPECT_EQ(form().field(Field::email)->shownErrorText(), "Enter a valid email address");
+  type(Field::password, "abcdefgh");
+  EXPECT_EQ(form().field(Field::password)->shownErrorText(), "This password is invalid");
+  EXPECT_TRUE(cloud.requests("POST", "/api/v3/users").empty());
+}
+
+TEST_F(RegisterScreenTest, AFailedSubmissionShowsTheErrorAndReloadsTheCaptchaKeepingTheValues) {
+  const auto before = captchaLoads();
+  auto firstCaptcha = screen->cubit()->state().captcha->captchaId;
+  fillValidForm("wrong");
+  form().setTermsAccepted(true);
+  ASSERT_FALSE(form().registerButton()->isButtonDisabled());
+  QTest::mouseClick(form().registerButton(), Qt::LeftButton);
+  QTest::mouseClick(form().registerButton(), Qt::LeftButton);  // ignored while the first runs
+  ASSERT_TRUE(processEventsUntil([&] {
+    return captchaLoads() == before + 1 && screen->cubit()->state().captchaState == cloud::CaptchaState::loaded;
+  }));
+  EXPECT_EQ(cloud.requests("POST", "/api/v3/users").size(), 1u);
+  EXPECT_NE(screen->cubit()->state().captcha->captchaId, firstCaptcha);
+  EXPECT_TRUE(shownTexts(&window).contains("Something went wrong. Please try again.")) << shownTexts(&window).join("|").toStdString();
+  EXPECT_EQ(form().field(Field::email)->text(), "ina@example.com");
+  EXPECT_EQ(stack.top()->name, "/register");
+  // The captcha picture comes from the answer's bytes.
+  ASSERT_NE(form().captchaImage(), nullptr);
+}
+
+TEST_F(RegisterScreenTest, ASuccessfulRegistrationReturnsToTheSignInScreen) {
+  fillValidForm("12345");
+  form().setTermsAccepted(true);
+  QTest::mouseClick(form().registerButton(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return stack.top()->name == "/login"; }));
+  const auto request = cloud.requests("POST", "/api/v3/users").at(0).json();
+  EXPECT_EQ(request["data"]["user"]["email"], "ina@example.com");
+  EXPECT_FALSE(runTask(authentication()->isAuthenticated()));
+}
+
+TEST_F(RegisterScreenTest, ACaptchaThatCannotBeLoadedShowsItsErrorAndRefreshRetries) {
+  cloud.fail("GET", "/api/v3/captcha", fake_cloud::Failure::withStatus(503));
+  QTest::mouseClick(form().refreshCaptchaButton(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return screen->cubit()->state().captchaState == cloud::CaptchaState::error; }));
+  EXPECT_TRUE(shownTexts(&window).contains("Failed to load CAPTCHA, please try again."));
+  QTest::mouseClick(form().refreshCaptchaButton(), Qt::LeftButton);
+  EXPECT_TRUE(processEventsUntil([&] { return screen->cubit()->state().captchaState == cloud::CaptchaState::loaded; }));
+}
+
+}  // namespace
+}  // namespace halvex::test

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+
+#include "../authentication/authentication_fixture.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "ui/services/ui_services.h"
+#include "ui/settings/report_outbox.h"
+
+namespace halvex::test {
+namespace {
+
+class RecordingClipboard final : public ui::ClipboardServices {
+public:
+  void copyToClipboard(const std::string& text) override { copied.push_back(text); }
+  std::vector<std::string> copied;
+};
+
+// The outbox card on the real report service, against the fake cloud.
+class ReportOutboxCardTest : public AuthenticationFixture {
+protected:
+  void SetUp() override { signIn(); }
+  void TearDown() override { delete card; }
+  void showCard() {
+    cubit = std::make_shared<ui::ReportOutboxCubit>(authentication(), reports());
+    cubit->start();
+    card = new ui::ReportOutboxCard(ui_library::Theme::light(), englishTexts(), cubit, clipboard, &window);
+    window.resize(900, 600);
+    card->resize(window.size());
+    window.show();
+    ASSERT_TRUE(processEventsUntil([&] { return cubit->state().user && !cubit->state().tryingToUploadReports; }));
+    drainEvents();
+  }
+  QString count() { return card->countText(); }
+  QString failure() { return card->failureText(); }
+
+  std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
+  std::shared_ptr<ui::ReportOutboxCubit> cubit;
+  QWidget window;
+  ui::ReportOutboxCard* card = nullptr;
+};
+
+TEST_F(ReportOutboxCardTest, CountRetryAndTheLastFailureMessage) {
+  queueReports(2);  // the cloud answers 503 to every upload
+  showCard();
+  EXPECT_EQ(count(), "2 Reports");
+  ASSERT_TRUE(processEventsUntil([&] { return failure() == "The Halvex Cloud is currently unavailable."; })) << failure().toStdString();
+  card->copyFailures();
+  ASSERT_EQ(clipboard->copied.size(), 1u);
+  EXPECT_NE(clipboard->copied[0].find("The Halvex Cloud is currently unavailable. (Correlation ID = CORVAN:mid-"),
+            std::string::npos);
+  EXPECT_EQ(std::count(clipboard->copied[0].begin(), clipboard->copied[0].end(), '\n'), 1);
+
+  cloud.clearFailures();
+  QTest::mouseClick(card->reloadButton(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return cubit->state().numberOfReports == 0 && !cubit->state().tryingToUploadReports; }));
+  drainEvents();
+  EXPECT_EQ(count(), "0 Reports");
+  EXPECT_EQ(card->failureCard(), nullptr);
+}
+
+TEST_F(ReportOutboxCardTest, OneReportIsSingularAndSignOutHidesTheCard) {
+  queueReports(1);
+  showCard();
+  EXPECT_EQ(count(), "1 Report");
+  runTask(authentication()->revokeAuthentication());
+  ASSERT_TRUE(processEventsUntil([&] { return !cubit->state().user; }));
+  EXPECT_FALSE(card->isVisibleTo(&window));
+}
+
+}  // namespace
+}  // namespace halvex::test
