@@ -20,6 +20,7 @@
 #include "ui/settings/settings_tab.h"
 #include "ui/common/exit_app.h"
 #include "ui/connect_hub/connect_device_widget.h"
+#include "ui/connect_hub/connect_routes.h"
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
 #include "ui/maintenance_notification/maintenance_notification_card.h"
@@ -213,7 +214,10 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
     hub.screen = screen;
     return new ConnectDeviceWidget(ConnectScreenContext{theme_, texts_, appName_}, hub);
   };
-  d.routes[TabKind::home] = [this, maintenanceCard, connectHub](const std::string& name, const RouteArguments&) -> QWidget* {
+  d.routes[TabKind::home] = [this, maintenanceCard, connectHub, homeStack, screen = d.screen](
+                               const std::string& name, const RouteArguments&) -> QWidget* {
+    if (name == "/simulateDevice")
+      return makeSimulateDeviceRoute(ConnectScreenContext{theme_, texts_, appName_}, homeStack, screen);
     if (name != "/") {
       logging::LoggerFactoryInstance::getLoggerByName("HomeTabNavigator")
           ->warning("No page for the route {Route} yet; showing the home screen", {name});
@@ -241,7 +245,9 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
     return new HelpScreen(theme_, texts_, help, resources, maintenanceCard());
   };
   RouteStack* settingsStack = &d.screen->state().settingsTab()->navigator();
-  d.routes[TabKind::settings] = [this, settingsStack](const std::string& name, const RouteArguments& arguments) {
+  d.routes[TabKind::settings] = [this, settingsStack](const std::string& name, const RouteArguments& arguments) -> QWidget* {
+    if (name == "/usb_gateway_settings")
+      return makeUsbGatewaySettingsRoute(ConnectScreenContext{theme_, texts_, appName_}, settingsStack);
     return buildSettingsTabRoute({theme_, texts_, holders_.get(), settingsStack, &root_}, name, arguments);
   };
   d.routes[TabKind::manufacturingTool] = [this, locator](const std::string&, const RouteArguments&) {
