@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "application/communication_state/communication_state_repository.h"
+#include "device_communication/connectivity/usb/qv_bus_addresser/qv_bus_addresser_handler.h"
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector_handler.h"
 #include "device_communication/connectivity/usb/usb_gateway_scanner.h"
@@ -40,6 +41,39 @@ public:
   void resumeScanning() override {}
   QCoro::Task<void> updateScanParameters() override { co_return; }
   std::vector<usb::QvDevice> devices() const override { return {}; }
+};
+
+class NoAddressing final : public usb::QvBusAddresserHandler {
+public:
+  QCoro::Task<Result<usb::DeviceType, DeviceCommunicationError>> setAddress(usb::AddressMode,
+                                                                            std::shared_ptr<usb::QvBusAddresser>,
+                                                                            SerialNumber) override {
+    co_return Result<usb::DeviceType, DeviceCommunicationError>::success(usb::DeviceType{});
+  }
+  QCoro::Task<Result<std::optional<usb::QvDevice>, DeviceCommunicationError>> getDevice(
+      usb::AddressMode, std::shared_ptr<usb::QvBusAddresser>) override {
+    co_return Result<std::optional<usb::QvDevice>, DeviceCommunicationError>::success(std::nullopt);
+  }
+  QCoro::Task<Result<std::optional<usb::QvDevice>, DeviceCommunicationError>> setNextPPXAddress(
+      usb::AddressMode, std::shared_ptr<usb::QvBusAddresser>) override {
+    co_return Result<std::optional<usb::QvDevice>, DeviceCommunicationError>::success(std::nullopt);
+  }
+  QCoro::Task<Result<bool, DeviceCommunicationError>> deAddress(std::shared_ptr<usb::QvBusAddresser>, SerialNumber,
+                                                                std::optional<usb::AddressMode>) override {
+    co_return Result<bool, DeviceCommunicationError>::success(true);
+  }
+};
+
+class ScanSettings final : public usb::QvChannelConfigurationService {
+public:
+  QCoro::Task<usb::ScanMode> getQvBusScannerMode() override { co_return usb::ScanMode::ppAndQv; }
+  Stream<usb::ScanMode> getQvBusScannerModeStream() override { return modes.stream(); }
+  QCoro::Task<void> setQvBusScannerMode(usb::ScanMode) override { co_return; }
+  QCoro::Task<int> getQvBusScannerWaitTime() override { co_return 10; }
+  Stream<int> getQvBusScannerWaitTimeStream() override { return waits.stream(); }
+  QCoro::Task<void> setQvBusScannerWaitTime(int) override { co_return; }
+  BroadcastSubject<usb::ScanMode> modes;
+  BroadcastSubject<int> waits;
 };
 
 // A connector handler that never opens anything.

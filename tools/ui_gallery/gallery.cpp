@@ -57,6 +57,7 @@ const std::vector<GalleryEntry>& catalogue() {
     addDeviceViewEntries(all);
     addWorkflowEntries(all);
     addDeviceWorkflowEntries(all);
+    addBusConfigurationEntries(all);
     return all;
   }();
   return entries;

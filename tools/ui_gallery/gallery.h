@@ -55,6 +55,7 @@ void addDeviceFlowEntries(std::vector<GalleryEntry>& entries);
 void addDeviceViewEntries(std::vector<GalleryEntry>& entries);
 void addWorkflowEntries(std::vector<GalleryEntry>& entries);
 void addDeviceWorkflowEntries(std::vector<GalleryEntry>& entries);
+void addBusConfigurationEntries(std::vector<GalleryEntry>& entries);
 // Drops the overlay handles that the last shots kept alive.
 void releaseGalleryHandles();
 

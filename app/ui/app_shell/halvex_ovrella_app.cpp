@@ -24,6 +24,7 @@
 #include "ui/device_view/debug_data/debug_data_widget.h"
 #include "ui/device_view/device_cubit_wiring.h"
 #include "ui/device_view/device_view_route.h"
+#include "ui/connect_hub/connect_routes.h"
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
 #include "ui/maintenance_notification/maintenance_notification_card.h"
@@ -238,8 +239,10 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   flows.setConnectDeviceButtonVisible = [screen = d.screen](bool visible) { screen->setConnectDeviceButtonVisibleOnHomeTab(visible); };
   flows.popToHome = [homeStack] { homeStack->popUntilNamed("/"); };
   flows.restartReadRoute = [homeStack] { homeStack->pushReplacementNamed("/read_device"); };
-  d.routes[TabKind::home] = [this, maintenanceCard, connectHub, flows, homeStack](
+  d.routes[TabKind::home] = [this, maintenanceCard, connectHub, flows, homeStack, screen = d.screen](
                                 const std::string& name, const RouteArguments& arguments) -> QWidget* {
+    if (name == "/simulateDevice")
+      return makeSimulateDeviceRoute(ConnectScreenContext{theme_, texts_, appName_}, homeStack, screen);
     if (name == "/device_view")
       if (auto* page = buildDeviceViewRoute(arguments, *homeStack, theme_, texts_)) return page;
     if (name == "/read_device") {
@@ -278,7 +281,9 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
     return new HelpScreen(theme_, texts_, help, resources, maintenanceCard());
   };
   RouteStack* settingsStack = &d.screen->state().settingsTab()->navigator();
-  d.routes[TabKind::settings] = [this, settingsStack](const std::string& name, const RouteArguments& arguments) {
+  d.routes[TabKind::settings] = [this, settingsStack](const std::string& name, const RouteArguments& arguments) -> QWidget* {
+    if (name == "/usb_gateway_settings")
+      return makeUsbGatewaySettingsRoute(ConnectScreenContext{theme_, texts_, appName_}, settingsStack);
     return buildSettingsTabRoute({theme_, texts_, holders_.get(), settingsStack, &root_}, name, arguments);
   };
   d.routes[TabKind::manufacturingTool] = [this, locator](const std::string&, const RouteArguments&) {

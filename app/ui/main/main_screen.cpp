@@ -1,5 +1,7 @@
 #include "ui/main/main_screen.h"
 
+#include "ui/error_log/error_log_views.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -187,17 +189,15 @@ void MainScreen::showErrorLog(const ErrorLogData& log) {
   if (errorLogOpen_) return;
   errorLogOpen_ = true;
   if (!errorLogPopup_) errorLogPopup_ = HalvexPopup::of(this, d_.theme);
-  auto* text = new QPlainTextEdit(qtext(log.logsOnErrorLogScreen));
-  text->setObjectName("errorLogText");
-  text->setReadOnly(true);
-  ModalOptions options;
-  options.title = qtext(log.title);
-  options.body = text;
-  options.onClose = [this] {
+  auto close = [this] {
     errorLogPopup_->remove();
     errorLogOpen_ = false;
   };
-  errorLogPopup_->show(new Modal(d_.theme, options));
+  const double width = windowWidthOf(this);
+  if (ui_library::isDesktop(width) || ui_library::isDesktopLarge(width))
+    errorLogPopup_->show(new ErrorLogModal(d_.theme, *d_.texts, log.logsOnErrorLogScreen, close));
+  else
+    errorLogPopup_->show(new ErrorLogScreen(d_.theme, *d_.texts, log, close));
 }
 
 void MainScreen::showVersionCheckerScreen(bool asDialog) {

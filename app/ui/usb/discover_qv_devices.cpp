@@ -8,6 +8,7 @@
 #include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/overlays/toast.h"
 #include "shared/async/tasks.h"
+#include "ui/bus_configuration/qv_configuration_window.h"
 #include "ui/common/common_widgets.h"
 #include "ui/screen_layout/navigation_cubit.h"
 #include "ui/screen_layout/screen_cubit.h"
@@ -126,7 +127,16 @@ void DiscoverQvDevices::showPage(const DiscoverQvDevicesState& state) {
   const auto& theme = context_.theme;
   auto* column = makeScrollingColumn(&listPage_, QMargins(16, 0, 16, 16));
   if (options_.showHeader) {
-    column->addWidget(makeBackButtonHeader(theme, options_.onBack ? options_.onBack : [] {}));
+    QvConfigurationButtonOptions button;
+    auto cubit = cubit_;
+    button.onOpen = [cubit] { fireAndForget(cubit->stopScanningForQvDevices()); };
+    auto closed = options_.onQvConfigurationClosed;
+    button.onClosed = [cubit, closed] {
+      if (closed) closed();
+      cubit->startScanningForQvDevices();
+    };
+    column->addWidget(makeBackButtonHeader(theme, options_.onBack ? options_.onBack : [] {},
+                                           new QvConfigurationButton(context_, services_, button)));
   } else {
     column->addSpacing(8);
   }

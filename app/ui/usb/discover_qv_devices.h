@@ -26,6 +26,8 @@ struct DiscoverQvDevicesOptions {
   std::function<QWidget*()> hint;  // shown while no device is listed; none: the device hint card
   std::function<void()> onSwitchGateway;
   std::function<void()> onBack;  // the header's back request
+  // After the bus configuration window closed (the USB flow moves on when a gateway is open).
+  std::function<void()> onQvConfigurationClosed;
   bool autoSelectAnyDevice = false;
   std::optional<std::string> deviceNameFilter;
   std::vector<std::string> excludedSerialNumbers;

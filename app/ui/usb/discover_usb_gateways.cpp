@@ -10,6 +10,7 @@
 #include "halvex_ui_library/overlays/toast.h"
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "shared/async/tasks.h"
+#include "ui/bus_configuration/qv_configuration_window.h"
 #include "ui/common/common_widgets.h"
 
 namespace halvex::ui {
@@ -31,7 +32,14 @@ DiscoverUsbGateways::DiscoverUsbGateways(const ConnectScreenContext& context, Us
   auto* column = makeScrollingColumn(&scroll, QMargins(16, 0, 16, 16));
   outer->addWidget(scroll);
   if (options_.showQvConfigurationButton) {
-    column->addWidget(makeBackButtonHeader(theme, options_.onBack ? options_.onBack : [] {}));
+    QvConfigurationButtonOptions button;
+    button.onOpen = [this] { cubit_->stopScanningForGateways(); };
+    button.onClosed = [this] {
+      if (options_.onQvConfigurationClosed) options_.onQvConfigurationClosed();
+      fireAndForget(cubit_->startScanningForGateways());
+    };
+    column->addWidget(makeBackButtonHeader(theme, options_.onBack ? options_.onBack : [] {},
+                                           new QvConfigurationButton(context_, services_, button)));
   } else {
     column->addSpacing(8);
   }

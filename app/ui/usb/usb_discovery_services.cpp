@@ -14,6 +14,13 @@ UsbDiscoveryServices UsbDiscoveryServices::fromLocator() {
   s.gatewayScanner = locator->get<usb::UsbGatewayScanner>();
   s.scannerHandler = locator->get<usb::QvBusScannerHandler>();
   s.busMasterListener = locator->get<usb::ExternalQvBusMasterListener>();
+  s.addresserHandler = locator->get<usb::QvBusAddresserHandler>();
+  s.channelConfiguration = locator->get<usb::QvChannelConfigurationService>();
+  try {
+    s.windowManager = locator->get<WindowManager>();
+  } catch (const std::exception&) {
+    // No window (screens on their own).
+  }
   try {
     auto& holders = AppStateHolders::current();
     s.screen = holders.screenCubit();

@@ -6,6 +6,7 @@
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector_handler.h"
 #include "device_communication/connectivity/usb/usb_gateway_scanner.h"
+#include "shared/platform/window_manager.h"
 
 namespace halvex::ui {
 
@@ -21,6 +22,9 @@ struct UsbDiscoveryServices {
   std::shared_ptr<usb::ExternalQvBusMasterListener> busMasterListener;  // may be none
   std::shared_ptr<ScreenCubit> screen;                                 // may be none
   std::shared_ptr<NavigationCubit> navigation;                         // may be none
+  std::shared_ptr<usb::QvBusAddresserHandler> addresserHandler;        // the bus configuration's
+  std::shared_ptr<usb::QvChannelConfigurationService> channelConfiguration;
+  std::shared_ptr<WindowManager> windowManager;  // may be none: the window's size is left alone
 
   // The services of the locator and the application-wide state holders.
   static UsbDiscoveryServices fromLocator();

@@ -105,6 +105,8 @@ public:
     s.gatewayScanner = scanner ? scanner : std::make_shared<usb::UsbGatewayScannerImpl>();
     s.scannerHandler = scannerHandler;
     s.busMasterListener = busMaster;
+    s.addresserHandler = addresser;
+    s.channelConfiguration = scanSettings;
     return s;
   }
   ui::UsbWorkflowContext context() {

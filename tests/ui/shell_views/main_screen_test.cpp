@@ -160,8 +160,8 @@ TEST(MainScreenTest, AVersionSignalOpensOneDialogOnWideWindowsAndTheRouteOnMobil
 
 TEST(MainScreenTest, TwoErrorLogsInQuickSuccessionOpenOneView) {
   MainScreenHarness h(1024);
-  h.setMain([](MainState& s) { s.errorLogs = ErrorLogData{1, "Read failed", "first"}; });
-  h.setMain([](MainState& s) { s.errorLogs = ErrorLogData{2, "Read failed", "second"}; });
+  h.setMain([](MainState& s) { s.errorLogs = ErrorLogData{1, "Read failed", "first", ""}; });
+  h.setMain([](MainState& s) { s.errorLogs = ErrorLogData{2, "Read failed", "second", ""}; });
   EXPECT_TRUE(h.mainScreen->isErrorLogOpen());
   auto* text = h.window.findChild<QWidget*>("errorLogText");
   ASSERT_NE(text, nullptr);

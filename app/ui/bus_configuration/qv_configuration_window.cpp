@@ -1,0 +1,301 @@
+#include "ui/bus_configuration/qv_configuration_window.h"
+
+#include <QHBoxLayout>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "halvex_ui_library/buttons/primary_button.h"
+#include "halvex_ui_library/buttons/secondary_button.h"
+#include "halvex_ui_library/dropdown/options_list.h"
+#include "halvex_ui_library/form/number_input_field.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/overlays/modal_layout.h"
+#include "shared/async/tasks.h"
+#include "ui/bus_configuration/qv_addressing_widget.h"
+#include "ui/bus_configuration/qv_de_addressing_widget.h"
+#include "ui/bus_configuration/qv_line_management.h"
+#include "ui/common/common_widgets.h"
+
+namespace halvex::ui {
+
+using namespace ui_library;
+
+namespace {
+
+constexpr WindowSize kClientSize{750, 649};
+constexpr WindowSize kNormalMinimum{360, 200};
+
+QCoro::Task<void> showStored(std::shared_ptr<bool> alive, std::shared_ptr<usb::QvChannelConfigurationService> service,
+                             NumberInputField* seconds, OptionsList* mode, ConnectScreenContext context) {
+  auto readingWait = service->getQvBusScannerWaitTime();
+  const int wait = co_await std::move(readingWait);
+  auto readingMode = service->getQvBusScannerMode();
+  const usb::ScanMode scanMode = co_await std::move(readingMode);
+  if (!*alive) co_return;
+  seconds->setText(QString::number(wait));
+  (void)mode;
+  (void)scanMode;
+  (void)context;
+}
+
+QString modeText(const ConnectScreenContext& context, usb::ScanMode mode) {
+  return qtext(mode == usb::ScanMode::ppOnly ? context.t().ppOnly() : context.t().qvPp());
+}
+
+}  // namespace
+
+ChannelConfigurationPanel::ChannelConfigurationPanel(const ConnectScreenContext& context,
+                                                     std::shared_ptr<usb::QvChannelConfigurationService> service,
+                                                     QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("channelConfigurationPanel");
+  const auto& theme = context.theme;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(16);
+  column->addWidget(new StyledText(qtext(context.t().scanInterval()), theme.textTheme.titleSmall));
+  NumberInputFieldOptions seconds;
+  seconds.allowedPattern = "[0-9]";
+  seconds.maxLength = 3;
+  seconds.onFieldSubmitted = [service](const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (ok) fireAndForget(service->setQvBusScannerWaitTime(value));
+  };
+  auto* secondsField = new NumberInputField(theme, seconds);
+  secondsField->setObjectName("scanInterval");
+  column->addWidget(secondsField);
+  std::vector<OptionsListItem> modes{{modeText(context, usb::ScanMode::ppAndQv), false, 0},
+                                     {modeText(context, usb::ScanMode::ppOnly), false, 1}};
+  auto* mode = new OptionsList(theme, modes, qtext(context.t().scanMode()), modes[0].text,
+                               [service](const OptionsListItem& chosen) {
+                                 fireAndForget(service->setQvBusScannerMode(chosen.index == 1 ? usb::ScanMode::ppOnly
+                                                                                              : usb::ScanMode::ppAndQv));
+                               });
+  mode->setObjectName("scanMode");
+  column->addWidget(mode);
+  column->addStretch(1);
+  fireAndForget(showStored(alive_, service, secondsField, mode, context));
+}
+
+ChannelConfigurationPanel::~ChannelConfigurationPanel() { *alive_ = false; }
+
+QvConfigurationModal::QvConfigurationModal(const ConnectScreenContext& context, UsbDiscoveryServices services,
+                                           std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      services_(std::move(services)),
+      onClose_(std::move(onClose)),
+      dialogs_(std::make_unique<BusConfigurationDialogs>(this, context)) {
+  setObjectName("qvConfigurationModal");
+  const auto& t = context_.t();
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  tabs_ = new QTabBar;
+  tabs_->setObjectName("qvConfigurationTabs");
+  tabs_->addTab(qtext(t.qvChannelConfiguration()));
+  tabs_->addTab(qtext(t.qvAddressing()));
+  tabs_->addTab(qtext(t.qvDeAddressing()));
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    if (!switching_) selectTab(index);
+  });
+  column->addWidget(tabs_);
+  contentArea_ = new QVBoxLayout;
+  column->addLayout(contentArea_, 1);
+  body->setMinimumHeight(560);
+
+  ModalOptions options;
+  options.title = qtext(t.qvConfiguration());
+  options.onClose = [this] { requestClose(); };
+  options.body = body;
+  options.maxWidth = 720;
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* modal = new Modal(context_.theme, options);
+  closeButton_ = modal->layout()->header()->closeButton();
+  layout->addWidget(modal);
+  showTab(0);
+}
+
+QvConfigurationModal::~QvConfigurationModal() { dialogs_.reset(); }
+
+void QvConfigurationModal::selectTab(int index) {
+  if (index == current_) return;
+  auto back = [this] {
+    switching_ = true;
+    tabs_->setCurrentIndex(current_);
+    switching_ = false;
+  };
+  if (isProcessing_) {
+    back();
+    return;
+  }
+  if (hasUnsavedChanges_) {
+    back();
+    dialogs_->askToDiscardChanges([this, index] {
+      hasUnsavedChanges_ = false;
+      switching_ = true;
+      tabs_->setCurrentIndex(index);
+      switching_ = false;
+      showTab(index);
+    });
+    return;
+  }
+  switching_ = true;
+  tabs_->setCurrentIndex(index);
+  switching_ = false;
+  showTab(index);
+}
+
+void QvConfigurationModal::showTab(int index) {
+  current_ = index;
+  if (content_) {
+    contentArea_->removeWidget(content_);
+    content_->hide();
+    content_->deleteLater();
+    content_ = nullptr;
+  }
+  isProcessing_ = false;
+  canClose_ = true;
+  hasUnsavedChanges_ = false;
+  auto close = [this] { this->close(); };
+  // A dropped content reports nothing more: its work ended with the connection.
+  auto dropped = [this] {
+    isProcessing_ = false;
+    canClose_ = true;
+    hasUnsavedChanges_ = false;
+    refreshLocks();
+  };
+  if (index == 0) {
+    auto* tab = new QWidget;
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new ChannelConfigurationPanel(context_, services_.channelConfiguration), 1);
+    auto* footer = new QWidget;
+    auto* buttons = new QHBoxLayout(footer);
+    buttons->addStretch(1);
+    ButtonOptions cancel;
+    cancel.text = qtext(context_.t().cancel());
+    cancel.onPressed = close;
+    ButtonOptions ok;
+    ok.text = qtext(context_.t().ok());
+    ok.onPressed = close;
+    buttons->addWidget(new SecondaryButton(context_.theme, cancel));
+    buttons->addWidget(new PrimaryButton(context_.theme, ok));
+    column->addWidget(footer);
+    content_ = tab;
+  } else if (index == 1) {
+    auto context = context_;
+    auto services = services_;
+    content_ = new QvLineManagementWidget(
+        context_, services_,
+        [this, context, services, close](std::shared_ptr<usb::UsbDeviceConnector> connector) -> QWidget* {
+          QvAddressingCallbacks callbacks;
+          callbacks.onClosableChanged = [this](bool closable) {
+            canClose_ = closable;
+            refreshLocks();
+          };
+          callbacks.onProcessingChanged = [this](bool processing) {
+            isProcessing_ = processing;
+            refreshLocks();
+          };
+          callbacks.onUnsavedChangesChanged = [this](bool unsaved) { hasUnsavedChanges_ = unsaved; };
+          callbacks.onClose = close;
+          return new QvAddressingWidget(context, connector, {services.addresserHandler, services.scannerHandler, nullptr},
+                                        callbacks);
+        },
+        dropped);
+  } else {
+    auto context = context_;
+    auto services = services_;
+    content_ = new QvLineManagementWidget(
+        context_, services_,
+        [this, context, services, close](std::shared_ptr<usb::UsbDeviceConnector> connector) -> QWidget* {
+          return new QvDeAddressingWidget(
+              context, connector, {services.addresserHandler},
+              [this](bool processing) {
+                isProcessing_ = processing;
+                canClose_ = !processing;
+                refreshLocks();
+              },
+              close);
+        },
+        dropped);
+  }
+  contentArea_->addWidget(content_, 1);
+  content_->show();
+  refreshLocks();
+}
+
+void QvConfigurationModal::refreshLocks() {
+  tabs_->setEnabled(!isProcessing_);
+  if (closeButton_) closeButton_->setEnabled(canClose_);
+}
+
+void QvConfigurationModal::requestClose() {
+  if (!canClose_) return;
+  if (hasUnsavedChanges_) {
+    dialogs_->askToDiscardChanges([this] { close(); });
+    return;
+  }
+  close();
+}
+
+void QvConfigurationModal::close() {
+  services_.scannerHandler->stopScanningOnEvent();
+  if (onClose_) onClose_();
+}
+
+QvConfigurationButton::QvConfigurationButton(const ConnectScreenContext& context, UsbDiscoveryServices services,
+                                             QvConfigurationButtonOptions options, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      services_(std::move(services)),
+      options_(std::move(options)),
+      dialogs_(std::make_unique<BusConfigurationDialogs>(this, context)) {
+  setObjectName("qvConfigurationButton");
+  ButtonOptions o;
+  o.text = qtext(context_.t().qvConfiguration());
+  o.onPressed = [this] { press(); };
+  button_ = new SecondaryButton(context_.theme, o, this);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(button_);
+}
+
+QvConfigurationButton::~QvConfigurationButton() {
+  if (popup_ && modal_) popup_->remove();
+  dialogs_.reset();
+}
+
+QSize QvConfigurationButton::sizeHint() const { return button_->sizeHint(); }
+
+void QvConfigurationButton::press() {
+  const WindowSize minimum = services_.windowManager ? services_.windowManager->getWindowSize(kClientSize) : kClientSize;
+  const QSize view = window()->size();
+  if (view.height() < kClientSize.height || view.width() < kClientSize.width) {
+    const double ratio = window()->devicePixelRatioF();
+    dialogs_->showScreenSizeTooSmall(int(int(minimum.width) * ratio), int(int(minimum.height) * ratio));
+    return;
+  }
+  if (options_.onOpen) options_.onOpen();
+  if (services_.windowManager) fireAndForget(services_.windowManager->setMinimumSize(minimum));
+  if (!popup_) popup_ = HalvexPopup::of(this, context_.theme);
+  modal_ = new QvConfigurationModal(context_, services_, [this] { closeModal(); });
+  popup_->show(modal_);
+}
+
+void QvConfigurationButton::closeModal() {
+  if (!modal_) return;
+  modal_ = nullptr;
+  // Not at once: the window's own button is the caller.
+  QTimer::singleShot(0, this, [this] {
+    if (popup_) popup_->remove();
+    if (services_.windowManager) fireAndForget(services_.windowManager->setMinimumSize(kNormalMinimum));
+    if (options_.onClosed) options_.onClosed();
+  });
+}
+
+}  // namespace halvex::ui

@@ -1,0 +1,164 @@
+#include "ui/bus_configuration/qv_de_addressing_widget.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "halvex_ui_library/buttons/primary_button.h"
+#include "halvex_ui_library/buttons/secondary_button.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
+#include "shared/async/tasks.h"
+#include "ui/common/common_widgets.h"
+
+namespace halvex::ui {
+
+using namespace ui_library;
+using Status = QvConfigurationItemStatus;
+
+QvDeAddressingWidget::QvDeAddressingWidget(const ConnectScreenContext& context,
+                                           std::shared_ptr<usb::UsbDeviceConnector> connector,
+                                           QvDeAddressingCubit::Dependencies dependencies,
+                                           std::function<void(bool)> onProcessingChanged, std::function<void()> onClose,
+                                           QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      onProcessingChanged_(std::move(onProcessingChanged)),
+      onClose_(std::move(onClose)),
+      cubit_(QvDeAddressingCubit::create(std::move(connector), std::move(dependencies))) {
+  setObjectName("qvDeAddressingWidget");
+  const auto& theme = context_.theme;
+  const auto& t = context_.t();
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  QWidget* scroll = nullptr;
+  auto* column = makeScrollingColumn(&scroll, QMargins(16, 16, 16, 16));
+  outer->addWidget(scroll, 1);
+  column->addWidget(new StyledText(qtext(t.resetSelectedActuatorsToPP()), theme.textTheme.bodyMedium, 0));
+  column->addSpacing(16);
+  auto* header = new QWidget;
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(32, 0, 0, 0);
+  headerRow->addWidget(new StyledText(qtext(t.serialNumber()), theme.textTheme.titleSmall));
+  headerRow->addWidget(new StyledText(qtext(t.deviceType()), theme.textTheme.titleSmall), 1);
+  headerRow->addWidget(new StyledText(qtext(t.address()), theme.textTheme.titleSmall));
+  selectAll_ = new QCheckBox;
+  selectAll_->setObjectName("selectAll");
+  selectAll_->setTristate(true);
+  connect(selectAll_, &QCheckBox::clicked, this, [this] {
+    if (rendering_) return;
+    // Mixed or none selected: select all; all selected: deselect all.
+    const auto shown = cubit_->state().isAddressCheckBoxSelected;
+    cubit_->onIsAddressSelectedChanged(shown != true);
+  });
+  headerRow->addWidget(selectAll_);
+  column->addWidget(header);
+  for (int i = 0; i < 16; ++i) {
+    auto* row = new QWidget;
+    row->setObjectName(QString("qvDeAddressingRow:%1").arg(i));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 4, 0, 4);
+    Row r;
+    r.status = new HalvexIcon(HalvexIcons::discover, 24);
+    r.serial = new StyledText("", theme.textTheme.bodyMedium);
+    r.serial->setFixedWidth(200);
+    r.type = new StyledText("", theme.textTheme.bodyMedium);
+    r.selected = new QCheckBox;
+    line->addWidget(r.status);
+    line->addWidget(r.serial);
+    line->addWidget(makeDivider());
+    line->addWidget(r.type, 1);
+    line->addWidget(new StyledText(QString::fromStdString(usb::displayName(*usb::addressModeAt(i + 1))),
+                                   theme.textTheme.titleSmall));
+    line->addWidget(r.selected);
+    connect(r.selected, &QCheckBox::toggled, this, [this, i](bool on) {
+      if (!rendering_) cubit_->onIsSelectedChanged(i, on);
+    });
+    column->addWidget(row);
+    rows_.push_back(r);
+  }
+  column->addStretch(1);
+  footer_ = new QWidget;
+  footer_->setObjectName("qvDeAddressingFooter");
+  footerArea_ = new QVBoxLayout(footer_);
+  footerArea_->setContentsMargins(16, 8, 16, 16);
+  outer->addWidget(footer_);
+
+  render(QvDeAddressingState{}, cubit_->state());
+  auto previous = std::make_shared<QvDeAddressingState>(cubit_->state());
+  subscription_ = cubit_->stream().listen([this, previous](const QvDeAddressingState& state) {
+    const auto before = *previous;
+    *previous = state;
+    render(before, state);
+  });
+}
+
+QvDeAddressingWidget::~QvDeAddressingWidget() {
+  subscription_.cancel();
+  cubit_->close();
+}
+
+void QvDeAddressingWidget::render(const QvDeAddressingState& previous, const QvDeAddressingState& state) {
+  rendering_ = true;
+  for (size_t i = 0; i < rows_.size() && i < state.items.size(); ++i) {
+    const auto& item = state.items[i];
+    auto& row = rows_[i];
+    row.status->setVisible(hasStatusSymbol(item.status));
+    row.status->setIcon(item.status == Status::success   ? HalvexIcons::ok
+                        : item.status == Status::unknown ? HalvexIcons::unavailable
+                        : (item.status == Status::error || item.status == Status::busCollision) ? HalvexIcons::attention
+                                                                                               : HalvexIcons::discover);
+    row.status->setToolTip(qtext(getTooltip(item.status, context_.t(), AddressingDeAddressing::deAddressing)));
+    row.serial->setFixedWidth(hasStatusSymbol(item.status) ? 160 : 200);
+    row.serial->setText(item.serialNumber ? QString::fromStdString(item.serialNumber->representation()) : QString());
+    row.type->setText(QString::fromStdString(item.deviceType.value_or("")));
+    row.selected->setChecked(item.isSelected);
+    row.selected->setEnabled(!state.isProcessing);
+  }
+  selectAll_->setCheckState(!state.isAddressCheckBoxSelected ? Qt::PartiallyChecked
+                            : *state.isAddressCheckBoxSelected ? Qt::Checked
+                                                               : Qt::Unchecked);
+  selectAll_->setEnabled(!state.isProcessing);
+  rendering_ = false;
+  rebuildFooter(state);
+  if ((state.isProcessing != previous.isProcessing ||
+       state.isDeAddressButtonDisabled() != previous.isDeAddressButtonDisabled()) &&
+      onProcessingChanged_)
+    onProcessingChanged_(state.isProcessing);
+}
+
+void QvDeAddressingWidget::rebuildFooter(const QvDeAddressingState& state) {
+  clearLayout(footerArea_);
+  const auto& theme = context_.theme;
+  const auto& t = context_.t();
+  auto* row = new QWidget;
+  auto* buttons = new QHBoxLayout(row);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  buttons->setSpacing(16);
+  buttons->addStretch(1);
+  auto cubit = cubit_;
+  auto close = onClose_;
+  const bool processing = state.isProcessing;
+  ButtonOptions cancel;
+  cancel.text = qtext(state.isCancelling ? t.cancelling() : t.cancel());
+  cancel.isDisabled = state.isCancelling;
+  cancel.onPressed = [cubit, close, processing] {
+    if (processing)
+      cubit->onCancel();
+    else if (close)
+      close();
+  };
+  auto* cancelButton = new SecondaryButton(theme, cancel);
+  cancelButton->setObjectName("deAddressingCancel");
+  buttons->addWidget(cancelButton);
+  ButtonOptions deAddress;
+  deAddress.text = qtext(t.deAddress());
+  deAddress.isDisabled = state.isDeAddressButtonDisabled();
+  deAddress.onPressed = [cubit] { fireAndForget(cubit->onDeAddress()); };
+  auto* deAddressButton = new PrimaryButton(theme, deAddress);
+  deAddressButton->setObjectName("deAddress");
+  buttons->addWidget(deAddressButton);
+  footerArea_->addWidget(row);
+}
+
+}  // namespace halvex::ui

@@ -1,0 +1,56 @@
+#pragma once
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/bus_configuration/qv_de_addressing_cubit.h"
+#include "ui/usb/connect_widgets.h"
+
+class QCheckBox;
+class QVBoxLayout;
+
+namespace halvex::ui_library {
+class HalvexIcon;
+class StyledText;
+}  // namespace halvex::ui_library
+
+namespace halvex::ui {
+
+// The de-addressing tab: the devices found at QV1 to QV16, each with its checkbox, and
+// "De-Address" for the selected ones.
+class QvDeAddressingWidget final : public QWidget {
+  Q_OBJECT
+public:
+  QvDeAddressingWidget(const ConnectScreenContext& context, std::shared_ptr<usb::UsbDeviceConnector> connector,
+                       QvDeAddressingCubit::Dependencies dependencies, std::function<void(bool)> onProcessingChanged,
+                       std::function<void()> onClose, QWidget* parent = nullptr);
+  ~QvDeAddressingWidget() override;
+  QvDeAddressingCubit& cubit() { return *cubit_; }
+  QCheckBox* selectAll() const { return selectAll_; }
+  QWidget* footer() const { return footer_; }
+
+private:
+  struct Row {
+    ui_library::HalvexIcon* status;
+    ui_library::StyledText* serial;
+    ui_library::StyledText* type;
+    QCheckBox* selected;
+  };
+  void render(const QvDeAddressingState& previous, const QvDeAddressingState& state);
+  void rebuildFooter(const QvDeAddressingState& state);
+
+  ConnectScreenContext context_;
+  std::function<void(bool)> onProcessingChanged_;
+  std::function<void()> onClose_;
+  std::shared_ptr<QvDeAddressingCubit> cubit_;
+  Subscription subscription_;
+  std::vector<Row> rows_;
+  QCheckBox* selectAll_ = nullptr;
+  QWidget* footer_ = nullptr;
+  QVBoxLayout* footerArea_ = nullptr;
+  bool rendering_ = false;
+};
+
+}  // namespace halvex::ui

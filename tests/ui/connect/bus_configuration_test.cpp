@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "halvex_ui_library/form/text_input_field.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "ui/bus_configuration/qv_addressing_widget.h"
+#include "ui/bus_configuration/qv_configuration_window.h"
+#include "ui/bus_configuration/qv_de_addressing_widget.h"
+#include "ui/bus_configuration/serial_number_input_formatter.h"
+#include "ui/usb/discover_qv_devices.h"
+#include "usb_fixture.h"
+
+namespace halvex::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using test::processEventsUntil;
+using usb::AddressMode;
+using Status = QvConfigurationItemStatus;
+
+class BusConfigurationTest : public ::testing::Test {
+protected:
+  ConnectScreenContext context() { return sim.context(); }
+  QvAddressingCubit::Dependencies addressing() { return {sim.addresser, sim.scannerHandler, nullptr, 5s}; }
+  // The serial number of the device answering at an address, empty when none does.
+  std::string serialAt(const std::shared_ptr<usb::UsbDeviceConnector>& connector, AddressMode address) {
+    auto found = test::runTask(sim.addresser->getDevice(address, connector->buildQvBusAddresser()));
+    return found.isSuccess() && found.successResponse()->has_value() ? (*found.successResponse())->serialNumber : "";
+  }
+  void type(QvAddressingListItem* row, const std::string& digits) {
+    QTest::keyClicks(row->serialNumberField()->lineEdit(), QString::fromStdString(digits));
+  }
+  static std::string digitsOf(const SerialNumber& s) {
+    std::string d;
+    for (char c : s.toString())
+      if (c != '-') d.push_back(c);
+    return d;
+  }
+  test::UsbOnSimulator sim;
+};
+
+std::vector<Status> statuses(const QvAddressingState& s, size_t count) {
+  std::vector<Status> out;
+  for (size_t i = 0; i < count; ++i) out.push_back(s.items[i].status);
+  return out;
+}
+
+// A device found at QV2 keeps its row; the one waiting at PPX gets the first free row's address.
+TEST_F(BusConfigurationTest, AutomaticPreAddressingGivesTheWaitingDeviceTheFirstFreeAddress) {
+  sim.device(AddressMode::qv_2, 42, "Damper");
+  sim.device(AddressMode::ppx, 41, "VAV-Compact");
+  auto connector = sim.openGateway();
+  QvAddressingCallbacks callbacks;
+  std::vector<bool> processing;
+  callbacks.onProcessingChanged = [&](bool p) { processing.push_back(p); };
+  auto* tab = sim.show(new QvAddressingWidget(context(), connector, addressing(), callbacks));
+  QTest::mouseClick(tab->footer()->findChild<QWidget*>("autoPreAddressing"), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return !processing.empty() && !processing.back(); }, 60s));
+  const auto& s = tab->cubit().state();
+  EXPECT_EQ(statuses(s, 3), (std::vector<Status>{Status::success, Status::detected, Status::empty}));
+  EXPECT_EQ(s.items[0].serialNumberString, test::busSerial(41).toString());
+  EXPECT_EQ(s.items[1].serialNumberString, test::busSerial(42).toString());
+  EXPECT_EQ(serialAt(connector, AddressMode::qv_1), test::busSerial(41).toString());
+  delete tab;
+}
+
+// Serial numbers typed into rows QV1 and QV2: both devices move there; then the de-addressing tab
+// finds them preselected and sends both back to PP.
+TEST_F(BusConfigurationTest, AddressesQv1ToQvNAreSetAndDeAddressingReturnsThemToPointToPoint) {
+  sim.device(AddressMode::qv_5, 51, "Damper");
+  sim.device(AddressMode::qv_7, 52, "Room-Sensor");
+  auto connector = sim.openGateway();
+  auto* tab = sim.show(new QvAddressingWidget(context(), connector, addressing(), {}));
+  type(tab->rows()[0], digitsOf(test::busSerial(51)));
+  type(tab->rows()[1], digitsOf(test::busSerial(52)));
+  EXPECT_EQ(tab->cubit().state().items[1].serialNumberString, test::busSerial(52).toString()) << "grouped while typed";
+  ASSERT_TRUE(tab->cubit().state().items[1].isSerialNumberValid());
+  EXPECT_TRUE(tab->cubit().state().hasUnsavedChanges());
+  QTest::mouseClick(tab->footer()->findChild<QWidget*>("setAddress"), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return tab->cubit().state().hasAddressedAllDevices; }, 60s));
+  EXPECT_EQ(statuses(tab->cubit().state(), 2), (std::vector<Status>{Status::success, Status::success}));
+  EXPECT_EQ(tab->cubit().state().items[1].deviceType, "Room-Sensor");
+  EXPECT_FALSE(tab->cubit().state().hasUnsavedChanges());
+  EXPECT_EQ(serialAt(connector, AddressMode::qv_1), test::busSerial(51).toString());
+  EXPECT_EQ(serialAt(connector, AddressMode::qv_2), test::busSerial(52).toString());
+  EXPECT_NE(tab->footer()->findChild<QWidget*>("addressingFinish"), nullptr);
+  delete tab;
+
+  auto* deAddressing = sim.show(new QvDeAddressingWidget(context(), connector, {sim.addresser, 5s, 10ms}, {}, {}));
+  auto& cubit = deAddressing->cubit();
+  // The two devices are selected while the scan runs; it ends after the sixteenth address.
+  ASSERT_TRUE(processEventsUntil([&] { return cubit.state().items[0].isSelected && !cubit.state().isProcessing; }, 60s));
+  EXPECT_TRUE(cubit.state().items[0].isSelected && cubit.state().items[1].isSelected);
+  EXPECT_FALSE(cubit.state().items[2].isSelected);
+  EXPECT_EQ(cubit.state().isAddressCheckBoxSelected, std::nullopt) << "some rows selected";
+  // One device back to PP (two there would answer together).
+  cubit.onIsSelectedChanged(1, false);
+  QTest::mouseClick(deAddressing->footer()->findChild<QWidget*>("deAddress"), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return !cubit.state().isProcessing; }, 60s));
+  EXPECT_EQ(cubit.state().items[0].status, Status::success);
+  EXPECT_EQ(cubit.state().items[1].status, Status::detected) << "not selected, not touched";
+  EXPECT_EQ(serialAt(connector, AddressMode::qv_1), "");
+  EXPECT_EQ(serialAt(connector, AddressMode::pp), test::busSerial(51).toString());
+  delete deAddressing;
+}
+
+// The gateway unplugged during "Set Address": the run ends, is not recorded as done, and the
+// window, whose tab content is dropped with the connection, can be closed.
+TEST_F(BusConfigurationTest, ARunEndedByALostGatewayIsNotDoneAndTheWindowCanBeClosed) {
+  sim.device(AddressMode::qv_5, 61, "Damper");
+  ASSERT_NE(sim.openGateway(), nullptr);
+  int closes = 0;
+  auto services = sim.services(std::make_shared<test::ReportedGateways>());
+  auto* window = sim.show(new QvConfigurationModal(context(), services, [&] { ++closes; }));
+  window->selectTab(1);
+  test::drainEvents();
+  auto* tab = window->findChild<QvAddressingWidget*>();
+  ASSERT_NE(tab, nullptr);
+  std::vector<QvAddressingState> states;
+  auto recording = tab->cubit().stream().listen([&](const QvAddressingState& s) { states.push_back(s); });
+  type(tab->rows()[0], digitsOf(test::busSerial(61)));
+  type(tab->rows()[1], digitsOf(test::busSerial(62)));
+  QTest::mouseClick(tab->footer()->findChild<QWidget*>("setAddress"), Qt::LeftButton);
+  ASSERT_TRUE(window->isProcessing());
+  EXPECT_FALSE(window->canClose());
+  sim.bus.unplug();
+  ASSERT_TRUE(processEventsUntil([&] { return window->findChild<QvAddressingWidget*>() == nullptr; }, 30s));
+  recording.cancel();
+  EXPECT_TRUE(std::none_of(states.begin(), states.end(), [](const auto& s) { return s.hasAddressedAllDevices; }));
+  EXPECT_TRUE(window->canClose());
+  EXPECT_FALSE(window->isProcessing());
+  window->requestClose();
+  EXPECT_EQ(closes, 1);
+  delete window;
+}
+
+TEST_F(BusConfigurationTest, ClosingTheWindowResumesTheDeviceScan) {
+  sim.device(AddressMode::qv_3, 71, "Damper");
+  auto connector = sim.openGateway();
+  sim.window.resize(1024, 768);
+  DiscoverQvDevicesOptions options;
+  options.showHeader = true;
+  auto services = sim.services(std::make_shared<test::ReportedGateways>());
+  auto* devices = sim.show(new DiscoverQvDevices(sim.context(), services, connector, options));
+  ASSERT_EQ(sim.scannerHandler->state(), usb::QvBusScannerHandlerImpl::State::scanningAddresses);
+  auto* button = devices->findChild<QvConfigurationButton*>();
+  ASSERT_NE(button, nullptr);
+  button->press();
+  ASSERT_NE(button->modal(), nullptr);
+  // The scan stops: at most the step under way still reaches the bus.
+  processEventsUntil([] { return false; }, 800ms);
+  const auto sent = sim.bus.received().size();
+  processEventsUntil([] { return false; }, 1500ms);
+  EXPECT_LE(sim.bus.received().size(), sent + 2);
+  button->modal()->requestClose();
+  ASSERT_TRUE(processEventsUntil([&] {
+    return sim.scannerHandler->state() == usb::QvBusScannerHandlerImpl::State::scanningAddresses;
+  }));
+  ASSERT_TRUE(processEventsUntil([&] { return !devices->deviceRows().empty(); }, 20s));
+  delete devices;
+}
+
+TEST_F(BusConfigurationTest, ATooSmallViewShowsItsTextInsteadOfTheWindow) {
+  struct Case {
+    QSize view;
+    bool opens;
+  };
+  for (const auto& c : {Case{{749, 900}, false}, Case{{800, 648}, false}, Case{{750, 649}, true}}) {
+    QWidget window;
+    window.resize(c.view);
+    auto* button = new QvConfigurationButton(context(), sim.services(std::make_shared<test::ReportedGateways>()), {}, &window);
+    window.show();
+    test::drainEvents();
+    button->press();
+    EXPECT_EQ(button->modal() != nullptr, c.opens) << c.view.width() << "x" << c.view.height();
+    if (!c.opens) {
+      QStringList texts;
+      for (auto* text : window.findChildren<ui_library::StyledText*>()) texts << text->text();
+      EXPECT_TRUE(texts.contains("The current screen size is too small. Please resize the screen to at least 750 by 649."))
+          << texts.join(" | ").toStdString();
+    }
+  }
+}
+
+TEST(SerialNumberInputFormatterTest, DigitsAreGroupedAsTheHintShows) {
+  using SerialNumberInputFormatter::formatEditUpdate;
+  struct Case {
+    std::string oldText, newText;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", "1234512345123123", "12345-12345-123-123"},
+      {"1234", "12345", "12345-"},
+      {"12345-12345-123-123", "12345-12345-123-1234", "12345-12345-123-123"},
+      {"12345-", "12345", "1234"},  // a backspace after the automatic dash takes the fifth digit too
+      {"", "12a3-4", "1234"},
+  };
+  for (const auto& c : cases) {
+    const auto result = formatEditUpdate({c.oldText, int(c.oldText.size())}, {c.newText, int(c.newText.size())});
+    EXPECT_EQ(result.text, c.expected) << c.oldText << " -> " << c.newText;
+    EXPECT_EQ(result.cursor, int(result.text.size()));
+  }
+  // An edit inside the text keeps its cursor.
+  EXPECT_EQ(formatEditUpdate({"12345-6", 2}, {"1245-6", 2}).cursor, 2);
+}
+
+}  // namespace
+}  // namespace halvex::ui
