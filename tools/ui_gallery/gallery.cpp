@@ -53,6 +53,7 @@ const std::vector<GalleryEntry>& catalogue() {
     addConnectEntries(all);
     addAuthenticationEntries(all);
     addNfcBleEntries(all);
+    addDeviceViewEntries(all);
     return all;
   }();
   return entries;

@@ -20,6 +20,9 @@
 #include "ui/settings/settings_tab.h"
 #include "ui/common/exit_app.h"
 #include "ui/connect_hub/connect_device_widget.h"
+#include "ui/device_view/debug_data/debug_data_widget.h"
+#include "ui/device_view/device_cubit_wiring.h"
+#include "ui/device_view/device_view_route.h"
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
 #include "ui/maintenance_notification/maintenance_notification_card.h"
@@ -140,6 +143,7 @@ HalvexOvrellaApp::~HalvexOvrellaApp() {
   rootView_ = nullptr;
   mainScreen_ = nullptr;
   if (mainCubit_) mainCubit_->close();
+  if (debugData_) debugData_->close();
 }
 
 void HalvexOvrellaApp::setTexts(std::shared_ptr<const l10n::AppLocalizations> texts) {
@@ -173,6 +177,16 @@ QWidget* HalvexOvrellaApp::buildRoute(const std::string& name, const RouteArgume
     return new VersionCheckerScreen(theme_, texts_, holders_->versionCheckerCubit(), appName_, actions);
   }
   mainScreen_ = new MainScreen(mainScreenDependencies());
+  auto locator = ioc::serviceLocator();
+  if (locator->isRegistered<DebugDataService>() && locator->isRegistered<settings::DebugSettingsService>()) {
+    auto debugSettings = locator->get<settings::DebugSettingsService>();
+    if (!debugData_)
+      debugData_ = DebugDataCubit::create(
+          locator->get<DebugDataService>(),
+          storedThenChanges([debugSettings] { return debugSettings->getStatsForNerds(); }, debugSettings->statsForNerdsStream()));
+    new DebugDataWidget(theme_, texts_, debugData_,
+                        [debugSettings] { fireAndForget(debugSettings->setStatsForNerds(false)); }, mainScreen_);
+  }
   return mainScreen_;
 }
 
@@ -213,7 +227,10 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
     hub.screen = screen;
     return new ConnectDeviceWidget(ConnectScreenContext{theme_, texts_, appName_}, hub);
   };
-  d.routes[TabKind::home] = [this, maintenanceCard, connectHub](const std::string& name, const RouteArguments&) -> QWidget* {
+  d.routes[TabKind::home] = [this, maintenanceCard, connectHub, homeStack](const std::string& name,
+                                                                           const RouteArguments& arguments) -> QWidget* {
+    if (name == "/device_view")
+      if (auto* page = buildDeviceViewRoute(arguments, *homeStack, theme_, texts_)) return page;
     if (name != "/") {
       logging::LoggerFactoryInstance::getLoggerByName("HomeTabNavigator")
           ->warning("No page for the route {Route} yet; showing the home screen", {name});

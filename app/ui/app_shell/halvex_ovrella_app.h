@@ -15,6 +15,8 @@
 
 namespace halvex::ui {
 
+class DebugDataCubit;
+
 // The root of the program's screens: the application-wide state holders, the theme in the
 // configured colours, the texts in the resolved language and the top-level routes: "/" (the main
 // screen) and "/version-checker" (the full-page version check of mobile widths).
@@ -44,6 +46,7 @@ private:
   RouteStack root_{"RootNavigator"};
   NavigatorView* rootView_ = nullptr;
   MainScreen* mainScreen_ = nullptr;
+  std::shared_ptr<DebugDataCubit> debugData_;
   std::string appName_;
   std::vector<std::unique_ptr<AuthenticationNavigator>> authenticationNavigators_;
   std::unique_ptr<ui_library::HalvexPopup> licensePopup_;

@@ -90,4 +90,13 @@ RawDataUiModel buildRawDataUiModel(const DeviceConfiguration& configuration, con
   return model;
 }
 
+RawDataUiModel filterRawData(const RawDataUiModel& model, const std::string& searchText) {
+  if (searchText.empty()) return model;
+  const auto wanted = toLowerWithoutDiacritics(searchText);
+  RawDataUiModel out{{}, model.uiProfileName};
+  for (const auto& row : model.parameters)
+    if (toLowerWithoutDiacritics(row.displayParameter.name).find(wanted) != std::string::npos) out.parameters.push_back(row);
+  return out;
+}
+
 }  // namespace halvex::ui

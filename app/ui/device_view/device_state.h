@@ -78,5 +78,7 @@ FilteredParameters filterParameters(const std::string& searchText, const std::ve
 // part without decimals.
 RawDataUiModel buildRawDataUiModel(const DeviceConfiguration& configuration, const std::string& uiProfileName);
 std::string rawValueText(const DevicePropertyValue& value);
+// The rows whose data-point name contains the search text (diacritics and case ignored).
+RawDataUiModel filterRawData(const RawDataUiModel& model, const std::string& searchText);
 
 }  // namespace halvex::ui

@@ -110,14 +110,10 @@ std::optional<ScriptValue> DevicePropertyChangedUseCase::textValue() const {
   if (text.empty()) return input_.returnEmptyString ? std::optional<ScriptValue>(std::string()) : std::nullopt;
   const auto property = input_.parameter.property();
   if (!property) return std::nullopt;
-  if (IpAddressPropertyExtension::isIpAddressProperty(property->name)) {
-    // An address that cannot be written is refused, never replaced by 0.0.0.0.
-    std::optional<std::vector<uint8_t>> bytes;
-    try {
-      bytes = Ipv4EncoderDecoder().encode(text, 4);
-    } catch (const std::exception&) {
-    }
-    if (!bytes) {
+  const auto coding = property->stringPropertyEncoderDecoder ? property->stringPropertyEncoderDecoder->name() : std::string();
+  if (IpAddressPropertyExtension::holdsIpAddress(property->name, coding)) {
+    // An address that cannot be written is refused, never replaced by 0.0.0.0 or emptied.
+    if (!IpAddressPropertyExtension::isValidIpv4Text(text)) {
       logger_->warning("The text entered for {Parameter} is no IPv4 address", {input_.parameter.name});
       return std::nullopt;
     }

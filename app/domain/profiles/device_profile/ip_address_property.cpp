@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "domain/profiles/device_profile/string_property_encoder_decoder.h"
+
 namespace halvex::IpAddressPropertyExtension {
 namespace {
 struct Row {
@@ -28,6 +30,18 @@ bool isIpAddressProperty(const std::string& name) {
   for (const auto& row : rows())
     if (row.datapoint == name) return true;
   return false;
+}
+
+bool holdsIpAddress(const std::string& datapointName, const std::string& codingName) {
+  return isIpAddressProperty(datapointName) || codingName == "Ipv4EncoderDecoder";
+}
+
+bool isValidIpv4Text(const std::string& text) {
+  try {
+    return Ipv4EncoderDecoder().encode(text, 4).has_value();
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace halvex::IpAddressPropertyExtension

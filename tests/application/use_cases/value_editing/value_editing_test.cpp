@@ -31,12 +31,14 @@ protected:
     auto ip = stringProperty("SetIpGateway", 4, std::make_shared<Ipv4EncoderDecoder>());
     properties = {busProperty("Temp"), scaled, busProperty("Mode"), busProperty("Other"), real,
                   stringProperty("Name", 6, Latin1EncoderDecoder::instance()), ip,
-                  busProperty("Serial", PropertyType::serial)};
+                  busProperty("Serial", PropertyType::serial),
+                  stringProperty("ModuleIp", 4, std::make_shared<Ipv4EncoderDecoder>())};
     values = {{properties[0], NumberPropertyValue{20}},       {properties[1], NumberPropertyValue{0}},
               {properties[2], NumberPropertyValue{0}},        {properties[3], NumberPropertyValue{1}},
               {properties[4], NumberPropertyValue{1.5}},      {properties[5], StringPropertyValue{"abc"}},
               {properties[6], StringPropertyValue{"10.0.0.1"}},
-              {properties[7], SerialNumberPropertyValue{SerialNumber::fromString("01234-05678-123-045")}}};
+              {properties[7], SerialNumberPropertyValue{SerialNumber::fromString("01234-05678-123-045")}},
+              {properties[8], StringPropertyValue{"10.0.0.2"}}};
   }
 
   DeviceConfiguration configuration() const {
@@ -173,6 +175,8 @@ TEST_F(ValueEditingTest, TextsAreTrimmedCutToTheDataPointAndAddressesCheckedNeve
       {"SetIpGateway", " 192.168.1.10 ", false, "192.168.1.10"},
       {"SetIpGateway", "192.168.1", false, {}},
       {"SetIpGateway", "300.1.1.1", false, {}},
+      {"ModuleIp", "10.1.2.3", false, "10.1.2.3"},  // coded as an address under another name
+      {"ModuleIp", "10.1.2", false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.parameter + " '" + c.typed + "'");
@@ -301,6 +305,10 @@ TEST(IpAddressProperty, NamesTheFiveAddressDataPointsExactly) {
   EXPECT_TRUE(IpAddressPropertyExtension::isIpAddressProperty("SetDns2Address"));
   EXPECT_FALSE(IpAddressPropertyExtension::isIpAddressProperty("ipGateway"));
   EXPECT_FALSE(IpAddressPropertyExtension::isIpAddressProperty("setipgateway"));
+  EXPECT_TRUE(IpAddressPropertyExtension::holdsIpAddress("ModuleIpAddress", "Ipv4EncoderDecoder"));
+  EXPECT_FALSE(IpAddressPropertyExtension::holdsIpAddress("ModuleIpAddress", "Latin1EncoderDecoder"));
+  for (const char* text : {"192.168.1.10", "0.0.0.0", "255.255.255.255"}) EXPECT_TRUE(IpAddressPropertyExtension::isValidIpv4Text(text));
+  for (const char* text : {"192.168.1", "256.1.1.1", "1.2.3.4.5", "a.b.c.d", ""}) EXPECT_FALSE(IpAddressPropertyExtension::isValidIpv4Text(text));
   EXPECT_EQ(IpAddressPropertyExtension::toString(IpAddressProperty::dns1Address), "IpAddressProperty.dns1Address");
 }
 

@@ -1,0 +1,187 @@
+#include "ui/device_view/device_view_screen.h"
+
+#include <QGridLayout>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "halvex_ui_library/buttons/text_button.h"
+#include "halvex_ui_library/helpers/screen_type.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/icons/halvex_icons.h"
+#include "halvex_ui_library/overlays/halvex_popup.h"
+#include "ui/common/common_widgets.h"
+
+namespace halvex::ui {
+
+using namespace ui_library;
+
+DeviceView::DeviceView(DeviceViewDependencies dependencies, QWidget* parent) : QWidget(parent), d_(std::move(dependencies)) {
+  setObjectName("deviceView");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  const auto& state = d_.cubit->state();
+  if (state.isUiProfileGenerated) {
+    parameters_ = new DesktopDeviceParametersView(d_.look, d_.cubit, d_.writeFlow, [this] { goBack(); });
+    layout->addWidget(parameters_);
+    return;
+  }
+  titleRow_ = new QWidget;
+  auto* header = new QHBoxLayout(titleRow_);
+  header->setContentsMargins(16, 8, 16, 8);
+  auto* back = new HalvexTextButton(d_.look.theme, buttonOptions([this] { goBack(); }, QString(), HalvexIcons::leftArrow));
+  back->setObjectName("backButton");
+  header->addWidget(back);
+  const auto& metadata = state.device->metadata();
+  auto* titles = new QVBoxLayout;
+  auto* title = new StyledText(qtext(metadata ? metadata->deviceType() : ""), d_.look.theme.textTheme.titleLarge);
+  title->setObjectName("deviceViewTitle");
+  titles->addWidget(title);
+  titles->addWidget(new StyledText(qtext(metadata ? metadata->serialNumber().representation() : ""),
+                                   d_.look.theme.textTheme.bodyMedium));
+  header->addLayout(titles, 1);
+  layout->addWidget(titleRow_);
+  scroll_ = new QScrollArea;
+  scroll_->setObjectName("deviceViewScroll");
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  gridHost_ = new QWidget;
+  new QGridLayout(gridHost_);
+  scroll_->setWidget(gridHost_);
+  layout->addWidget(scroll_, 1);
+  subscriptions_.add(d_.cubit->stream().listen([this](const DeviceState& s) { onState(s); }));
+  onState(state);
+}
+
+DeviceView::~DeviceView() {
+  subscriptions_.cancelAll();
+  if (parametersPopup_) parametersPopup_->remove();
+  if (d_.cubit) d_.cubit->close();
+}
+
+QString DeviceView::title() const {
+  const auto& metadata = d_.cubit->state().device->metadata();
+  return metadata ? qtext(metadata->deviceType()) : QString();
+}
+
+void DeviceView::goBack() {
+  if (d_.onBack) d_.onBack();
+}
+
+void DeviceView::onState(const DeviceState& state) {
+  if (state.showDeviceParametersModal) openParameters();
+  if (state.scrollToHealthWidget) scrollToHealth();
+  const std::tuple<bool, bool, bool, int> flags{state.isLive, state.isLiveIndicatorFlashing, state.showAllKpis,
+                                                static_cast<int>(screenTypeOf(windowWidthOf(this)))};
+  if (shownModel_ == state.profileUiModel && shownFlags_ == flags) return;
+  shownModel_ = state.profileUiModel;
+  shownFlags_ = flags;
+  rebuildGrid(state);
+}
+
+void DeviceView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (gridHost_) onState(d_.cubit->state());
+}
+
+void DeviceView::rebuildGrid(const DeviceState& state) {
+  auto* grid = static_cast<QGridLayout*>(gridHost_->layout());
+  clearLayout(grid);
+  data_ = nullptr;
+  health_ = nullptr;
+  energy_ = nullptr;
+  tiles_.clear();
+  grid->setContentsMargins(16, 8, 16, 16);
+  grid->setSpacing(16);
+  const auto type = screenTypeOf(windowWidthOf(this));
+  const int columns = deviceGridColumns(type);
+  const auto& model = *state.profileUiModel;
+  const size_t features = model.featuresWidgetUiModel ? model.featuresWidgetUiModel->parameters().size() : 0;
+  std::weak_ptr<DeviceCubit> weak = d_.cubit;
+  int row = 0, column = 0;
+  const auto place = [&](QWidget* tile, int span) {
+    if (column + span > columns) {
+      ++row;
+      column = 0;
+    }
+    grid->addWidget(tile, row, column, 1, span, Qt::AlignTop);
+    column += span;
+  };
+  for (const auto tile : deviceTileOrder(type, features)) {
+    QWidget* widget = nullptr;
+    int span = 1;
+    switch (tile) {
+      case DeviceTile::data: {
+        data_ = new DeviceDataWidget(d_.look, state,
+                                     {[weak](bool all) {
+                                        if (auto c = weak.lock()) c->onShowAllKpisChanged(all);
+                                      },
+                                      [weak] {
+                                        if (auto c = weak.lock()) c->onShowDeviceParametersModal();
+                                      },
+                                      [weak] {
+                                        if (auto c = weak.lock()) c->scrollToHealthWidget();
+                                      }},
+                                     this);
+        if (model.isDeviceReadOnly) {
+          widget = new QWidget;
+          auto* stack = new QVBoxLayout(widget);
+          stack->setContentsMargins(0, 0, 0, 0);
+          stack->addWidget(makeDeviceReadOnlyCard(d_.look));
+          stack->addWidget(data_);
+        } else {
+          widget = data_;
+        }
+        span = type >= ScreenType::desktop ? 2 : 1;
+        break;
+      }
+      case DeviceTile::energy:
+        if (model.energyWidgetUiModel && !model.energyWidgetUiModel->parameters.empty())
+          widget = energy_ = new DeviceEnergyWidget(d_.look, state);
+        break;
+      case DeviceTile::features:
+        if (features > 0 && d_.featuresWidget) widget = d_.featuresWidget(state);
+        break;
+      case DeviceTile::health:
+        if (model.healthWidgetUiModel && !model.healthWidgetUiModel->section.parameters.empty())
+          widget = health_ = new DeviceHealthWidget(d_.look, state);
+        break;
+    }
+    if (!widget) continue;
+    tiles_.push_back(tile);
+    place(widget, span);
+  }
+  for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
+  grid->setRowStretch(row + 1, 1);
+}
+
+void DeviceView::openParameters() {
+  if (parametersPopup_ && parametersPopup_->isShown()) return;
+  parametersPopup_ = HalvexPopup::of(this, d_.look.theme);
+  parameters_ = new DesktopDeviceParametersView(d_.look, d_.cubit, d_.writeFlow, [this] { closeParameters(); });
+  ModalOptions options;
+  options.title = qtext(d_.look.texts->deviceViewDeviceParameters());
+  options.body = parameters_;
+  options.onClose = [this] { parameters_->close(); };
+  parametersPopup_->show(new Modal(d_.look.theme, options));
+}
+
+void DeviceView::closeParameters() {
+  if (parametersPopup_) parametersPopup_->remove();
+  parameters_ = nullptr;
+  if (d_.cubit && !d_.cubit->isClosed()) d_.cubit->onShowUiModels();
+}
+
+void DeviceView::scrollToHealth() {
+  if (!health_ || !scroll_) return;
+  auto* bar = scroll_->verticalScrollBar();
+  const int target = std::clamp(health_->mapTo(gridHost_, QPoint(0, 0)).y() - 100, bar->minimum(), bar->maximum());
+  auto* animation = new QPropertyAnimation(bar, "value", this);
+  animation->setDuration(1500);
+  animation->setEasingCurve(QEasingCurve::InOutCubic);
+  animation->setEndValue(target);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+}  // namespace halvex::ui

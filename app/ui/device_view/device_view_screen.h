@@ -1,0 +1,68 @@
+#pragma once
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "ui/device_view/parameter_list.h"
+
+class QScrollArea;
+class QGridLayout;
+
+namespace halvex::ui {
+
+struct DeviceViewDependencies {
+  DeviceViewLook look;
+  std::shared_ptr<DeviceCubit> cubit;
+  WriteFlowFactory writeFlow;
+  // The feature buttons' panel; none leaves the tile out.
+  std::function<QWidget*(const DeviceState&)> featuresWidget;
+  // Going back: the view hands the decision (pop for a demo device, read flow for others) here.
+  std::function<void()> onBack;
+};
+
+// The screen of one read device: the overview of key figures, energy, features and health in a
+// responsive grid with the parameter window over it, or the parameter page itself for a device
+// whose UI profile was generated. Closes its state holder when it goes.
+class DeviceView final : public QWidget {
+  Q_OBJECT
+public:
+  explicit DeviceView(DeviceViewDependencies dependencies, QWidget* parent = nullptr);
+  ~DeviceView() override;
+
+  const std::shared_ptr<DeviceCubit>& cubit() const { return d_.cubit; }
+  DesktopDeviceParametersView* parametersView() const { return parameters_; }
+  DeviceDataWidget* dataWidget() const { return data_; }
+  DeviceHealthWidget* healthWidget() const { return health_; }
+  DeviceEnergyWidget* energyWidget() const { return energy_; }
+  // The tiles in their grid order.
+  std::vector<DeviceTile> shownTiles() const { return tiles_; }
+  QString title() const;
+  void goBack();
+
+protected:
+  void resizeEvent(QResizeEvent*) override;
+
+private:
+  void onState(const DeviceState& state);
+  void rebuildGrid(const DeviceState& state);
+  void openParameters();
+  void closeParameters();
+  void scrollToHealth();
+
+  DeviceViewDependencies d_;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* gridHost_ = nullptr;
+  QWidget* titleRow_ = nullptr;
+  DesktopDeviceParametersView* parameters_ = nullptr;
+  DeviceDataWidget* data_ = nullptr;
+  DeviceHealthWidget* health_ = nullptr;
+  DeviceEnergyWidget* energy_ = nullptr;
+  std::vector<DeviceTile> tiles_;
+  std::shared_ptr<ui_library::HalvexPopup> parametersPopup_;
+  std::shared_ptr<const ProfileUiModel> shownModel_;
+  std::optional<std::tuple<bool, bool, bool, int>> shownFlags_;
+  SubscriptionBag subscriptions_;
+};
+
+}  // namespace halvex::ui

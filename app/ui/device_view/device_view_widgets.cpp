@@ -1,0 +1,466 @@
+#include "ui/device_view/device_view_widgets.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include "halvex_ui_library/buttons/primary_button.h"
+#include "halvex_ui_library/buttons/primary_destructive_button.h"
+#include "halvex_ui_library/buttons/secondary_button.h"
+#include "halvex_ui_library/buttons/text_button.h"
+#include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/dialog/halvex_dialog.h"
+#include "halvex_ui_library/helpers/screen_type.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/list_item/list_item.h"
+#include "halvex_ui_library/overlays/halvex_popup.h"
+#include "halvex_ui_library/search_bar/halvex_search_bar.h"
+#include "shared/assets/assets_directory.h"
+#include "ui/common/common_widgets.h"
+#include "ui/device_view/display_parameter_with_preferred_unit.h"
+#include "ui/services/translated_string_extension.h"
+
+namespace halvex::ui {
+
+using namespace ui_library;
+
+namespace {
+
+constexpr Glyph kSuccessGlyph = 0xE9A9, kWarningGlyph = 0xE9C9, kNeutralGlyph = 0xE979;
+const QColor kSuccess(0x6A, 0xC2, 0x59), kWarning(0xE0, 0xA7, 0x15), kError(0xA4, 0x06, 0x06),
+    kGrey(0x78, 0x78, 0x78), kLightGrey(0xC4, 0xC4, 0xC4);
+
+QVBoxLayout* column(QWidget* owner, int spacing = 0, QMargins margins = {}) {
+  auto* layout = new QVBoxLayout(owner);
+  layout->setContentsMargins(margins);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+// A surface-coloured row at least 60 high: title left, trailing element right.
+QWidget* valueRow(const DeviceViewLook& look, QWidget* leading, const QString& title, QWidget* trailing) {
+  auto* row = new QWidget;
+  row->setMinimumHeight(60);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(16, 8, 16, 8);
+  layout->setSpacing(12);
+  if (leading) layout->addWidget(leading);
+  layout->addWidget(new StyledText(title, look.theme.textTheme.bodyLarge, 2), 1);
+  if (trailing) layout->addWidget(trailing);
+  return new PlainCard(look.theme, row);
+}
+
+QWidget* valueText(const DeviceViewLook& look, const QString& value, const QString& unit) {
+  auto* text = new StyledText(unit.isEmpty() ? value : value + " " + unit, look.theme.textTheme.titleMedium, 1,
+                              Qt::AlignRight | Qt::AlignVCenter);
+  text->setObjectName("valueText");
+  return text;
+}
+
+QWidget* labeled(const DeviceViewLook& look, const QString& title, QWidget* content, QWidget* trailing) {
+  return new LabeledCard(look.theme, title, content, trailing, std::nullopt);
+}
+
+std::array<QString, 3> figure(const DeviceViewLook& look, const DisplayParameterUiModel& model,
+                              const units::UnitSettings& settings) {
+  const TextOf text = [&look](const TranslatedString& t) { return look.text(t); };
+  return {qtext(look.text(model.displayTitle)),
+          qtext(DisplayParameterWithPreferredUnit::getConvertedValue(text, model, settings, *look.rounder)),
+          qtext(DisplayParameterWithPreferredUnit::getPreferredUnit(text, model, settings).value_or(""))};
+}
+
+}  // namespace
+
+ButtonOptions buttonOptions(std::function<void()> onPressed, QString text, std::optional<Glyph> icon) {
+  ButtonOptions options;
+  options.onPressed = std::move(onPressed);
+  options.text = std::move(text);
+  options.icon = icon;
+  return options;
+}
+
+void clearLayout(QLayout* layout) {
+  while (auto* item = layout->takeAt(0)) {
+    if (item->widget()) {
+      item->widget()->hide();
+      item->widget()->deleteLater();
+    }
+    delete item;
+  }
+}
+
+std::string DeviceViewLook::text(const TranslatedString& value) const {
+  return texts ? translate(value, *texts) : value.en;
+}
+
+// ---- Live indicator, read-only card, revert dialog ----
+
+LiveValueIndicator::LiveValueIndicator(const DeviceViewLook& look, bool isLive, bool isFlashing, QWidget* parent)
+    : QWidget(parent), dot_(dotColor(isLive, isFlashing)) {
+  setObjectName("liveValueIndicator");
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 14, 0);
+  label_ = new StyledText(qtext(isLive ? look.texts->live() : look.texts->notLive()),
+                          look.theme.textTheme.bodySmall.withColor(kGrey));
+  row->addWidget(label_);
+}
+
+QColor LiveValueIndicator::dotColor(bool isLive, bool isFlashing) { return isLive != isFlashing ? kSuccess : kLightGrey; }
+
+QString LiveValueIndicator::labelText() const { return label_->text(); }
+
+void LiveValueIndicator::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(dot_);
+  p.drawEllipse(QPointF(width() - 5, height() / 2.0), 4, 4);
+}
+
+QWidget* makeDeviceReadOnlyCard(const DeviceViewLook& look) {
+  auto* inner = new QWidget;
+  auto* layout = column(inner, 8, {16, 16, 16, 16});
+  auto* titleRow = new QHBoxLayout;
+  titleRow->addWidget(new HalvexIcon(HalvexIcons::unavailable, 36, kError));
+  titleRow->addWidget(new StyledText(qtext(look.texts->nfcInterfaceBlockedCardTitle()),
+                                     look.theme.textTheme.titleSmall.withColor(kError), 1), 1);
+  layout->addLayout(titleRow);
+  layout->addWidget(new StyledText(qtext(look.texts->nfcInterfaceBlockedCardText()), look.theme.textTheme.bodyLarge, 0));
+  auto* card = new HalvexCard(look.theme, inner, HalvexCardType::error);
+  card->setObjectName("deviceReadOnlyCard");
+  return card;
+}
+
+std::shared_ptr<HalvexPopup> showRevertChangesDialog(QWidget* context, const DeviceViewLook& look,
+                                                     std::function<void()> onConfirm) {
+  std::shared_ptr<HalvexPopup> popup = HalvexPopup::of(context, look.theme);
+  std::weak_ptr<HalvexPopup> weak = popup;
+  HalvexDialogOptions options;
+  options.icon = new HalvexIcon(kWarningGlyph, 36, kError);
+  options.primaryButton = new PrimaryDestructiveButton(look.theme, buttonOptions([weak, onConfirm] {
+                                                                      if (onConfirm) onConfirm();
+                                                                      if (auto p = weak.lock()) p->remove();
+                                                                    },
+                                                                    qtext(look.texts->yes())));
+  options.secondaryButton = new SecondaryButton(look.theme, buttonOptions([weak] {
+                                                               if (auto p = weak.lock()) p->remove();
+                                                             },
+                                                             qtext(look.texts->no())));
+  options.onCloseButtonPressed = [weak] {
+    if (auto p = weak.lock()) p->remove();
+  };
+  auto* dialog = HalvexDialog::error(look.theme, qtext(look.texts->cancelWriteDialogTitle()),
+                                     new StyledText(qtext(look.texts->cancelWriteDialogContent()),
+                                                    look.theme.textTheme.bodyLarge, 0),
+                                     options);
+  dialog->setObjectName("revertChangesDialog");
+  options.primaryButton->setObjectName("revertYes");
+  options.secondaryButton->setObjectName("revertNo");
+  popup->show(dialog);
+  return popup;
+}
+
+// ---- Data panel ----
+
+DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState& state, Callbacks callbacks, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("deviceDataWidget");
+  const auto& model = state.profileUiModel->dataWidgetUiModel;
+  const bool desktop = screenTypeOf(windowWidthOf(parent ? parent : this)) >= ScreenType::desktop;
+  const auto& kpiModels = model.kpiParameters;
+  const size_t shown = state.showAllKpis ? kpiModels.size() : std::min<size_t>(6, kpiModels.size());
+
+  auto* kpis = new QWidget;
+  auto* grid = new QGridLayout(kpis);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(16);
+  for (size_t i = 0; i < shown; ++i) {
+    const auto f = figure(look, kpiModels[i], state.unitSettings);
+    kpis_.push_back(f);
+    auto* tile = new QWidget;
+    tile->setObjectName("kpiTile");
+    tile->setMinimumHeight(desktop ? 130 : 60);
+    auto* t = column(tile, 4, {8, 8, 8, 8});
+    t->addWidget(new StyledText(f[0], look.theme.textTheme.bodyMedium.withColor(kGrey), 2));
+    auto* value = new StyledText(f[1] + (f[2].isEmpty() ? "" : " " + f[2]), look.theme.textTheme.headlineSmall, 1);
+    value->setObjectName("kpiValue");
+    t->addWidget(value);
+    t->addStretch();
+    if (desktop) grid->addWidget(tile, static_cast<int>(i / 2), static_cast<int>(i % 2));
+    else grid->addWidget(tile, static_cast<int>(i), 0);
+  }
+
+  // Picture and health status.
+  auto* picture = new QWidget;
+  auto* pictureColumn = column(picture, 12);
+  auto* image = new QLabel;
+  image->setObjectName("deviceImage");
+  QPixmap pixmap;
+  if (model.deviceImage)
+    pixmap.load(QString::fromStdString(
+        (assetsDirectory() / "profiles" / "ui_profiles" / "device_images" / (*model.deviceImage + ".png")).string()));
+  if (pixmap.isNull()) pixmap.load(QString::fromStdString((assetsDirectory() / "icons" / "qvDevice.svg").string()));
+  if (!pixmap.isNull()) image->setPixmap(pixmap.scaledToWidth(std::min(160, pixmap.width() > 0 ? 160 : 160), Qt::SmoothTransformation));
+  image->setAlignment(Qt::AlignCenter);
+  pictureColumn->addWidget(image);
+
+  Glyph glyph = kSuccessGlyph;
+  QColor color = kSuccess;
+  healthText_ = qtext(look.texts->deviceHealthStatusViewTitle());
+  if (!model.isDevicePowered) {
+    healthText_ = qtext(look.texts->deviceHealthStatusUnpoweredDevice());
+    glyph = kWarningGlyph;
+    color = kWarning;
+  } else if (state.profileUiModel->healthWidgetUiModel) {
+    bool error = false, warning = false;
+    for (const auto& p : state.profileUiModel->healthWidgetUiModel->section.parameters) {
+      error = error || p.healthStatus == ParameterHealthState::error;
+      warning = warning || p.healthStatus == ParameterHealthState::warning;
+    }
+    if (error || warning) {
+      glyph = kWarningGlyph;
+      color = error ? kError : kWarning;
+    }
+  }
+  auto* health = new ListItem(look.theme, [&] {
+    ListItemOptions o;
+    o.leading = nullptr;
+    o.title = healthText_;
+    o.titleStyle = look.theme.textTheme.bodyLarge.withColor(kGrey);
+    o.trailingIcon = new HalvexIcon(glyph, 36, color);
+    o.onTap = callbacks.onHealthStatusTapped;
+    return o;
+  }());
+  health->setObjectName("deviceHealthStatus");
+  pictureColumn->addWidget(health);
+
+  auto* parametersButton = new SecondaryButton(look.theme, buttonOptions(callbacks.onShowDeviceParameters,
+                                                            qtext(look.texts->deviceViewDeviceParameters())));
+  parametersButton->setObjectName("deviceParametersButton");
+  QWidget* showMore = nullptr;
+  if (kpiModels.size() > 6) {
+    const bool all = state.showAllKpis;
+    auto onChanged = callbacks.onShowAllKpisChanged;
+    showMore = new HalvexTextButton(look.theme, buttonOptions([onChanged, all] {
+                                                   if (onChanged) onChanged(!all);
+                                                 },
+                                                 qtext(all ? look.texts->showLess() : look.texts->showMore()),
+                                                 all ? HalvexIcons::upArrow : HalvexIcons::downArrow));
+    showMore->setObjectName("showMoreButton");
+  }
+  QWidget* power = nullptr;
+  if (!model.isDevicePowered) {
+    power = new QWidget;
+    power->setObjectName("devicePowerStatus");
+    auto* row = new QHBoxLayout(power);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new HalvexIcon(kWarningGlyph, 36, kWarning));
+    row->addWidget(new StyledText(qtext(look.texts->deviceReadPowerless()), look.theme.textTheme.bodyLarge, 2), 1);
+  }
+
+  auto* content = new QWidget;
+  auto* outer = column(content, 16, {16, 16, 16, 16});
+  if (desktop) {
+    auto* halves = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(kpis);
+    if (kpiModels.size() > 6) {
+      auto* buttons = new QHBoxLayout;
+      buttons->addWidget(parametersButton);
+      buttons->addStretch();
+      buttons->addWidget(showMore);
+      left->addLayout(buttons);
+    }
+    left->addStretch();
+    halves->addLayout(left, 1);
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::VLine);
+    line->setStyleSheet("color: #E0E0E0");
+    halves->addWidget(line);
+    auto* right = new QVBoxLayout;
+    right->addWidget(picture);
+    right->addStretch();
+    halves->addLayout(right, 1);
+    outer->addLayout(halves);
+    if (kpiModels.size() <= 6) outer->addWidget(parametersButton, 0, Qt::AlignLeft);
+    if (power) outer->addWidget(power);
+  } else {
+    outer->addWidget(picture);
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet("color: #E0E0E0");
+    outer->addWidget(line);
+    outer->addWidget(kpis);
+    if (showMore) outer->addWidget(showMore, 0, Qt::AlignRight);
+    if (power) outer->addWidget(power);
+    outer->addWidget(parametersButton);
+  }
+  auto* layout = column(this);
+  layout->addWidget(labeled(look, qtext(look.texts->data()), content,
+                            new LiveValueIndicator(look, state.isLive, state.isLiveIndicatorFlashing)));
+}
+
+// ---- Health and energy ----
+
+DeviceHealthWidget::DeviceHealthWidget(const DeviceViewLook& look, const DeviceState& state, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("deviceHealthWidget");
+  auto* content = new QWidget;
+  auto* rows = column(content, 16, {16, 16, 16, 16});
+  for (const auto& model : state.profileUiModel->healthWidgetUiModel->section.parameters) {
+    const auto health = model.healthStatus.value_or(ParameterHealthState::noValue);
+    Glyph glyph = kNeutralGlyph;
+    QColor color = kGrey;
+    QString trailing;
+    switch (health) {
+      case ParameterHealthState::ok: glyph = kSuccessGlyph; color = kSuccess; trailing = qtext(look.texts->normal()).toUpper(); break;
+      case ParameterHealthState::warning: glyph = kWarningGlyph; color = kWarning; trailing = qtext(look.texts->warning()).toUpper(); break;
+      case ParameterHealthState::error: glyph = kWarningGlyph; color = kError; trailing = qtext(look.texts->error()).toUpper(); break;
+      case ParameterHealthState::unknown: trailing = qtext(look.texts->unknown()); break;
+      default: trailing = "-"; break;
+    }
+    QWidget* trailingWidget = nullptr;
+    const bool described = (health == ParameterHealthState::warning || health == ParameterHealthState::error) &&
+                           model.parameterDescription;
+    if (described) {
+      trailing = qtext(look.texts->deviceHealthViewButtonText());
+      const auto description = *model.parameterDescription;
+      const QString title = qtext(textForm(model.value) == "null" ? "" : look.text(std::holds_alternative<TranslatedString>(model.value)
+                                                                                  ? std::get<TranslatedString>(model.value)
+                                                                                  : TranslatedString::simple(textForm(model.value))));
+      const bool isError = health == ParameterHealthState::error;
+      trailingWidget = new PrimaryButton(look.theme, buttonOptions([this, look, description, title, isError] {
+                                                        popup_ = HalvexPopup::of(this, look.theme);
+                                                        std::weak_ptr<HalvexPopup> weak = popup_;
+                                                        auto* body = new QLabel(
+                                                            "<b>" + qtext(look.text(description.title)).toHtmlEscaped() + ":</b><br/>" +
+                                                            qtext(look.text(description.text)).toHtmlEscaped());
+                                                        body->setWordWrap(true);
+                                                        HalvexDialogOptions options;
+                                                        options.icon = new HalvexIcon(kWarningGlyph, 36, isError ? kError : kWarning);
+                                                        options.onCloseButtonPressed = [weak] {
+                                                          if (auto p = weak.lock()) p->remove();
+                                                        };
+                                                        popup_->show(isError ? HalvexDialog::error(look.theme, title, body, options)
+                                                                             : HalvexDialog::warning(look.theme, title, body, options));
+                                                      },
+                                                      trailing));
+      trailingWidget->setObjectName("healthViewButton");
+    } else {
+      trailingWidget = new StyledText(trailing, look.theme.textTheme.titleSmall, 1, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    trailing_.push_back(trailing);
+    auto* row = valueRow(look, new HalvexIcon(glyph, 36, color), qtext(look.text(model.displayTitle)), trailingWidget);
+    row->setObjectName("healthRow");
+    rows->addWidget(row);
+  }
+  auto* layout = column(this);
+  layout->addWidget(labeled(look, qtext(look.texts->deviceHealthViewTitle()), content,
+                            new LiveValueIndicator(look, state.isLive, state.isLiveIndicatorFlashing)));
+}
+
+DeviceHealthWidget::~DeviceHealthWidget() {
+  if (popup_) popup_->remove();
+}
+
+DeviceEnergyWidget::DeviceEnergyWidget(const DeviceViewLook& look, const DeviceState& state, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("deviceEnergyWidget");
+  auto* content = new QWidget;
+  auto* rows = column(content, 16, {16, 16, 16, 16});
+  for (const auto& model : state.profileUiModel->energyWidgetUiModel->parameters) {
+    const auto f = figure(look, model, state.unitSettings);
+    rows_.push_back(f);
+    rows->addWidget(valueRow(look, nullptr, f[0], valueText(look, f[1], f[2])));
+  }
+  auto* layout = column(this);
+  layout->addWidget(labeled(look, qtext(look.texts->energy()), content,
+                            new LiveValueIndicator(look, state.isLive, state.isLiveIndicatorFlashing)));
+}
+
+RawDataView::RawDataView(const DeviceViewLook& look, const RawDataUiModel& model, const ChangeSet& changes, QWidget* parent)
+    : QWidget(parent), look_(look), model_(model), changes_(changes) {
+  setObjectName("rawDataView");
+  setMaximumWidth(450);
+  auto* layout = column(this, 24, {0, 8, 0, 8});
+  auto* profile = new ListItem(look.theme, [&] {
+    ListItemOptions o;
+    o.title = qtext(look.texts->profileName());
+    o.trailingText = qtext(model.uiProfileName);
+    o.position = ListItemPosition::standalone;
+    return o;
+  }());
+  profile->setObjectName("rawDataProfileName");
+  layout->addWidget(profile);
+  layout->addWidget(new HalvexSearchBar(look.theme, [&] {
+    SearchBarOptions o;
+    o.hintText = qtext(look.texts->search());
+    o.onChanged = [this](const QString& text) {
+                                                                       showRows(text.toStdString());
+                                                                     };
+    return o;
+  }()));
+  auto* rowsHost = new QWidget;
+  rows_ = column(rowsHost);
+  layout->addWidget(labeled(look, qtext(look.texts->data()), rowsHost, nullptr));
+  layout->addStretch();
+  showRows("");
+}
+
+void RawDataView::showRows(const std::string& searchText) {
+  if (shownSearch_ == searchText) return;
+  shownSearch_ = searchText;
+  clearLayout(rows_);
+  shownNames_.clear();
+  for (const auto& row : filterRawData(model_, searchText).parameters) {
+    QString value = qtext(textForm(row.value));
+    bool changed = false;
+    for (const auto& [property, edited] : changes_)
+      if (property.name == row.displayParameter.name) {
+        value = qtext(rawValueText(edited));
+        changed = true;
+      }
+    auto* item = new ListItem(look_.theme,
+                              [&] {
+    ListItemOptions o;
+    o.title = qtext(row.displayParameter.name);
+    o.trailingText = value;
+    o.trailingTextStyle = changed ? look_.theme.textTheme.bodyLarge.withColor(
+                                                                                 look_.theme.colorScheme.primary)
+                                                                           : look_.theme.textTheme.bodyLarge;
+    return o;
+  }());
+    item->setObjectName(changed ? "rawDataRowChanged" : "rawDataRow");
+    shownNames_.push_back(qtext(row.displayParameter.name));
+    rows_->addWidget(item);
+  }
+}
+
+// ---- Overview grid ----
+
+int deviceGridColumns(ScreenType type) {
+  switch (type) {
+    case ScreenType::mobile:
+    case ScreenType::tablet: return 1;
+    case ScreenType::tabletLandscape: return 2;
+    default: return 3;
+  }
+}
+
+std::vector<DeviceTile> deviceTileOrder(ScreenType type, size_t featureButtons) {
+  using T = DeviceTile;
+  if (type == ScreenType::mobile || type == ScreenType::tablet) return {T::data, T::energy, T::features, T::health};
+  if (type == ScreenType::tabletLandscape) {
+    if (featureButtons >= 11) return {T::data, T::features, T::energy, T::health};
+    if (featureButtons >= 5) return {T::data, T::features, T::health, T::energy};
+    return {T::data, T::energy, T::features, T::health};
+  }
+  return {T::data, T::features, T::energy, T::health};
+}
+
+}  // namespace halvex::ui

@@ -1,0 +1,133 @@
+#pragma once
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/helpers/screen_type.h"
+#include "halvex_ui_library/theme/theme.h"
+#include "l10n/app_localizations.h"
+#include "ui/device_view/device_state.h"
+
+namespace halvex::ui_library {
+class HalvexPopup;
+class StyledText;
+}  // namespace halvex::ui_library
+
+namespace halvex::ui {
+
+ui_library::ButtonOptions buttonOptions(std::function<void()> onPressed, QString text,
+                                        std::optional<ui_library::Glyph> icon = std::nullopt);
+
+// Removes and deletes every item of a layout that is rebuilt.
+void clearLayout(QLayout* layout);
+
+// What every device view widget is built with.
+struct DeviceViewLook {
+  ui_library::Theme theme;
+  std::shared_ptr<const l10n::AppLocalizations> texts;
+  std::shared_ptr<const units::LocalizedNumberRounder> rounder;
+  std::string text(const TranslatedString& value) const;
+  std::string text(const std::optional<TranslatedString>& value) const { return value ? text(*value) : std::string(); }
+};
+
+// "Live" or "Not Live" and a dot: green when exactly one of live and flashing is set.
+class LiveValueIndicator final : public QWidget {
+  Q_OBJECT
+public:
+  LiveValueIndicator(const DeviceViewLook& look, bool isLive, bool isFlashing, QWidget* parent = nullptr);
+  static QColor dotColor(bool isLive, bool isFlashing);
+  QString labelText() const;
+  QColor currentDotColor() const { return dot_; }
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+
+private:
+  ui_library::StyledText* label_ = nullptr;
+  QColor dot_;
+};
+
+// Error card: "NFC interface blocked" / "Values can only be read".
+QWidget* makeDeviceReadOnlyCard(const DeviceViewLook& look);
+
+// Asks before unwritten changes are thrown away; "Yes" runs the action, then the dialog goes.
+// The returned handle keeps the dialog; dropping it removes it.
+std::shared_ptr<ui_library::HalvexPopup> showRevertChangesDialog(QWidget* context, const DeviceViewLook& look,
+                                                                 std::function<void()> onConfirm);
+
+// The key figures, the device picture with its health status, the power notice and the
+// device-parameters button.
+class DeviceDataWidget final : public QWidget {
+  Q_OBJECT
+public:
+  struct Callbacks {
+    std::function<void(bool)> onShowAllKpisChanged;
+    std::function<void()> onShowDeviceParameters;
+    std::function<void()> onHealthStatusTapped;
+  };
+  DeviceDataWidget(const DeviceViewLook& look, const DeviceState& state, Callbacks callbacks, QWidget* parent = nullptr);
+  // Title, value and unit of every key figure shown.
+  std::vector<std::array<QString, 3>> shownKpis() const { return kpis_; }
+  QString healthStatusText() const { return healthText_; }
+
+private:
+  std::vector<std::array<QString, 3>> kpis_;
+  QString healthText_;
+};
+
+// One row per health parameter with its state and, for a described warning or error, a "View"
+// button with the explanation.
+class DeviceHealthWidget final : public QWidget {
+  Q_OBJECT
+public:
+  DeviceHealthWidget(const DeviceViewLook& look, const DeviceState& state, QWidget* parent = nullptr);
+  ~DeviceHealthWidget() override;
+  // The trailing text of each row ("OK", "UNKNOWN", "-", "WARNING", "View").
+  std::vector<QString> trailingTexts() const { return trailing_; }
+
+private:
+  std::vector<QString> trailing_;
+  std::shared_ptr<ui_library::HalvexPopup> popup_;
+};
+
+// The energy parameters in the preferred units.
+class DeviceEnergyWidget final : public QWidget {
+  Q_OBJECT
+public:
+  DeviceEnergyWidget(const DeviceViewLook& look, const DeviceState& state, QWidget* parent = nullptr);
+  std::vector<std::array<QString, 3>> rows() const { return rows_; }
+
+private:
+  std::vector<std::array<QString, 3>> rows_;
+};
+
+// Every data point's value as read, the edited ones marked.
+class RawDataView final : public QWidget {
+  Q_OBJECT
+public:
+  RawDataView(const DeviceViewLook& look, const RawDataUiModel& model, const ChangeSet& changes, QWidget* parent = nullptr);
+  // The data-point names of the rows shown now.
+  std::vector<QString> shownNames() const { return shownNames_; }
+  void showRows(const std::string& searchText);
+
+private:
+  DeviceViewLook look_;
+  RawDataUiModel model_;
+  ChangeSet changes_;
+  QVBoxLayout* rows_ = nullptr;
+  std::optional<std::string> shownSearch_;
+  std::vector<QString> shownNames_;
+};
+
+// The order of the overview's tiles for a width class and the number of feature buttons.
+enum class DeviceTile { data, energy, features, health };
+std::vector<DeviceTile> deviceTileOrder(ui_library::ScreenType type, size_t featureButtons);
+int deviceGridColumns(ui_library::ScreenType type);
+
+}  // namespace halvex::ui

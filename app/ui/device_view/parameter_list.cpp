@@ -1,0 +1,416 @@
+#include "ui/device_view/parameter_list.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "application/use_cases/value_editing/apply_max_length_use_case.h"
+#include "application/use_cases/value_editing/number_input_sanitizer.h"
+#include "domain/profiles/device_profile/ip_address_property.h"
+#include "domain/units/unit_converter.h"
+#include "halvex_ui_library/buttons/primary_button.h"
+#include "halvex_ui_library/buttons/primary_icon_button.h"
+#include "halvex_ui_library/buttons/secondary_destructive_button.h"
+#include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/dropdown/options_list.h"
+#include "halvex_ui_library/form/number_input_field.h"
+#include "halvex_ui_library/form/text_input_field.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/list_item/list_item.h"
+#include "halvex_ui_library/overlays/halvex_popup.h"
+#include "halvex_ui_library/search_bar/halvex_search_bar.h"
+#include "ui/common/common_widgets.h"
+#include "ui/device_view/display_parameter_with_preferred_unit.h"
+
+namespace halvex::ui {
+
+using namespace ui_library;
+
+namespace {
+
+constexpr Glyph kCheckGlyph = 0xE9D3, kWriteGlyph = 0xE94C;
+
+QString displayText(const DeviceViewLook& look, const DisplayParameterUiModel& model, const units::UnitSettings& settings) {
+  const TextOf text = [&look](const TranslatedString& t) { return look.text(t); };
+  const auto value = DisplayParameterWithPreferredUnit::getConvertedValue(text, model, settings, *look.rounder);
+  if (model.kind != WidgetType::number || !model.displayParameter.displayUnit) return qtext(value);
+  return qtext(DisplayParameterWithPreferredUnit::withUnit(
+      value, DisplayParameterWithPreferredUnit::getPreferredUnit(text, model, settings).value_or("")));
+}
+
+const DisplayParameterUiModel* initialOf(const std::vector<DisplayParameterUiModel>& initial, const DisplayParameterUiModel& m) {
+  for (const auto& i : initial)
+    if (i.displayParameter.name == m.displayParameter.name) return &i;
+  return nullptr;
+}
+
+QWidget* warningCard(const DeviceViewLook& look, const QString& html) {
+  auto* inner = new QWidget;
+  auto* layout = new QVBoxLayout(inner);
+  layout->setContentsMargins(16, 16, 16, 16);
+  auto* row = new QHBoxLayout;
+  const QColor amber(0xE0, 0xA7, 0x15);
+  row->addWidget(new HalvexIcon(HalvexIcons::attention, 24, amber));
+  row->addWidget(new StyledText(qtext(look.texts->warning()), look.theme.textTheme.titleSmall.withColor(amber)), 1);
+  layout->addLayout(row);
+  auto* text = new QLabel(html);
+  text->setWordWrap(true);
+  text->setFont(look.theme.textTheme.bodyLarge.font());
+  text->setOpenExternalLinks(false);
+  layout->addWidget(text);
+  auto* card = new HalvexCard(look.theme, inner, HalvexCardType::warning);
+  card->setObjectName("warningCard");
+  return card;
+}
+
+QWidget* optionsRow(const DeviceViewLook& look, const DisplayParameterUiModel& model, bool changed,
+                    const ExpandableInputField::OnChange& onChange) {
+  std::vector<OptionsListItem> items;
+  std::optional<OptionsListItem> selected;
+  const auto* value = std::get_if<TranslatedString>(&model.value);
+  for (size_t i = 0; i < model.options.size(); ++i) {
+    OptionsListItem item{qtext(look.text(model.options[i])), false, static_cast<int>(i)};
+    if (value && !selected && model.options[i].en == value->en) selected = item;
+    items.push_back(item);
+  }
+  if (value && !selected && !items.empty()) selected = items.front();
+  if (selected) items[static_cast<size_t>(selected->index)].isSelected = true;
+  const auto parameter = model.displayParameter;
+  const auto options = model.options;
+  OptionsListOptions listOptions;
+  listOptions.selectedOption = selected;
+  listOptions.isValueUpdated = changed;
+  auto* list = new OptionsList(
+      look.theme, items, qtext(look.text(model.displayTitle)), value ? qtext(look.text(*value)) : QString(),
+      [parameter, options, onChange](const OptionsListItem& chosen) {
+        if (!onChange) return;
+        const bool rule = parameter.setDeviceValues && !parameter.setDeviceValues->empty();
+        if (!rule) return onChange(parameter, ScriptValue(int64_t{chosen.index}));
+        const auto& name = options[static_cast<size_t>(chosen.index)].name;
+        if (name) onChange(parameter, ScriptValue(*name));
+      },
+      listOptions);
+  list->setObjectName("optionsRow");
+  return list;
+}
+
+QWidget* readOnlyRow(const DeviceViewLook& look, const DisplayParameterUiModel& model, bool changed,
+                     const units::UnitSettings& settings) {
+  ListItemOptions options;
+  options.title = qtext(look.text(model.displayTitle));
+  if (model.kind == WidgetType::button) {
+    options.trailingIcon = new HalvexIcon(HalvexIcons::rightArrow, 36, look.theme.colorScheme.secondary);
+  } else {
+    options.trailingText = displayText(look, model, settings);
+    options.trailingTextStyle =
+        changed ? look.theme.textTheme.bodyLarge.withColor(look.theme.colorScheme.primary) : look.theme.textTheme.bodyLarge;
+  }
+  if (const auto glyph = HalvexIcons::iconDataFromValue(model.displayParameter.icon))
+    options.leading = new HalvexIcon(*glyph, 36, look.theme.colorScheme.secondary);
+  auto* row = new ListItem(look.theme, options);
+  row->setObjectName("readOnlyRow");
+  return row;
+}
+
+}  // namespace
+
+QString allowedNumberPattern(const DisplayParameter& parameter, const units::UnitSettings& settings) {
+  const auto target = units::UnitConverter(settings).getTargetUnit(parameter);
+  const bool converted = target && target != units::profileUnitOf(parameter);
+  const bool decimals = converted || parameter.decimalDigits.value_or(0) > 0;
+  const bool minus = parameter.enableNegativeInput.value_or(false);
+  if (decimals) return minus ? "[0-9.,-]" : "[0-9.,]";
+  return minus ? "[0-9-]" : "[0-9]";
+}
+
+// ---- Expandable input ----
+
+ExpandableInputField::ExpandableInputField(const DeviceViewLook& look, const DisplayParameterUiModel& model, bool isNumber,
+                                           const units::UnitSettings& settings, bool highlighted, OnChange onChange,
+                                           QWidget* parent)
+    : QWidget(parent), model_(model), isNumber_(isNumber), onChange_(std::move(onChange)) {
+  setObjectName("expandableInputField");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  valueText_ = displayText(look, model, settings);
+  collapsed_ = new ListItem(look.theme, [&] {
+    ListItemOptions o;
+    o.title = qtext(look.text(model.displayTitle));
+    o.trailingText = valueText_;
+    o.trailingTextStyle = highlighted ? look.theme.textTheme.bodyLarge.withColor(
+                                                                                   look.theme.colorScheme.primary)
+                                                                             : look.theme.textTheme.bodyLarge;
+    o.onTap = [this] { expand(); };
+    return o;
+  }());
+  layout->addWidget(collapsed_);
+  body_ = new QWidget;
+  auto* row = new QHBoxLayout(body_);
+  row->setContentsMargins(16, 0, 16, 8);
+  const QString hint = qtext(look.text(model.inputHint));
+  if (isNumber) {
+    NumberInputFieldOptions options;
+    options.allowedPattern = allowedNumberPattern(model.displayParameter, settings);
+    options.decimal = options.allowedPattern.contains('.');
+    options.isSigned = options.allowedPattern.contains('-');
+    options.recommendation = hint;
+    options.onFieldSubmitted = [this](const QString&) { confirm(); };
+    options.onChanged = [this](const QString& text) {
+      const auto clean = QString::fromStdString(NumberInputSanitizer::sanitize(text.toStdString()));
+      if (clean != text) field_->setText(clean);
+    };
+    field_ = new NumberInputField(look.theme, options);
+    field_->setText(qtext(DisplayParameterWithPreferredUnit::getConvertedStringValueFromNumberProperty(model, settings,
+                                                                                                       *look.rounder)));
+  } else {
+    TextInputFieldOptions options;
+    options.label = QString();
+    options.hintText = hint;
+    options.initialValue = std::holds_alternative<TranslatedString>(model.value)
+                               ? qtext(std::get<TranslatedString>(model.value).en)
+                               : (std::holds_alternative<std::string>(model.value) ? qtext(std::get<std::string>(model.value)) : "");
+    options.onFieldSubmitted = [this](const QString&) { confirm(); };
+    const auto property = model.displayParameter.property();
+    const auto maxLength = model.displayParameter.maxLength();
+    const StringCodingPtr coding = property ? property->stringPropertyEncoderDecoder : nullptr;
+    options.onChanged = [this, maxLength, coding](const QString& text) {
+      const auto cut = QString::fromStdString(ApplyMaxLengthUseCase(text.toStdString(), maxLength, coding).execute());
+      if (cut != text) {
+        field_->setText(cut);
+        field_->lineEdit()->setCursorPosition(static_cast<int>(cut.size()));
+      }
+    };
+    field_ = new TextInputField(look.theme, options);
+    if (property && IpAddressPropertyExtension::holdsIpAddress(property->name, coding ? coding->name() : std::string()))
+      addressHint_ = qtext(look.texts->invalidIpAddress());
+  }
+  field_->setObjectName("parameterInput");
+  row->addWidget(field_, 1);
+  auto* confirmButton = new PrimaryIconButton(look.theme, buttonOptions([this] { confirm(); }, QString(), kCheckGlyph));
+  confirmButton->setObjectName("confirmInput");
+  row->addWidget(confirmButton);
+  layout->addWidget(body_);
+  body_->hide();
+}
+
+void ExpandableInputField::expand() {
+  expanded_ = true;
+  body_->show();
+  field_->lineEdit()->setFocus();
+  field_->lineEdit()->selectAll();
+}
+
+void ExpandableInputField::confirm() {
+  const QString text = field_->text();
+  if (!isNumber_ && !addressHint_.isEmpty() && !IpAddressPropertyExtension::isValidIpv4Text(text.trimmed().toStdString())) {
+    // Kept open with a hint: an address that cannot be written is never sent on.
+    field_->setErrorText(addressHint_);
+    return;
+  }
+  field_->setErrorText(std::nullopt);
+  expanded_ = false;
+  body_->hide();
+  if (onChange_) onChange_(model_.displayParameter, ScriptValue(text.toStdString()));
+}
+
+// ---- Section card ----
+
+SectionCard::SectionCard(const DeviceViewLook& look, Options options, QWidget* parent) : QWidget(parent) {
+  setObjectName("sectionCard");
+  auto* content = new QWidget;
+  auto* rows = new QVBoxLayout(content);
+  rows->setContentsMargins(0, 8, 0, 8);
+  rows->setSpacing(0);
+  bool afterWarning = true;
+  for (const auto& model : options.parameters) {
+    if (!model.isVisible) continue;
+    if (!afterWarning) {
+      auto* line = new QFrame;
+      line->setFrameShape(QFrame::HLine);
+      line->setStyleSheet("color: #E6E6E6");
+      rows->addWidget(line);
+    }
+    if (model.kind == WidgetType::warning) {
+      rows->addWidget(warningCard(look, qtext(look.text(model.displayTitle))));
+      afterWarning = true;
+      continue;
+    }
+    afterWarning = false;
+    const auto* initial = initialOf(options.initialParameters, model);
+    const bool changed = initial && initial->value != model.value;
+    if (!options.editable || !model.editable) {
+      rows->addWidget(readOnlyRow(look, model, changed, options.unitSettings));
+    } else if (model.kind == WidgetType::optionsList) {
+      rows->addWidget(optionsRow(look, model, changed, options.onChange));
+    } else if (model.kind == WidgetType::number || model.kind == WidgetType::text) {
+      rows->addWidget(new ExpandableInputField(look, model, model.kind == WidgetType::number, options.unitSettings, changed,
+                                               options.onChange));
+    } else {
+      rows->addWidget(readOnlyRow(look, model, changed, options.unitSettings));
+    }
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  const QString title = options.genericTitle ? qtext(look.texts->data()) : qtext(look.text(options.title));
+  layout->addWidget(new LabeledCard(look.theme, title, content, nullptr, std::nullopt));
+}
+
+// ---- Parameter window ----
+
+DesktopDeviceParametersView::DesktopDeviceParametersView(const DeviceViewLook& look, std::shared_ptr<DeviceCubit> cubit,
+                                                         WriteFlowFactory writeFlow, std::function<void()> onClose,
+                                                         QWidget* parent)
+    : QWidget(parent), look_(look), cubit_(std::move(cubit)), writeFlow_(std::move(writeFlow)), onClose_(std::move(onClose)) {
+  setObjectName("deviceParametersView");
+  setFocusPolicy(Qt::StrongFocus);
+  title_ = qtext(look.texts->deviceViewDeviceParameters());
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 16, 16, 16);
+  layout->setSpacing(16);
+  auto* header = new QHBoxLayout;
+  titleText_ = new StyledText(title_, look.theme.textTheme.titleLarge);
+  header->addWidget(titleText_, 1);
+  layout->addLayout(header);
+  std::weak_ptr<DeviceCubit> weak = cubit_;
+  search_ = new HalvexSearchBar(look.theme, [&] {
+    SearchBarOptions o;
+    o.hintText = qtext(look.texts->search());
+    o.onChanged = [weak](const QString& text) {
+                                                               if (auto c = weak.lock()) c->onSearchTextChanged(text.toStdString());
+                                                             };
+    return o;
+  }());
+  layout->addWidget(search_);
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  list_ = new QWidget;
+  list_->setObjectName("parameterList");
+  list_->setMaximumWidth(450);
+  new QVBoxLayout(list_);
+  scroll->setWidget(list_);
+  layout->addWidget(scroll, 1);
+  writing_ = new QWidget;
+  new QVBoxLayout(writing_);
+  writing_->hide();
+  layout->addWidget(writing_, 1);
+  footer_ = new QWidget;
+  auto* footer = new QHBoxLayout(footer_);
+  footer->setSpacing(8);
+  revert_ = new SecondaryDestructiveButton(look.theme, buttonOptions([this] {
+                                                          dialog_ = showRevertChangesDialog(this, look_, [weak = std::weak_ptr<DeviceCubit>(cubit_)] {
+                                                            if (auto c = weak.lock()) c->onRevert();
+                                                          });
+                                                        },
+                                                        qtext(look.texts->revert())));
+  revert_->setObjectName("revertButton");
+  write_ = new PrimaryButton(look.theme, buttonOptions([weak] {
+                                            if (auto c = weak.lock()) {
+                                              c->onWriteFlowStarted();
+                                              c->onSearchTextChanged("");
+                                            }
+                                          },
+                                          qtext(look.texts->write()), kWriteGlyph));
+  write_->setObjectName("writeButton");
+  footer->addWidget(revert_, 1);
+  footer->addWidget(write_, 1);
+  layout->addWidget(footer_);
+  subscriptions_.add(cubit_->stream().listen([this](const DeviceState& state) { rebuild(state); }));
+  rebuild(cubit_->state());
+}
+
+DesktopDeviceParametersView::~DesktopDeviceParametersView() {
+  subscriptions_.cancelAll();
+  if (dialog_) dialog_->remove();
+}
+
+void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
+  if (shownStatus_ != state.deviceStateStatus && state.deviceStateStatus == DeviceStateStatus::showDeviceParameters) {
+    title_ = qtext(look_.texts->deviceViewDeviceParameters());
+    mayClose_ = true;
+  }
+  const bool writing = state.deviceStateStatus == DeviceStateStatus::writing;
+  if (writing && shownStatus_ != DeviceStateStatus::writing) {
+    std::weak_ptr<DeviceCubit> weak = cubit_;
+    WriteFlowCallbacks callbacks;
+    const auto set = [this](QString title, bool mayClose) {
+      title_ = std::move(title);
+      mayClose_ = mayClose;
+      titleText_->setText(title_);
+    };
+    callbacks.onWriting = [set, this] { set(qtext(look_.texts->writing()), false); };
+    callbacks.onWritePaused = [set, this] { set(qtext(look_.texts->connectDeviceWritingPaused()), true); };
+    callbacks.onWriteError = [set, this] { set(qtext(look_.texts->error()), true); };
+    callbacks.onSwitchGateway = [set, this] { set(qtext(look_.texts->connectDevice()), true); };
+    callbacks.onBack = [set, this] { set(qtext(look_.texts->deviceViewDeviceParameters()), true); };
+    callbacks.onWriteSuccess = [set, this, weak](const DeviceConfiguration& written) {
+      set(qtext(look_.texts->deviceViewDeviceParameters()), true);
+      if (auto c = weak.lock(); c && !c->isClosed()) c->onWriteSuccess(written);
+    };
+    auto* box = writing_->layout();
+    clearLayout(box);
+    if (writeFlow_)
+      box->addWidget(writeFlow_(state.device, state.currentDeviceConfiguration, state.deviceConfigurationChanges, true, callbacks));
+  }
+  shownStatus_ = state.deviceStateStatus;
+  titleText_->setText(title_);
+  search_->setVisible(!writing);
+  list_->parentWidget()->parentWidget()->setVisible(!writing);
+  writing_->setVisible(writing);
+  footer_->setVisible(!writing && state.hasChanges() && state.deviceStateStatus == DeviceStateStatus::showDeviceParameters);
+
+  auto* box = static_cast<QVBoxLayout*>(list_->layout());
+  clearLayout(box);
+  rawData_ = nullptr;
+  std::weak_ptr<DeviceCubit> weak = cubit_;
+  const auto onChange = [weak](const DisplayParameter& parameter, const ScriptValue& value) {
+    if (auto c = weak.lock()) c->onPropertyChanged(parameter, value);
+  };
+  bool first = true;
+  for (const auto& [section, parameters] : state.filteredParameters) {
+    if (!first) box->addSpacing(24);
+    first = false;
+    box->addWidget(new SectionCard(look_, {.title = section.title,
+                                           .parameters = parameters,
+                                           .initialParameters = state.initialProfileUiModel->displayParameters,
+                                           .unitSettings = state.unitSettings,
+                                           .editable = true,
+                                           .genericTitle = state.isUiProfileGenerated,
+                                           .onChange = onChange}));
+  }
+  if (state.showRawDataButton && !state.isUiProfileGenerated) {
+    const auto model = state.rawDataUiModel;
+    const auto changes = state.deviceConfigurationChanges;
+    rawData_ = new PrimaryButton(look_.theme, buttonOptions([this, model, changes] {
+                                                 dialog_ = HalvexPopup::of(this, look_.theme);
+                                                 std::weak_ptr<HalvexPopup> popup = dialog_;
+                                                 ModalOptions options;
+                                                 options.title = qtext(look_.texts->deviceViewRawData());
+                                                 options.body = new RawDataView(look_, *model, changes);
+                                                 options.onClose = [popup] {
+                                                   if (auto p = popup.lock()) p->remove();
+                                                 };
+                                                 dialog_->show(new Modal(look_.theme, options));
+                                               },
+                                               qtext(look_.texts->deviceViewRawData())));
+    rawData_->setObjectName("rawDataButton");
+    box->addSpacing(24);
+    box->addWidget(rawData_);
+  }
+  box->addStretch();
+}
+
+void DesktopDeviceParametersView::close() {
+  if (!mayClose_) return;
+  if (onClose_) onClose_();
+  if (cubit_ && !cubit_->isClosed()) cubit_->onSearchTextChanged("");
+}
+
+void DesktopDeviceParametersView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) return close();
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace halvex::ui

@@ -1,0 +1,122 @@
+#include "ui/device_view/show_screen.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "halvex_ui_library/buttons/primary_button.h"
+#include "halvex_ui_library/buttons/secondary_destructive_button.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/overlays/halvex_popup.h"
+#include "ui/common/common_widgets.h"
+
+namespace halvex::ui {
+
+using namespace ui_library;
+
+const ShowScreenConfigurationUiModel* showScreenModelFor(const ProfileUiModel& model, const DisplayParameterUiModel& button) {
+  if (!model.showScreenConfigurationUiModels) return nullptr;
+  for (const auto& screen : *model.showScreenConfigurationUiModels)
+    if (screen.identifier.displayParameter.name == button.displayParameter.name) return &screen;
+  return nullptr;
+}
+
+ShowScreenWidget::ShowScreenWidget(const DeviceViewLook& look, Options options, QWidget* parent)
+    : QWidget(parent), look_(look), o_(std::move(options)) {
+  setObjectName("showScreen");
+  if (o_.title) setMinimumSize(480, 560);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 16, 16, 16);
+  layout->setSpacing(16);
+  if (o_.title) {
+    auto* title = new StyledText(*o_.title, look.theme.textTheme.titleLarge);
+    title->setObjectName("showScreenTitle");
+    layout->addWidget(title);
+  }
+  body_ = new QWidget;
+  new QVBoxLayout(body_);
+  layout->addWidget(body_, 1);
+  footer_ = new QWidget;
+  auto* footer = new QHBoxLayout(footer_);
+  footer->setSpacing(8);
+  std::weak_ptr<DeviceCubit> weak = o_.cubit;
+  revert_ = new SecondaryDestructiveButton(look.theme, buttonOptions([this, weak] {
+                                                          dialog_ = showRevertChangesDialog(this, look_, [weak] {
+                                                            if (auto c = weak.lock()) c->onRevert();
+                                                          });
+                                                        },
+                                                        qtext(look.texts->revert())));
+  write_ = new PrimaryButton(look.theme, buttonOptions([this] {
+                                            // A demo device is never written from here.
+                                            if (o_.cubit->connectionType() == ConnectionType::simulation) return;
+                                            writing_ = true;
+                                            rebuild(o_.cubit->state());
+                                          },
+                                          qtext(look.texts->write())));
+  revert_->setObjectName("revertButton");
+  write_->setObjectName("writeButton");
+  footer->addWidget(revert_, 1);
+  footer->addWidget(write_, 1);
+  layout->addWidget(footer_);
+  o_.cubit->onRevert();
+  subscriptions_.add(o_.cubit->stream().listen([this](const DeviceState& state) { rebuild(state); }));
+  rebuild(o_.cubit->state());
+}
+
+ShowScreenWidget::~ShowScreenWidget() {
+  subscriptions_.cancelAll();
+  if (dialog_) dialog_->remove();
+}
+
+void ShowScreenWidget::rebuild(const DeviceState& state) {
+  auto* box = static_cast<QVBoxLayout*>(body_->layout());
+  clearLayout(box);
+  sections_ = 0;
+  footer_->setVisible(state.hasChanges() && !writing_);
+  std::weak_ptr<DeviceCubit> weak = o_.cubit;
+  if (writing_) {
+    WriteFlowCallbacks callbacks;
+    callbacks.onBack = [this] {
+      writing_ = false;
+      rebuild(o_.cubit->state());
+    };
+    callbacks.onWriteSuccess = [this, weak](const DeviceConfiguration& written) {
+      writing_ = false;
+      if (auto c = weak.lock(); c && !c->isClosed()) c->onWriteSuccess(written);
+    };
+    if (o_.writeFlow)
+      box->addWidget(o_.writeFlow(state.device, state.currentDeviceConfiguration, state.deviceConfigurationChanges,
+                                  o_.title.has_value(), callbacks));
+    return;
+  }
+  const auto* screen = showScreenModelFor(*state.profileUiModel, o_.currentButton);
+  if (!screen) return;
+  for (const auto& section : screen->sections) {
+    if (section.parameters.empty()) continue;
+    ++sections_;
+    box->addWidget(new SectionCard(look_, {.title = section.title,
+                                           .parameters = section.parameters,
+                                           .initialParameters = state.initialProfileUiModel->displayParameters,
+                                           .unitSettings = state.unitSettings,
+                                           .editable = true,
+                                           .genericTitle = state.isUiProfileGenerated,
+                                           .onChange = [weak](const DisplayParameter& p, const ScriptValue& v) {
+                                             if (auto c = weak.lock()) c->onPropertyChanged(p, v);
+                                           }}));
+  }
+  box->addStretch();
+}
+
+void ShowScreenWidget::goBack() {
+  std::weak_ptr<DeviceCubit> weak = o_.cubit;
+  const auto close = [weak, onClose = o_.onClose] {
+    if (auto c = weak.lock()) c->onRevert();
+    if (onClose) onClose();
+  };
+  if (o_.cubit->state().hasChanges()) {
+    dialog_ = showRevertChangesDialog(this, look_, close);
+    return;
+  }
+  close();
+}
+
+}  // namespace halvex::ui

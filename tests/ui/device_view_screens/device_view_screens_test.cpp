@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "../device_view/device_on_simulator.h"
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/form/text_input_field.h"
+#include "halvex_ui_library/helpers/screen_type.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/search_bar/halvex_search_bar.h"
+#include "l10n/app_localizations_delegate.h"
+#include "domain/profiles/device_profile/device_profile_loader.h"
+#include "qvbus_simulator/profile_device.h"
+#include "infrastructure/profiles/ui_profile_repository_impl.h"
+#include "ui/device_view/debug_data/debug_data_widget.h"
+#include "ui/device_view/device_view_screen.h"
+#include "ui/device_view/show_screen.h"
+
+namespace halvex::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using ui_library::ScreenType;
+
+DeviceViewLook englishLook() {
+  return {ui_library::Theme::light(QColor(0x00, 0x6E, 0xB7), QColor(0xF5, 0xF5, 0xF5)),
+          l10n::lookupAppLocalizations(l10n::Locale::parse("en")),
+          std::make_shared<units::LocalizedNumberRounder>([] { return std::string("en-US"); })};
+}
+
+template <typename T>
+T* find(QWidget* root, const char* name) {
+  for (auto* w : root->findChildren<T*>(name))
+    if (w->isVisibleTo(root)) return w;
+  return nullptr;
+}
+
+QString indicatorText(QWidget* root) {
+  auto* indicator = find<LiveValueIndicator>(root, "liveValueIndicator");
+  return indicator ? indicator->labelText() : QString();
+}
+
+QString kpi(DeviceView& view, const QString& title) {
+  if (!view.dataWidget()) return {};
+  for (const auto& [t, value, unit] : view.dataWidget()->shownKpis())
+    if (t == title) return value + " " + unit;
+  return {};
+}
+
+// The device view of a bus actuator read over a USB gateway on the simulator.
+class DeviceViewOnSimulator : public test::DeviceOnSimulator {
+protected:
+  void SetUp() override {
+    sources.unitSettings.add({{units::UnitCategory::temperature, units::Unit::degreeFahrenheit}});
+    test::DeviceOnSimulator::SetUp();
+    if (!cubit) return;
+    view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [] {}});
+    view->resize(1300, 900);
+    view->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    view.reset();
+    cubit.reset();
+    test::DeviceOnSimulator::TearDown();
+  }
+  std::unique_ptr<DeviceView> view;
+};
+
+TEST_F(DeviceViewOnSimulator, ShowsItsCardsInPreferredUnitsAndFollowsTheDeviceLive) {
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->shownTiles(), (std::vector<DeviceTile>{DeviceTile::data, DeviceTile::health}));
+  EXPECT_EQ(kpi(*view, "Internal temperature"), "69.8 °F");  // 21 °C
+  EXPECT_EQ(kpi(*view, "Actual position"), "-2.0 %");
+  ASSERT_TRUE(view->healthWidget());
+  EXPECT_EQ(view->healthWidget()->trailingTexts(), (std::vector<QString>{"ERROR", "OK"}));  // a negative position
+  EXPECT_EQ(indicatorText(view.get()), "Live");
+
+  setPool(50011, 4550);
+  EXPECT_TRUE(waitFor([&] { return kpi(*view, "Actual position") == "45.5 %"; }));
+  EXPECT_TRUE(waitFor([&] { return view->healthWidget() && view->healthWidget()->trailingTexts()[0] == "OK"; }));
+
+  bus->unplug();
+  EXPECT_TRUE(waitFor([&] { return indicatorText(view.get()) == "Not Live"; }));
+  plugIn(std::make_unique<qvbus::Simulator>());
+  setPool(50011, 1230);
+  EXPECT_TRUE(waitFor([&] { return indicatorText(view.get()) == "Live" && kpi(*view, "Actual position") == "12.3 %"; }, 15s));
+}
+
+// The same screens for a demo device of a small profile.
+class DeviceViewScreens : public ::testing::Test {
+protected:
+  std::shared_ptr<DeviceCubit> makeCubit(DeviceConfiguration configuration) {
+    return DeviceCubit::create({.device = device,
+                                .configuration = std::move(configuration),
+                                .connector = nullptr,
+                                .connectionTypeService = connectionType,
+                                .javaScriptExecutor = std::make_shared<JavaScriptExecutor>(),
+                                .text = [](const TranslatedString& t) { return std::optional<std::string>(t.en); },
+                                .sources = sources.sources(),
+                                .debugData = nullptr,
+                                .operationStatus = nullptr,
+                                .makeDeviceServices = nullptr,
+                                .reopenUsbGateway = nullptr,
+                                .rounder = nullptr,
+                                .timings = {}});
+  }
+  std::unique_ptr<DeviceView> open(bool generatedProfile = false, QSize size = {1300, 900}) {
+    device = test::smallSimulatedDevice(generatedProfile);
+    connectionType->setConnectionType(ConnectionType::simulation);
+    cubit = makeCubit(test::smallConfiguration(*device));
+    auto view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [this] { ++backs; }});
+    view->resize(size);
+    view->show();
+    QApplication::processEvents();
+    return view;
+  }
+  DesktopDeviceParametersView* openParameters(DeviceView& view) {
+    auto* button = find<ui_library::HalvexButton>(&view, "deviceParametersButton");
+    if (!button) return nullptr;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    return view.parametersView();
+  }
+  ExpandableInputField* input(QWidget* root, const QString& title) {
+    for (auto* field : root->findChildren<ExpandableInputField*>("expandableInputField"))
+      if (field->isVisibleTo(root) && field->findChild<ui_library::StyledText*>() &&
+          field->findChildren<ui_library::StyledText*>().front()->text() == title)
+        return field;
+    return nullptr;
+  }
+  static const DisplayParameter& parameter(const DeviceState& s, const std::string& name) {
+    for (const auto& p : s.profileUiModel->displayParameters)
+      if (p.displayParameter.name == name) return p.displayParameter;
+    throw std::out_of_range(name);
+  }
+  void type(ExpandableInputField* field, const QString& text) {
+    field->expand();
+    QApplication::processEvents();
+    field->field()->setText("");
+    QTest::keyClicks(field->field()->lineEdit(), text);
+  }
+
+  std::shared_ptr<SimulatedDevice> device;
+  std::shared_ptr<ConnectionTypeService> connectionType = makeConnectionTypeService();
+  test::DeviceViewSourcesForTest sources;
+  std::shared_ptr<DeviceCubit> cubit;
+  int backs = 0;
+};
+
+TEST_F(DeviceViewScreens, ADemoDeviceShowsInTheSameViewNeverLive) {
+  auto view = open();
+  EXPECT_EQ(view->title(), QString::fromStdString(device->metadata()->deviceType()));
+  EXPECT_EQ(view->shownTiles(), (std::vector<DeviceTile>{DeviceTile::data, DeviceTile::health}));
+  EXPECT_EQ(kpi(*view, "Température"), "21.5 °C");
+  EXPECT_EQ(indicatorText(view.get()), "Not Live");
+  auto* back = find<ui_library::HalvexButton>(view.get(), "backButton");
+  ASSERT_TRUE(back);
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_EQ(backs, 1);
+  view.reset();
+  EXPECT_TRUE(cubit->isClosed());
+}
+
+TEST_F(DeviceViewScreens, ANumberTypedWithACommaIsTheEditAndRevertAsksFirst) {
+  auto view = open();
+  auto* parameters = openParameters(*view);
+  ASSERT_TRUE(parameters);
+  EXPECT_EQ(cubit->state().deviceStateStatus, DeviceStateStatus::showDeviceParameters);
+  EXPECT_FALSE(parameters->revertButton()->isVisibleTo(parameters));
+
+  auto* temp = input(parameters, "Température");
+  ASSERT_TRUE(temp);
+  type(temp, "30,5");
+  EXPECT_EQ(temp->field()->text(), "30,5");
+  temp->confirm();
+  QApplication::processEvents();
+  ASSERT_EQ(cubit->state().deviceConfigurationChanges.size(), 1u);
+  EXPECT_EQ(std::get<NumberPropertyValue>(cubit->state().deviceConfigurationChanges.begin()->second).value, 305);
+  EXPECT_TRUE(parameters->revertButton()->isVisibleTo(parameters));
+  EXPECT_EQ(input(parameters, "Température")->valueText(), "30.5 °C");
+
+  QTest::mouseClick(parameters->revertButton(), Qt::LeftButton);
+  auto* no = find<ui_library::HalvexButton>(parameters->window(), "revertNo");
+  ASSERT_TRUE(no);
+  QTest::mouseClick(no, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(cubit->state().hasChanges());
+  EXPECT_FALSE(find<QWidget>(parameters->window(), "revertChangesDialog"));
+
+  QTest::mouseClick(parameters->revertButton(), Qt::LeftButton);
+  auto* yes = find<ui_library::HalvexButton>(parameters->window(), "revertYes");
+  ASSERT_TRUE(yes);
+  QTest::mouseClick(yes, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(cubit->state().hasChanges());
+  EXPECT_FALSE(parameters->revertButton()->isVisibleTo(parameters));
+  EXPECT_EQ(input(parameters, "Température")->valueText(), "21.5 °C");
+
+  parameters->close();
+  QApplication::processEvents();
+  EXPECT_EQ(cubit->state().deviceStateStatus, DeviceStateStatus::showDeviceData);
+}
+
+TEST_F(DeviceViewScreens, NumberFieldsLetThroughOnlyWhatTheParameterTakes) {
+  auto view = open();
+  auto* parameters = openParameters(*view);
+  ASSERT_TRUE(parameters);
+  const std::pair<const char*, const char*> cases[] = {{"1,2.3", "1,23"}, {"12a", "12"}, {"1-2", "12"}, {"-5", "5"}};
+  for (const auto& [typed, kept] : cases) {
+    auto* temp = input(parameters, "Température");
+    ASSERT_TRUE(temp);
+    type(temp, typed);
+    EXPECT_EQ(temp->field()->text(), kept) << typed;
+  }
+  DisplayParameter noDecimals;
+  noDecimals.decimalDigits = 0;
+  EXPECT_EQ(allowedNumberPattern(noDecimals, {}), "[0-9]");
+  noDecimals.enableNegativeInput = true;
+  EXPECT_EQ(allowedNumberPattern(noDecimals, {}), "[0-9-]");
+  DisplayParameter celsius;
+  celsius.displayUnit = TranslatedString::simple("°C");
+  EXPECT_EQ(allowedNumberPattern(celsius, {}), "[0-9]");
+  EXPECT_EQ(allowedNumberPattern(celsius, {{units::UnitCategory::temperature, units::Unit::degreeFahrenheit}}), "[0-9.,]");
+}
+
+TEST_F(DeviceViewScreens, SearchAndRawDataFollowTheState) {
+  auto view = open();
+  sources.showRawData.add(true);
+  auto* parameters = openParameters(*view);
+  ASSERT_TRUE(parameters);
+  QTest::keyClicks(parameters->searchBar()->field()->lineEdit(), "name");
+  QApplication::processEvents();
+  EXPECT_FALSE(input(parameters, "Température"));
+  EXPECT_TRUE(input(parameters, "Device name"));
+  ASSERT_TRUE(parameters->rawDataButton());
+
+  RawDataView raw(englishLook(), *cubit->state().rawDataUiModel, {});
+  EXPECT_EQ(raw.shownNames(), (std::vector<QString>{"Temp", "Name", "Mode", "Ratio"}));
+  raw.showRows("NFC");
+  EXPECT_TRUE(raw.shownNames().empty());
+  raw.showRows("ra");
+  EXPECT_EQ(raw.shownNames(), (std::vector<QString>{"Ratio"}));
+}
+
+TEST_F(DeviceViewScreens, AGeneratedProfileShowsTheParameterPageWithoutRawData) {
+  sources.showRawData.add(true);
+  auto view = open(/*generatedProfile=*/true);
+  ASSERT_TRUE(view->parametersView());
+  EXPECT_FALSE(view->dataWidget());
+  EXPECT_FALSE(view->parametersView()->rawDataButton());
+}
+
+TEST_F(DeviceViewScreens, AShowScreenStartsWithoutEditsAndAsksBeforeDroppingNewOnes) {
+  const auto profile = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", "PROFILE_DDV_01_000001");
+  ASSERT_TRUE(profile);
+  auto shared = std::make_shared<const DeviceProfile>(*profile);
+  auto ui = test::runTask(UiProfileRepositoryImpl::deliveredOnly()->load(shared, "PROFILE_DDV_01_000001"));
+  device = std::make_shared<SimulatedDevice>(shared, true, PhysicalChannel::servicePlug, ui);
+  connectionType->setConnectionType(ConnectionType::simulation);
+  // Every data point of the profile, as a full read gives them.
+  PropertyToValueMap values;
+  for (const auto& p : shared->properties()) {
+    const DevicePropertyValue blank = p.type == PropertyType::string   ? DevicePropertyValue(StringPropertyValue{""})
+                                      : p.type == PropertyType::serial ? DevicePropertyValue(SerialNumberPropertyValue{SerialNumber::unknown()})
+                                                                       : DevicePropertyValue(NumberPropertyValue{0});
+    values.set(p, p.defaultValue.value_or(blank));
+  }
+  cubit = makeCubit(device->configuration().copyWithNewPropertyToValue(values));
+  const auto& screens = cubit->state().profileUiModel->showScreenConfigurationUiModels;
+  ASSERT_TRUE(screens && !screens->empty());
+  const auto button = screens->front().identifier;
+  // An edit made before in the parameter list is dropped when the screen opens.
+  cubit->onPropertyChanged(parameter(cubit->state(), "SetPoint"), std::string("50"));
+  ASSERT_TRUE(cubit->state().hasChanges());
+  int closed = 0;
+  QWidget window;
+  window.resize(800, 900);
+  auto* screen = new ShowScreenWidget(englishLook(), {cubit, button, nullptr, QString("Network"), nullptr, [&] { ++closed; }},
+                                      &window);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(cubit->state().hasChanges());
+  EXPECT_EQ(screen->sectionCount(), 1);
+  EXPECT_FALSE(screen->revertButton()->isVisibleTo(screen));
+
+  auto* address = input(screen, "Module IP address");
+  ASSERT_TRUE(address);
+  type(address, "10.1.2");  // no address: refused with a hint, the field stays open
+  address->confirm();
+  EXPECT_TRUE(address->isExpanded());
+  EXPECT_TRUE(address->field()->shownErrorText().startsWith("Enter a valid IPv4 address"));
+  EXPECT_FALSE(cubit->state().hasChanges());
+  type(address, "10.1.2.3");
+  address->confirm();
+  QApplication::processEvents();
+  EXPECT_TRUE(cubit->state().hasChanges());
+  EXPECT_TRUE(screen->revertButton()->isVisibleTo(screen));
+  QTest::mouseClick(screen->writeButton(), Qt::LeftButton);  // a demo device is not written
+  EXPECT_FALSE(screen->isWriting());
+
+  screen->goBack();
+  auto* no = find<ui_library::HalvexButton>(&window, "revertNo");
+  ASSERT_TRUE(no);
+  QTest::mouseClick(no, Qt::LeftButton);
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(cubit->state().hasChanges());
+  screen->goBack();
+  auto* yes = find<ui_library::HalvexButton>(&window, "revertYes");
+  ASSERT_TRUE(yes);
+  QTest::mouseClick(yes, Qt::LeftButton);
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(cubit->state().hasChanges());
+}
+
+TEST(DebugToast, ShowsTheProgramDeviceAndTimingLinesAndClosesByItsGlyph) {
+  DebugDataState state;
+  state.appBuildNumber = "Halvex Ovrella 2.4.0 (prod)";
+  state.platform = "Windows 10";
+  state.model = "Latitude";
+  state.environment = "api.halvex.example";
+  auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  int switchedOff = 0;
+  DebugToast programOnly(englishLook().theme, texts, state, [&] { ++switchedOff; });
+  EXPECT_EQ(programOnly.lines(), (QStringList{"Halvex Ovrella 2.4.0 (prod)", "Windows 10, Latitude", "api.halvex.example"}));
+  state.deviceInfo = "powered, USB";
+  state.profileInfo = "PROFILE_DDV_01_000001, BUILT_IN";
+  state.totalDatapoints = "42";
+  state.durationOfOperation = "840";
+  state.durationPerOperation = "20";
+  DebugToast withDevice(englishLook().theme, texts, state, [&] { ++switchedOff; });
+  EXPECT_EQ(withDevice.lines().back(), "42 datapoints, 840msec. 20ms/datapoint");
+  EXPECT_EQ(withDevice.lines()[2], "PROFILE_DDV_01_000001, BUILT_IN");
+  withDevice.resize(320, 200);
+  withDevice.show();
+  QApplication::processEvents();
+  withDevice.repaint();
+  QTest::mouseClick(withDevice.closeGlyph(), Qt::LeftButton);
+  EXPECT_EQ(switchedOff, 1);
+}
+
+TEST(DeviceViewLayout, TilesFollowTheWidthClassAndTheNumberOfFeatures) {
+  using T = DeviceTile;
+  const struct {
+    ScreenType type;
+    size_t features;
+    std::vector<T> order;
+  } cases[] = {
+      {ScreenType::mobile, 12, {T::data, T::energy, T::features, T::health}},
+      {ScreenType::tabletLandscape, 12, {T::data, T::features, T::energy, T::health}},
+      {ScreenType::tabletLandscape, 7, {T::data, T::features, T::health, T::energy}},
+      {ScreenType::tabletLandscape, 3, {T::data, T::energy, T::features, T::health}},
+      {ScreenType::desktopLarge, 3, {T::data, T::features, T::energy, T::health}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(deviceTileOrder(c.type, c.features), c.order) << c.features;
+  EXPECT_EQ(deviceGridColumns(ScreenType::tablet), 1);
+  EXPECT_EQ(deviceGridColumns(ScreenType::tabletLandscape), 2);
+  EXPECT_EQ(deviceGridColumns(ScreenType::desktop), 3);
+}
+
+TEST(LiveValueIndicator, TheDotIsGreenWhenExactlyOneOfLiveAndFlashingHolds) {
+  const QColor green(0x6A, 0xC2, 0x59), grey(0xC4, 0xC4, 0xC4);
+  EXPECT_EQ(LiveValueIndicator::dotColor(true, false), green);
+  EXPECT_EQ(LiveValueIndicator::dotColor(true, true), grey);
+  EXPECT_EQ(LiveValueIndicator::dotColor(false, false), grey);
+  EXPECT_EQ(LiveValueIndicator::dotColor(false, true), green);
+}
+
+}  // namespace
+}  // namespace halvex::ui

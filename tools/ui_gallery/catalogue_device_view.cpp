@@ -1,0 +1,199 @@
+// The device view in each of its states at every width class, built on demo devices of the
+// delivered profiles (the simulated devices demo mode shows).
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include <fstream>
+#include <sstream>
+
+#include "application/javascript/javascript_executor.h"
+#include "device_communication/device/simulation/simulated_device.h"
+#include "domain/profiles/device_profile/device_profile_loader.h"
+#include "infrastructure/profiles/ui_profile_repository_impl.h"
+#include "l10n/app_localizations_delegate.h"
+#include "shared/assets/assets_directory.h"
+#include "shared/async/tasks.h"
+#include "ui/device_view/debug_data/debug_data_widget.h"
+#include "ui/device_view/device_view_screen.h"
+#include "ui/device_view/show_screen.h"
+#include "ui_gallery/gallery.h"
+
+namespace halvex::gallery {
+namespace {
+
+using namespace ui_library;
+using ui::DeviceCubit;
+using ui::DeviceState;
+
+bool is(const QString& state, const char* name) { return state == QLatin1String(name); }
+
+template <typename T>
+std::shared_ptr<T> keep(std::shared_ptr<T> object) {
+  static std::vector<std::shared_ptr<void>> kept;
+  kept.push_back(object);
+  return object;
+}
+
+std::shared_ptr<SimulatedDevice> demoDevice(const std::string& name, bool powered, bool generated) {
+  std::ifstream in(assetsDirectory() / "profiles" / "device_profiles" / (name + ".xml"));
+  std::stringstream text;
+  text << in.rdbuf();
+  auto profile = loadDeviceProfileFromText(name, text.str(), DeviceProfileOrigin::assets);
+  if (!profile) return nullptr;
+  auto shared = std::make_shared<const DeviceProfile>(*profile);
+  auto ui = blockOn(UiProfileRepositoryImpl::deliveredOnly()->load(shared, name));
+  if (generated) {
+    auto fields = UiProfile::Fields{};
+    fields.name = name;
+    fields.parameters = ui.parameters();
+    fields.isGenerated = true;
+    ui = UiProfile(fields);
+  }
+  return std::make_shared<SimulatedDevice>(shared, powered, PhysicalChannel::nfc, ui);
+}
+
+struct Sources {
+  BehaviorSubject<units::UnitSettings> units{units::UnitSettings{}};
+  BehaviorSubject<bool> rawData{false}, off{false};
+  BehaviorSubject<std::optional<cloud::HalvexCloudUserDto>> user{std::optional<cloud::HalvexCloudUserDto>{}};
+};
+
+std::shared_ptr<DeviceCubit> cubitFor(const std::shared_ptr<SimulatedDevice>& device, const QString& state) {
+  auto sources = keep(std::make_shared<Sources>());
+  if (is(state, "fahrenheit and cubic feet"))
+    sources->units.add({{units::UnitCategory::temperature, units::Unit::degreeFahrenheit},
+                        {units::UnitCategory::airFlow, units::Unit::cubicFeetPerMinute}});
+  sources->rawData.add(is(state, "raw data"));
+  auto type = keep(makeConnectionTypeService());
+  type->setConnectionType(ConnectionType::simulation);
+  auto cubit = keep(DeviceCubit::create(
+      {.device = device,
+       .configuration = device->configuration(),
+       .connector = nullptr,
+       .connectionTypeService = type,
+       .javaScriptExecutor = keep(std::make_shared<JavaScriptExecutor>()),
+       .text = [](const TranslatedString& t) { return std::optional<std::string>(t.en); },
+       .sources = {sources->units.stream(), sources->rawData.stream(), sources->off.stream(), sources->off.stream(),
+                   sources->off.stream(), nullptr,
+                   [sources]() -> QCoro::Task<std::optional<cloud::HalvexCloudUserDto>> { co_return std::nullopt; },
+                   sources->user.stream(), nullptr, nullptr, nullptr},
+       .debugData = nullptr,
+       .operationStatus = nullptr,
+       .makeDeviceServices = nullptr,
+       .reopenUsbGateway = nullptr,
+       .rounder = std::make_shared<units::LocalizedNumberRounder>([] { return std::string("en-US"); }),
+       .timings = {}}));
+  QApplication::processEvents();
+  return cubit;
+}
+
+ui::DeviceViewLook look(const Theme& theme) {
+  return {theme, l10n::lookupAppLocalizations(l10n::Locale::parse("en")),
+          std::make_shared<units::LocalizedNumberRounder>([] { return std::string("en-US"); })};
+}
+
+// Device values as a live read would leave them: a position below zero turns its health row red.
+DeviceConfiguration withValues(const DeviceConfiguration& configuration, std::map<std::string, double> values) {
+  PropertyToValueMap changed;
+  for (const auto& [property, value] : configuration.propertyToValue())
+    if (auto it = values.find(property.name); it != values.end()) changed.set(property, NumberPropertyValue{it->second});
+  return configuration.updateProperties(changed);
+}
+
+QWidget* deviceView(const Theme& theme, const QString& state, QWidget* host) {
+  const bool unpowered = is(state, "unpowered");
+  const std::string profile = is(state, "read-only nfc device") ? "PROFILE_DDV_04_0A01FF"
+                              : is(state, "heat meter")         ? "PROFILE_DDV_03_000210"
+                                                                : "PROFILE_DDV_01_000001";
+  auto device = keep(demoDevice(profile, !unpowered, is(state, "generated profile")));
+  if (!device) return new QWidget(host);
+  auto cubit = cubitFor(device, state);
+  auto* view = new ui::DeviceView({look(theme), cubit, nullptr, nullptr, [] {}}, host);
+  view->setMinimumHeight(is(state, "parameters open") || is(state, "parameters edited") || is(state, "revert dialog") ||
+                                 is(state, "raw data") || is(state, "generated profile")
+                             ? 1100
+                             : 900);
+  return view;
+}
+
+void driveDeviceView(QWidget* component, const QString& state) {
+  auto* view = static_cast<ui::DeviceView*>(component);
+  const auto& cubit = view->cubit();
+  DeviceState next = cubit->state();
+  if (is(state, "live")) next.isLive = true;
+  if (is(state, "live, reading")) next.isLive = next.isLiveIndicatorFlashing = true;
+  if (is(state, "not live, reconnecting")) next.isLiveIndicatorFlashing = true;
+  if (is(state, "health error"))
+    cubit->onWorkflowSuccess(withValues(cubit->state().currentDeviceConfiguration, {{"ActualPosition", -500}}));
+  cubit->emitState(next);
+  if (is(state, "parameters open") || is(state, "parameters edited") || is(state, "revert dialog") || is(state, "raw data"))
+    cubit->onShowDeviceParametersModal();
+  QApplication::processEvents();
+  if (is(state, "parameters edited") || is(state, "revert dialog") || is(state, "raw data")) {
+    for (const auto& p : cubit->state().profileUiModel->displayParameters) {
+      if (p.displayParameter.name == "SetPoint") cubit->onPropertyChanged(p.displayParameter, std::string("55,5"));
+      if (p.displayParameter.name == "DeviceName") cubit->onPropertyChanged(p.displayParameter, std::string("Plant room"));
+    }
+  }
+  QApplication::processEvents();
+  if (auto* parameters = view->parametersView()) {
+    if (is(state, "revert dialog") && parameters->revertButton()) parameters->revertButton()->click();
+    if (is(state, "raw data") && parameters->rawDataButton()) parameters->rawDataButton()->click();
+  }
+  QApplication::processEvents();
+}
+
+QWidget* showScreen(const Theme& theme, const QString& state, QWidget* host) {
+  auto device = keep(demoDevice("PROFILE_DDV_01_000001", true, false));
+  if (!device) return new QWidget(host);
+  auto cubit = cubitFor(device, state);
+  const auto shown = cubit->state().profileUiModel;  // the screen rebuilds the models when it opens
+  const auto& model = *shown;
+  if (!model.showScreenConfigurationUiModels || model.showScreenConfigurationUiModels->empty()) return new QWidget(host);
+  const auto button = model.showScreenConfigurationUiModels->front().identifier;
+  std::optional<QString> title;
+  if (is(state, "dialog")) title = QString::fromStdString(button.displayTitle ? button.displayTitle->en : button.displayParameter.name);
+  auto* screen = new ui::ShowScreenWidget(look(theme), {cubit, button, nullptr, title, nullptr, [] {}}, host);
+  if (is(state, "edited")) {
+    for (const auto& section : model.showScreenConfigurationUiModels->front().sections)
+      for (const auto& p : section.parameters)
+        if (p.editable && p.kind == WidgetType::text) {
+          cubit->onPropertyChanged(p.displayParameter, std::string("10.1.2.3"));
+          break;
+        }
+  }
+  screen->setMinimumHeight(600);
+  return screen;
+}
+
+QWidget* debugToast(const Theme& theme, const QString& state, QWidget* host) {
+  ui::DebugDataState s;
+  s.appBuildNumber = "Halvex Ovrella 2.4.0 (debug)";
+  s.platform = "Windows 10.0.19045";
+  s.model = "Latitude 7440";
+  s.environment = "api.uat.halvex.example";
+  if (is(state, "with device")) {
+    s.deviceInfo = "powered, USB";
+    s.profileInfo = "PROFILE_DDV_01_000001, BUILT_IN";
+    s.totalDatapoints = "42";
+    s.durationOfOperation = "840";
+    s.durationPerOperation = "20";
+  }
+  auto* toast = new ui::DebugToast(theme, l10n::lookupAppLocalizations(l10n::Locale::parse("en")), s, [] {}, host);
+  toast->setFixedWidth(320);
+  return toast;
+}
+
+}  // namespace
+
+void addDeviceViewEntries(std::vector<GalleryEntry>& entries) {
+  entries.push_back({"DeviceView",
+                     {"demo device", "live", "live, reading", "not live, reconnecting", "health error", "unpowered",
+                      "fahrenheit and cubic feet", "read-only nfc device", "heat meter", "parameters open",
+                      "parameters edited", "revert dialog", "raw data", "generated profile"},
+                     true, deviceView, driveDeviceView});
+  entries.push_back({"ShowScreen", {"dialog", "page", "edited"}, false, showScreen});
+  entries.push_back({"DebugToast", {"program only", "with device"}, false, debugToast});
+}
+
+}  // namespace halvex::gallery
