@@ -187,7 +187,7 @@ DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState
     tile->setMinimumHeight(desktop ? 130 : 60);
     auto* t = column(tile, 4, {8, 8, 8, 8});
     t->addWidget(new StyledText(f[0], look.theme.textTheme.bodyMedium.withColor(kGrey), 2));
-    auto* value = new StyledText(f[1] + (f[2].isEmpty() ? "" : " " + f[2]), look.theme.textTheme.headlineSmall, 1);
+    auto* value = new StyledText(f[1] + (f[2].isEmpty() ? "" : " " + f[2]), look.theme.textTheme.titleLarge, 1);
     value->setObjectName("kpiValue");
     t->addWidget(value);
     t->addStretch();
