@@ -52,6 +52,18 @@ std::shared_ptr<SimulatedDevice> demoDevice(const std::string& name, bool powere
   return std::make_shared<SimulatedDevice>(shared, powered, PhysicalChannel::nfc, ui);
 }
 
+// Every data point of the profile with its default (or a blank), as a full read gives them.
+DeviceConfiguration fullConfiguration(const SimulatedDevice& device) {
+  PropertyToValueMap values;
+  for (const auto& p : device.deviceProfile()->properties()) {
+    const DevicePropertyValue blank = p.type == PropertyType::string   ? DevicePropertyValue(StringPropertyValue{""})
+                                      : p.type == PropertyType::serial ? DevicePropertyValue(SerialNumberPropertyValue{SerialNumber::unknown()})
+                                                                       : DevicePropertyValue(NumberPropertyValue{0});
+    values.set(p, p.defaultValue.value_or(blank));
+  }
+  return device.configuration().copyWithNewPropertyToValue(values);
+}
+
 struct Sources {
   BehaviorSubject<units::UnitSettings> units{units::UnitSettings{}};
   BehaviorSubject<bool> rawData{false}, off{false};
@@ -68,7 +80,7 @@ std::shared_ptr<DeviceCubit> cubitFor(const std::shared_ptr<SimulatedDevice>& de
   type->setConnectionType(ConnectionType::simulation);
   auto cubit = keep(DeviceCubit::create(
       {.device = device,
-       .configuration = device->configuration(),
+       .configuration = fullConfiguration(*device),
        .connector = nullptr,
        .connectionTypeService = type,
        .javaScriptExecutor = keep(std::make_shared<JavaScriptExecutor>()),

@@ -30,7 +30,7 @@ DeviceView::DeviceView(DeviceViewDependencies dependencies, QWidget* parent) : Q
   titleRow_ = new QWidget;
   auto* header = new QHBoxLayout(titleRow_);
   header->setContentsMargins(16, 8, 16, 8);
-  auto* back = new HalvexTextButton(d_.look.theme, buttonOptions([this] { goBack(); }, QString(), HalvexIcons::leftArrow));
+  auto* back = new HalvexTextButton(d_.look.theme, deviceButtonOptions([this] { goBack(); }, QString(), HalvexIcons::leftArrow));
   back->setObjectName("backButton");
   header->addWidget(back);
   const auto& metadata = state.device->metadata();

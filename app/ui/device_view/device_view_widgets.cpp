@@ -76,7 +76,7 @@ std::array<QString, 3> figure(const DeviceViewLook& look, const DisplayParameter
 
 }  // namespace
 
-ButtonOptions buttonOptions(std::function<void()> onPressed, QString text, std::optional<Glyph> icon) {
+ButtonOptions deviceButtonOptions(std::function<void()> onPressed, QString text, std::optional<Glyph> icon) {
   ButtonOptions options;
   options.onPressed = std::move(onPressed);
   options.text = std::move(text);
@@ -142,12 +142,12 @@ std::shared_ptr<HalvexPopup> showRevertChangesDialog(QWidget* context, const Dev
   std::weak_ptr<HalvexPopup> weak = popup;
   HalvexDialogOptions options;
   options.icon = new HalvexIcon(kWarningGlyph, 36, kError);
-  options.primaryButton = new PrimaryDestructiveButton(look.theme, buttonOptions([weak, onConfirm] {
+  options.primaryButton = new PrimaryDestructiveButton(look.theme, deviceButtonOptions([weak, onConfirm] {
                                                                       if (onConfirm) onConfirm();
                                                                       if (auto p = weak.lock()) p->remove();
                                                                     },
                                                                     qtext(look.texts->yes())));
-  options.secondaryButton = new SecondaryButton(look.theme, buttonOptions([weak] {
+  options.secondaryButton = new SecondaryButton(look.theme, deviceButtonOptions([weak] {
                                                                if (auto p = weak.lock()) p->remove();
                                                              },
                                                              qtext(look.texts->no())));
@@ -187,7 +187,7 @@ DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState
     tile->setMinimumHeight(desktop ? 130 : 60);
     auto* t = column(tile, 4, {8, 8, 8, 8});
     t->addWidget(new StyledText(f[0], look.theme.textTheme.bodyMedium.withColor(kGrey), 2));
-    auto* value = new StyledText(f[1] + (f[2].isEmpty() ? "" : " " + f[2]), look.theme.textTheme.headlineSmall, 1);
+    auto* value = new StyledText(f[1] + (f[2].isEmpty() ? "" : " " + f[2]), look.theme.textTheme.titleLarge, 1);
     value->setObjectName("kpiValue");
     t->addWidget(value);
     t->addStretch();
@@ -239,14 +239,14 @@ DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState
   health->setObjectName("deviceHealthStatus");
   pictureColumn->addWidget(health);
 
-  auto* parametersButton = new SecondaryButton(look.theme, buttonOptions(callbacks.onShowDeviceParameters,
+  auto* parametersButton = new SecondaryButton(look.theme, deviceButtonOptions(callbacks.onShowDeviceParameters,
                                                             qtext(look.texts->deviceViewDeviceParameters())));
   parametersButton->setObjectName("deviceParametersButton");
   QWidget* showMore = nullptr;
   if (kpiModels.size() > 6) {
     const bool all = state.showAllKpis;
     auto onChanged = callbacks.onShowAllKpisChanged;
-    showMore = new HalvexTextButton(look.theme, buttonOptions([onChanged, all] {
+    showMore = new HalvexTextButton(look.theme, deviceButtonOptions([onChanged, all] {
                                                    if (onChanged) onChanged(!all);
                                                  },
                                                  qtext(all ? look.texts->showLess() : look.texts->showMore()),
@@ -334,7 +334,7 @@ DeviceHealthWidget::DeviceHealthWidget(const DeviceViewLook& look, const DeviceS
                                                                                   ? std::get<TranslatedString>(model.value)
                                                                                   : TranslatedString::simple(textForm(model.value))));
       const bool isError = health == ParameterHealthState::error;
-      trailingWidget = new PrimaryButton(look.theme, buttonOptions([this, look, description, title, isError] {
+      trailingWidget = new PrimaryButton(look.theme, deviceButtonOptions([this, look, description, title, isError] {
                                                         popup_ = HalvexPopup::of(this, look.theme);
                                                         std::weak_ptr<HalvexPopup> weak = popup_;
                                                         auto* body = new QLabel(

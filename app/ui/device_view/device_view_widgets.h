@@ -21,7 +21,7 @@ class StyledText;
 
 namespace halvex::ui {
 
-ui_library::ButtonOptions buttonOptions(std::function<void()> onPressed, QString text,
+ui_library::ButtonOptions deviceButtonOptions(std::function<void()> onPressed, QString text,
                                         std::optional<ui_library::Glyph> icon = std::nullopt);
 
 // Removes and deletes every item of a layout that is rebuilt.

@@ -188,7 +188,7 @@ ExpandableInputField::ExpandableInputField(const DeviceViewLook& look, const Dis
   }
   field_->setObjectName("parameterInput");
   row->addWidget(field_, 1);
-  auto* confirmButton = new PrimaryIconButton(look.theme, buttonOptions([this] { confirm(); }, QString(), kCheckGlyph));
+  auto* confirmButton = new PrimaryIconButton(look.theme, deviceButtonOptions([this] { confirm(); }, QString(), kCheckGlyph));
   confirmButton->setObjectName("confirmInput");
   row->addWidget(confirmButton);
   layout->addWidget(body_);
@@ -299,14 +299,14 @@ DesktopDeviceParametersView::DesktopDeviceParametersView(const DeviceViewLook& l
   footer_ = new QWidget;
   auto* footer = new QHBoxLayout(footer_);
   footer->setSpacing(8);
-  revert_ = new SecondaryDestructiveButton(look.theme, buttonOptions([this] {
+  revert_ = new SecondaryDestructiveButton(look.theme, deviceButtonOptions([this] {
                                                           dialog_ = showRevertChangesDialog(this, look_, [weak = std::weak_ptr<DeviceCubit>(cubit_)] {
                                                             if (auto c = weak.lock()) c->onRevert();
                                                           });
                                                         },
                                                         qtext(look.texts->revert())));
   revert_->setObjectName("revertButton");
-  write_ = new PrimaryButton(look.theme, buttonOptions([weak] {
+  write_ = new PrimaryButton(look.theme, deviceButtonOptions([weak] {
                                             if (auto c = weak.lock()) {
                                               c->onWriteFlowStarted();
                                               c->onSearchTextChanged("");
@@ -383,7 +383,7 @@ void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
   if (state.showRawDataButton && !state.isUiProfileGenerated) {
     const auto model = state.rawDataUiModel;
     const auto changes = state.deviceConfigurationChanges;
-    rawData_ = new PrimaryButton(look_.theme, buttonOptions([this, model, changes] {
+    rawData_ = new PrimaryButton(look_.theme, deviceButtonOptions([this, model, changes] {
                                                  dialog_ = HalvexPopup::of(this, look_.theme);
                                                  std::weak_ptr<HalvexPopup> popup = dialog_;
                                                  ModalOptions options;

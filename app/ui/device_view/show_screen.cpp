@@ -39,13 +39,13 @@ ShowScreenWidget::ShowScreenWidget(const DeviceViewLook& look, Options options, 
   auto* footer = new QHBoxLayout(footer_);
   footer->setSpacing(8);
   std::weak_ptr<DeviceCubit> weak = o_.cubit;
-  revert_ = new SecondaryDestructiveButton(look.theme, buttonOptions([this, weak] {
+  revert_ = new SecondaryDestructiveButton(look.theme, deviceButtonOptions([this, weak] {
                                                           dialog_ = showRevertChangesDialog(this, look_, [weak] {
                                                             if (auto c = weak.lock()) c->onRevert();
                                                           });
                                                         },
                                                         qtext(look.texts->revert())));
-  write_ = new PrimaryButton(look.theme, buttonOptions([this] {
+  write_ = new PrimaryButton(look.theme, deviceButtonOptions([this] {
                                             // A demo device is never written from here.
                                             if (o_.cubit->connectionType() == ConnectionType::simulation) return;
                                             writing_ = true;
