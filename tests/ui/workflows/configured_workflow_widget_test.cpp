@@ -83,7 +83,7 @@ TEST_F(ConfiguredWorkflowView, ClosingWithEditsAsksFirst) {
   view.close();
   EXPECT_EQ(closed, 0);
   ASSERT_TRUE(view.popup().isShown());
-  auto* yes = view.popup().popup()->findChild<ui_library::HalvexButton*>("discardYes");
+  auto* yes = view.popup().popup()->findChild<ui_library::HalvexButton*>("dialogConfirm");
   ASSERT_TRUE(yes);
   QTest::mouseClick(yes, Qt::LeftButton);
   EXPECT_EQ(closed, 1);

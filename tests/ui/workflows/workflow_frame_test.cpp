@@ -126,12 +126,12 @@ TEST_F(WorkflowScreens, DiscardDialogConfirmsOnceOrLeavesEverythingAsItWas) {
     int confirmed = 0;
     showAreYouSureYouWantToCancelDialog(*popup, theme, *texts, [&confirmed] { ++confirmed; });
     ASSERT_TRUE(popup->isShown());
-    auto* dialog = popup->popup()->findChild<QWidget*>("discardDialog");
+    auto* dialog = popup->popup()->findChild<QWidget*>("confirmationDialog");
     ASSERT_TRUE(dialog);
     const auto shown = textsOf(dialog);
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Cancel and discard changes?"), shown.end());
     EXPECT_NE(std::find(shown.begin(), shown.end(), "All unwritten changes will be lost."), shown.end());
-    auto* button = dialog->findChild<ui_library::HalvexButton*>(confirm ? "discardYes" : "discardNo");
+    auto* button = dialog->findChild<ui_library::HalvexButton*>(confirm ? "dialogConfirm" : "dialogDecline");
     ASSERT_TRUE(button);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(confirmed, confirm ? 1 : 0);

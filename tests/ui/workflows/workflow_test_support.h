@@ -1,5 +1,7 @@
 #pragma once
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,8 +65,9 @@ private:
 class FlakyDevice final : public HalvexDevice {
 public:
   explicit FlakyDevice(HalvexDevicePtr real) : real_(std::move(real)) {}
+  void setReal(HalvexDevicePtr real) { real_ = std::move(real); }
   DeviceProfilePtr deviceProfile() const override { return real_->deviceProfile(); }
-  const UiProfile& uiProfile() const override { return real_->uiProfile(); }
+  const UiProfile& uiProfile() const override { return uiProfileOverride ? *uiProfileOverride : real_->uiProfile(); }
   DeviceMetadataPtr metadata() const override { return real_->metadata(); }
   PhysicalChannel physicalChannel() const override { return real_->physicalChannel(); }
   QCoro::Task<DeviceConfiguration> readConfiguration(std::vector<DeviceProperty> properties) override {
@@ -85,6 +88,7 @@ public:
     }
     co_return co_await real_->writeConfiguration(std::move(values));
   }
+  std::optional<UiProfile> uiProfileOverride;
   int failingReads = 0;
   std::vector<std::exception_ptr> writeFailures;
   int reads = 0;
@@ -99,12 +103,11 @@ private:
 class FlakyConnector final : public DeviceConnector {
 public:
   explicit FlakyConnector(std::shared_ptr<DeviceConnector> real) : real_(std::move(real)) {}
+  // One FlakyDevice for the connector's life: what was told to it survives a reconnect.
   QCoro::Task<HalvexDevicePtr> connect() override {
     auto device = co_await real_->connect();
-    if (!flaky || flakyOf_ != device) {
-      flaky = std::make_shared<FlakyDevice>(device);
-      flakyOf_ = device;
-    }
+    if (!flaky) flaky = std::make_shared<FlakyDevice>(device);
+    flaky->setReal(device);
     co_return HalvexDevicePtr(flaky);  // a copy: GCC 12 would move the member out
   }
   QCoro::Task<void> disconnect() override { co_await real_->disconnect(); }
@@ -118,26 +121,30 @@ public:
 
 private:
   std::shared_ptr<DeviceConnector> real_;
-  HalvexDevicePtr flakyOf_;
 };
 
-// The delivered bus actuator profile on the simulated line, read whole through DeviceServices.
+// A delivered profile's device on the simulated line (the bus actuator unless told otherwise), read
+// whole through DeviceServices.
 class BusWorkflowFixture {
 public:
-  BusWorkflowFixture() {
+  explicit BusWorkflowFixture(const std::string& profileName = "PROFILE_DDV_01_000001",
+                              std::map<std::string, DevicePropertyValue> values = {}) {
     profile = std::make_shared<const DeviceProfile>(
-        *simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", "PROFILE_DDV_01_000001"));
+        *simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", profileName));
     deviceState = simulation::installProfileDevice(bus, busCode(usb::AddressMode::pp), *profile,
-                                                   {SimulatedBusActuator::serialNumber(), SimulatedBusActuator::kType, {}});
+                                                   {SimulatedBusActuator::serialNumber(), SimulatedBusActuator::kType,
+                                                    std::move(values)});
     runTask(connector->open());
   }
   ~BusWorkflowFixture() { runTask(wrapper->close()); }
 
-  // Connects and reads every data point of the profile; the device view as it stands then.
-  std::shared_ptr<ui::workflows::FixedDeviceViewAccess> openDeviceView() {
+  // Connects and reads every data point of the profile; the device view as it stands then. With a
+  // UI profile given, the device shows that one instead of its own.
+  std::shared_ptr<ui::workflows::FixedDeviceViewAccess> openDeviceView(std::optional<UiProfile> uiProfile = std::nullopt) {
     auto connected = runTask(services->connectToDevice());
     if (!connected.isSuccess()) return nullptr;
     device = *connected.successResponse();
+    if (uiProfile) flakyConnector->flaky->uiProfileOverride = std::move(uiProfile);
     auto read = runTask(services->readConfiguration(device, {}, profile->getQvProperties(PhysicalChannel::servicePlug)));
     if (!read.isSuccess()) return nullptr;
     return std::make_shared<ui::workflows::FixedDeviceViewAccess>(device, *read.successResponse(), services);

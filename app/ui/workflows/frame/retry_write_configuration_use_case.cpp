@@ -12,7 +12,9 @@ QCoro::Task<Result<PropertyToValueMap, DeviceCommunicationError>> RetryWriteConf
   std::optional<DeviceCommunicationError> last;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     log->debug("Writing configuration to device. Attempt " + std::to_string(attempt));
-    std::vector<OnAfterCommunicationBehaviorPtr> behaviors{std::make_shared<DisconnectAfterWriteBehavior>(connector, false)};
+    // Without the flow's connector there is nothing to hand the clean-up step.
+    std::vector<OnAfterCommunicationBehaviorPtr> behaviors;
+    if (connector) behaviors.push_back(std::make_shared<DisconnectAfterWriteBehavior>(connector, false));
     auto written = co_await services->writeConfiguration(correlationId, device, changes, std::move(behaviors), workflowId);
     if (written.isSuccess()) {
       log->debug("Successfully wrote configuration to device.");

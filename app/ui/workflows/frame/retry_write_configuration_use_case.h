@@ -11,6 +11,7 @@ namespace halvex::ui::workflows {
 
 // Writes a configuration up to three times in a row, without a pause. A user cancellation ends it
 // at once; after the third failure the general failure carries the last one as its root cause.
+// With the connector given, each write ends with its disconnect-after-write step.
 class RetryWriteConfigurationUseCase {
 public:
   static constexpr int kAttempts = 3;

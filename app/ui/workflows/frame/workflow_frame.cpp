@@ -33,8 +33,13 @@ ui_library::HalvexButton* WorkflowFrame::closeButton() const {
 }
 
 void WorkflowFrame::setScreen(WorkflowScreen screen) {
-  // The body survives the rebuild of the chrome around it.
-  if (body_ && body_ != screen.body) body_->deleteLater();
+  // The body survives the rebuild of the chrome around it. A replaced body goes later, not with
+  // the chrome: it may be the caller (a write flow reporting its success).
+  if (body_ && body_ != screen.body) {
+    body_->hide();
+    body_->setParent(nullptr);
+    body_->deleteLater();
+  }
   if (screen.body) screen.body->setParent(nullptr);
   body_ = screen.body;
   screen_ = std::move(screen);
@@ -65,9 +70,9 @@ void WorkflowFrame::setScreen(WorkflowScreen screen) {
     options.onBack = screen_.onBack;
     options.footerButtons = buttons_;
     options.body = body_;
-    options.minWidth = kDialogWidth;
-    options.maxWidth = kDialogWidth;
-    options.minHeight = kDialogMinHeight;
+    options.minWidth = dialogWidth_;
+    options.maxWidth = dialogWidth_;
+    options.minHeight = dialogMinHeight_;
     modal_ = new Modal(theme_, options, this);
     chrome_ = modal_;
   } else {

@@ -44,6 +44,11 @@ public:
   WorkflowFrame(const ui_library::Theme& theme, const l10n::AppLocalizations& texts, std::optional<QString> title,
                 std::function<void()> onClose, QWidget* parent = nullptr);
   void setScreen(WorkflowScreen screen);
+  // The dialog's width and least height (480 and 600 unless a workflow needs more room).
+  void setDialogSize(int width, int minHeight) {
+    dialogWidth_ = width;
+    dialogMinHeight_ = minHeight;
+  }
 
   bool isDialog() const { return title_.has_value(); }
   QWidget* body() const { return body_; }
@@ -71,6 +76,8 @@ private:
   ui_library::HalvexModalFooter* pageFooter_ = nullptr;
   ui_library::HalvexButton* pageClose_ = nullptr;
   std::vector<ui_library::HalvexButton*> buttons_;
+  int dialogWidth_ = kDialogWidth;
+  int dialogMinHeight_ = kDialogMinHeight;
 };
 
 }  // namespace halvex::ui::workflows

@@ -3,10 +3,14 @@
 #include <typeinfo>
 #include <vector>
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "application/cloud_communication/halvex_cloud_exception.h"
+#include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/primary_destructive_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/dialog/halvex_dialog.h"
@@ -104,31 +108,86 @@ WorkflowErrorWidget::WorkflowErrorWidget(const ui_library::Theme& theme, const l
   outer->addStretch();
 }
 
+void showConfirmationDialog(ui_library::HalvexPopup& popup, const ui_library::Theme& theme, ConfirmationDialog dialog) {
+  auto* handle = &popup;
+  ui_library::ButtonOptions confirm;
+  confirm.text = dialog.confirmText;
+  // The popup goes first: confirming often closes the workflow that owns the handle.
+  confirm.onPressed = [handle, onConfirm = std::move(dialog.onConfirm)] {
+    const auto run = onConfirm;
+    handle->remove();
+    if (run) run();
+  };
+  ui_library::ButtonOptions decline;
+  decline.text = dialog.declineText;
+  decline.onPressed = [handle] { handle->remove(); };
+  const auto colors = theme.semanticColors();
+  ui_library::HalvexDialogOptions options;
+  options.icon = new ui_library::HalvexIcon(ui_library::HalvexIcons::attention, 36,
+                                            dialog.errorScheme ? colors.error.value : colors.warning.value);
+  options.primaryButton = dialog.destructive ? static_cast<ui_library::HalvexButton*>(new ui_library::PrimaryDestructiveButton(theme, confirm))
+                                             : new ui_library::PrimaryButton(theme, confirm);
+  options.primaryButton->setObjectName("dialogConfirm");
+  options.secondaryButton = new ui_library::SecondaryButton(theme, decline);
+  options.secondaryButton->setObjectName("dialogDecline");
+  auto* text = new StyledText(dialog.content, theme.dialogContentStyle, 0);
+  auto* shown = dialog.errorScheme ? ui_library::HalvexDialog::error(theme, dialog.title, text, options)
+                                   : ui_library::HalvexDialog::warning(theme, dialog.title, text, options);
+  shown->setObjectName("confirmationDialog");
+  popup.show(shown);
+}
+
 void showAreYouSureYouWantToCancelDialog(ui_library::HalvexPopup& popup, const ui_library::Theme& theme,
                                          const l10n::AppLocalizations& texts, std::function<void()> onConfirm,
                                          std::optional<QString> content) {
-  auto* handle = &popup;
-  ui_library::ButtonOptions yes;
-  yes.text = qtext(texts.yes());
-  // The popup goes first: confirming often closes the workflow that owns the handle.
-  yes.onPressed = [handle, onConfirm = std::move(onConfirm)] {
-    const auto confirm = onConfirm;
-    handle->remove();
-    if (confirm) confirm();
-  };
-  ui_library::ButtonOptions no;
-  no.text = qtext(texts.no());
-  no.onPressed = [handle] { handle->remove(); };
-  ui_library::HalvexDialogOptions options;
-  options.icon = new ui_library::HalvexIcon(ui_library::HalvexIcons::attention, 36, theme.semanticColors().error.value);
-  options.primaryButton = new ui_library::PrimaryDestructiveButton(theme, yes);
-  options.primaryButton->setObjectName("discardYes");
-  options.secondaryButton = new ui_library::SecondaryButton(theme, no);
-  options.secondaryButton->setObjectName("discardNo");
-  auto* text = new StyledText(content.value_or(qtext(texts.cancelWriteDialogContent())), theme.dialogContentStyle, 0);
-  auto* dialog = ui_library::HalvexDialog::error(theme, qtext(texts.cancelWriteDialogTitle()), text, options);
-  dialog->setObjectName("discardDialog");
-  popup.show(dialog);
+  showConfirmationDialog(popup, theme,
+                         {true, qtext(texts.cancelWriteDialogTitle()), content.value_or(qtext(texts.cancelWriteDialogContent())),
+                          qtext(texts.yes()), true, qtext(texts.no()), std::move(onConfirm)});
+}
+
+namespace {
+QLabel* htmlText(const QString& html, const ui_library::TextStyle& style) {
+  auto* label = new QLabel(html);
+  label->setTextFormat(Qt::RichText);
+  label->setWordWrap(true);
+  label->setFont(style.font());
+  return label;
+}
+}  // namespace
+
+QWidget* cautionCard(const ui_library::Theme& theme, const QString& title, const QString& html, bool error) {
+  const auto colors = theme.semanticColors();
+  const QColor color = error ? colors.error.value : colors.warning.value;
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  auto* heading = new QHBoxLayout;
+  heading->addWidget(new ui_library::HalvexIcon(ui_library::HalvexIcons::attention, 24, color));
+  heading->addWidget(new StyledText(title, theme.textTheme.titleSmall.withColor(color), 1), 1);
+  column->addLayout(heading);
+  column->addWidget(htmlText(html, theme.textTheme.bodyLarge));
+  auto* card = new PlainCard(theme, inner);
+  card->setObjectName("cautionCard");
+  return card;
+}
+
+QWidget* instructionsCard(const ui_library::Theme& theme, const QString& title, const QString& html,
+                          const QString& picturePath) {
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  column->addWidget(new StyledText(title, theme.textTheme.titleSmall, 1));
+  auto* text = htmlText(html, theme.textTheme.bodyLarge);
+  text->setObjectName("instructionsText");
+  column->addWidget(text);
+  QPixmap picture;
+  if (!picturePath.isEmpty() && picture.load(picturePath)) {
+    auto* image = new QLabel;
+    image->setObjectName("instructionsPicture");
+    image->setPixmap(picture.scaled(300, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    column->addWidget(image, 0, Qt::AlignHCenter);
+  }
+  auto* card = new PlainCard(theme, inner);
+  card->setObjectName("instructionsCard");
+  return card;
 }
 
 }  // namespace halvex::ui::workflows

@@ -37,6 +37,25 @@ public:
                       QWidget* parent = nullptr);
 };
 
+// A question in a dialog of the popup overlay (one popup at a time: it replaces what that handle
+// shows). Confirming removes the popup and runs `onConfirm`; declining only removes it.
+struct ConfirmationDialog {
+  bool errorScheme = true;  // else the warning scheme
+  QString title;
+  QString content;
+  QString confirmText;
+  bool destructive = true;
+  QString declineText;
+  std::function<void()> onConfirm;
+};
+void showConfirmationDialog(ui_library::HalvexPopup& popup, const ui_library::Theme& theme, ConfirmationDialog dialog);
+
+// A card in the error or warning colour with the caution icon and an HTML text.
+QWidget* cautionCard(const ui_library::Theme& theme, const QString& title, const QString& html, bool error);
+// A card with a title, an HTML text and, when given, a picture at most 300 x 200.
+QWidget* instructionsCard(const ui_library::Theme& theme, const QString& title, const QString& html,
+                          const QString& picturePath = {});
+
 // Asks before unwritten changes are discarded: "Yes" runs `onConfirm` and removes the popup, "No"
 // only removes it. Shown through `popup` (one at a time: it replaces what that handle shows).
 void showAreYouSureYouWantToCancelDialog(ui_library::HalvexPopup& popup, const ui_library::Theme& theme,

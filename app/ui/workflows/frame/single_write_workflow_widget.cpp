@@ -1,0 +1,102 @@
+#include "ui/workflows/frame/single_write_workflow_widget.h"
+
+#include <QVBoxLayout>
+
+#include "ui/common/common_widgets.h"
+
+namespace halvex::ui::workflows {
+
+SingleWriteWorkflowWidget::SingleWriteWorkflowWidget(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
+                                                     std::unique_ptr<SingleWriteWorkflowCubit> cubit,
+                                                     std::optional<QString> title, std::function<void()> onClosed,
+                                                     QWidget* parent)
+    : QWidget(parent), theme_(theme), texts_(texts), cubit_(std::move(cubit)), onClosed_(std::move(onClosed)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  frame_ = new WorkflowFrame(theme_, texts_, std::move(title), [this] { close(); }, this);
+  column->addWidget(frame_);
+}
+
+SingleWriteWorkflowWidget::~SingleWriteWorkflowWidget() {
+  subscriptions_.cancelAll();
+  if (popup_) popup_->remove();
+  cubit_->close();
+}
+
+void SingleWriteWorkflowWidget::start() {
+  subscriptions_.add(cubit_->stream().listen([this](const SingleWriteState& state) { render(state); }));
+  render(cubit_->state());
+}
+
+ui_library::HalvexPopup& SingleWriteWorkflowWidget::popup() {
+  if (!popup_) popup_ = ui_library::HalvexPopup::of(this, theme_);
+  return *popup_;
+}
+
+void SingleWriteWorkflowWidget::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (onClosed_) onClosed_();
+}
+
+void SingleWriteWorkflowWidget::back() {
+  const auto& state = cubit_->state();
+  if (!state.hasBack()) return;
+  const bool leaving = state.screen == SingleWriteScreen::first;
+  cubit_->onBack();
+  if (leaving) finish();
+}
+
+void SingleWriteWorkflowWidget::close() {
+  if (!cubit_->state().closeEnabled()) return;
+  cubit_->onClose();
+  finish();
+}
+
+void SingleWriteWorkflowWidget::render(const SingleWriteState& state) {
+  if (rendering_) return;
+  rendering_ = true;
+  WorkflowScreen screen;
+  screen.closeEnabled = state.closeEnabled();
+  if (state.hasBack()) screen.onBack = [this] { back(); };
+  if (state.screen != SingleWriteScreen::writing) writeFlow_ = nullptr;
+  switch (state.screen) {
+    case SingleWriteScreen::first:
+      screen.body = firstScreenBody();
+      screen.buttons = firstScreenButtons();
+      break;
+    case SingleWriteScreen::writing:
+      if (!writeFlow_) {
+        WriteFlowCallbacks callbacks;
+        auto* cubit = cubit_.get();
+        callbacks.onWriting = [cubit] { cubit->onWrite(); };
+        callbacks.onPaused = [cubit] { cubit->onWritePaused(); };
+        callbacks.onFailed = [cubit] { cubit->onWriteError(); };
+        callbacks.onSuccess = [this, cubit](const DeviceConfiguration& written) {
+          if (cubit->isClosed()) return;
+          cubit->deviceView()->onWorkflowSuccess(written);
+          cubit->onWritingSuccess(hasSuccessScreen());
+          // Without a success screen the workflow leaves now (queued: the write flow is the caller).
+          if (cubit->state().screen != SingleWriteScreen::success)
+            QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
+        };
+        writeFlow_ = writeFlowFactory()(theme_, texts_, *cubit_->deviceView(), writeRequest(), std::move(callbacks));
+      }
+      screen.body = writeFlow_;
+      break;
+    case SingleWriteScreen::success:
+      screen.body = successScreenBody();
+      screen.buttons.push_back(
+          {qtext(texts_.bleFirmwareUpdateFinishUpdateButtonText()), [this] { finish(); }, true, true, "finish"});
+      break;
+  }
+  rendering_ = false;
+  if (state.revision != cubit_->state().revision) {
+    if (screen.body != writeFlow_) delete screen.body;
+    render(cubit_->state());
+    return;
+  }
+  frame_->setScreen(std::move(screen));
+}
+
+}  // namespace halvex::ui::workflows

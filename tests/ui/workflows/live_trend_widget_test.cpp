@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "l10n/app_localizations_delegate.h"
+#include "ui/workflows/live_trend/live_trend_widget.h"
+#include "workflow_test_support.h"
+
+namespace halvex::ui::workflows {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Answers the folder it was given, or a cancelled choice.
+class FixedFolderPicker final : public FolderPickerServices {
+public:
+  explicit FixedFolderPicker(std::optional<std::filesystem::path> folder) : folder_(std::move(folder)) {}
+  QCoro::Task<std::optional<std::filesystem::path>> getDirectory() override { co_return std::optional(folder_); }
+
+private:
+  std::optional<std::filesystem::path> folder_;
+};
+
+class LiveTrendView : public ::testing::Test {
+protected:
+  void SetUp() override {
+    access = bus.openDeviceView();
+    ASSERT_TRUE(access);
+  }
+  std::unique_ptr<LiveTrendWidget> open(std::optional<std::filesystem::path> folder) {
+    LiveTrendDependencies d;
+    d.deviceView = access;
+    d.ticker = std::make_shared<LiveTrendTicker>(std::chrono::seconds(2), timer);
+    d.connectionTypeService = makeConnectionTypeService();
+    d.connectionStateListener = makeConnectionStateListener();
+    d.operationStatus = std::make_shared<OperationStatusTracker>();
+    d.logSearch = bus.logSearch;
+    auto view = std::make_unique<LiveTrendWidget>(theme, *texts, d, QString("Live trend"), [this] { ++closed; },
+                                                  std::make_shared<FixedFolderPicker>(std::move(folder)));
+    view->resize(1400, 1000);
+    view->show();
+    return view;
+  }
+  // Sampling with a few points on the chart.
+  void sample(LiveTrendWidget& view) {
+    ASSERT_TRUE(test::processEventsUntil([&] { return view.cubit().state().initialUiModel.has_value(); }, 5s));
+    for (int i = 0; i < 3; ++i) timer->fire();
+    ASSERT_TRUE(view.chart());
+    EXPECT_EQ(view.chart()->shownGraphs().size(), 2u);
+  }
+  static void finish(std::unique_ptr<LiveTrendWidget> view) {
+    auto cubit = view->cubit().shared_from_this();
+    view.reset();
+    test::runTask(cubit->closed());
+  }
+
+  test::BusWorkflowFixture bus;
+  std::shared_ptr<FixedDeviceViewAccess> access;
+  std::shared_ptr<ManualTickTimer> timer = std::make_shared<ManualTickTimer>();
+  std::shared_ptr<const l10n::AppLocalizations> texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  ui_library::Theme theme = ui_library::Theme::light();
+  int closed = 0;
+};
+
+TEST_F(LiveTrendView, ShareSavesThePictureAndTheSamplesThenPauses) {
+  QTemporaryDir folder;
+  auto view = open(folder.path().toStdString());
+  sample(*view);
+  test::runTask(view->share());
+  const auto files = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+  ASSERT_EQ(files.size(), 2);
+  EXPECT_TRUE(files[0].endsWith("_Live_Trend.csv"));
+  EXPECT_TRUE(files[1].endsWith("_Live_Trend.png"));
+  QFile csv(QDir(folder.path()).filePath(files[0]));
+  ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+  const auto bytes = csv.readAll();
+  EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" "Serial Number,Device Type,Date and Time,"));
+  EXPECT_EQ(bytes.count('\n'), 3);  // a header and three samples
+  EXPECT_EQ(view->cubit().state().status, LiveTrendStatus::paused);
+  test::processEventsUntil([] { return false; }, 10ms);
+  EXPECT_NE(std::find(bus.logSearch->events.begin(), bus.logSearch->events.end(), "LIVE_TREND_SHARED_COMPLETED"),
+            bus.logSearch->events.end());
+  finish(std::move(view));
+}
+
+TEST_F(LiveTrendView, ACancelledFolderChoiceSavesNothingAndSamplingGoesOn) {
+  auto view = open(std::nullopt);
+  sample(*view);
+  test::runTask(view->share());
+  EXPECT_EQ(view->cubit().state().status, LiveTrendStatus::ongoing);
+  EXPECT_TRUE(view->cubit().state().isAddingToGraphs);
+  timer->fire();
+  EXPECT_EQ(view->cubit().state().csvDataMap.size(), 4u);
+  test::processEventsUntil([] { return false; }, 10ms);
+  EXPECT_EQ(std::count(bus.logSearch->events.begin(), bus.logSearch->events.end(), "LIVE_TREND_SHARED_COMPLETED"), 0);
+  finish(std::move(view));
+  EXPECT_EQ(bus.logSearch->events.back(), "LIVE_TREND_COMPLETED");
+}
+
+}  // namespace
+}  // namespace halvex::ui::workflows

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "l10n/app_localizations_delegate.h"
+#include "ui/workflows/disable_nfc/disable_nfc_widget.h"
+#include "ui/workflows/poe/poe_activation_widget.h"
+#include "ui/workflows/reset_restart/reset_restart_device_widget.h"
+#include "workflow_test_support.h"
+
+namespace halvex::ui::workflows {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kVav = "PROFILE_DDV_01_000002";
+
+// Runs the write step as the embedded write flow does and reports back.
+void writeAndReport(SingleWriteWorkflowCubit& cubit, test::BusWorkflowFixture& bus, WriteFlowRequest request) {
+  cubit.onWrite();
+  auto result = test::runTask(runWorkflowWrite(bus.services, std::move(request)));
+  ASSERT_TRUE(result.isSuccess()) << result.errorResponse()->toString();
+  cubit.deviceView()->onWorkflowSuccess(*result.successResponse());
+  cubit.onWritingSuccess();
+}
+
+WriteFlowRequest requestOf(const SingleWriteWorkflowCubit& cubit, CustomWriteOperation custom = nullptr) {
+  const auto& access = *cubit.deviceView();
+  return {access.device(), access.deviceConfiguration(), cubit.state().deviceConfigurationChanges, true,
+          cubit.workflowId(), std::move(custom), true};
+}
+
+void settle() { test::processEventsUntil([] { return false; }, 10ms); }
+
+TEST(ResetRestartDevice, WritesTheProfilesCommandAndReportsCompletion) {
+  const struct {
+    ButtonAction action;
+    const char* dataPoint;
+    const char* event;
+  } cases[] = {
+      {ButtonAction::resetConfiguration, "ResetConfigurationCommand", "CONFIGURATION_RESET_COMPLETED"},
+      {ButtonAction::restartDevice, "RestartCommand", "RESTART_DEVICE_COMPLETED"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataPoint);
+    test::BusWorkflowFixture bus(kVav);
+    auto access = bus.openDeviceView();
+    ASSERT_TRUE(access);
+    ResetRestartDeviceCubit cubit(access, c.action, bus.logSearch);
+    cubit.onResetRestartDevice();
+    ASSERT_EQ(cubit.state().screen, SingleWriteScreen::writing);
+    ASSERT_EQ(cubit.state().deviceConfigurationChanges.size(), 1u);
+    EXPECT_EQ(cubit.state().deviceConfigurationChanges.keys().front().name, c.dataPoint);
+    writeAndReport(cubit, bus, requestOf(cubit));
+    EXPECT_EQ(cubit.state().screen, SingleWriteScreen::success);
+    EXPECT_EQ(bus.deviceValue(c.dataPoint), DevicePropertyValue(NumberPropertyValue{1}));
+    EXPECT_EQ(access->successes().size(), 1u);
+    cubit.onClose();
+    settle();
+    EXPECT_EQ(bus.logSearch->events, std::vector<std::string>{c.event});
+    cubit.close();
+  }
+}
+
+TEST(ResetRestartDevice, WithoutAConfigurationContinueDoesNothingAndLeavingReportsTheStep) {
+  test::BusWorkflowFixture bus;  // the actuator's profile has no restart configuration
+  auto access = bus.openDeviceView();
+  ASSERT_TRUE(access);
+  ResetRestartDeviceCubit restart(access, ButtonAction::restartDevice, bus.logSearch);
+  restart.onResetRestartDevice();
+  EXPECT_EQ(restart.state().screen, SingleWriteScreen::first);
+
+  // A paused write, back to the warning, and closing there.
+  restart.startWrite({});
+  restart.onWritePaused();
+  EXPECT_TRUE(restart.state().closeEnabled());
+  restart.onClose();
+  restart.onBack();
+  EXPECT_EQ(restart.state().screen, SingleWriteScreen::first);
+  restart.onClose();
+  settle();
+  EXPECT_EQ(bus.logSearch->events, (std::vector<std::string>{"RESTART_DEVICE_CANCELLED:WRITE_PAUSED",
+                                                               "RESTART_DEVICE_CANCELLED:WARNING_SCREEN"}));
+  restart.close();
+}
+
+TEST(PoeActivation, DoesTheOppositeOfWhatTheDeviceShows) {
+  const struct {
+    double poeNow;
+    bool enabled;
+    const char* id;
+    double written;
+  } cases[] = {{1, true, "DISABLE_POE", 0}, {0, false, "ENABLE_POE", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    test::BusWorkflowFixture bus(kVav, {{"ModulePoeEnabled", NumberPropertyValue{c.poeNow}}});
+    auto access = bus.openDeviceView();
+    ASSERT_TRUE(access);
+    EXPECT_EQ(isPoeEnabled(*access), c.enabled);
+    PoeActivationCubit cubit(access, bus.logSearch);
+    EXPECT_EQ(cubit.workflowId(), c.id);
+    cubit.onPoeActivation();
+    writeAndReport(cubit, bus, requestOf(cubit));
+    EXPECT_EQ(bus.deviceValue("ModulePoeEnabled"), DevicePropertyValue(NumberPropertyValue{c.written}));
+    EXPECT_EQ(isPoeEnabled(*access), !c.enabled);  // the device view follows
+    settle();
+    EXPECT_EQ(bus.logSearch->events, std::vector<std::string>{std::string(c.id) + "_COMPLETED"});
+    cubit.close();
+  }
+}
+
+TEST(PoeActivation, DecliningTheCautionWritesNothing) {
+  test::BusWorkflowFixture bus(kVav);
+  auto access = bus.openDeviceView();
+  ASSERT_TRUE(access);
+  const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  const auto theme = ui_library::Theme::light();
+  QWidget window;
+  window.resize(1200, 800);
+  window.show();
+  int closed = 0;
+  auto* view = new PoeActivationWidget(theme, *texts, access, QString("PoE"), [&closed] { ++closed; }, bus.logSearch, &window);
+  view->resize(1200, 800);
+  view->show();
+  for (const bool proceed : {false, true}) {
+    SCOPED_TRACE(proceed);
+    view->askToProceed();
+    ASSERT_TRUE(view->popup().isShown());
+    auto* button = view->popup().popup()->findChild<ui_library::HalvexButton*>(proceed ? "dialogConfirm" : "dialogDecline");
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(view->popup().isShown());
+    EXPECT_EQ(view->cubit().state().screen, proceed ? SingleWriteScreen::writing : SingleWriteScreen::first);
+  }
+  ASSERT_TRUE(test::processEventsUntil([&] { return view->cubit().state().screen == SingleWriteScreen::success; }, 10s));
+  EXPECT_EQ(bus.deviceValue("ModulePoeEnabled"), DevicePropertyValue(NumberPropertyValue{1}));
+  EXPECT_EQ(closed, 0);
+  delete view;
+}
+
+// The actuator made to offer disabling NFC: its torque level stands for the NFC switch and its
+// control mode for the restart.
+UiProfile withDisableNfc(const UiProfile& own, bool withRestart) {
+  UiProfile::Fields fields;
+  fields.name = own.name();
+  fields.parameters = own.parameters();
+  DisableNfcConfiguration nfc;
+  nfc.disableNfcParameter.name = "TorqueLevel";
+  nfc.disableNfcParameterValue = 3;
+  if (withRestart) {
+    DisplayParameter restart;
+    restart.name = "ControlMode";
+    nfc.restartParameter = restart;
+    nfc.restartParameterValue = 2;
+  }
+  fields.configurations.disableNfcConfiguration = nfc;
+  return UiProfile(fields);
+}
+
+TEST(DisableNfc, SucceedsAfterTwoFailedAttemptsAndLeaves) {
+  test::BusWorkflowFixture bus;
+  ASSERT_TRUE(bus.openDeviceView());
+  auto access = bus.openDeviceView(withDisableNfc(bus.device->uiProfile(), true));
+  ASSERT_TRUE(access);
+  auto& flaky = *bus.flakyConnector->flaky;
+  const auto lost = [] { return std::make_exception_ptr(GeneralDeviceCommunicationException("no answer")); };
+  flaky.writeFailures = {lost(), lost()};
+  const int writesBefore = flaky.writes;
+
+  DisableNfcCubit cubit(access, bus.logSearch);
+  cubit.onDisableNfc();
+  ASSERT_EQ(cubit.state().deviceConfigurationChanges.size(), 2u);
+  auto* typed = &cubit;
+  CustomWriteOperation write = [typed](std::shared_ptr<DeviceServices> services, HalvexDevicePtr device) {
+    return typed->writeOperation(std::move(services), std::move(device));
+  };
+  cubit.onWrite();
+  auto result = test::runTask(runWorkflowWrite(bus.services, requestOf(cubit, write)));
+  ASSERT_TRUE(result.isSuccess()) << result.errorResponse()->toString();
+  EXPECT_EQ(flaky.writes, writesBefore + 3);
+  cubit.onWritingSuccess(false);
+  EXPECT_EQ(bus.deviceValue("TorqueLevel"), DevicePropertyValue(NumberPropertyValue{3}));
+  EXPECT_EQ(bus.deviceValue("ControlMode"), DevicePropertyValue(NumberPropertyValue{2}));
+  settle();
+  EXPECT_EQ(bus.logSearch->events, std::vector<std::string>{"DISABLE_NFC_COMPLETED"});
+
+  // Without a restart value only the NFC switch is written.
+  auto noRestart = bus.openDeviceView(withDisableNfc(bus.device->uiProfile(), false));
+  DisableNfcCubit single(noRestart, bus.logSearch);
+  single.onDisableNfc();
+  ASSERT_EQ(single.state().deviceConfigurationChanges.size(), 1u);
+  EXPECT_EQ(single.state().deviceConfigurationChanges.keys().front().name, "TorqueLevel");
+  cubit.close();
+  single.close();
+}
+
+TEST(DisableNfc, TheViewLeavesAfterTheWriteWithoutASuccessScreen) {
+  test::BusWorkflowFixture bus;
+  ASSERT_TRUE(bus.openDeviceView());
+  auto access = bus.openDeviceView(withDisableNfc(bus.device->uiProfile(), false));
+  ASSERT_TRUE(access);
+  const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  const auto theme = ui_library::Theme::light();
+  QWidget window;
+  window.resize(1200, 800);
+  window.show();
+  int closed = 0;
+  auto* view = new DisableNfcWidget(theme, *texts, access, QString("Disable NFC"), [&closed] { ++closed; }, bus.logSearch, &window);
+  view->resize(1200, 800);
+  view->show();
+  view->askToProceed();
+  auto* proceed = view->popup().popup()->findChild<ui_library::HalvexButton*>("dialogConfirm");
+  ASSERT_TRUE(proceed);
+  QTest::mouseClick(proceed, Qt::LeftButton);
+  ASSERT_TRUE(test::processEventsUntil([&] { return closed == 1; }, 10s));
+  EXPECT_EQ(bus.deviceValue("TorqueLevel"), DevicePropertyValue(NumberPropertyValue{3}));
+  EXPECT_EQ(access->successes().size(), 1u);
+  delete view;
+}
+
+}  // namespace
+}  // namespace halvex::ui::workflows

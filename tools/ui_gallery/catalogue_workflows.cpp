@@ -1,0 +1,221 @@
+// The device workflows' screens in each of their states, at every width class, on a simulated
+// device made from the delivered profiles (no bus, no cloud). Writes never start: the write flow
+// of the shots is a still picture of a running or paused write.
+#include <QVBoxLayout>
+
+#include "application/cloud_communication/halvex_cloud_exception.h"
+#include "cloud_communication/log_search/log_search_events_service.h"
+#include "device_communication/device/simulation/simulated_device.h"
+#include "halvex_ui_library/helpers/screen_type.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "infrastructure/profiles/ui_profile_repository_impl.h"
+#include "l10n/app_localizations_delegate.h"
+#include "domain/profiles/device_profile/device_profile_loader.h"
+#include "shared/assets/assets_directory.h"
+#include <fstream>
+#include <sstream>
+#include "shared/async/tasks.h"
+#include "ui/common/common_widgets.h"
+#include "ui/workflows/configured/configured_workflow_widget.h"
+#include "ui/workflows/disable_nfc/disable_nfc_widget.h"
+#include "ui/workflows/frame/workflow_screens.h"
+#include "ui/workflows/live_trend/live_trend_widget.h"
+#include <cmath>
+#include "ui/workflows/poe/poe_activation_widget.h"
+#include "ui/workflows/reset_restart/reset_restart_device_widget.h"
+#include "ui_gallery/gallery.h"
+
+namespace halvex::gallery {
+namespace {
+
+using namespace ui_library;
+using namespace ui::workflows;
+bool is(const QString& state, const char* name) { return state == QLatin1String(name); }
+
+std::shared_ptr<const l10n::AppLocalizations> english() {
+  static auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  return texts;
+}
+
+std::shared_ptr<cloud::LogSearchEventsService> noEvents() {
+  static auto service = std::make_shared<cloud::OfflineLogSearchEventsService>();
+  return service;
+}
+
+// A device view on a simulated device of a delivered profile, with some values of its own.
+std::shared_ptr<FixedDeviceViewAccess> deviceView(const std::string& profileName,
+                                                  std::map<std::string, DevicePropertyValue> values = {}) {
+  std::ifstream file(assetsDirectory() / "profiles" / "device_profiles" / (profileName + ".xml"));
+  std::stringstream text;
+  text << file.rdbuf();
+  auto profile = loadDeviceProfileFromText(profileName, text.str(), DeviceProfileOrigin::assets);
+  auto shared = std::make_shared<const DeviceProfile>(*profile);
+  auto uiProfile = blockOn(UiProfileRepositoryImpl::deliveredOnly()->load(shared, profileName));
+  auto device = std::make_shared<SimulatedDevice>(shared, true, PhysicalChannel::servicePlug, uiProfile);
+  PropertyToValueMap given;
+  for (const auto& [name, value] : values)
+    if (auto property = shared->getDevicePropertyByName(name)) given.set(*property, value);
+  auto configuration = device->configuration().updateProperties(given);
+  return std::make_shared<FixedDeviceViewAccess>(device, configuration);
+}
+
+// The write flow of the shots: what a running (or paused) write shows, without writing.
+class StillWriteFlow final : public QWidget {
+public:
+  StillWriteFlow(const Theme& theme, const QString& text) {
+    auto* column = new QVBoxLayout(this);
+    column->addStretch();
+    column->addWidget(new StyledText(text, theme.textTheme.titleSmall, 1, Qt::AlignCenter));
+    column->addStretch();
+    setMinimumHeight(200);
+  }
+};
+
+void useStillWriteFlow(bool paused) {
+  setWriteFlowFactory([paused](const Theme& theme, const l10n::AppLocalizations& texts, DeviceViewAccess&, WriteFlowRequest,
+                               WriteFlowCallbacks callbacks) -> QWidget* {
+    if (paused && callbacks.onPaused) callbacks.onPaused();
+    return new StillWriteFlow(theme, ui::qtext(paused ? texts.connectDeviceWritingPaused() : texts.writing()));
+  });
+}
+
+// A workflow dialog in a box of the window's height, as the device view shows it.
+QWidget* boxed(QWidget* host, QWidget* workflow) {
+  auto* box = new QWidget(host);
+  box->setMinimumHeight(isMobile(host->width()) ? 760 : 720);
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(workflow);
+  return box;
+}
+
+QWidget* configuredWorkflow(const Theme& theme, const QString& state, QWidget* host) {
+  useStillWriteFlow(is(state, "write paused"));
+  auto access = deviceView("PROFILE_DDV_01_000001");
+  auto* view = new ConfiguredWorkflowWidget(theme, *english(), access, "QuickCommissioning", QString("Quick commissioning"),
+                                            [] {}, noEvents());
+  auto& cubit = view->cubit();
+  if (!is(state, "first step")) {
+    cubit.onNextStep();
+    DisplayParameter torque;
+    for (const auto& step : cubit.state().stepsUiModel())
+      for (const auto& section : step.sections)
+        for (const auto& model : section.parameters)
+          if (model.displayParameter.name == "TorqueLevel") torque = model.displayParameter;
+    cubit.onPropertyChanged(torque, 2.0);
+  }
+  if (is(state, "writing") || is(state, "write paused") || is(state, "success")) cubit.onNextStep();
+  if (is(state, "success")) cubit.onWritingSuccess();
+  if (is(state, "discard question")) view->close();
+  return boxed(host, view);
+}
+
+QWidget* resetRestart(const Theme& theme, const QString& state, QWidget* host) {
+  useStillWriteFlow(false);
+  auto access = deviceView("PROFILE_DDV_01_000002");
+  const auto action = is(state, "reset warning") ? ButtonAction::resetConfiguration : ButtonAction::restartDevice;
+  auto* view = new ResetRestartDeviceWidget(theme, *english(), access, action, QString("Restart device"), [] {}, noEvents());
+  auto& cubit = static_cast<ResetRestartDeviceCubit&>(view->cubit());
+  if (is(state, "writing") || is(state, "success")) cubit.onResetRestartDevice();
+  if (is(state, "success")) cubit.onWritingSuccess();
+  return boxed(host, view);
+}
+
+QWidget* poe(const Theme& theme, const QString& state, QWidget* host) {
+  useStillWriteFlow(false);
+  auto access = deviceView("PROFILE_DDV_01_000002", {{"ModulePoeEnabled", NumberPropertyValue{is(state, "disable instructions") ? 1.0 : 0.0}}});
+  auto* view = new PoeActivationWidget(theme, *english(), access, QString("PoE"), [] {}, noEvents());
+  if (is(state, "caution")) view->askToProceed();
+  if (is(state, "success")) {
+    static_cast<PoeActivationCubit&>(view->cubit()).onPoeActivation();
+    view->cubit().onWritingSuccess();
+  }
+  return boxed(host, view);
+}
+
+QWidget* disableNfc(const Theme& theme, const QString& state, QWidget* host) {
+  useStillWriteFlow(is(state, "write paused"));
+  auto access = deviceView("PROFILE_DDV_02_000105");
+  auto* view = new DisableNfcWidget(theme, *english(), access, QString("Disable NFC"), [] {}, noEvents());
+  if (is(state, "caution")) view->askToProceed();
+  if (is(state, "write paused")) static_cast<DisableNfcCubit&>(view->cubit()).onDisableNfc();
+  return boxed(host, view);
+}
+
+QWidget* frameScreens(const Theme& theme, const QString& state, QWidget* host) {
+  auto* frame = new WorkflowFrame(theme, *english(), QString("Workflow"), [] {});
+  if (is(state, "success")) {
+    frame->setScreen({new WorkflowCompletedWidget(theme, *english()), {{"Finish", [] {}, true, true, "finish"}}, nullptr, true});
+  } else if (is(state, "cloud error")) {
+    frame->setScreen({new WorkflowErrorWidget(theme, *english(), std::make_exception_ptr(cloud::CloudUnavailableException())),
+                      {}, [] {}, true});
+  } else {
+    frame->setScreen({new WorkflowErrorWidget(theme, *english(), std::make_exception_ptr(std::runtime_error("x"))), {}, [] {}, true});
+  }
+  return boxed(host, frame);
+}
+
+QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
+  auto access = deviceView("PROFILE_DDV_01_000001");
+  LiveTrendDependencies d;
+  d.deviceView = access;
+  d.ticker = std::make_shared<LiveTrendTicker>(std::chrono::seconds(2), std::make_shared<ManualTickTimer>());
+  d.connectionTypeService = makeConnectionTypeService();
+  d.connectionStateListener = makeConnectionStateListener();
+  d.operationStatus = std::make_shared<OperationStatusTracker>();
+  d.logSearch = noEvents();
+  auto* view = new LiveTrendWidget(theme, *english(), d, QString("Live trend"), [] {});
+  auto& cubit = view->cubit();
+  auto next = cubit.state();
+  if (is(state, "sampling")) {
+    next.status = LiveTrendStatus::ongoing;
+    next.isAddingToGraphs = true;
+    next.initialUiModel = next.uiModel;
+    auto rounder = std::make_shared<units::LocalizedNumberRounder>([] { return std::string("en-US"); });
+    if (next.uiModel.predefinedDatapointGroups.empty()) {
+      // The simulated device's rules give no trend model here: two series of our own.
+      PredefinedDatapointGroupUiModel own;
+      own.title = TranslatedString::simple("Position");
+      for (const char* name : {"Actual position", "Set point"}) {
+        DisplayParameterUiModel model;
+        model.displayParameter.name = name;
+        model.displayParameter.displayTitle = TranslatedString::simple(name);
+        model.displayParameter.minValue = 0;
+        model.displayParameter.maxValue = 100;
+        model.displayParameter.decimalDigits = 1;
+        own.datapoints.push_back({model, std::nullopt, std::nullopt, true});
+      }
+      next.uiModel.predefinedDatapointGroups.push_back(own);
+      next.initialUiModel = next.uiModel;
+    }
+    for (int i = 0; i < 24; ++i) {
+      auto group = next.selectedDataSetUiModel();
+      for (std::size_t k = 0; k < group.datapoints.size(); ++k)
+        group.datapoints[k].parameter.value = 40 + 30 * std::sin(i / 4.0 + static_cast<double>(k));
+      next.graphs = GetLiveTrendGraphsUseCase(2.0 * i, next.graphs, group, {}, rounder).execute();
+    }
+  } else if (is(state, "paused")) {
+    next.status = LiveTrendStatus::paused;
+  } else if (is(state, "error")) {
+    next.status = LiveTrendStatus::error;
+    next.errorResponse = DeviceCommunicationError::of(GeneralDeviceCommunicationException("No answer from the device"));
+  }
+  next.revision += 1;
+  cubit.emitState(next);
+  return boxed(host, view);
+}
+
+}  // namespace
+
+void addWorkflowEntries(std::vector<GalleryEntry>& entries) {
+  entries.push_back({"WorkflowFrame", {"success", "cloud error", "other error"}, true, frameScreens});
+  entries.push_back({"ConfiguredWorkflow",
+                     {"first step", "last step with a change", "discard question", "writing", "write paused", "success"},
+                     true, configuredWorkflow});
+  entries.push_back({"ResetRestartDevice", {"reset warning", "restart warning", "writing", "success"}, true, resetRestart});
+  entries.push_back({"PoeActivation", {"enable instructions", "disable instructions", "caution", "success"}, true, poe});
+  entries.push_back({"DisableNfc", {"instructions", "caution", "write paused"}, true, disableNfc});
+  entries.push_back({"LiveTrend", {"ready", "sampling", "paused", "error"}, true, liveTrend});
+}
+
+}  // namespace halvex::gallery
