@@ -53,6 +53,7 @@ const std::vector<GalleryEntry>& catalogue() {
     addConnectEntries(all);
     addAuthenticationEntries(all);
     addNfcBleEntries(all);
+    addDeviceWorkflowEntries(all);
     return all;
   }();
   return entries;

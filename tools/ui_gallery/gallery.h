@@ -51,6 +51,7 @@ void addManufacturingEntries(std::vector<GalleryEntry>& entries);
 void addConnectEntries(std::vector<GalleryEntry>& entries);
 void addAuthenticationEntries(std::vector<GalleryEntry>& entries);
 void addNfcBleEntries(std::vector<GalleryEntry>& entries);
+void addDeviceWorkflowEntries(std::vector<GalleryEntry>& entries);
 // Drops the overlay handles that the last shots kept alive.
 void releaseGalleryHandles();
 

@@ -1,0 +1,106 @@
+#include "ui/workflows/copy_paste/copy_paste_configuration_view.h"
+
+#include "shared/async/tasks.h"
+#include "shared/exceptions/thrown.h"
+#include "ui/common/common_widgets.h"
+
+namespace halvex::copy_paste {
+
+using namespace ui::workflow_parts;
+using namespace ui_library;
+
+namespace {
+
+QWidget* sectionCards(const Theme& theme, const CopyPasteConfigurationState& state, bool selecting,
+                      const CopyPasteActions& actions) {
+  std::vector<QWidget*> cards;
+  const auto& device = state.device;
+  for (size_t i = 0; device.sections && i < device.sections->size(); ++i) {
+    auto section = (*device.sections)[i];
+    if (!selecting)
+      std::erase_if(section.parameters,
+                    [&](const DisplayParameterUiModel& p) { return !device.isSelected(p.displayParameter.name); });
+    if (section.parameters.empty()) continue;
+    SectionCardOptions options;
+    options.onChanged = actions.onPropertyChanged;
+    if (device.initialSections && i < device.initialSections->size()) options.reference = &(*device.initialSections)[i];
+    if (selecting) {
+      options.isSelected = [device](const std::string& name) { return device.isSelected(name); };
+      options.onSelected = actions.onSelectionChanged;
+    }
+    cards.push_back(sectionCard(theme, section, options));
+  }
+  return column(cards);
+}
+
+QWidget* devicePair(const Theme& theme, const l10n::AppLocalizations& t, const std::string& heading, const std::string& model,
+                    const std::string& serial) {
+  return column({titleText(theme, heading), bodyText(theme, str(t.model()) + ":  " + model),
+                 bodyText(theme, str(t.sn()) + ":  " + serial)},
+                4);
+}
+
+}  // namespace
+
+QWidget* copyPasteScreen(const Theme& theme, const l10n::AppLocalizations& t, const CopyPasteConfigurationState& state,
+                         const CopyPasteActions& actions) {
+  switch (state.screen) {
+    case CopyPasteScreen::select:
+      return page(theme, column({titleText(theme, str(t.selectConfiguration())), sectionCards(theme, state, true, actions)}),
+                  {secondary(theme, str(t.revert()), actions.onRevert, !state.hasUnsavedChanges()),
+                   primary(theme, str(t.continueAction()), actions.onContinue, !state.device.hasSelections())},
+                  actions.onBack);
+    case CopyPasteScreen::edit:
+      return page(theme, column({titleText(theme, str(t.editConfiguration())), sectionCards(theme, state, false, actions)}),
+                  {secondary(theme, str(t.revert()), actions.onRevert, !state.device.hasChanges()),
+                   primary(theme, str(t.write()), actions.onWrite)},
+                  actions.onBack);
+    case CopyPasteScreen::writing:
+      if (actions.writeFlow) return actions.writeFlow(state);
+      return page(theme,
+                  messageScreen(theme, state.isPaused || state.isError ? MessageKind::error : MessageKind::progress,
+                                str(t.writing()), {}),
+                  {}, state.isPaused || state.isError ? actions.onBack : std::function<void()>{});
+    case CopyPasteScreen::error:
+      return page(theme,
+                  messageScreen(theme, MessageKind::error, str(t.error()),
+                                {str(isThrownOfType<DdvMismatchException>(state.failure) ? t.deviceTypesDoNotMatch()
+                                                                                          : t.devicesIncompatible())}),
+                  {}, actions.onBack);
+    case CopyPasteScreen::completed:
+      return page(theme,
+                  column({messageScreen(theme, MessageKind::success, str(t.success()) + "!", {str(t.workflowCompleted())}),
+                          devicePair(theme, t, str(t.copiedFrom()), state.sourceModel, state.sourceSerialNumber),
+                          devicePair(theme, t, str(t.pastedTo()), state.targetModel, state.targetSerialNumber)}),
+                  {secondary(theme, str(t.nextDevice()), actions.onContinue), primary(theme, str(t.finish()), actions.onFinish)},
+                  {});
+  }
+  return new QWidget;
+}
+
+CopyPasteConfigurationView::CopyPasteConfigurationView(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
+                                                       std::shared_ptr<CopyPasteConfigurationCubit> cubit,
+                                                       std::function<void()> close,
+                                                       std::function<QWidget*(const CopyPasteConfigurationState&)> writeFlow,
+                                                       QWidget* parent)
+    : StateView(parent), cubit_(std::move(cubit)) {
+  auto* c = cubit_.get();
+  CopyPasteActions actions;
+  actions.onSelectionChanged = [c](const DisplayParameter& p, bool selected) { c->onSelectionChanged(p, selected); };
+  actions.onPropertyChanged = [c](const DisplayParameter& p, const std::string& v) { c->onPropertyChanged(p, v); };
+  actions.onContinue = [c] { c->onContinue(); };
+  actions.onRevert = [c] { c->onRevert(); };
+  actions.onWrite = [c] { fireAndForget(c->onWrite()); };
+  actions.onBack = [c, close] {
+    const bool leaves = c->state().screen == CopyPasteScreen::select;
+    c->onBack();
+    if (leaves && close) close();
+  };
+  actions.onFinish = close;
+  actions.writeFlow = std::move(writeFlow);
+  follow<CopyPasteConfigurationState>(*cubit_, [theme, texts, actions](const CopyPasteConfigurationState& state) {
+    return copyPasteScreen(theme, *texts, state, actions);
+  });
+}
+
+}  // namespace halvex::copy_paste

@@ -1,0 +1,105 @@
+#include "ui/workflows/mid/mid_activation_view.h"
+
+#include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/switch/checkbox_field.h"
+#include "ui/common/common_widgets.h"
+
+namespace halvex::mid {
+
+using namespace ui::workflow_parts;
+using namespace ui_library;
+
+namespace {
+
+const SectionUiModel* sectionIn(const std::shared_ptr<const ProfileUiModel>& model, const std::vector<SectionUiModel> MidActivationUiModel::*list,
+                                size_t index) {
+  if (!model || !model->midActivationUiModel) return nullptr;
+  const auto& sections = (*model->midActivationUiModel).*list;
+  return index < sections.size() ? &sections[index] : nullptr;
+}
+
+QWidget* sections(const Theme& theme, const MidActivationState& state, bool editable, const MidActivationActions& actions) {
+  std::vector<QWidget*> cards;
+  const auto& model = state.parameters.profileUiModel;
+  if (model && model->midActivationUiModel) {
+    const auto list = editable ? &MidActivationUiModel::configureSections : &MidActivationUiModel::reviewSections;
+    const auto& shown = (*model->midActivationUiModel).*list;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (shown[i].parameters.empty()) continue;
+      SectionCardOptions options;
+      if (editable) options.onChanged = actions.onPropertyChanged;
+      options.reference = sectionIn(state.parameters.referenceProfileUiModel, list, i);
+      cards.push_back(sectionCard(theme, shown[i], options));
+    }
+  }
+  return column(cards);
+}
+
+}  // namespace
+
+QWidget* midActivationScreen(const Theme& theme, const l10n::AppLocalizations& t, const MidActivationState& state,
+                             const MidActivationActions& actions) {
+  const auto back = state.backOffered() ? actions.onBack : std::function<void()>{};
+  const std::string continueText = str(t.continueAction());
+  switch (state.screen) {
+    case MidActivationScreen::parameters:
+      return page(theme, sections(theme, state, true, actions), {primary(theme, continueText, actions.onContinue)}, back);
+    case MidActivationScreen::review: {
+      auto* terms = new HalvexCard(
+          theme,
+          column({titleText(theme, str(t.midActivationTermsTitle())),
+                  new CheckboxField(theme, state.termsAccepted, [toggle = actions.onToggleTerms](bool) { if (toggle) toggle(); },
+                                    CheckboxFieldLabel{ui::qtext(t.midActivationTermsContent()), std::nullopt})}),
+          HalvexCardType::info);
+      return page(theme, column({sections(theme, state, false, actions), terms}),
+                  {primary(theme, continueText, actions.onContinue, !state.termsAccepted)}, back);
+    }
+    case MidActivationScreen::writing:
+    case MidActivationScreen::reading: {
+      if (actions.deviceFlow) return actions.deviceFlow(state);
+      const bool failed = state.isPaused || state.isError;
+      return page(theme,
+                  messageScreen(theme, failed ? MessageKind::error : MessageKind::progress,
+                                str(state.screen == MidActivationScreen::writing ? t.writing() : t.reading()), {}),
+                  {}, back);
+    }
+    case MidActivationScreen::confirm:
+      return page(theme, messageScreen(theme, MessageKind::info, str(t.confirm()), {str(t.confirmMeterActivation())}),
+                  {primary(theme, continueText, actions.onContinue)}, back);
+    case MidActivationScreen::error:
+      return page(theme,
+                  messageScreen(theme, MessageKind::error, str(t.error()),
+                                {str(state.alreadyActivated() ? t.meterAlreadyActivated() : t.meterActivationUnsuccessful())}),
+                  {}, back);
+    case MidActivationScreen::completed:
+      return page(theme, messageScreen(theme, MessageKind::success, str(t.success()) + "!", {}),
+                  {secondary(theme, str(t.finish()), actions.onFinish), primary(theme, str(t.generateReport()), actions.onGenerateReport)},
+                  {});
+  }
+  return new QWidget;
+}
+
+MidActivationView::MidActivationView(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
+                                     std::shared_ptr<MidActivationCubit> cubit, std::function<void()> close,
+                                     std::function<QWidget*(const MidActivationState&)> deviceFlow, QWidget* parent)
+    : StateView(parent), cubit_(std::move(cubit)) {
+  auto* c = cubit_.get();
+  MidActivationActions actions{
+      [c](const DisplayParameter& p, const std::string& v) { c->onPropertyChanged(p, v); },
+      [c] { c->onContinue(); },
+      [c] { c->onDisclaimerReadCheckboxToggled(); },
+      [c, close] {
+        if (!c->onBack() && close) close();
+      },
+      close,
+      [c, close] {
+        c->onGenerateReport();
+        if (close) close();
+      },
+      std::move(deviceFlow)};
+  follow<MidActivationState>(*cubit_, [theme, texts, actions](const MidActivationState& state) {
+    return midActivationScreen(theme, *texts, state, actions);
+  });
+}
+
+}  // namespace halvex::mid

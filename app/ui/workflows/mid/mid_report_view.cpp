@@ -1,0 +1,139 @@
+#include "ui/workflows/mid/mid_report_view.h"
+
+#include "application/workflows/mid/mid_report_content.h"
+#include "halvex_ui_library/form/comment_input_field.h"
+#include "halvex_ui_library/list_item/list_item.h"
+#include "shared/async/tasks.h"
+#include "ui/common/common_widgets.h"
+
+namespace halvex::mid {
+
+using namespace ui::workflow_parts;
+using namespace ui_library;
+
+namespace {
+
+QWidget* informationSections(const Theme& theme, const MidReportState& state, bool additional,
+                             const MidReportActions& actions) {
+  std::vector<QWidget*> cards;
+  const auto& model = state.device.profileUiModel;
+  if (!model || !model->midReportUiModel || !state.reportTemplate) return column(cards);
+  const auto* definition = contentDefinitionOf(*model->midReportUiModel, *state.reportTemplate);
+  if (!definition) return column(cards);
+  for (const auto& section : additional ? definition->additionalInformationSections : definition->informationSections) {
+    if (section.parameters.empty()) continue;
+    SectionCardOptions options;
+    options.onChanged = actions.onPropertyChanged;
+    cards.push_back(sectionCard(theme, section, options));
+  }
+  return column(cards);
+}
+
+std::string pictureName(const report::MidReportPicture& picture) {
+  return std::filesystem::path(picture.file).filename().string();
+}
+
+}  // namespace
+
+QWidget* midReportScreen(const Theme& theme, const l10n::AppLocalizations& t, const MidReportState& state,
+                         const MidReportActions& actions) {
+  const std::string continueText = str(t.continueAction());
+  switch (state.screen) {
+    case MidReportScreen::selectTemplate: {
+      std::vector<QWidget*> rows{titleText(theme, str(t.reportLanguage()))};
+      const auto& model = state.device.profileUiModel;
+      if (model && model->midReportUiModel)
+        for (const auto& reportTemplate : model->midReportUiModel->templates)
+          rows.push_back(primary(theme, reportTemplate.name.en, [actions, reportTemplate] {
+            if (actions.onTemplateSelected) actions.onTemplateSelected(reportTemplate);
+          }));
+      return page(theme, column(rows), {}, actions.onBack);
+    }
+    case MidReportScreen::information:
+      return page(theme, informationSections(theme, state, false, actions), {primary(theme, continueText, actions.onContinue)},
+                  actions.onBack);
+    case MidReportScreen::selectPictures:
+      return page(theme, column({titleText(theme, str(t.selectPictures())), bodyText(theme, str(t.selectPicturesText()))}),
+                  {secondary(theme, str(t.pictures()), actions.onSelectPictures), primary(theme, continueText, actions.onContinue)},
+                  actions.onBack);
+    case MidReportScreen::pictures: {
+      if (state.picking) return page(theme, messageScreen(theme, MessageKind::progress, str(t.pictures()), {}), {}, actions.onBack);
+      std::vector<QWidget*> cards;
+      for (size_t i = 0; i < state.pictures.size(); ++i) {
+        const auto& picture = state.pictures[i];
+        std::vector<QWidget*> parts;
+        if (i == 0) parts.push_back(titleText(theme, str(t.pictures())));
+        parts.push_back(bodyText(theme, pictureName(picture)));
+        if (picture.invalid) {
+          parts.push_back(messageScreen(theme, MessageKind::error, str(t.invalidPicture()),
+                                        {str(t.pictureWillNotBeIncludedInReport())}));
+        } else {
+          parts.push_back(bodyText(theme, picture.comment.empty() ? str(t.textHere()) : picture.comment));
+        }
+        cards.push_back(column(parts, 8));
+      }
+      if (state.moreThanFivePicturesSelected) cards.push_back(bodyText(theme, str(t.moreThanFivePicturesSelected())));
+      if (state.picturesCouldNotBePicked) cards.push_back(bodyText(theme, str(t.imageCouldNotBeLoaded())));
+      return page(theme, column(cards), {primary(theme, continueText, actions.onContinue)}, actions.onBack);
+    }
+    case MidReportScreen::additionalInformation:
+      return page(theme, informationSections(theme, state, true, actions),
+                  {primary(theme, str(t.generateReport()), actions.onGenerateReport)}, actions.onBack);
+    case MidReportScreen::creatingReport:
+      return page(theme,
+                  messageScreen(theme, MessageKind::progress, str(t.creatingReport()), {t.dataProcessingCanTakeUpToXSeconds(20)}),
+                  {}, actions.onBack);
+    case MidReportScreen::error: {
+      const auto key = errorMessageKey(state.failure);
+      const std::string message = key == "loggedOutDuringWorkflow"       ? str(t.loggedOutDuringWorkflow())
+                                  : key == "halvexCloudUnderMaintenance" ? str(t.halvexCloudUnderMaintenance())
+                                                                         : str(t.reportCanNotBeUploaded());
+      std::vector<std::string> texts{message};
+      if (state.showFailedToQueueToast) texts.push_back(str(t.failedToQueueReport()) + ": " + str(t.pleaseContactHalvexSupport()));
+      return page(theme, messageScreen(theme, MessageKind::error, str(t.reportCouldNotBeGenerated()), texts),
+                  {primary(theme, str(t.retry()), actions.onRetry, state.isQueuing),
+                   secondary(theme, str(state.isQueuing ? t.queuing() : t.queue()), actions.onQueue, state.isQueuing)},
+                  actions.onBack);
+    }
+    case MidReportScreen::completed: {
+      std::vector<std::string> texts{str(t.workflowCompleted())};
+      if (const auto key = completedMessageKey(state)) {
+        texts.push_back(*key == "reportCreatedButCloudUnderMaintenance" ? str(t.reportCreatedButCloudUnderMaintenance())
+                        : *key == "reportCreatedButProblemWithDownload" ? str(t.reportCreatedButProblemWithDownload())
+                                                                        : str(t.reportWillBeAddedToOutbox()));
+      }
+      return page(theme, messageScreen(theme, MessageKind::success, str(t.success()) + "!", texts),
+                  {primary(theme, str(t.finish()), actions.onFinish)}, {});
+    }
+  }
+  return new QWidget;
+}
+
+MidReportView::MidReportView(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
+                             std::shared_ptr<MidReportCubit> cubit, std::function<void()> close,
+                             std::function<void(const std::filesystem::path&)> openFile, QWidget* parent)
+    : StateView(parent), cubit_(std::move(cubit)) {
+  auto* c = cubit_.get();
+  MidReportActions actions;
+  actions.onTemplateSelected = [c](const MidReportTemplateUiModel& t) { fireAndForget(c->onTemplateSelected(t)); };
+  actions.onPropertyChanged = [c](const DisplayParameter& p, const std::string& v) { c->onPropertyChanged(p, v); };
+  actions.onContinue = [c] { fireAndForget(c->onContinue()); };
+  actions.onSelectPictures = [c] { fireAndForget(c->onSelectPictures()); };
+  actions.onGenerateReport = [c] { fireAndForget(c->onGenerateReport()); };
+  actions.onRetry = [c] { fireAndForget(c->onRetry()); };
+  actions.onQueue = [c] { fireAndForget(c->onQueue()); };
+  actions.onBack = [c, close] {
+    if (!c->onBack() && close) close();
+  };
+  actions.onFinish = close;
+  actions.onPictureCommentChanged = [c](const std::string& text, size_t index) { c->onPictureCommentChanged(text, index); };
+  follow<MidReportState>(*cubit_, [theme, texts, actions](const MidReportState& state) {
+    return midReportScreen(theme, *texts, state, actions);
+  });
+  // The downloaded report opens once, when the success screen shows it.
+  opened_ = cubit_->stream().listen([openFile](const MidReportState& state) {
+    if (state.screen == MidReportScreen::completed && state.reportFile && openFile) openFile(*state.reportFile);
+  });
+}
+
+}  // namespace halvex::mid

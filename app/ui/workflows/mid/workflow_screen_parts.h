@@ -1,0 +1,72 @@
+#pragma once
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "domain/profiles/ui_models/ui_models.h"
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/theme/theme.h"
+#include "shared/async/stream.h"
+#include "ui/cubit/safe_cubit.h"
+
+// Small pieces the workflow screens of this folder, ownership, copy/paste and Trivex are built
+// from: a page with its footer, titled texts, section cards and the message screens.
+namespace halvex::ui::workflow_parts {
+
+QWidget* column(const std::vector<QWidget*>& children, int spacing = 16);
+QWidget* titleText(const ui_library::Theme& theme, const std::string& text);
+QWidget* bodyText(const ui_library::Theme& theme, const std::string& text);
+// The content above a footer with the buttons and, when given, the back arrow.
+QWidget* page(const ui_library::Theme& theme, QWidget* content, std::vector<ui_library::HalvexButton*> buttons,
+              std::function<void()> onBack);
+ui_library::HalvexButton* primary(const ui_library::Theme& theme, const std::string& text, std::function<void()> onPressed,
+                                  bool disabled = false);
+ui_library::HalvexButton* secondary(const ui_library::Theme& theme, const std::string& text, std::function<void()> onPressed,
+                                    bool disabled = false);
+
+// The English text a parameter shows.
+std::string shownText(const DisplayParameterUiModel& parameter);
+
+struct SectionCardOptions {
+  std::optional<std::string> titlePrefix;  // "Trivex - " before the section's title
+  // Editable rows call this with the parameter and the entered text; none: read-only.
+  std::function<void(const DisplayParameter&, const std::string&)> onChanged{};
+  // Rows with a check box; none: no check boxes.
+  std::function<bool(const std::string& parameter)> isSelected{};
+  std::function<void(const DisplayParameter&, bool)> onSelected{};
+  // The reference the changed values are marked against.
+  const SectionUiModel* reference = nullptr;
+  bool accent = false;  // drawn in the primary colour (values not yet read)
+};
+QWidget* sectionCard(const ui_library::Theme& theme, const SectionUiModel& section, const SectionCardOptions& options);
+
+enum class MessageKind { success, error, progress, info };
+// A centred screen: picture (check mark, exclamation mark or spinner), title, texts.
+QWidget* messageScreen(const ui_library::Theme& theme, MessageKind kind, const std::string& title,
+                       const std::vector<std::string>& texts);
+
+// A view that shows one screen at a time: the screen built from the state holder's current state,
+// rebuilt on every new state.
+class StateView : public QWidget {
+public:
+  explicit StateView(QWidget* parent = nullptr);
+  void showScreen(QWidget* screen);
+  QWidget* screen() const { return screen_; }
+
+  template <typename S>
+  void follow(ui::SafeCubit<S>& cubit, std::function<QWidget*(const S&)> build) {
+    showScreen(build(cubit.state()));
+    subscription_ = cubit.stream().listen([this, build](const S& state) { showScreen(build(state)); });
+  }
+
+private:
+  QWidget* screen_ = nullptr;
+  Subscription subscription_;
+};
+
+inline std::string str(std::string_view text) { return std::string(text); }
+
+}  // namespace halvex::ui::workflow_parts

@@ -1,0 +1,1 @@
+set(HALVEX_TEST_WIDGETS ON)   # the workflow screens are rendered offscreen

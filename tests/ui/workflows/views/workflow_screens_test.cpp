@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "application/report/mid_report.h"
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/theme/theme.h"
+#include "l10n/app_localizations_delegate.h"
+#include "ui/workflows/mid/mid_activation_view.h"
+#include "ui/workflows/mid/mid_report_view.h"
+#include "ui/workflows/ownership/manage_digital_ownership_view.h"
+
+namespace halvex {
+namespace {
+
+using ui_library::HalvexButton;
+using ui_library::StyledText;
+
+const l10n::AppLocalizations& english() {
+  static auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  return *texts;
+}
+
+const ui_library::Theme& theme() {
+  static const auto t = ui_library::Theme::light();
+  return t;
+}
+
+// The buttons of a screen by their label, and whether each can be pressed.
+std::map<std::string, bool> buttons(QWidget* screen) {
+  std::map<std::string, bool> found;
+  for (auto* button : screen->findChildren<HalvexButton*>())
+    if (!button->options().text.isEmpty()) found[button->options().text.toStdString()] = !button->isButtonDisabled();
+  return found;
+}
+
+std::vector<std::string> texts(QWidget* screen) {
+  std::vector<std::string> found;
+  for (auto* text : screen->findChildren<StyledText*>()) found.push_back(text->text().toStdString());
+  return found;
+}
+
+bool shows(QWidget* screen, const std::string& text) {
+  const auto all = texts(screen);
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+DeviceConfiguration configuration() {
+  return DeviceConfiguration(std::make_shared<DeviceMetadata>("VLV", SerialNumber(1, 2, 3, 4, 5, 0, 6, 7), true,
+                                                              DeviceProfileOrigin::assets),
+                             nullptr, PhysicalChannel::servicePlug, {});
+}
+
+TEST(WorkflowScreens, TheMidReportErrorScreenOffersRetryAndQueueUnlessQueuing) {
+  const auto model = std::make_shared<const ProfileUiModel>();
+  mid::MidReportActions actions;
+  actions.onRetry = actions.onQueue = actions.onBack = [] {};
+  const CorrelationId id("CORVAN:t");
+  const struct {
+    std::exception_ptr failure;
+    bool queuing;
+    const char* message;
+  } cases[] = {
+      {std::make_exception_ptr(report::InvalidLoginException(id)), false, "You were logged out during the workflow."},
+      {std::make_exception_ptr(report::CloudDownException(id)), false, "The Halvex Cloud is currently under maintenance."},
+      {std::make_exception_ptr(report::GenericException(id)), true,
+       "Your report could not be uploaded due to a problem processing your request."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    mid::MidReportState state{.screen = mid::MidReportScreen::error,
+                              .device = mid::MidDeviceState{configuration(), std::nullopt, {}, model, model}};
+    state.failure = c.failure;
+    state.isQueuing = c.queuing;
+    std::unique_ptr<QWidget> screen(mid::midReportScreen(theme(), english(), state, actions));
+    EXPECT_TRUE(shows(screen.get(), c.message));
+    EXPECT_TRUE(shows(screen.get(), "Report could not be created"));
+    const auto offered = buttons(screen.get());
+    EXPECT_EQ(offered.at("Retry"), !c.queuing);
+    EXPECT_EQ(offered.at(c.queuing ? "Queuing" : "Queue"), !c.queuing);
+  }
+}
+
+TEST(WorkflowScreens, TheSuccessScreenSaysCreatedOnlyWhenTheCloudCreatedTheReport) {
+  const auto model = std::make_shared<const ProfileUiModel>();
+  mid::MidReportState queued{.screen = mid::MidReportScreen::completed,
+                             .device = mid::MidDeviceState{configuration(), std::nullopt, {}, model, model}};
+  queued.queuedAfter = std::make_exception_ptr(report::InvalidLoginException(CorrelationId("c")));
+  std::unique_ptr<QWidget> screen(mid::midReportScreen(theme(), english(), queued, {}));
+  EXPECT_TRUE(shows(screen.get(), "Your report will be added to the report outbox."));
+
+  auto created = queued;
+  created.createdReport = report::ReportIdentification{report::ReportType::mid, "mid-1"};
+  screen.reset(mid::midReportScreen(theme(), english(), created, {}));
+  EXPECT_TRUE(shows(screen.get(), "Your report was created successfully, but there was a problem downloading the report. "
+                                  "Please login to the WQX to view the report."));
+}
+
+TEST(WorkflowScreens, TheActivationContinuesFromTheReviewOnlyWithTheTermsAccepted) {
+  const auto model = std::make_shared<const ProfileUiModel>();
+  mid::MidActivationState state{.screen = mid::MidActivationScreen::review,
+                                .parameters = mid::MidDeviceState{configuration(), std::nullopt, {}, model, model}};
+  mid::MidActivationActions actions;
+  actions.onContinue = actions.onToggleTerms = actions.onBack = [] {};
+  for (bool accepted : {false, true}) {
+    state.termsAccepted = accepted;
+    std::unique_ptr<QWidget> screen(mid::midActivationScreen(theme(), english(), state, actions));
+    EXPECT_EQ(buttons(screen.get()).at("Continue"), accepted);
+  }
+}
+
+TEST(WorkflowScreens, OwnershipContinueNeedsAnOptionAndForATransferAReceiver) {
+  ownership::OwnershipActions actions;
+  actions.onContinue = actions.onBack = [] {};
+  actions.onOption = [](ownership::ClaimTransfer) {};
+  actions.onOwnerId = [](const std::string&) {};
+  actions.onWithData = [](bool) {};
+  const struct {
+    std::optional<ownership::ClaimTransfer> option;
+    std::string receiver;
+    bool enabled;
+  } cases[] = {{std::nullopt, "", false},
+               {ownership::ClaimTransfer::claim, "user-1", true},
+               {ownership::ClaimTransfer::transfer, "", false},
+               {ownership::ClaimTransfer::transfer, "colleague@example.com", true}};
+  for (const auto& c : cases) {
+    ownership::ManageDigitalOwnershipState state;
+    state.form.claimTransfer = c.option;
+    state.form.ownerId = c.receiver;
+    std::unique_ptr<QWidget> screen(ownership::ownershipScreen(theme(), english(), state, actions));
+    EXPECT_EQ(buttons(screen.get()).at("Continue"), c.enabled);
+    EXPECT_TRUE(shows(screen.get(), "Claim/Transfer device"));
+  }
+}
+
+}  // namespace
+}  // namespace halvex

@@ -1,0 +1,303 @@
+// The MID, ownership, copy/paste and Trivex workflow screens in each of their states, from demo
+// states (the screens render a state; no device or cloud is needed).
+#include <QVBoxLayout>
+
+#include "domain/device/device_metadata.h"
+#include "l10n/app_localizations_delegate.h"
+#include "ui/workflows/copy_paste/copy_paste_configuration_view.h"
+#include "ui/workflows/mid/mid_activation_view.h"
+#include "ui/workflows/mid/mid_report_view.h"
+#include "ui/workflows/ownership/manage_digital_ownership_view.h"
+#include "ui/workflows/trivex/trivex_commissioning_view.h"
+#include "application/workflows/mid/mid_exceptions.h"
+#include "application/workflows/copy_paste/copy_paste_workflow_helper.h"
+#include "application/report/mid_report.h"
+#include "ui_gallery/gallery.h"
+
+namespace halvex::gallery {
+namespace {
+
+using namespace ui_library;
+bool is(const QString& state, const char* name) { return state == QLatin1String(name); }
+
+const l10n::AppLocalizations& english() {
+  static auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  return *texts;
+}
+
+TranslatedString text(const std::string& en) { return TranslatedString::simple(en); }
+
+DisplayParameterUiModel parameter(const std::string& name, const std::string& title, ParameterValue value, bool editable = false,
+                                  std::optional<std::string> unit = std::nullopt) {
+  DisplayParameterUiModel model;
+  model.kind = std::holds_alternative<double>(value) ? WidgetType::number : WidgetType::text;
+  model.displayParameter.name = name;
+  model.displayTitle = text(title);
+  model.value = std::move(value);
+  model.editable = editable;
+  if (unit) model.displayUnit = text(*unit);
+  return model;
+}
+
+SectionUiModel section(const std::string& title, std::vector<DisplayParameterUiModel> parameters) {
+  return SectionUiModel{text(title), std::move(parameters)};
+}
+
+DeviceConfiguration demoConfiguration() {
+  auto metadata = std::make_shared<DeviceMetadata>("VLV-MID 15", SerialNumber(1, 22, 33, 4, 5678, 3, 90, 12), true,
+                                                   DeviceProfileOrigin::assets);
+  return DeviceConfiguration(metadata, nullptr, PhysicalChannel::servicePlug, {});
+}
+
+// A dialog-sized box around a screen.
+QWidget* dialogBox(QWidget* screen, QWidget* host) {
+  auto* box = new QWidget(host);
+  box->setFixedSize(480, 720);
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(screen);
+  return box;
+}
+
+const std::function<void()> nothing = [] {};
+
+// ---- MID activation ----
+std::shared_ptr<const ProfileUiModel> midActivationModel(bool edited) {
+  ProfileUiModel model;
+  MidActivationUiModel mid;
+  mid.configureSections = {section("MID activation", {parameter("ReportInstallerName", "Installer", std::string(edited ? "Erika Muster" : ""), true),
+                                                      parameter("ReportSiteName", "Site", std::string("Plant room 2"), true)})};
+  mid.reviewSections = {section("Heat meter", {parameter("MeterSerialNumber", "Meter serial number", std::string("70012-34567-008-009")),
+                                               parameter("MeterHeatEnergy", "Heat energy", 4711.0, false, "kWh"),
+                                               parameter("MeterSupplyTemperature", "Supply temperature", 65.2, false, "°C")})};
+  model.midActivationUiModel = mid;
+  return std::make_shared<const ProfileUiModel>(model);
+}
+
+QWidget* midActivation(const Theme& theme, const QString& state, QWidget* host) {
+  mid::MidActivationState s{.screen = mid::MidActivationScreen::parameters,
+                            .parameters = mid::MidDeviceState{demoConfiguration(), std::nullopt, {}, midActivationModel(true),
+                                                              midActivationModel(false)}};
+  if (is(state, "review") || is(state, "review accepted")) s.screen = mid::MidActivationScreen::review;
+  s.termsAccepted = is(state, "review accepted");
+  if (is(state, "writing") || is(state, "write paused")) s.screen = mid::MidActivationScreen::writing;
+  s.isPaused = is(state, "write paused");
+  if (is(state, "confirm")) s.screen = mid::MidActivationScreen::confirm;
+  if (is(state, "reading")) s.screen = mid::MidActivationScreen::reading;
+  if (is(state, "already activated") || is(state, "unsuccessful")) {
+    s.screen = mid::MidActivationScreen::error;
+    s.failure = is(state, "already activated") ? std::make_exception_ptr(mid::MidAlreadyActivatedException())
+                                               : std::make_exception_ptr(mid::MidActivationUnsuccessfulException());
+  }
+  if (is(state, "completed")) s.screen = mid::MidActivationScreen::completed;
+  mid::MidActivationActions actions{[](const DisplayParameter&, const std::string&) {}, nothing, nothing, nothing, nothing, nothing, {}};
+  return dialogBox(mid::midActivationScreen(theme, english(), s, actions), host);
+}
+
+// ---- MID report ----
+std::shared_ptr<const ProfileUiModel> midReportModel() {
+  ProfileUiModel model;
+  MidReportUiModel report;
+  MidReportContentDefinitionUiModel definition;
+  definition.id = "heat";
+  definition.informationSections = {
+      section("Client", {parameter("PropertyOwnerName", "Property owner", std::string("Meier AG"), true),
+                         parameter("PropertyOwnerPhone", "Phone", std::string("041 555 12 12"), true)}),
+      section("Installation location", {parameter("InstallationLocationStreet", "Street", std::string("Bahnhofstrasse 1"), true)})};
+  definition.additionalInformationSections = {
+      section("Your information", {parameter("CommissionerFirstName", "First name", std::string("Erika"), true)})};
+  report.contentDefinitions = {definition};
+  report.templates = {MidReportTemplateUiModel{text("Heat meter report (English)"), "MID_EN", MidReportLanguage::en, "heat"},
+                      MidReportTemplateUiModel{text("Heat meter report (German)"), "MID_DE", MidReportLanguage::de, "heat"}};
+  model.midReportUiModel = report;
+  return std::make_shared<const ProfileUiModel>(model);
+}
+
+QWidget* midReport(const Theme& theme, const QString& state, QWidget* host) {
+  const auto model = midReportModel();
+  mid::MidReportState s{.screen = mid::MidReportScreen::selectTemplate,
+                        .device = mid::MidDeviceState{demoConfiguration(), std::nullopt, {}, model, model}};
+  s.reportTemplate = model->midReportUiModel->templates[0];
+  const std::vector<report::MidReportPicture> pictures{{"/home/erika/Pictures/meter.jpg", "Meter after sealing", false},
+                                                       {"/home/erika/Pictures/broken.jpg", "", true}};
+  const CorrelationId id("CORVAN:gallery");
+  if (is(state, "information")) s.screen = mid::MidReportScreen::information;
+  if (is(state, "select pictures")) s.screen = mid::MidReportScreen::selectPictures;
+  if (is(state, "picking")) {
+    s.screen = mid::MidReportScreen::pictures;
+    s.picking = true;
+  }
+  if (is(state, "pictures") || is(state, "more than five")) {
+    s.screen = mid::MidReportScreen::pictures;
+    s.pictures = pictures;
+    s.moreThanFivePicturesSelected = is(state, "more than five");
+  }
+  if (is(state, "additional information")) s.screen = mid::MidReportScreen::additionalInformation;
+  if (is(state, "creating")) s.screen = mid::MidReportScreen::creatingReport;
+  if (state.startsWith("error")) {
+    s.screen = mid::MidReportScreen::error;
+    s.failure = is(state, "error logged out")      ? std::make_exception_ptr(report::InvalidLoginException(id))
+                : is(state, "error maintenance")   ? std::make_exception_ptr(report::CloudDownException(id))
+                                                   : std::make_exception_ptr(report::GenericException(id));
+    s.isQueuing = is(state, "error queuing");
+    s.showFailedToQueueToast = is(state, "error queue refused");
+  }
+  if (state.startsWith("completed")) {
+    s.screen = mid::MidReportScreen::completed;
+    if (is(state, "completed downloaded")) s.reportFile = "/home/erika/Documents/Halvex/Reports/mid-1.pdf";
+    if (is(state, "completed created")) {
+      s.createdReport = report::ReportIdentification{report::ReportType::mid, "mid-1"};
+      s.queuedAfter = std::make_exception_ptr(report::CloudDownException(id));
+    }
+  }
+  mid::MidReportActions actions;
+  actions.onTemplateSelected = [](const MidReportTemplateUiModel&) {};
+  actions.onPropertyChanged = [](const DisplayParameter&, const std::string&) {};
+  actions.onContinue = actions.onSelectPictures = actions.onGenerateReport = actions.onRetry = actions.onQueue =
+      actions.onBack = actions.onFinish = nothing;
+  return dialogBox(mid::midReportScreen(theme, english(), s, actions), host);
+}
+
+// ---- digital ownership ----
+QWidget* ownershipScreen(const Theme& theme, const QString& state, QWidget* host) {
+  using namespace ownership;
+  ManageDigitalOwnershipState s;
+  s.form.device = cloud::HalvexCloudDevice{"device-1", !is(state, "unowned"), std::nullopt, false};
+  s.form.transferWithDataShown = true;
+  if (is(state, "unowned claim")) {
+    s.form.claimTransfer = ClaimTransfer::claim;
+    s.form.ownerId = "user-1";
+  }
+  if (is(state, "owner transfer") || is(state, "receiver rejected") || is(state, "in progress")) {
+    s.form.userIsCurrentOwner = true;
+    s.form.claimTransfer = ClaimTransfer::transfer;
+    s.form.ownerId = is(state, "receiver rejected") ? "nobody@example.com" : "colleague@example.com";
+    s.form.invalidUserOrGroup = is(state, "receiver rejected");
+    s.form.transferInProgress = is(state, "in progress");
+    s.form.transferWithDataChecked = true;
+  }
+  if (is(state, "reading")) s.screen = OwnershipScreen::reading;
+  if (is(state, "assigned") || is(state, "transfer initiated")) {
+    s.screen = OwnershipScreen::completed;
+    s.form.claimTransfer = is(state, "assigned") ? ClaimTransfer::claim : ClaimTransfer::transfer;
+    s.form.ownerId = "colleague@example.com";
+  }
+  if (is(state, "claiming protection")) {
+    s.screen = OwnershipScreen::error;
+    s.failure = std::make_exception_ptr(cloud::DeviceHasClaimingProtectionException());
+  }
+  OwnershipActions actions;
+  actions.onOption = [](ClaimTransfer) {};
+  actions.onOwnerId = [](const std::string&) {};
+  actions.onWithData = [](bool) {};
+  actions.onContinue = actions.onBack = actions.onFinish = nothing;
+  return dialogBox(ownership::ownershipScreen(theme, english(), s, actions), host);
+}
+
+// ---- copy and paste ----
+QWidget* copyPaste(const Theme& theme, const QString& state, QWidget* host) {
+  using namespace copy_paste;
+  auto sections = std::make_shared<const std::vector<SectionUiModel>>(std::vector<SectionUiModel>{
+      section("Settings", {parameter("SetPoint", "Set point", 51.0, true, "%"), parameter("AirflowMax", "Maximum airflow", 980.0, true, "m³/h"),
+                           parameter("TorqueLevel", "Torque", std::string("Medium"), true)})});
+  auto initial = std::make_shared<const std::vector<SectionUiModel>>(std::vector<SectionUiModel>{
+      section("Settings", {parameter("SetPoint", "Set point", 42.0, true, "%"), parameter("AirflowMax", "Maximum airflow", 980.0, true, "m³/h"),
+                           parameter("TorqueLevel", "Torque", std::string("Medium"), true)})});
+  CopyPasteConfigurationState s{.screen = CopyPasteScreen::select,
+                                .device = CopyPasteConfigurationDeviceState{demoConfiguration(), std::nullopt, {}, {}, initial, initial}};
+  if (!is(state, "select")) {
+    s.device.sections = sections;
+    s.device.selectedParameters = {"SetPoint", "AirflowMax"};
+  }
+  if (is(state, "edit")) s.screen = CopyPasteScreen::edit;
+  if (is(state, "writing")) s.screen = CopyPasteScreen::writing;
+  if (is(state, "device types differ") || is(state, "incompatible")) {
+    s.screen = CopyPasteScreen::error;
+    s.failure = is(state, "device types differ")
+                    ? std::make_exception_ptr(DdvMismatchException())
+                    : std::make_exception_ptr(DevicesIncompatibleException("Property DeviceType is not equal."));
+  }
+  if (is(state, "completed")) {
+    s.screen = CopyPasteScreen::completed;
+    s.sourceModel = s.targetModel = "ACT-Compact 24";
+    s.sourceSerialNumber = "12233-45678-090-012";
+    s.targetSerialNumber = "12233-45679-090-013";
+  }
+  CopyPasteActions actions;
+  actions.onSelectionChanged = [](const DisplayParameter&, bool) {};
+  actions.onPropertyChanged = [](const DisplayParameter&, const std::string&) {};
+  actions.onContinue = actions.onRevert = actions.onWrite = actions.onBack = actions.onFinish = nothing;
+  return dialogBox(copyPasteScreen(theme, english(), s, actions), host);
+}
+
+// ---- Trivex ----
+QWidget* trivex(const Theme& theme, const QString& state, QWidget* host) {
+  using namespace trivex;
+  ProfileUiModel model;
+  TrivexCommissioningUiModel twin;
+  TrivexWorkflowConfigurationUiModel workflow;
+  workflow.id = "twinDamper";
+  workflow.steps = 2;
+  workflow.configurationSections = {section("Settings", {parameter("SetPoint", "Set point", 30.0, true, "%"),
+                                                         parameter("TorqueLevel", "Torque", std::string("High"), true)})};
+  twin.workflows = {workflow};
+  twin.applicationSelection = {TrivexApplicationSelectionConfigurationUiModel{
+      text("Trivex application"),
+      {TrivexApplicationUiModel{text("Single damper"), std::string("singleDamper"), std::nullopt},
+       TrivexApplicationUiModel{text("Twin damper"), std::nullopt, std::vector<TrivexApplicationSelectionConfigurationUiModel>{}}}}};
+  model.trivexCommissioningUiModel = twin;
+  model.dataWidgetUiModel.sections = {section("All parameters", {parameter("SetPoint", "Set point", 30.0, true, "%"),
+                                                                 parameter("AirflowMax", "Maximum airflow", 980.0, true, "m³/h"),
+                                                                 parameter("TorqueLevel", "Torque", std::string("High"), true)})};
+  auto shared = std::make_shared<const ProfileUiModel>(model);
+  TrivexCommissioningState s;
+  s.headerModel = shared;
+  s.selections = twin.applicationSelection;
+  if (state.startsWith("device")) {
+    s.screen = TrivexScreen::edit;
+    s.workflowId = "twinDamper";
+    s.sectionPrefix = "Trivex";
+    s.profileUiModel = shared;
+    s.deviceIndex = state.startsWith("device B") ? 1 : 0;
+    s.isUnreadDevice = is(state, "device B unread");
+    s.configureAll = is(state, "device A all parameters");
+  }
+  if (is(state, "reading")) s.screen = TrivexScreen::reading;
+  if (is(state, "write failed")) {
+    s.screen = TrivexScreen::writing;
+    s.isError = true;
+  }
+  if (is(state, "completed")) s.screen = TrivexScreen::completed;
+  TrivexActions actions;
+  actions.onApplication = [](const TrivexApplicationSelectionConfigurationUiModel&, const TrivexApplicationUiModel&) {};
+  actions.onPropertyChanged = [](const DisplayParameter&, const std::string&) {};
+  actions.onConfigureAll = actions.onWrite = actions.onBack = actions.onFinish = nothing;
+  return dialogBox(trivexScreen(theme, english(), s, actions), host);
+}
+
+}  // namespace
+
+void addDeviceWorkflowEntries(std::vector<GalleryEntry>& entries) {
+  entries.push_back({"MidActivation",
+                     {"parameters", "review", "review accepted", "writing", "write paused", "confirm", "reading",
+                      "already activated", "unsuccessful", "completed"},
+                     false, midActivation});
+  entries.push_back({"MidReport",
+                     {"templates", "information", "select pictures", "picking", "pictures", "more than five",
+                      "additional information", "creating", "error upload", "error logged out", "error maintenance",
+                      "error queuing", "error queue refused", "completed downloaded", "completed queued", "completed created"},
+                     false, midReport});
+  entries.push_back({"DigitalOwnership",
+                     {"unowned", "unowned claim", "owner transfer", "receiver rejected", "in progress", "reading", "assigned",
+                      "transfer initiated", "claiming protection"},
+                     false, ownershipScreen});
+  entries.push_back({"CopyPasteConfiguration",
+                     {"select", "select with selection", "edit", "writing", "device types differ", "incompatible", "completed"},
+                     false, copyPaste});
+  entries.push_back({"TrivexCommissioning",
+                     {"selection", "device A suggested", "device A all parameters", "device B unread", "device B read", "reading",
+                      "write failed", "completed"},
+                     false, trivex});
+}
+
+}  // namespace halvex::gallery
