@@ -73,7 +73,7 @@ public:
 
 void useStillWriteFlow(bool paused) {
   setWriteFlowFactory([paused](const Theme& theme, const l10n::AppLocalizations& texts, DeviceViewAccess&, WriteFlowRequest,
-                               WriteFlowCallbacks callbacks) -> QWidget* {
+                               WorkflowWriteCallbacks callbacks) -> QWidget* {
     if (paused && callbacks.onPaused) callbacks.onPaused();
     return new StillWriteFlow(theme, ui::qtext(paused ? texts.connectDeviceWritingPaused() : texts.writing()));
   });

@@ -334,7 +334,7 @@ void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
   const bool writing = state.deviceStateStatus == DeviceStateStatus::writing;
   if (writing && shownStatus_ != DeviceStateStatus::writing) {
     std::weak_ptr<DeviceCubit> weak = cubit_;
-    WriteFlowCallbacks callbacks;
+    ParameterWriteCallbacks callbacks;
     const auto set = [this](QString title, bool mayClose) {
       title_ = std::move(title);
       mayClose_ = mayClose;

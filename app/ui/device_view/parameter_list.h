@@ -63,13 +63,13 @@ public:
 };
 
 // Hands the written configuration and the write's phases back to the parameter window.
-struct WriteFlowCallbacks {
+struct ParameterWriteCallbacks {
   std::function<void()> onWriting, onWritePaused, onWriteError, onSwitchGateway, onBack;
   std::function<void(const DeviceConfiguration&)> onWriteSuccess;
 };
 // Builds the write flow's page for the edits of a device.
 using WriteFlowFactory = std::function<QWidget*(HalvexDevicePtr device, DeviceConfiguration current, ChangeSet changes,
-                                                bool inModal, WriteFlowCallbacks callbacks)>;
+                                                bool inModal, ParameterWriteCallbacks callbacks)>;
 
 // The parameter window: search, the section cards of the filtered parameters, the raw-data
 // button, and Revert and Write while there are unwritten changes; the write flow while writing.

@@ -74,7 +74,7 @@ void ShowScreenWidget::rebuild(const DeviceState& state) {
   footer_->setVisible(state.hasChanges() && !writing_);
   std::weak_ptr<DeviceCubit> weak = o_.cubit;
   if (writing_) {
-    WriteFlowCallbacks callbacks;
+    ParameterWriteCallbacks callbacks;
     callbacks.onBack = [this] {
       writing_ = false;
       rebuild(o_.cubit->state());

@@ -114,7 +114,7 @@ void ConfiguredWorkflowWidget::render(const ConfiguredWorkflowState& state) {
       if (!writeFlow_) {
         WriteFlowRequest request{access_->device(), access_->deviceConfiguration(), state.changesToWrite(),
                                  frame_->isDialog(), cubit_->workflowId(), nullptr, false};
-        WriteFlowCallbacks callbacks;
+        WorkflowWriteCallbacks callbacks;
         auto* cubit = cubit_.get();
         callbacks.onWriting = [cubit] { cubit->onWriting(); };
         callbacks.onPaused = [cubit] { cubit->onWritePaused(); };

@@ -67,7 +67,7 @@ void SingleWriteWorkflowWidget::render(const SingleWriteState& state) {
       break;
     case SingleWriteScreen::writing:
       if (!writeFlow_) {
-        WriteFlowCallbacks callbacks;
+        WorkflowWriteCallbacks callbacks;
         auto* cubit = cubit_.get();
         callbacks.onWriting = [cubit] { cubit->onWrite(); };
         callbacks.onPaused = [cubit] { cubit->onWritePaused(); };

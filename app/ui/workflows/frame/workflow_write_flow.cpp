@@ -62,7 +62,7 @@ WriteFlowFactory& registeredFactory() {
 WriteFlowFactory writeFlowFactory() {
   if (registeredFactory()) return registeredFactory();
   return [](const ui_library::Theme& theme, const l10n::AppLocalizations& texts, DeviceViewAccess& access,
-            WriteFlowRequest request, WriteFlowCallbacks callbacks) -> QWidget* {
+            WriteFlowRequest request, WorkflowWriteCallbacks callbacks) -> QWidget* {
     return new BasicWriteFlow(theme, texts, access.deviceServices(), std::move(request), std::move(callbacks));
   };
 }
@@ -71,7 +71,7 @@ void setWriteFlowFactory(WriteFlowFactory factory) { registeredFactory() = std::
 
 BasicWriteFlow::BasicWriteFlow(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
                                std::shared_ptr<DeviceServices> services, WriteFlowRequest request,
-                               WriteFlowCallbacks callbacks, QWidget* parent)
+                               WorkflowWriteCallbacks callbacks, QWidget* parent)
     : QWidget(parent), theme_(theme), texts_(texts), services_(std::move(services)), request_(std::move(request)),
       callbacks_(std::move(callbacks)) {
   setObjectName("basicWriteFlow");

@@ -29,7 +29,7 @@ struct WriteFlowRequest {
 };
 
 // Exactly one of writing, paused or failed holds at a time; success ends the flow.
-struct WriteFlowCallbacks {
+struct WorkflowWriteCallbacks {
   std::function<void()> onWriting;
   std::function<void()> onPaused;
   std::function<void()> onFailed;
@@ -44,7 +44,7 @@ QCoro::Task<Result<DeviceConfiguration, DeviceCommunicationError>> runWorkflowWr
 
 // Builds the writing screen's body; the write starts when it is shown.
 using WriteFlowFactory = std::function<QWidget*(const ui_library::Theme&, const l10n::AppLocalizations&, DeviceViewAccess&,
-                                                WriteFlowRequest, WriteFlowCallbacks)>;
+                                                WriteFlowRequest, WorkflowWriteCallbacks)>;
 
 // The write flow workflows embed: the device view's read/write flow once it registers one, else
 // `BasicWriteFlow`.
@@ -56,7 +56,7 @@ class BasicWriteFlow final : public QWidget {
   Q_OBJECT
 public:
   BasicWriteFlow(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
-                 std::shared_ptr<DeviceServices> services, WriteFlowRequest request, WriteFlowCallbacks callbacks,
+                 std::shared_ptr<DeviceServices> services, WriteFlowRequest request, WorkflowWriteCallbacks callbacks,
                  QWidget* parent = nullptr);
   ~BasicWriteFlow() override;
   void retry();
@@ -71,7 +71,7 @@ private:
   const l10n::AppLocalizations& texts_;
   std::shared_ptr<DeviceServices> services_;
   WriteFlowRequest request_;
-  WriteFlowCallbacks callbacks_;
+  WorkflowWriteCallbacks callbacks_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QWidget* content_ = nullptr;
   QString message_;
