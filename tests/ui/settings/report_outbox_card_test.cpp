@@ -52,6 +52,8 @@ TEST_F(ReportOutboxCardTest, CountRetryAndTheLastFailureMessage) {
   EXPECT_EQ(std::count(clipboard->copied[0].begin(), clipboard->copied[0].end(), '\n'), 1);
 
   cloud.clearFailures();
+  // The retry button comes back once the failed pass has ended; the message can show before that.
+  ASSERT_TRUE(processEventsUntil([&] { return card->reloadButton() != nullptr; }));
   QTest::mouseClick(card->reloadButton(), Qt::LeftButton);
   ASSERT_TRUE(processEventsUntil([&] { return cubit->state().numberOfReports == 0 && !cubit->state().tryingToUploadReports; }));
   drainEvents();
