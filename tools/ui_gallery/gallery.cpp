@@ -93,7 +93,7 @@ void drive(QWidget* target, const QString& state) {
   QApplication::processEvents();
 }
 
-QStringList renderGallery(const QString& folder) {
+QStringList renderGallery(const QString& folder, int shard, int shards) {
   QDir().mkpath(folder);
   const ui_library::Theme theme = ui_library::Theme::light();
   QStringList written;
@@ -103,6 +103,7 @@ QStringList renderGallery(const QString& folder) {
       "vertical-align:top;background:#fff;padding:8px}figcaption{font-size:12px;color:#555}"
       "img{max-width:100%;border:1px solid #ddd}</style></head><body><h1>Component gallery</h1>\n");
   QString currentComponent;
+  int position = -1;
   for (const GalleryShot& shot : plannedShots()) {
     const GalleryEntry* entry = nullptr;
     for (const GalleryEntry& e : catalogue())
@@ -112,6 +113,10 @@ QStringList renderGallery(const QString& folder) {
       currentComponent = shot.component;
       index += QStringLiteral("<h2>%1</h2>\n").arg(shot.component.toHtmlEscaped());
     }
+    index += QStringLiteral("<figure><img src=\"%1\"><figcaption>%2%3</figcaption></figure>\n")
+                 .arg(shot.fileName(), shot.state.toHtmlEscaped(),
+                      shot.widthClass.isEmpty() ? QString() : QStringLiteral(" · ") + shot.widthClass);
+    if (++position % shards != shard) continue;
     QWidget host;
     host.setAttribute(Qt::WA_DontShowOnScreen);
     QPalette palette = host.palette();
@@ -153,12 +158,10 @@ QStringList renderGallery(const QString& folder) {
     const QString path = QDir(folder).filePath(shot.fileName());
     if (host.grab().save(path, "PNG")) written << path;
     if (component) QTest::mouseRelease(targetOf(component), Qt::LeftButton);
-    index += QStringLiteral("<figure><img src=\"%1\"><figcaption>%2%3</figcaption></figure>\n")
-                 .arg(shot.fileName(), shot.state.toHtmlEscaped(),
-                      shot.widthClass.isEmpty() ? QString() : QStringLiteral(" · ") + shot.widthClass);
   }
   releaseGalleryHandles();
   index += QStringLiteral("</body></html>\n");
+  if (shard != 0) return written;
   QFile file(QDir(folder).filePath(QStringLiteral("index.html")));
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     file.write(index.toUtf8());

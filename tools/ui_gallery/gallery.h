@@ -33,7 +33,9 @@ const std::vector<GalleryEntry>& catalogue();
 // Every shot the catalogue asks for.
 std::vector<GalleryShot> plannedShots();
 // Renders every shot into `folder` with an index.html; returns the files written.
-QStringList renderGallery(const QString& folder);
+// With shards > 1 only every shards-th shot from `shard` on is rendered, so that several
+// processes can share the work; shard 0 writes the index of all shots.
+QStringList renderGallery(const QString& folder, int shard = 0, int shards = 1);
 
 // Sends the synthetic events that put a widget in a state (hover, pressed, focused).
 void drive(QWidget* target, const QString& state);

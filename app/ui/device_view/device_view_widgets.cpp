@@ -84,16 +84,6 @@ ButtonOptions deviceButtonOptions(std::function<void()> onPressed, QString text,
   return options;
 }
 
-void clearLayout(QLayout* layout) {
-  while (auto* item = layout->takeAt(0)) {
-    if (item->widget()) {
-      item->widget()->hide();
-      item->widget()->deleteLater();
-    }
-    delete item;
-  }
-}
-
 std::string DeviceViewLook::text(const TranslatedString& value) const {
   return texts ? translate(value, *texts) : value.en;
 }

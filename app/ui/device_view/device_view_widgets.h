@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "halvex_ui_library/helpers/layout_utils.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/helpers/screen_type.h"
 #include "halvex_ui_library/theme/theme.h"
@@ -25,7 +26,7 @@ ui_library::ButtonOptions deviceButtonOptions(std::function<void()> onPressed, Q
                                         std::optional<ui_library::Glyph> icon = std::nullopt);
 
 // Removes and deletes every item of a layout that is rebuilt.
-void clearLayout(QLayout* layout);
+using ui_library::clearLayout;
 
 // What every device view widget is built with.
 struct DeviceViewLook {

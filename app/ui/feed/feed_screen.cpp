@@ -1,3 +1,4 @@
+#include "halvex_ui_library/helpers/layout_utils.h"
 #include "ui/feed/feed_screen.h"
 
 #include <QFrame>
@@ -151,13 +152,7 @@ PullToRefreshArea* FeedView::pullToRefresh(QWidget* content) {
 }
 
 void FeedView::rebuild() {
-  while (QLayoutItem* item = contentColumn_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ui_library::clearLayout(contentColumn_);
   const auto& t = *texts_;
   const auto& feeds = model_->feeds.data();
   const bool busy = model_->isLoading.data();

@@ -1,3 +1,4 @@
+#include "halvex_ui_library/helpers/layout_utils.h"
 #include "ui/registration/register_screen.h"
 
 #include <QHBoxLayout>
@@ -297,13 +298,7 @@ void RegisterForm::render(const RegisterState& state) {
 
 void RegisterForm::renderCaptcha(const RegisterState& state) {
   auto* box = captchaBox_->layout();
-  while (auto* item = box->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ui_library::clearLayout(box);
   captchaImage_ = nullptr;
   const auto& t = *texts_;
   switch (state.captchaState) {

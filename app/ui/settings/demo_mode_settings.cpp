@@ -1,3 +1,4 @@
+#include "halvex_ui_library/helpers/layout_utils.h"
 #include "ui/settings/demo_mode_settings.h"
 
 #include <QHBoxLayout>
@@ -152,13 +153,7 @@ DemoModeSettingsWidget::~DemoModeSettingsWidget() {
 void DemoModeSettingsWidget::rebuild(const DemoModeSettingsState& state) {
   auto* box = content_->layout();
   // The old cards may hold the switch or hint whose input got us here.
-  while (auto* item = box->takeAt(0)) {
-    if (auto* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ui_library::clearLayout(box);
   demo_ = nullptr;
   hint_ = nullptr;
   expert_ = nullptr;

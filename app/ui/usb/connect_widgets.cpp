@@ -100,16 +100,6 @@ QWidget* makeDivider() {
   return line;
 }
 
-void clearLayout(QVBoxLayout* layout) {
-  while (auto* item = layout->takeAt(0)) {
-    if (item->widget()) {
-      item->widget()->hide();
-      item->widget()->deleteLater();
-    }
-    delete item;
-  }
-}
-
 QWidget* makeBackButtonHeader(const Theme& theme, std::function<void()> onBack, QWidget* trailing) {
   auto* row = new QWidget;
   row->setObjectName("backButtonHeader");

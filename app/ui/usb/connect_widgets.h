@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "halvex_ui_library/helpers/layout_utils.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
@@ -52,7 +53,7 @@ QVBoxLayout* makeScrollingColumn(QWidget** scrollArea, const QMargins& margins);
 // A thin grey line across its parent.
 QWidget* makeDivider();
 // Removes every item of a layout and deletes its widgets.
-void clearLayout(QVBoxLayout* layout);
+using ui_library::clearLayout;
 // A row with a back button on the left and an optional trailing element.
 QWidget* makeBackButtonHeader(const ui_library::Theme& theme, std::function<void()> onBack, QWidget* trailing = nullptr);
 

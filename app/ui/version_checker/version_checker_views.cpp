@@ -1,3 +1,4 @@
+#include "halvex_ui_library/helpers/layout_utils.h"
 #include "ui/version_checker/version_checker_views.h"
 
 #include <QResizeEvent>
@@ -147,13 +148,7 @@ void VersionCheckerScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void VersionCheckerScreen::rebuild() {
-  while (QLayoutItem* item = layout()->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  ui_library::clearLayout(layout());
   const bool mobile = isMobile(windowWidthOf(this));
   builtMobile_ = mobile;
   const auto& t = *texts_;

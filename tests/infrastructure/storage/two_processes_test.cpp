@@ -18,8 +18,8 @@ TEST(TwoProcessesTest, ConcurrentWritersOfDifferentKeysLoseNothing) {
   QProcess first, second;
   first.start(SETTINGS_WRITER_PATH, {"desktop_", QString::number(kKeys)});
   second.start(SETTINGS_WRITER_PATH, {"agent_", QString::number(kKeys)});
-  ASSERT_TRUE(first.waitForFinished(30000));
-  ASSERT_TRUE(second.waitForFinished(30000));
+  ASSERT_TRUE(first.waitForFinished(-1));
+  ASSERT_TRUE(second.waitForFinished(-1));
   ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
   ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
 

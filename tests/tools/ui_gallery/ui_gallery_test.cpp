@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <vector>
+
 #include "ui_gallery/gallery.h"
 
 namespace halvex::gallery {
@@ -14,13 +17,22 @@ namespace {
 TEST(UiGalleryTest, ProgramRendersOnePictureForEveryComponentState) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  QProcess program;
+  // Four processes share the work, as a developer would run it; together they must leave
+  // exactly the gallery one process leaves.
+  constexpr int kShards = 4;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  program.setProcessEnvironment(environment);
-  program.start(QStringLiteral(HALVEX_UI_GALLERY_PROGRAM), {folder.path()});
-  ASSERT_TRUE(program.waitForFinished(600000));
-  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+  std::vector<std::unique_ptr<QProcess>> programs;
+  for (int shard = 0; shard < kShards; ++shard) {
+    auto& program = programs.emplace_back(std::make_unique<QProcess>());
+    program->setProcessEnvironment(environment);
+    program->start(QStringLiteral(HALVEX_UI_GALLERY_PROGRAM),
+                   {folder.path(), QStringLiteral("--shard=%1/%2").arg(shard).arg(kShards)});
+  }
+  for (auto& program : programs) {
+    ASSERT_TRUE(program->waitForFinished(-1));
+    EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardError().toStdString();
+  }
 
   const std::vector<GalleryShot> shots = plannedShots();
   ASSERT_FALSE(shots.empty());
@@ -50,11 +62,21 @@ TEST(UiGalleryTest, ProgramRendersOnePictureForEveryComponentState) {
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), static_cast<qsizetype>(shots.size()) + 1);
 }
 
-TEST(UiGalleryTest, RefusesAMissingFolderArgument) {
-  QProcess program;
-  program.start(QStringLiteral(HALVEX_UI_GALLERY_PROGRAM), {});
-  ASSERT_TRUE(program.waitForFinished(60000));
-  EXPECT_EQ(program.exitCode(), 2);
+TEST(UiGalleryTest, RefusesAMissingFolderOrABadShard) {
+  const std::vector<QStringList> cases = {
+      {},
+      {QStringLiteral("--shard=0/2")},
+      {QStringLiteral("out"), QStringLiteral("--shard=2/2")},
+      {QStringLiteral("out"), QStringLiteral("--shard=0/0")},
+      {QStringLiteral("out"), QStringLiteral("--shard=a/b")},
+      {QStringLiteral("out"), QStringLiteral("extra")},
+  };
+  for (const QStringList& arguments : cases) {
+    QProcess program;
+    program.start(QStringLiteral(HALVEX_UI_GALLERY_PROGRAM), arguments);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 2) << arguments.join(QLatin1Char(' ')).toStdString();
+  }
 }
 
 }  // namespace

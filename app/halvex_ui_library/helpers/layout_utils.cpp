@@ -1,0 +1,21 @@
+#include "halvex_ui_library/helpers/layout_utils.h"
+
+#include <QLayout>
+#include <QWidget>
+
+namespace halvex::ui_library {
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    } else if (QLayout* inner = item->layout()) {
+      clearLayout(inner);
+    }
+    delete item;
+  }
+}
+
+}  // namespace halvex::ui_library

@@ -1,0 +1,13 @@
+#pragma once
+
+class QLayout;
+
+namespace halvex::ui_library {
+
+// Empties a layout that is about to be filled again. The old widgets are hidden, taken out
+// of the widget tree at once and deleted later: they may hold the button whose click got us
+// here, and a findChild() before the event loop turns must not find them any more.
+// Inner layouts are emptied the same way.
+void clearLayout(QLayout* layout);
+
+}  // namespace halvex::ui_library
