@@ -145,9 +145,15 @@ public:
     if (!connected.isSuccess()) return nullptr;
     device = *connected.successResponse();
     if (uiProfile) flakyConnector->flaky->uiProfileOverride = std::move(uiProfile);
-    auto read = runTask(services->readConfiguration(device, {}, profile->getQvProperties(PhysicalChannel::servicePlug)));
-    if (!read.isSuccess()) return nullptr;
-    return std::make_shared<ui::workflows::FixedDeviceViewAccess>(device, *read.successResponse(), services);
+    // The set-up read is not what these tests check: on a loaded machine the simulator can miss the
+    // bus's answer times, so give it a few tries before giving up.
+    const auto properties = profile->getQvProperties(PhysicalChannel::servicePlug);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      auto read = runTask(services->readConfiguration(device, {}, properties));
+      if (read.isSuccess())
+        return std::make_shared<ui::workflows::FixedDeviceViewAccess>(device, *read.successResponse(), services);
+    }
+    return nullptr;
   }
   DeviceProperty property(const std::string& name) const { return *profile->getDevicePropertyByName(name); }
   // The value the device holds now, read over the bus.
