@@ -337,7 +337,7 @@ int32_t SerialPort::lastReceiveTime(std::chrono::steady_clock::time_point* at) {
   if (at == nullptr) return ERROR_INVALID_PARAMETER;
   std::lock_guard lock(mutex_);
   *at = lastReceived_;
-  return deviceError_;
+  return ERROR_SUCCESS;  // known even once the device has gone: the bytes it sent are still read
 }
 
 int32_t SerialPort::purge(uint32_t flags) {
