@@ -1,4 +1,5 @@
 // Serial, event and timer exports: thin shells that answer Win32 error codes (0 = success).
+#include <chrono>
 #include <cstring>
 
 #include "platform/win32/handles.h"
@@ -143,6 +144,18 @@ __attribute__((visibility("default"))) int32_t Win32WaitCommEvent(HANDLE handle,
 __attribute__((visibility("default"))) int32_t Win32ClearCommError(HANDLE handle, uint32_t* errors, COMSTAT* stat) {
   auto* p = port(handle);
   return p ? p->clearCommError(errors, stat) : ERROR_INVALID_HANDLE;
+}
+
+// Not a Windows call: when the port last received bytes, in nanoseconds of the steady clock
+// (CLOCK_MONOTONIC); 0 before the first byte.
+__attribute__((visibility("default"))) int32_t PortwireLastReceiveTime(HANDLE handle, int64_t* steadyNanoseconds) {
+  auto* p = port(handle);
+  if (p == nullptr) return ERROR_INVALID_HANDLE;
+  if (steadyNanoseconds == nullptr) return ERROR_INVALID_PARAMETER;
+  std::chrono::steady_clock::time_point at;
+  const int32_t result = p->lastReceiveTime(&at);
+  *steadyNanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+  return result;
 }
 
 __attribute__((visibility("default"))) int32_t Win32EscapeCommFunction(HANDLE handle, uint32_t function) {

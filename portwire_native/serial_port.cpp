@@ -102,8 +102,10 @@ void SerialPort::monitor() {
     if (deviceGone || fds[1].revents == 0) continue;
     uint8_t chunk[256];
     const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    const auto readAt = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
     if (n > 0) {
+      lastReceived_ = readAt;
       commErrors_ |= marks_.decode(chunk, static_cast<size_t>(n), received_);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
       continue;
@@ -329,6 +331,13 @@ int32_t SerialPort::escape(uint32_t function) {
     case CLRBREAK: return ioctl(fd_, TIOCCBRK) == 0 ? ERROR_SUCCESS : serialErrorFromErrno(errno);
     default: return ERROR_INVALID_PARAMETER;
   }
+}
+
+int32_t SerialPort::lastReceiveTime(std::chrono::steady_clock::time_point* at) {
+  if (at == nullptr) return ERROR_INVALID_PARAMETER;
+  std::lock_guard lock(mutex_);
+  *at = lastReceived_;
+  return ERROR_SUCCESS;  // known even once the device has gone: the bytes it sent are still read
 }
 
 int32_t SerialPort::purge(uint32_t flags) {

@@ -2,6 +2,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -35,6 +36,9 @@ public:
   int32_t clearCommError(uint32_t* errors, COMSTAT* stat);
   int32_t escape(uint32_t function);
   int32_t purge(uint32_t flags);
+  // When bytes last came in from the line (the epoch when none have): a reader that has emptied the
+  // buffer knows that its last byte had arrived by then.
+  int32_t lastReceiveTime(std::chrono::steady_clock::time_point* at);
 
 private:
   explicit SerialPort(int fd);
@@ -52,6 +56,7 @@ private:
 
   mutable std::mutex mutex_;
   std::deque<uint8_t> received_;
+  std::chrono::steady_clock::time_point lastReceived_{};
   uint32_t commErrors_ = 0;
   int32_t deviceError_ = 0;  // the device is gone: every operation fails with this
   LineMarkDecoder marks_;

@@ -56,6 +56,7 @@ struct Win32IoApis::Exports {
   int32_t (*escapeCommFunction)(HANDLE, uint32_t);
   int32_t (*clearCommError)(HANDLE, uint32_t*, COMSTAT*);
   int32_t (*purgeComm)(HANDLE, uint32_t);
+  int32_t (*lastReceiveTime)(HANDLE, int64_t*);
 };
 
 std::shared_ptr<Win32IoApis> Win32IoApis::create() {
@@ -75,6 +76,7 @@ std::shared_ptr<Win32IoApis> Win32IoApis::create() {
     e->escapeCommFunction = lib.function<decltype(e->escapeCommFunction)>("Win32EscapeCommFunction");
     e->clearCommError = lib.function<decltype(e->clearCommError)>("Win32ClearCommError");
     e->purgeComm = lib.function<decltype(e->purgeComm)>("Win32PurgeComm");
+    e->lastReceiveTime = lib.function<decltype(e->lastReceiveTime)>("PortwireLastReceiveTime");
     // Bound so that they must exist, never called.
     lib.function<void*>("Win32CancelIo");
     lib.function<void*>("Win32BuildCommDCB");
@@ -145,6 +147,12 @@ void Win32IoApis::purgeComm(HANDLE handle, uint32_t flags) const {
   throwOnFailed(exports_->purgeComm(handle, flags), "PurgeComm FAILED!");
 }
 
+std::chrono::steady_clock::time_point Win32IoApis::lastReceiveTime(HANDLE handle) const {
+  int64_t nanoseconds = 0;
+  throwOnFailed(exports_->lastReceiveTime(handle, &nanoseconds), "LastReceiveTime FAILED!");
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(nanoseconds));
+}
+
 struct Win32SynchronizationApis::Exports {
   HANDLE (*createEvent)(int32_t, int32_t, const char16_t*, int32_t*);
   int32_t (*setEvent)(HANDLE);
@@ -194,6 +202,10 @@ HANDLE Win32SynchronizationApis::createWaitableTimer() const {
 
 void Win32SynchronizationApis::setWaitableTimer(HANDLE handle, int32_t milliseconds, int32_t period, int32_t resume) const {
   throwOnFailed(exports_->setWaitableTimer(handle, milliseconds, period, resume), "SetWaitableTimer FAILED!");
+}
+
+void Win32SynchronizationApis::setWaitableTimerAt(HANDLE handle, std::chrono::steady_clock::time_point deadline) const {
+  throwOnFailed(platform::SetWaitableTimerDeadline(handle, deadline), "SetWaitableTimer FAILED!");
 }
 
 void Win32SynchronizationApis::cancelWaitableTimer(HANDLE handle) const {

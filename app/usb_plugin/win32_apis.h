@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -47,6 +48,8 @@ public:
   void escapeCommFunction(HANDLE handle, uint32_t function) const;
   uint32_t clearCommError(HANDLE handle) const;  // the error bits
   void purgeComm(HANDLE handle, uint32_t flags) const;
+  // When the port last received bytes (the library's own call; no Windows counterpart).
+  std::chrono::steady_clock::time_point lastReceiveTime(HANDLE handle) const;
 
   struct Exports;
   explicit Win32IoApis(std::shared_ptr<const Exports> exports) : exports_(std::move(exports)) {}
@@ -66,6 +69,8 @@ public:
   HANDLE createWaitableTimer() const;  // always manual-reset
   // Negative milliseconds: relative to now.
   void setWaitableTimer(HANDLE handle, int32_t milliseconds, int32_t period = 0, int32_t resume = 0) const;
+  // Expires at that instant of the steady clock, to the nanosecond.
+  void setWaitableTimerAt(HANDLE handle, std::chrono::steady_clock::time_point deadline) const;
   void cancelWaitableTimer(HANDLE handle) const;
   uint32_t waitForMultipleObjects(uint32_t count, const HANDLE* handles, bool waitAll, uint32_t milliseconds) const;
   void closeHandle(HANDLE handle) const;  // Win32Exception "CloseHandle FAILED!"

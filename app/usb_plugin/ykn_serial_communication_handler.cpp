@@ -14,6 +14,15 @@ using State = YknSerialCommunicationHandler::MasterControlState;
 
 namespace {
 constexpr uint32_t kCommMask = EV_RXCHAR | EV_BREAK | EV_ERR;  // 0xC1
+// A thread woken from a sleep of some milliseconds runs tens to hundreds of microseconds late (more
+// in a virtual machine). The command-delay timer wakes the worker this much before the quiet time
+// ends, and a telegram waiting then leaves after an active wait for the exact end.
+constexpr auto kWakeBeforeQuietEnd = std::chrono::microseconds(200);
+
+void waitActivelyUntil(SteadyTime end) {
+  while (std::chrono::steady_clock::now() < end) {
+  }
+}
 
 }  // namespace
 
@@ -134,12 +143,24 @@ void YknSerialCommunicationHandler::armTimer(HANDLE timer, int milliseconds) { s
 
 void YknSerialCommunicationHandler::holdQuietTime() {
   // A worker started afresh on a line that has just answered (a speed change) keeps the rest of
-  // that quiet time, rounded up to the timer's whole milliseconds.
-  const auto remaining = args_.quietUntil - std::chrono::steady_clock::now();
-  if (remaining <= std::chrono::steady_clock::duration::zero()) return;
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(remaining).count();
-  armTimer(commandDelayTimer_, static_cast<int>(ms));
+  // that quiet time.
+  if (args_.quietUntil > std::chrono::steady_clock::now()) startQuietTime(args_.quietUntil);
+}
+
+void YknSerialCommunicationHandler::startQuietTime(SteadyTime until) {
+  quietUntil_ = until;
+  sync_->setWaitableTimerAt(commandDelayTimer_, until - kWakeBeforeQuietEnd);
   masterState_ = State::commandDelay;
+}
+
+void YknSerialCommunicationHandler::endQuietTime() {
+  waitActivelyUntil(quietUntil_);
+  masterState_ = State::commandIdle;
+  // A waiting telegram leaves at once, without another turn through the wait.
+  if (packetWriteCount_ > 0) {
+    --packetWriteCount_;
+    onWrite();
+  }
 }
 
 void YknSerialCommunicationHandler::onWrite() {
@@ -147,6 +168,10 @@ void YknSerialCommunicationHandler::onWrite() {
     ++packetWriteCount_;
     // Take the telegram off the port now, so that it leaves the moment the quiet time ends.
     pumpMessages();
+    if (masterState_ == State::commandDelay && quietUntil_ - std::chrono::steady_clock::now() <= kWakeBeforeQuietEnd) {
+      endQuietTime();  // handed over in the last stretch: no sleep would end on time
+      clearTimer(commandDelayTimer_);
+    }
     return;
   }
   if (writerQueue_.empty()) pumpMessages();
@@ -234,11 +259,11 @@ int YknSerialCommunicationHandler::processPacketData() {
       continue;
     }
     if (usb::isQvAnswerStart(telegram[0])) {
-      armTimer(commandDelayTimer_, args_.parameters.commandDelay);
-      const auto quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(args_.parameters.commandDelay);
+      // The bus rests from the answer's last byte on; the port knows when that came in (the
+      // buffer is empty by now, so no byte of this answer came later).
+      startQuietTime(io_->lastReceiveTime(args_.port) + std::chrono::milliseconds(args_.parameters.commandDelay));
       clearTimer(receiveTimeoutTimer_);
-      masterState_ = State::commandDelay;
-      args_.readerData.send(ReadResult::ofPacket(std::move(telegram), quietUntil));
+      args_.readerData.send(ReadResult::ofPacket(std::move(telegram), quietUntil_));
       ++delivered;
       continue;
     }
@@ -282,12 +307,12 @@ void YknSerialCommunicationHandler::onCommandDelay() {
   // Only the quiet time after an answer ends here; a stale expiry must not reset a command
   // that is on the wire by now.
   if (masterState_ == State::commandDelay) {
-    masterState_ = State::commandIdle;
-    // A waiting telegram leaves at once, without another turn through the wait.
-    if (packetWriteCount_ > 0) {
-      --packetWriteCount_;
-      onWrite();
+    if (packetWriteCount_ == 0 && std::chrono::steady_clock::now() < quietUntil_) {
+      // Woken ahead of the end with nothing to send: sleep until the end itself.
+      sync_->setWaitableTimerAt(commandDelayTimer_, quietUntil_);
+      return;
     }
+    endQuietTime();
   }
   clearTimer(commandDelayTimer_);
 }

@@ -32,6 +32,8 @@ private:
   void clearTimer(platform::HANDLE timer);
   void armTimer(platform::HANDLE timer, int milliseconds);
   void holdQuietTime();
+  void startQuietTime(SteadyTime until);
+  void endQuietTime();
 
   void onWrite();
   void onWriteCompleted();
@@ -72,6 +74,7 @@ private:
   bool currentReadPacketError_ = false;
   std::deque<Bytes> completePackets_;
   bool analyzing_ = false;
+  SteadyTime quietUntil_{};  // end of the quiet time after the last answer
 };
 
 }  // namespace halvex::usb_plugin

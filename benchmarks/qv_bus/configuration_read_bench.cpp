@@ -2,14 +2,19 @@
 // the bus simulator on a pseudo-terminal that emulates the wire: every byte takes its time at the
 // line's speed and the device answers once the command has crossed. The reference is what the bus
 // itself needs for the telegrams of that read: their wire time (command and answer) plus the
-// quiet time after each answer. The printed ratio of measured to reference time shows how close
-// the software comes to the line (1 = no time of its own at all).
+// quiet time between each answer and the next command. The printed ratio of measured to reference
+// time shows how close the software comes to the line (1 = no time of its own at all); it is given
+// for the mean read and for the median read, since on a loaded machine a few stalls of other
+// programs' making weigh heavily on the mean. With wire time the simulator listens actively, so
+// this program keeps one processor busy while it runs.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
@@ -67,6 +72,12 @@ private:
   std::shared_ptr<QvBusLink> inner_;
 };
 
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 void BM_ReadFullConfiguration(benchmark::State& state) {
   const int baud = static_cast<int>(state.range(0));
   const auto rate = static_cast<BaudRate>(baud);
@@ -94,10 +105,18 @@ void BM_ReadFullConfiguration(benchmark::State& state) {
   size_t telegrams = 0;
   double wire = 0;
   std::vector<double> overQuiet;  // how much later than the quiet time each next command left
+  std::vector<double> reads;      // each read's time, ms
   for (auto _ : state) {
+    // Each read starts on a line at rest: the quiet time after the previous read's last answer
+    // passes untimed, so a read holds one quiet time less than it has telegrams.
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(quietMs(baud)) + 1));
+    state.ResumeTiming();
     link->telegrams = link->bytes = 0;
     const size_t first = bus.received().size();
+    const auto start = std::chrono::steady_clock::now();
     blockOn(device->readConfiguration(properties));
+    reads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     telegrams = link->telegrams;
     wire = static_cast<double>(link->bytes) * byteMs;
     const auto received = bus.received();
@@ -112,9 +131,9 @@ void BM_ReadFullConfiguration(benchmark::State& state) {
   state.counters["data_points"] = static_cast<double>(properties.size());
   state.counters["telegrams"] = static_cast<double>(telegrams);
   state.counters["wire_ms"] = wire;
-  state.counters["quiet_ms"] = static_cast<double>(telegrams) * quietMs(baud);
-  std::sort(overQuiet.begin(), overQuiet.end());
-  state.counters["after_quiet_ms"] = overQuiet.empty() ? 0.0 : overQuiet[overQuiet.size() / 2];
+  state.counters["quiet_ms"] = static_cast<double>(telegrams - 1) * quietMs(baud);
+  state.counters["after_quiet_ms"] = median(overQuiet);
+  state.counters["median_read_ms"] = median(reads);
 }
 BENCHMARK(BM_ReadFullConfiguration)
     ->Arg(1200)
@@ -122,7 +141,7 @@ BENCHMARK(BM_ReadFullConfiguration)
     ->Arg(38400)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(2.0);
+    ->MinTime(10.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -133,11 +152,15 @@ public:
       const double wire = run.counters.at("wire_ms");
       const double quiet = run.counters.at("quiet_ms");
       const double telegrams = run.counters.at("telegrams");
-      std::printf("full configuration read at %.0f baud: %.1f ms measured on the emulated wire; the bus needs "
-                  "%.1f ms wire + %.1f ms quiet; ratio %.4f (%.3f ms of our own per telegram; the next "
-                  "command leaves %.3f ms after the quiet time, median)\n",
-                  double(run.counters.at("baud")), measured, wire, quiet, measured / (wire + quiet),
-                  (measured - wire - quiet) / telegrams, double(run.counters.at("after_quiet_ms")));
+      const double typical = run.counters.at("median_read_ms");
+      // The mean takes in every stall of a loaded machine; the median read shows the usual case.
+      std::printf("full configuration read at %.0f baud: %.1f ms measured on the emulated wire (mean; median "
+                  "%.1f ms); the bus needs %.1f ms wire + %.1f ms quiet; ratio %.4f, median %.4f (%.3f ms of our "
+                  "own per telegram, median %.3f ms; the next command leaves %.3f ms after the quiet time, "
+                  "median)\n",
+                  double(run.counters.at("baud")), measured, typical, wire, quiet, measured / (wire + quiet),
+                  typical / (wire + quiet), (measured - wire - quiet) / telegrams, (typical - wire - quiet) / telegrams,
+                  double(run.counters.at("after_quiet_ms")));
     }
   }
 };

@@ -7,6 +7,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <vector>
@@ -96,6 +97,17 @@ int32_t TimerObject::set(int64_t dueTime, int32_t periodMs) {
   return ERROR_SUCCESS;
 }
 
+int32_t TimerObject::setDeadline(std::chrono::steady_clock::time_point deadline) {
+  // The steady clock is CLOCK_MONOTONIC, the timer's own clock.
+  const int64_t ns = std::max<int64_t>(
+      1, std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count());
+  itimerspec spec{};
+  spec.it_value.tv_sec = ns / 1000000000;
+  spec.it_value.tv_nsec = ns % 1000000000;
+  if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) return serialErrorFromErrno(errno);
+  return ERROR_SUCCESS;
+}
+
 int32_t TimerObject::cancel() {
   itimerspec off{};
   if (timerfd_settime(fd_, 0, &off, nullptr) != 0) return serialErrorFromErrno(errno);
@@ -106,6 +118,12 @@ bool TimerObject::acquire() {
   if (manualReset_) return true;
   uint64_t expirations;
   return read(fd_, &expirations, sizeof expirations) == sizeof expirations;
+}
+
+int32_t SetWaitableTimerDeadline(HANDLE handle, std::chrono::steady_clock::time_point deadline) {
+  HandleObject* object = HandleObject::from(handle);
+  TimerObject* timer = object ? object->asTimer() : nullptr;
+  return timer ? timer->setDeadline(deadline) : ERROR_INVALID_HANDLE;
 }
 
 bool CloseHandle(HANDLE handle) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -61,6 +62,8 @@ public:
   // dueTime in 100 ns units: negative = relative to now, positive = absolute system time since
   // 1601-01-01. Setting makes the timer non-signalled until it expires.
   int32_t set(int64_t dueTime, int32_t periodMs);
+  // Expires at an instant of the steady clock, to the nanosecond (at once when it has passed).
+  int32_t setDeadline(std::chrono::steady_clock::time_point deadline);
   // Stops the timer and takes it out of the signalled state, so a cleared timer never fires late.
   int32_t cancel();
   bool ok() const { return fd_ >= 0; }
@@ -76,6 +79,10 @@ inline int64_t waitableTimerDueTime(int32_t milliseconds) { return static_cast<i
 // errno of a failed call on a serial device as the Win32 code a Windows caller would see: a
 // device that went away is ERROR_BAD_COMMAND, a port in use ERROR_ACCESS_DENIED.
 int32_t serialErrorFromErrno(int error);
+
+// Arms a waitable timer for an instant of the steady clock, finer than the whole milliseconds of
+// SetWaitableTimer; ERROR_INVALID_HANDLE for a handle that is no timer.
+int32_t SetWaitableTimerDeadline(HANDLE timer, std::chrono::steady_clock::time_point deadline);
 
 // kernel32 stand-ins.
 bool CloseHandle(HANDLE handle);

@@ -43,6 +43,29 @@ TEST(WaitableTimer, RelativeTimerSignalsNoEarlierThanItsDueTimeAndCancelClearsIt
   EXPECT_FALSE(CloseHandle(nullptr));
 }
 
+TEST(WaitableTimer, DeadlineTimerSignalsNoEarlierThanItsInstantAndAtOnceWhenItHasPassed) {
+  HANDLE timer = Win32CreateWaitableTimer(1, nullptr);
+  ASSERT_NE(timer, nullptr);
+  struct Case {
+    const char* name;
+    std::chrono::microseconds fromNow;
+  } cases[] = {{"ahead", 30500us}, {"passed", -5ms}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto deadline = std::chrono::steady_clock::now() + c.fromNow;
+    ASSERT_EQ(SetWaitableTimerDeadline(timer, deadline), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(timer, 5000), WAIT_OBJECT_0);
+    EXPECT_GE(std::chrono::steady_clock::now(), deadline);
+  }
+  // Armed again far ahead: no longer signalled.
+  ASSERT_EQ(SetWaitableTimerDeadline(timer, std::chrono::steady_clock::now() + 1h), ERROR_SUCCESS);
+  EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_TIMEOUT);
+  HANDLE event = Win32CreateEvent(1, 0, nullptr, nullptr);
+  EXPECT_EQ(SetWaitableTimerDeadline(event, std::chrono::steady_clock::now()), ERROR_INVALID_HANDLE);
+  CloseHandle(event);
+  CloseHandle(timer);
+}
+
 TEST(Events, AutoResetIsTakenByTheWaitManualResetIsNot) {
   int32_t error = -1;
   HANDLE manual = Win32CreateEvent(1, 0, nullptr, &error);

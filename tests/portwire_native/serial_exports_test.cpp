@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/win32/handles.h"
 #include "portwire_native/line_mark_decoder.h"
 #include "qvbus_simulator/qvbus_simulator.h"
@@ -17,6 +19,7 @@ int32_t Win32GetCommState(HANDLE, DCB*);
 int32_t Win32SetCommState(HANDLE, DCB*);
 int32_t Win32SetCommTimeouts(HANDLE, COMMTIMEOUTS*);
 HANDLE Win32CreateEvent(int32_t, int32_t, const char16_t*, int32_t*);
+int32_t PortwireLastReceiveTime(HANDLE, int64_t*);
 }
 
 namespace {
@@ -39,16 +42,29 @@ TEST(SerialExports, CreateFileReportsTheSystemsErrorOrZero) {
   CloseHandle(port);
 }
 
-TEST(SerialExports, OverlappedReadStartsPendingAndCompletesWithTheByteCount) {
+// The simulator's line (no echo) opened for overlapped reads that wait for every byte asked for.
+class ReadingPort : public ::testing::Test {
+protected:
+  void SetUp() override {
+    bus.setEcho(false);
+    const std::u16string path = wide(bus.slavePath());
+    port = Win32CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    COMMTIMEOUTS waitForAll{0, 0, 0, 0, 0};
+    ASSERT_EQ(Win32SetCommTimeouts(port, &waitForAll), 0);
+    overlapped.hEvent = Win32CreateEvent(1, 0, nullptr, nullptr);
+  }
+  void TearDown() override {
+    CloseHandle(overlapped.hEvent);
+    CloseHandle(port);
+  }
+
   qvbus::Simulator bus;
-  bus.setEcho(false);
-  const std::u16string path = wide(bus.slavePath());
-  HANDLE port = Win32CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-  ASSERT_NE(port, INVALID_HANDLE_VALUE);
-  COMMTIMEOUTS waitForAll{0, 0, 0, 0, 0};
-  ASSERT_EQ(Win32SetCommTimeouts(port, &waitForAll), 0);
+  HANDLE port = INVALID_HANDLE_VALUE;
   OVERLAPPED overlapped{};
-  overlapped.hEvent = Win32CreateEvent(1, 0, nullptr, nullptr);
+};
+
+TEST_F(ReadingPort, OverlappedReadStartsPendingAndCompletesWithTheByteCount) {
   uint8_t buffer[3] = {};
   uint32_t read = 0, transferred = 0;
   ASSERT_EQ(Win32ReadFile(port, buffer, 3, &read, &overlapped), ERROR_IO_PENDING);
@@ -63,8 +79,34 @@ TEST(SerialExports, OverlappedReadStartsPendingAndCompletesWithTheByteCount) {
   EXPECT_EQ(Win32CancelIoEx(port, &overlapped), 0);
   EXPECT_EQ(Win32GetOverlappedResult(port, &overlapped, &transferred, 1), ERROR_OPERATION_ABORTED);
   EXPECT_EQ(Win32CancelIoEx(port, &overlapped), ERROR_NOT_FOUND);
-  CloseHandle(overlapped.hEvent);
-  CloseHandle(port);
+}
+
+TEST_F(ReadingPort, LastReceiveTimeIsWhenTheLatestBytesCameIn) {
+  int64_t at = -1;
+  ASSERT_EQ(PortwireLastReceiveTime(port, &at), 0);
+  EXPECT_EQ(at, 0) << "nothing received yet";
+  auto steadyNs = [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    uint8_t buffer[2] = {};
+    uint32_t read = 0, transferred = 0;
+    const int64_t before = steadyNs();
+    bus.sendRaw({0x0D, 0x8D});
+    const int32_t started = Win32ReadFile(port, buffer, 2, &read, &overlapped);
+    if (started == ERROR_IO_PENDING) {
+      ASSERT_EQ(Win32GetOverlappedResult(port, &overlapped, &transferred, 1), 0);
+    } else {
+      ASSERT_EQ(started, 0);
+    }
+    const int64_t after = steadyNs();
+    ASSERT_EQ(PortwireLastReceiveTime(port, &at), 0);
+    EXPECT_GE(at, before);
+    EXPECT_LE(at, after);
+  }
+  EXPECT_EQ(PortwireLastReceiveTime(port, nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(PortwireLastReceiveTime(overlapped.hEvent, &at), ERROR_INVALID_HANDLE) << "an event is no port";
 }
 
 TEST(SerialExports, CommStateFollowsTheDcb) {

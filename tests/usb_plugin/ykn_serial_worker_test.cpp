@@ -30,8 +30,8 @@ public:
     });
     writerDone_.listen([this](Message) { ++writesDone; });
     handler_ = new YknSerialCommunicationHandler(SerialCommunicationStartArgs{
-        port_, YknSerialChannelParameters::highSpeed, nullptr, writerReady_, nullptr, {}, writerDone_.sendPort(),
-        readerData_.sendPort(), {}, {}, {}, {}});
+        port_, kParameters, nullptr, writerReady_, nullptr, {}, writerDone_.sendPort(), readerData_.sendPort(), {}, {}, {},
+        {}});
     handler_->createResources();
     handler_->commEventMask_ = platform::EV_RXCHAR;
   }
@@ -47,7 +47,15 @@ public:
   }
   void dataReceived() { handler_->onDataReceived(); }
   void readTimeout() { handler_->onReadTimeout(); }
-  void commandDelay() { handler_->onCommandDelay(); }
+  // The command-delay timer's expiry as the native wait reports it, when the timer has not fired.
+  void staleCommandDelay() { handler_->onCommandDelay(); }
+  // Serves the command-delay timer, as the native wait does, until the quiet time is over.
+  void quietTimeEnds() {
+    while (state() == State::commandDelay) {
+      ASSERT_EQ(platform::WaitForSingleObject(handler_->commandDelayTimer_, 5000), platform::WAIT_OBJECT_0);
+      handler_->onCommandDelay();
+    }
+  }
   // Waits until the port holds at least n received bytes (what the comm event would report).
   void waitForBytes(uint32_t n) {
     auto clearCommError = pluginNativeApi().function<int32_t (*)(platform::HANDLE, uint32_t*, platform::COMSTAT*)>(
@@ -64,6 +72,10 @@ public:
   bool writerReadySignalled() { return platform::WaitForSingleObject(writerReady_, 0) == platform::WAIT_OBJECT_0; }
   State state() const { return handler_->masterState_; }
   int heldWrites() const { return handler_->packetWriteCount_; }
+
+  // The worker's timing at 38400 baud, with a quiet time long enough that no step of a test
+  // outlasts it by accident.
+  static constexpr YknSerialChannelParameters kParameters{platform::TWOSTOPBITS, 160, 2, 100};
 
   std::vector<ReadResult> results;
   int writesDone = 0;
@@ -109,18 +121,53 @@ TEST_F(SerialWorkerTest, AnswerFoundAtTheReadTimeoutKeepsItsQuietTimeAndAStaleDe
   worker.write(kReadBlock);  // the next command waits for the delay
   EXPECT_EQ(worker.heldWrites(), 1);
   EXPECT_EQ(worker.state(), State::commandDelay);
-  worker.commandDelay();
+  worker.quietTimeEnds();
   EXPECT_EQ(worker.state(), State::commandEcho) << "the held command leaves as the quiet time ends";
   EXPECT_EQ(worker.heldWrites(), 0);
   EXPECT_FALSE(worker.writerReadySignalled()) << "and is not taken a second time";
+  ASSERT_TRUE(bus.waitForCommands(2, 5s));
+  EXPECT_GE(bus.received().back().firstByte, worker.results[0].quietUntil) << "not before the end";
 
-  worker.commandDelay();  // a late expiry while the command is on the wire
+  worker.staleCommandDelay();  // a late expiry while the command is on the wire
   EXPECT_EQ(worker.state(), State::commandEcho);
   settle();
   worker.dataReceived();
   test::drainEvents();
   ASSERT_EQ(worker.results.size(), 2u);
   EXPECT_EQ(worker.results[1].packet, kBlockAnswer);
+}
+
+// The bus rests from the answer's last byte on, however late the worker gets to the answer.
+TEST_F(SerialWorkerTest, QuietTimeRunsFromTheAnswersArrivalNotFromItsHandling) {
+  worker.write(kReadBlock);
+  settle();
+  const auto seen = std::chrono::steady_clock::now();  // echo and answer are in the port by now
+  std::this_thread::sleep_for(5ms);                    // and the worker handles them later
+  worker.dataReceived();
+  test::drainEvents();
+  ASSERT_EQ(worker.results.size(), 1u);
+  const auto quietUntil = worker.results[0].quietUntil;
+  const auto quiet = std::chrono::milliseconds(YknSerialCommunicationHandlerProbe::kParameters.commandDelay);
+  EXPECT_LE(quietUntil, seen + quiet);
+  ASSERT_TRUE(bus.received().back().answered.has_value());
+  EXPECT_GE(quietUntil, *bus.received().back().answered + quiet);
+}
+
+TEST_F(SerialWorkerTest, TelegramHandedOverInTheLastStretchOfTheQuietTimeLeavesRightAtItsEnd) {
+  worker.write(kReadBlock);
+  settle();
+  worker.dataReceived();
+  test::drainEvents();
+  ASSERT_EQ(worker.results.size(), 1u);
+  const auto quietUntil = worker.results[0].quietUntil;
+  while (std::chrono::steady_clock::now() < quietUntil - 100us) std::this_thread::sleep_for(50us);
+  worker.write(kReadBlock);
+  EXPECT_EQ(worker.state(), State::commandEcho) << "written without waiting for the timer";
+  EXPECT_EQ(worker.heldWrites(), 0);
+  ASSERT_TRUE(bus.waitForCommands(2, 5s));
+  EXPECT_GE(bus.received().back().firstByte, quietUntil);
+  worker.staleCommandDelay();  // the timer that was armed meanwhile changes nothing
+  EXPECT_EQ(worker.state(), State::commandEcho);
 }
 
 TEST_F(SerialWorkerTest, HalfReceivedAnswerAtTheReadTimeoutIsGivenItsMissingBytesTime) {
@@ -146,7 +193,7 @@ TEST_F(SerialWorkerTest, HalfReceivedAnswerAtTheReadTimeoutIsGivenItsMissingByte
       test::drainEvents();
       ASSERT_EQ(worker.results.size(), 1u);
       EXPECT_EQ(worker.results[0].packet, kBlockAnswer);
-      worker.commandDelay();
+      worker.quietTimeEnds();
     } else {
       worker.readTimeout();
       test::drainEvents();

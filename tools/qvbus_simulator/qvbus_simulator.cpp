@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <termios.h>
@@ -19,6 +20,9 @@ constexpr auto kInterByteGap = std::chrono::milliseconds(50);
 // Sleeping is only precise to some tens of microseconds; the last stretch before a byte's time is
 // waited out actively, so the emulated wire keeps its pace.
 constexpr auto kActiveWait = std::chrono::microseconds(80);
+// How long the emulated wire listens actively after its last traffic (longer than any quiet time
+// between an answer and the next command).
+constexpr auto kActiveListen = std::chrono::milliseconds(50);
 
 void waitUntil(Clock::time_point t) {
   if (t - Clock::now() > kActiveWait) std::this_thread::sleep_until(t - kActiveWait);
@@ -180,13 +184,15 @@ std::chrono::nanoseconds Simulator::currentByteTime() const { return byteTime(li
 Clock::time_point Simulator::writeAcrossWire(const Bytes& bytes, Clock::time_point start) {
   const auto perByte = currentByteTime();
   start = std::max(start, lineFree_);
+  Clock::time_point lastWritten{};
   for (size_t i = 0; i < bytes.size(); ++i) {
     const auto crossed = start + perByte * static_cast<int64_t>(i + 1);
     waitUntil(crossed);
+    lastWritten = Clock::now();
     writeAll(Bytes{bytes[i]});
     lineFree_ = crossed;
   }
-  return Clock::now();
+  return lastWritten;
 }
 
 Bytes Simulator::answerTelegram(const Answer& answer) {
@@ -211,13 +217,25 @@ void Simulator::writeAll(const Bytes& bytes) {
 void Simulator::run() {
   Bytes partial;
   size_t expected = 0;
-  Clock::time_point first{}, last{};
+  Clock::time_point first{}, last{}, lastTraffic{};
   for (;;) {
+    bool wire;
+    {
+      std::lock_guard lock(mutex_);
+      wire = wireTime_;
+    }
+    // With wire time the line listens without sleeping for a while after its last traffic, as a
+    // receiver on a real wire does: a command starts across the moment it is written, not when
+    // this thread has woken up.
+    const bool listenActively = wire && Clock::now() - lastTraffic < kActiveListen;
     pollfd fds[2] = {{wake_, POLLIN, 0}, {master_, POLLIN, 0}};
-    const int timeout = partial.empty() ? -1 : static_cast<int>(kInterByteGap.count());
+    const int timeout = listenActively ? 0 : partial.empty() ? -1 : static_cast<int>(kInterByteGap.count());
     const int ready = poll(fds, 2, timeout);
     if (ready == 0) {
-      partial.clear();
+      if (!partial.empty() && Clock::now() - lastTraffic >= kInterByteGap) partial.clear();
+      // Listening must not keep a thread of the program under test, woken on this processor,
+      // waiting for its turn.
+      if (listenActively) sched_yield();
       continue;
     }
     if (fds[0].revents) {
@@ -242,7 +260,7 @@ void Simulator::run() {
     const ssize_t n = read(master_, chunk, sizeof chunk);
     if (n <= 0) continue;
     const auto now = Clock::now();
-    bool echo, wire;
+    bool echo;
     {
       std::lock_guard lock(mutex_);
       echo = echo_;
@@ -271,6 +289,7 @@ void Simulator::run() {
         partial.clear();
       }
     }
+    lastTraffic = Clock::now();
   }
 }
 
@@ -349,8 +368,8 @@ void Simulator::handleTelegram(const Bytes& telegram, Clock::time_point first, C
     answered = writeAcrossWire(*answer, last + delay);
   } else {
     std::this_thread::sleep_for(delay);
-    writeAll(*answer);
     answered = Clock::now();
+    writeAll(*answer);
   }
   std::lock_guard lock(mutex_);
   received_[index].answered = answered;

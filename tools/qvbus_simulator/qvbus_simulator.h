@@ -77,7 +77,9 @@ struct ReceivedCommand {
   Bytes telegram;
   Clock::time_point firstByte;
   Clock::time_point lastByte;
-  std::optional<Clock::time_point> answered;  // when the answer's last byte was written
+  // When the answer's last byte went to the line: taken just before it is written, so that no
+  // reader can have it earlier.
+  std::optional<Clock::time_point> answered;
 };
 
 // The line settings the program under test chose for its port.
@@ -150,7 +152,7 @@ private:
                                  size_t* index, std::chrono::microseconds* delay);
   void writeAll(const Bytes& bytes);
   // With wire time: writes the bytes one by one as each crosses the wire from `start` on; returns
-  // when the last one was written.
+  // the time the last one went to the line.
   Clock::time_point writeAcrossWire(const Bytes& bytes, Clock::time_point start);
   std::chrono::nanoseconds currentByteTime() const;
 

@@ -70,8 +70,10 @@ QCoro::Task<QvDeviceChangeNotification> QvBusScannerStrategyStep::scanAddress(st
     auto serialNumber = co_await serialReader.read(address_, numOfAttempts_);
     progress = ScanProgress::serialNumberFinished;
     auto category = KplDeviceCategories::getCategory(serialNumber);
-    progress = ScanProgress::deviceTypeFinished;
     auto type = co_await readType(client, std::move(category), address_, numOfAttempts_);
+    // Set once the type is read, so that a device falling silent during that read is logged at the
+    // serial-number step it had finished.
+    progress = ScanProgress::deviceTypeFinished;
     co_return QvDeviceChangeNotification{true, templateDevice.copyWith(type.name, serialNumber.toString(), std::nullopt)};
   } catch (const BusCollisionException&) {
     const bool fastPointToPoint = address_ == AddressMode::pp && baudRate_ == BaudRate::cbr_38400;

@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "ConnectionToDeviceLostException for address: AddressMode.qv_2, scannProgress: ScanProgress.start"},
         SilenceCase{{QvOpCode::getData, QvOpCode::getNextBlock}, true, true,
                     "ConnectionToDeviceLostException for address: AddressMode.qv_2, scannProgress: "
-                    "ScanProgress.deviceTypeFinished"}));
+                    "ScanProgress.serialNumberFinished"}));
 
 // A scanner whose notifications the test sends itself.
 class ScriptedScanner : public QvBusScanner {
