@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include "halvex_ui_library/dialog/halvex_dialog.h"
 #include "halvex_ui_library/helpers/screen_type.h"
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
 #include "l10n/app_localizations_delegate.h"
 #include "shared/ioc/service_provider.h"
 #include "ui/app_shell/unrecoverable_state_app.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/screen_kit.h"
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
 #include "ui/main/main_screen.h"
@@ -16,6 +18,7 @@
 #include "ui/version_checker/version_checker_views.h"
 #include "ui_gallery/gallery.h"
 #include "ui_gallery/gallery_support.h"
+#include "ui_gallery/settings_stand_ins.h"
 #include "ui_gallery/shell_stand_ins.h"
 
 namespace halvex::gallery {
@@ -219,6 +222,25 @@ void addShellEntries(std::vector<GalleryEntry>& entries) {
                        auto* screen = new ErrorNeedsRestart(*english(), host);
                        screen->setMinimumHeight(480);
                        return screen;
+                     }});
+  entries.push_back({"BackButtonHeader", {"title and subtitle", "title only"}, true,
+                     [](const Theme& theme, const QString& state, QWidget* host) -> QWidget* {
+                       BackButtonHeader::Options options;
+                       options.onBack = [] {};
+                       options.title = QStringLiteral("VAV compact controller");
+                       if (is(state, "title and subtitle")) options.subtitle = QStringLiteral("SN 2231-00042");
+                       return new BackButtonHeader(theme, options, host);
+                     }});
+  entries.push_back({"ShellDialogs", {"enable cloud connection", "no internet connection"}, true,
+                     [](const Theme& theme, const QString& state, QWidget* host) -> QWidget* {
+                       QWidget* dialog = is(state, "enable cloud connection")
+                                             ? makeEnableCloudConnectionDialog(
+                                                   theme, *english(), keep(std::make_shared<stand_ins::GeneralSettings>()),
+                                                   [] {}, [] {})
+                                             : makeNoInternetConnectionDialog(theme, *english(), [] {}, [] {});
+                       dialog->setParent(host);
+                       dialog->setMinimumHeight(420);
+                       return dialog;
                      }});
 }
 

@@ -15,6 +15,7 @@
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 #include "ui/authentication/login_screen.h"
+#include "ui/ble/ble_gateway_settings.h"
 #include "ui/common/common_widgets.h"
 #include "ui/licence_agreement/licence_agreement_views.h"
 #include "ui/registration/register_screen.h"
@@ -189,6 +190,10 @@ QWidget* HalvexOvrellaApp::buildRoute(const std::string& name, const RouteArgume
           storedThenChanges([debugSettings] { return debugSettings->getStatsForNerds(); }, debugSettings->statsForNerdsStream()));
     new DebugDataWidget(theme_, texts_, debugData_,
                         [debugSettings] { fireAndForget(debugSettings->setStatsForNerds(false)); }, mainScreen_);
+  }
+  if (locator->isRegistered<ble::BleGatewayManager>()) {
+    new BleLowBatteryToastWidget(std::make_shared<BleLowBatteryToastCubit>(locator->get<ble::BleGatewayManager>()),
+                                 mainScreen_);
   }
   return mainScreen_;
 }
