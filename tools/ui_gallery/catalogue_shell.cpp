@@ -1,6 +1,7 @@
 // The application shell's screens in each of their states, at every width class, built on
 // stand-ins of the services they follow.
 #include <QApplication>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/dialog/halvex_dialog.h"
@@ -10,6 +11,7 @@
 #include "shared/ioc/service_provider.h"
 #include "ui/app_shell/unrecoverable_state_app.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/responsive_grid_layout.h"
 #include "ui/common/screen_kit.h"
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
@@ -230,6 +232,25 @@ void addShellEntries(std::vector<GalleryEntry>& entries) {
                        options.title = QStringLiteral("VAV compact controller");
                        if (is(state, "title and subtitle")) options.subtitle = QStringLiteral("SN 2231-00042");
                        return new BackButtonHeader(theme, options, host);
+                     }});
+  entries.push_back({"ResponsiveGridLayout", {"device view columns"}, true,
+                     [](const Theme& theme, const QString&, QWidget* host) -> QWidget* {
+                       std::vector<ResponsiveGridItem> items;
+                       const int heights[] = {220, 120, 160, 90, 140, 60};
+                       for (int i = 0; i < 6; ++i) {
+                         auto* text = new QLabel(QStringLiteral("Tile %1").arg(i + 1));
+                         text->setAlignment(Qt::AlignCenter);
+                         text->setMinimumHeight(heights[i]);
+                         std::map<ScreenType, int> spans{{ScreenType::mobile, 1}};
+                         if (i == 3) spans[ScreenType::tabletLandscape] = 2;  // a wide tile
+                         items.push_back({new PlainCard(theme, text), spans});
+                       }
+                       auto* grid = new ResponsiveGridLayout(
+                           std::move(items),
+                           {{ScreenType::mobile, 1}, {ScreenType::tablet, 1}, {ScreenType::tabletLandscape, 2}, {ScreenType::desktop, 3}},
+                           64, 4, host);
+                       grid->setMinimumHeight(720);
+                       return grid;
                      }});
   entries.push_back({"ShellDialogs", {"enable cloud connection", "no internet connection"}, true,
                      [](const Theme& theme, const QString& state, QWidget* host) -> QWidget* {
