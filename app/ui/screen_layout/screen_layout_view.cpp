@@ -6,8 +6,8 @@
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_icon_button.h"
 #include "halvex_ui_library/headers/mobile_header.h"
-#include "halvex_ui_library/helpers/layout_utils.h"
 #include "halvex_ui_library/headers/responsive_header.h"
+#include "halvex_ui_library/helpers/layout_utils.h"
 #include "halvex_ui_library/navigation_bar/mobile_navigation_bar.h"
 #include "ui/common/common_widgets.h"
 
