@@ -24,6 +24,8 @@ const QStringList kScreenSaverInterfaces = {QStringLiteral("org.freedesktop.Scre
                                             QStringLiteral("org.gnome.ScreenSaver"),
                                             QStringLiteral("org.mate.ScreenSaver"),
                                             QStringLiteral("org.cinnamon.ScreenSaver")};
+const QString kDisplayConfig = QStringLiteral("org.gnome.Mutter.DisplayConfig");
+const QString kDisplayConfigPath = QStringLiteral("/org/gnome/Mutter/DisplayConfig");
 constexpr int kSessionLookupTimeoutMs = 5000;
 }  // namespace
 
@@ -60,6 +62,8 @@ bool DbusLifecycleEventSource::registerLifecycleNotifications() {
     connectMatch({false, QString(), QString(), interface, QStringLiteral("ActiveChanged"),
                   SLOT(onScreenSaverActiveChanged(bool))});
   }
+  connectMatch({false, kDisplayConfig, kDisplayConfigPath, kProperties, QStringLiteral("PropertiesChanged"),
+                SLOT(onDisplayPropertiesChanged(QString, QVariantMap, QStringList))});
   lookUpSession(0, generation_);
   return true;
 }
@@ -108,6 +112,7 @@ void DbusLifecycleEventSource::unregisterLifecycleNotifications() {
   registered_ = false;
   sessionPath_.clear();
   locked_.reset();
+  displayOn_.reset();
 }
 
 void DbusLifecycleEventSource::onPrepareForSleep(bool start) {
@@ -140,6 +145,18 @@ void DbusLifecycleEventSource::onScreenSaverActiveChanged(bool active) {
   if (active == screenSaverRunning_) return;
   screenSaverRunning_ = active;
   send_(active ? HostLifecycleCode::screenSaverStarted : HostLifecycleCode::screenSaverStopped);
+}
+
+// PowerSaveMode: 0 on, 1 standby, 2 suspend, 3 off; the three saving modes are the display off.
+void DbusLifecycleEventSource::onDisplayPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                                          const QStringList&) {
+  if (interface != kDisplayConfig) return;
+  const auto mode = changed.constFind(QStringLiteral("PowerSaveMode"));
+  if (mode == changed.constEnd()) return;
+  const bool on = mode->toInt() == 0;
+  if (displayOn_ == on) return;
+  displayOn_ = on;
+  send_(on ? HostLifecycleCode::displayOn : HostLifecycleCode::displayOff);
 }
 
 DesktopLifecycleEvents::DesktopLifecycleEvents(engine::BinaryMessenger& hostMessenger)

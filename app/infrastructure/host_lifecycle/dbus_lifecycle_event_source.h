@@ -19,9 +19,9 @@ namespace halvex::host_lifecycle {
 
 // The desktop's power, session and screen-saver notifications from D-Bus: suspend and resume from
 // logind's PrepareForSleep, lock and unlock of this login session (its Lock/Unlock signals and
-// its LockedHint), the power source from UPower's OnBattery, and the screen saver from
-// ActiveChanged on the session bus. Registering needs the system bus; the session bus (screen
-// saver) is used when there is one.
+// its LockedHint), the power source from UPower's OnBattery, the screen saver from ActiveChanged
+// and the display's power from GNOME's PowerSaveMode on the session bus. Registering needs the
+// system bus; the session bus is used when there is one.
 class DbusLifecycleEventSource final : public QObject, public LifecycleEventSource {
   Q_OBJECT
 public:
@@ -43,6 +43,7 @@ private Q_SLOTS:
   void onSessionPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
   void onPowerPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
   void onScreenSaverActiveChanged(bool active);
+  void onDisplayPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
   struct Match {
@@ -64,6 +65,7 @@ private:
   QString sessionPath_;
   std::optional<bool> locked_;
   bool screenSaverRunning_ = false;
+  std::optional<bool> displayOn_;
 };
 
 // The host's lifecycle events on the engine's host messenger, from the desktop's buses.

@@ -94,6 +94,8 @@ TEST_F(DesktopLifecycleTest, EachDesktopSignalBecomesTheHostsCode) {
       {"a screen saver starts twice, then stops", [&] { l.screenSaverActive(true); l.screenSaverActive(true); l.screenSaverActive(false); }, {5, 4}},
       {"GNOME's screen saver", [&] { l.screenSaverActive(true, "org.gnome.ScreenSaver"); l.screenSaverActive(false, "org.gnome.ScreenSaver"); }, {5, 4}},
       {"a signal of no screen saver", [&] { l.screenSaverActive(true, "org.example.NotAScreenSaver"); }, {}},
+      {"the display goes off and on", [&] { l.powerSaveMode(3); l.powerSaveMode(0); }, {6, 7}},
+      {"standby after off is still off", [&] { l.powerSaveMode(3); l.powerSaveMode(1); }, {6}},
   };
   for (const auto& c : cases) EXPECT_EQ(after(*app, c.send), c.codes) << c.what;
 }
@@ -144,6 +146,7 @@ TEST_F(DesktopLifecycleTest, LockAndSuspendReachTheApplicationsLifecycleAndItsWi
   const std::vector<Step> steps = {
       {[&] { l.sessionSignal("Lock"); }, S::paused, true},
       {[&] { l.screenSaverActive(false); l.screenSaverActive(true); l.screenSaverActive(false); }, S::paused, true},
+      {[&] { l.powerSaveMode(3); l.powerSaveMode(0); }, S::paused, true},  // the display waking does not unlock
       {[&] { l.sessionSignal("Unlock"); }, S::resumed, false},
       {[&] { l.prepareForSleep(true); }, S::detached, true},
       {[&] { l.prepareForSleep(false); }, S::resumed, false},

@@ -50,11 +50,13 @@ QDBusConnection PrivateBus::connect(const QString& name) {
 FakeLogind::FakeLogind(QDBusConnection bus, QString path) : sessionPath(std::move(path)), bus_(std::move(bus)) {
   bus_.registerService("org.freedesktop.login1");
   bus_.registerService("org.freedesktop.UPower");
+  bus_.registerService("org.gnome.Mutter.DisplayConfig");
   bus_.registerVirtualObject("/org/freedesktop/login1", this, QDBusConnection::SingleNode);
 }
 
 FakeLogind::~FakeLogind() {
   bus_.unregisterObject("/org/freedesktop/login1");
+  bus_.unregisterService("org.gnome.Mutter.DisplayConfig");
   bus_.unregisterService("org.freedesktop.UPower");
   bus_.unregisterService("org.freedesktop.login1");
 }
@@ -99,6 +101,17 @@ void FakeLogind::onBattery(bool battery) {
 void FakeLogind::screenSaverActive(bool active, const QString& interface) {
   auto signal = QDBusMessage::createSignal("/org/freedesktop/ScreenSaver", interface, "ActiveChanged");
   signal << active;
+  bus_.send(signal);
+}
+
+}  // namespace halvex::test
+
+namespace halvex::test {
+
+void FakeLogind::powerSaveMode(int mode) {
+  auto signal = QDBusMessage::createSignal("/org/gnome/Mutter/DisplayConfig", "org.freedesktop.DBus.Properties",
+                                           "PropertiesChanged");
+  signal << QStringLiteral("org.gnome.Mutter.DisplayConfig") << QVariantMap{{"PowerSaveMode", mode}} << QStringList();
   bus_.send(signal);
 }
 

@@ -30,7 +30,8 @@ private:
   QStringList names_;
 };
 
-// logind as far as a program asks it: the session of a process, by process id or "auto".
+// logind as far as a program asks it (the session of a process, by process id or "auto"), and
+// the other services whose signals the program follows.
 class FakeLogind final : public QDBusVirtualObject {
 public:
   explicit FakeLogind(QDBusConnection bus, QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_31"));
@@ -44,6 +45,7 @@ public:
   void lockedHint(bool locked);
   void onBattery(bool onBattery);
   void screenSaverActive(bool active, const QString& interface = QStringLiteral("org.freedesktop.ScreenSaver"));
+  void powerSaveMode(int mode);  // GNOME's display power: 0 on, 3 off
 
   const QString sessionPath;
   bool answerByPid = true;  // false: a process outside any session
