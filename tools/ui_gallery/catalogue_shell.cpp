@@ -1,14 +1,18 @@
 // The application shell's screens in each of their states, at every width class, built on
 // stand-ins of the services they follow.
 #include <QApplication>
+#include <QLabel>
 #include <QVBoxLayout>
 
+#include "halvex_ui_library/dialog/halvex_dialog.h"
 #include "halvex_ui_library/helpers/screen_type.h"
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
 #include "l10n/app_localizations_delegate.h"
 #include "shared/ioc/service_provider.h"
 #include "ui/app_shell/unrecoverable_state_app.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/responsive_grid_layout.h"
+#include "ui/common/screen_kit.h"
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
 #include "ui/main/main_screen.h"
@@ -16,6 +20,7 @@
 #include "ui/version_checker/version_checker_views.h"
 #include "ui_gallery/gallery.h"
 #include "ui_gallery/gallery_support.h"
+#include "ui_gallery/settings_stand_ins.h"
 #include "ui_gallery/shell_stand_ins.h"
 
 namespace halvex::gallery {
@@ -219,6 +224,44 @@ void addShellEntries(std::vector<GalleryEntry>& entries) {
                        auto* screen = new ErrorNeedsRestart(*english(), host);
                        screen->setMinimumHeight(480);
                        return screen;
+                     }});
+  entries.push_back({"BackButtonHeader", {"title and subtitle", "title only"}, true,
+                     [](const Theme& theme, const QString& state, QWidget* host) -> QWidget* {
+                       BackButtonHeader::Options options;
+                       options.onBack = [] {};
+                       options.title = QStringLiteral("VAV compact controller");
+                       if (is(state, "title and subtitle")) options.subtitle = QStringLiteral("SN 2231-00042");
+                       return new BackButtonHeader(theme, options, host);
+                     }});
+  entries.push_back({"ResponsiveGridLayout", {"device view columns"}, true,
+                     [](const Theme& theme, const QString&, QWidget* host) -> QWidget* {
+                       std::vector<ResponsiveGridItem> items;
+                       const int heights[] = {220, 120, 160, 90, 140, 60};
+                       for (int i = 0; i < 6; ++i) {
+                         auto* text = new QLabel(QStringLiteral("Tile %1").arg(i + 1));
+                         text->setAlignment(Qt::AlignCenter);
+                         text->setMinimumHeight(heights[i]);
+                         std::map<ScreenType, int> spans{{ScreenType::mobile, 1}};
+                         if (i == 3) spans[ScreenType::tabletLandscape] = 2;  // a wide tile
+                         items.push_back({new PlainCard(theme, text), spans});
+                       }
+                       auto* grid = new ResponsiveGridLayout(
+                           std::move(items),
+                           {{ScreenType::mobile, 1}, {ScreenType::tablet, 1}, {ScreenType::tabletLandscape, 2}, {ScreenType::desktop, 3}},
+                           64, 4, host);
+                       grid->setMinimumHeight(720);
+                       return grid;
+                     }});
+  entries.push_back({"ShellDialogs", {"enable cloud connection", "no internet connection"}, true,
+                     [](const Theme& theme, const QString& state, QWidget* host) -> QWidget* {
+                       QWidget* dialog = is(state, "enable cloud connection")
+                                             ? makeEnableCloudConnectionDialog(
+                                                   theme, *english(), keep(std::make_shared<stand_ins::GeneralSettings>()),
+                                                   [] {}, [] {})
+                                             : makeNoInternetConnectionDialog(theme, *english(), [] {}, [] {});
+                       dialog->setParent(host);
+                       dialog->setMinimumHeight(420);
+                       return dialog;
                      }});
 }
 

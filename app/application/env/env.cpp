@@ -10,6 +10,7 @@ std::string Env::corvanBffBaseUrl() { return CloudConfiguration::current().bffBa
 std::string Env::halvexCloudBaseUrl() { return CloudConfiguration::current().cloudBaseUrl; }
 
 std::string HalvexUrls::cloudMaintenanceStatusUrl() { return build::kCloudMaintenanceStatusUrl; }
+std::string HalvexUrls::privacyPolicyUrl() { return std::string(build::kMakerWebsiteUrl) + "/privacy"; }
 
 std::string HalvexUrls::redirectVudActivationUrl(const std::string& languageCode) {
   return Env::corvanBffBaseUrl() + "/redirect/vud-documentation?lang=" + languageCode;

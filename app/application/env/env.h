@@ -19,6 +19,7 @@ public:
   static std::string redirectDeleteAccountUrl();
   static std::string redirectAccountSettingsUrl();
   static std::string windowVersionUpdateUrl();
+  static std::string privacyPolicyUrl();
 };
 
 }  // namespace halvex::env

@@ -6,6 +6,7 @@
 #include "application/startup/app_startup.h"
 #include "engine/engine.h"
 #include "hostlink/plugin_registration.h"
+#include "infrastructure/host_lifecycle/dbus_lifecycle_event_source.h"
 #include "shared/async/tasks.h"
 #include "shared/async/uncaught.h"
 #include "shared/platform/engine_host.h"
@@ -28,6 +29,9 @@ int startApplication(int, char**) {
     // The window channel stays unanswered; start-up reports that when it sets the title.
     std::fprintf(stderr, "Platform plug-in not registered: %s\n", e.what());
   }
+  // The desktop's power, session and screen-saver events, for the application's lifecycle.
+  static auto* lifecycleEvents = new host_lifecycle::DesktopLifecycleEvents(engine->hostMessenger());
+  (void)lifecycleEvents;
   startup::setAppShell(shell);
   static auto* appStartup = new startup::AppStartup();
   fireAndForget(appStartup->main());

@@ -5,12 +5,16 @@
 
 namespace halvex::ui_library {
 
+void discardWidget(QWidget* widget) {
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
+      discardWidget(w);
     } else if (QLayout* inner = item->layout()) {
       clearLayout(inner);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 class QLayout;
+class QWidget;
 
 namespace halvex::ui_library {
 
@@ -9,5 +10,7 @@ namespace halvex::ui_library {
 // here, and a findChild() before the event loop turns must not find them any more.
 // Inner layouts are emptied the same way.
 void clearLayout(QLayout* layout);
+// One such widget: hidden, out of the tree at once, deleted later.
+void discardWidget(QWidget* widget);
 
 }  // namespace halvex::ui_library

@@ -15,17 +15,27 @@ class TappableLabel : public QLabel {
 public:
   TappableLabel(std::function<void()> onTap, QWidget* parent) : QLabel(parent), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
+    connect(this, &QLabel::linkActivated, this, [this](const QString& link) {
+      linkTapped_ = true;
+      if (onLink_) onLink_(link);
+    });
   }
+  void setOnLink(std::function<void(const QString&)> onLink) { onLink_ = std::move(onLink); }
 
 protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
+    linkTapped_ = false;
     QLabel::mouseReleaseEvent(event);
+    // A tap on a link opens it and leaves the mark as it is.
+    if (linkTapped_) return;
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !hasSelectedText())
       onTap_();
   }
 
 private:
   std::function<void()> onTap_;
+  std::function<void(const QString&)> onLink_;
+  bool linkTapped_ = false;
 };
 
 }  // namespace
@@ -36,6 +46,12 @@ HalvexCheckbox::HalvexCheckbox(const Theme& theme, std::optional<bool> value, st
   setFixedSize(18, 18);
   setAttribute(Qt::WA_Hover);
   if (onChanged_) setCursor(Qt::PointingHandCursor);
+}
+
+void HalvexCheckbox::setValue(std::optional<bool> value) {
+  if (value_ == value) return;
+  value_ = value;
+  update();
 }
 
 ControlStates HalvexCheckbox::states() const {
@@ -80,7 +96,8 @@ void HalvexCheckbox::leaveEvent(QEvent* event) {
 CheckboxField::CheckboxField(const Theme& theme, bool value, std::function<void(bool)> onChanged, CheckboxFieldLabel label,
                              QWidget* parent)
     : QWidget(parent), box_(new HalvexCheckbox(theme, value, onChanged, this)) {
-  auto* tappable = new TappableLabel([onChanged, value] { if (onChanged) onChanged(!value); }, this);
+  HalvexCheckbox* box = box_;
+  auto* tappable = new TappableLabel([onChanged, box] { if (onChanged) onChanged(box->nextValue()); }, this);
   label_ = tappable;
   const TextStyle style = theme.extension<InputFieldTheme>().checkboxLabelStyle;
   tappable->setFont(style.font());
@@ -107,5 +124,11 @@ CheckboxField::CheckboxField(const Theme& theme, bool value, std::function<void(
 }
 
 QString CheckboxField::shownLabel() const { return static_cast<QLabel*>(label_)->text(); }
+
+void CheckboxField::setOnLinkActivated(std::function<void(const QString&)> onLink) {
+  auto* label = static_cast<TappableLabel*>(label_);
+  label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  label->setOnLink(std::move(onLink));
+}
 
 }  // namespace halvex::ui_library

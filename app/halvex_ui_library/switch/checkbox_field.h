@@ -15,6 +15,8 @@ public:
   HalvexCheckbox(const Theme& theme, std::optional<bool> value, std::function<void(bool)> onChanged,
                  QWidget* parent = nullptr);
   std::optional<bool> value() const { return value_; }
+  // The owner shows the value it keeps; a tap only reports the wish.
+  void setValue(std::optional<bool> value);
   QColor fillColor() const;
   QColor outlineColor() const;
   QSize sizeHint() const override { return {18, 18}; }
@@ -48,8 +50,11 @@ public:
   CheckboxField(const Theme& theme, bool value, std::function<void(bool)> onChanged, CheckboxFieldLabel label,
                 QWidget* parent = nullptr);
   HalvexCheckbox* checkbox() const { return box_; }
+  void setValue(std::optional<bool> value) { box_->setValue(value); }
   QWidget* label() const { return label_; }
   QString shownLabel() const;
+  // Links (<a href>) of a rich-text label open through this instead of toggling the mark.
+  void setOnLinkActivated(std::function<void(const QString&)> onLink);
 
 private:
   HalvexCheckbox* box_;

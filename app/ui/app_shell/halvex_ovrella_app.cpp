@@ -15,7 +15,9 @@
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 #include "ui/authentication/login_screen.h"
+#include "ui/ble/ble_gateway_settings.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/screen_kit.h"
 #include "ui/licence_agreement/licence_agreement_views.h"
 #include "ui/registration/register_screen.h"
 #include "ui/settings/settings_tab.h"
@@ -58,6 +60,12 @@ QCoro::Task<Result<std::vector<cloud::Feed>, cloud::CloudError>> fetchFeeds() {
   auto fetching = api->getFeeds();
   auto result = co_await std::move(fetching);
   co_return result;
+}
+
+// The connect-device reset lets go of the BLE gateway before the USB one.
+QCoro::Task<void> disconnectBleGateway(std::shared_ptr<ble::BleGatewayManager> gateways) {
+  gateways->disconnectFromGateway();
+  co_return;
 }
 
 // The program's window, when the engine runs one (not in tests of the screens).
@@ -190,6 +198,10 @@ QWidget* HalvexOvrellaApp::buildRoute(const std::string& name, const RouteArgume
     new DebugDataWidget(theme_, texts_, debugData_,
                         [debugSettings] { fireAndForget(debugSettings->setStatsForNerds(false)); }, mainScreen_);
   }
+  if (locator->isRegistered<ble::BleGatewayManager>()) {
+    new BleLowBatteryToastWidget(std::make_shared<BleLowBatteryToastCubit>(locator->get<ble::BleGatewayManager>()),
+                                 mainScreen_);
+  }
   return mainScreen_;
 }
 
@@ -204,9 +216,13 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   d.windowManager = windowManagerIfAny(*locator);
   auto usb = locator->get<usb::UsbDeviceConnectorHandler>();
   d.usb = usb;
-  d.onConnectDevice = [screen = d.screen, usb] {
-    fireAndForget(connectDeviceReset(screen, {[usb] { return usb->switchGateway(); }}));
-  };
+  std::vector<std::function<QCoro::Task<void>()>> closeGateways;
+  if (locator->isRegistered<ble::BleGatewayManager>()) {
+    auto ble = locator->get<ble::BleGatewayManager>();
+    closeGateways.push_back([ble] { return disconnectBleGateway(ble); });
+  }
+  closeGateways.push_back([usb] { return usb->switchGateway(); });
+  d.onConnectDevice = [screen = d.screen, closeGateways] { fireAndForget(connectDeviceReset(screen, closeGateways)); };
   auto debugSettings = locator->get<settings::DebugSettingsService>();
   d.toggleStatistics = [debugSettings] { fireAndForget(toggleStatsForNerds(debugSettings)); };
   d.showVersionCheckerRoute = [this] { root_.pushReplacementNamed("/version-checker"); };
@@ -304,7 +320,11 @@ RouteBuilder HalvexOvrellaApp::withAuthentication(TabKind tab, RouteBuilder buil
     return new LoginScreen(theme_, texts_, authentication, stack);
   };
   RouteBuilder registration = [this, stack](const std::string&, const RouteArguments&) -> QWidget* {
-    return new RegisterScreen(theme_, texts_, ioc::serviceLocator()->get<cloud::RegistrationService>(), stack);
+    auto locator = ioc::serviceLocator();
+    auto* screen = new RegisterScreen(theme_, texts_, locator->get<cloud::RegistrationService>(), stack);
+    auto presenter = std::make_shared<WebsitePresenter>(locator->get<UrlLauncher>());
+    screen->form()->setOnTermsTapped([presenter] { fireAndForget(presenter->presentTermsAndConditions()); });
+    return screen;
   };
   return AuthenticationNavigator::routes(login, registration, std::move(builder));
 }

@@ -170,14 +170,20 @@ RegisterForm::RegisterForm(const Theme& theme, std::shared_ptr<const l10n::AppLo
   solutionRow->addWidget(refresh_, 0, Qt::AlignTop);
   column->addLayout(solutionRow);
 
-  column->addWidget(new CheckboxField(theme_, false, [this](bool on) { setNewsletter(on); },
-                                      {qtext(t.registerFormNewsletterAgreementText()), std::nullopt}));
-  const QString terms = QStringLiteral("%1<u>%2</u>%3<u>%4</u>")
+  newsletterField_ = new CheckboxField(theme_, false, [this](bool on) { setNewsletter(on); },
+                                       {qtext(t.registerFormNewsletterAgreementText()), std::nullopt});
+  column->addWidget(newsletterField_);
+  // The underlined parts are links in the label's own colour.
+  const QString linkColour = theme_.extension<InputFieldTheme>().checkboxLabelStyle.resolvedColor().name();
+  const QString link = QStringLiteral("<a href=\"terms\" style=\"color:%1\"><u>%2</u></a>");
+  const QString terms = QStringLiteral("%1%2%3%4")
                             .arg(qtext(t.registerFormTermsAndCondiditionsTextPart1()).toHtmlEscaped(),
-                                 qtext(t.registerFormTermsAndCondiditionsTextPart2()).toHtmlEscaped(),
+                                 link.arg(linkColour, qtext(t.registerFormTermsAndCondiditionsTextPart2()).toHtmlEscaped()),
                                  qtext(t.registerFormTermsAndCondiditionsTextPart3()).toHtmlEscaped(),
-                                 qtext(t.registerFormTermsAndCondiditionsTextPart4()).toHtmlEscaped());
-  column->addWidget(new CheckboxField(theme_, false, [this](bool on) { setTermsAccepted(on); }, {std::nullopt, terms}));
+                                 link.arg(linkColour, qtext(t.registerFormTermsAndCondiditionsTextPart4()).toHtmlEscaped()));
+  terms_ = new CheckboxField(theme_, false, [this](bool on) { setTermsAccepted(on); }, {std::nullopt, terms});
+  terms_->setObjectName("termsField");
+  column->addWidget(terms_);
   column->addSpacing(24);
   register_ = new PrimaryButton(theme_, buttonOptions(qtext(t.registerFormRegister()), [this] {
                                   if (cubit_->state().registerRequestIsBeingProcessed) return;
@@ -244,13 +250,21 @@ void RegisterForm::chooseJobFunction(cloud::JobFunction jobFunction) {
   onRequiredInputChange();
 }
 
+void RegisterForm::setOnTermsTapped(std::function<void()> onTapped) {
+  terms_->setOnLinkActivated([onTapped = std::move(onTapped)](const QString&) {
+    if (onTapped) onTapped();
+  });
+}
+
 void RegisterForm::setTermsAccepted(bool accepted) {
   termsAccepted_ = accepted;
+  if (terms_) terms_->setValue(accepted);
   onRequiredInputChange();
 }
 
 void RegisterForm::setNewsletter(bool subscribed) {
   newsletter_ = subscribed;
+  if (newsletterField_) newsletterField_->setValue(subscribed);
   onRequiredInputChange();
 }
 

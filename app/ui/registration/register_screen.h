@@ -16,6 +16,7 @@
 class QLabel;
 
 namespace halvex::ui_library {
+class CheckboxField;
 class Dropdown;
 class HalvexButton;
 class TextInputField;
@@ -47,6 +48,9 @@ public:
   void chooseJobFunction(cloud::JobFunction jobFunction);
   void setTermsAccepted(bool accepted);
   void setNewsletter(bool subscribed);
+  ui_library::CheckboxField* termsField() const { return terms_; }
+  // What a tap on the underlined terms or privacy policy does (opens the maker's page).
+  void setOnTermsTapped(std::function<void()> onTapped);
   // Runs the actions the debouncers would run 600 ms after typing stopped.
   void flushPendingChecks();
 
@@ -66,6 +70,8 @@ private:
   ui_library::Dropdown* country_ = nullptr;
   ui_library::Dropdown* jobFunction_ = nullptr;
   ui_library::HalvexButton* register_ = nullptr;
+  ui_library::CheckboxField* terms_ = nullptr;
+  ui_library::CheckboxField* newsletterField_ = nullptr;
   QWidget* refresh_ = nullptr;
   QWidget* captchaBox_ = nullptr;
   QLabel* captchaImage_ = nullptr;

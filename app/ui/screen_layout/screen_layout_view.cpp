@@ -7,6 +7,7 @@
 #include "halvex_ui_library/buttons/secondary_icon_button.h"
 #include "halvex_ui_library/headers/mobile_header.h"
 #include "halvex_ui_library/headers/responsive_header.h"
+#include "halvex_ui_library/helpers/layout_utils.h"
 #include "halvex_ui_library/navigation_bar/mobile_navigation_bar.h"
 #include "ui/common/common_widgets.h"
 
@@ -80,13 +81,15 @@ void ScreenLayoutView::rebuild() {
   const bool mobile = type == ScreenType::mobile;
   builtFor_ = type;
   model_ = screenLayoutModel(screen_->state(), navigation_->state(), mobile);
+  // Out of the window at once: a header of the old width class must not be drawn below the new one.
   if (header_) {
     column_->removeWidget(header_);
-    header_->deleteLater();
+    discardWidget(header_);
   }
   if (bottomBar_) {
     column_->removeWidget(bottomBar_);
-    bottomBar_->deleteLater();
+    discardWidget(bottomBar_);
+    bottomBar_ = nullptr;
   }
 
   std::vector<NavigationBarItem> items;

@@ -22,6 +22,20 @@ using namespace ui_library;
 namespace {
 constexpr Glyph kUpdateGlyph = 0xE9C9;
 
+// The message in the middle of whatever height it is given: the centred layout hands its child
+// the full height only when the child does not size itself by its width.
+class VerticallyCentred final : public QWidget {
+public:
+  explicit VerticallyCentred(QWidget* child) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    column->addWidget(child);
+    column->addStretch(1);
+  }
+  bool hasHeightForWidth() const override { return false; }
+};
+
 struct VersionButtons {
   HalvexButton* secondary;
   HalvexButton* primary;
@@ -165,7 +179,7 @@ void VersionCheckerScreen::rebuild() {
   QWidget* message = new AppUpdateContent(theme_, t, appName_);
   const auto type = screenTypeOf(windowWidthOf(this));
   if (type == ScreenType::tabletLandscape) message = new ResponsiveHorizontalPadding(message);
-  else if (type != ScreenType::mobile) message = new HorizontallyCenteredLayout(message);
+  else if (type != ScreenType::mobile) message = new HorizontallyCenteredLayout(new VerticallyCentred(message));
   auto actions = actions_;
   auto* self = this;
   auto buttons = versionButtons(

@@ -6,6 +6,7 @@
 #include "../authentication/authentication_fixture.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/form/text_input_field.h"
+#include "halvex_ui_library/switch/checkbox_field.h"
 #include "ui/registration/register_screen.h"
 
 namespace halvex::test {
@@ -99,6 +100,33 @@ TEST_F(RegisterScreenTest, RegisterIsEnabledExactlyWhenEveryRequiredFieldHoldsAn
   type(Field::password, "abcdefgh");
   EXPECT_EQ(form().field(Field::password)->shownErrorText(), "This password is invalid");
   EXPECT_TRUE(cloud.requests("POST", "/api/v3/users").empty());
+}
+
+TEST_F(RegisterScreenTest, TheUnderlinedTermsOpenThePageWithoutTickingTheBoxElsewhereTheLabelTicksIt) {
+  int opened = 0;
+  form().setOnTermsTapped([&] { ++opened; });
+  fillValidForm("12345");  // only the terms are missing: "Register" shows whether they were ticked
+  auto* field = form().termsField();
+  ASSERT_NE(field, nullptr);
+  auto* label = qobject_cast<QLabel*>(field->label());
+  ASSERT_NE(label, nullptr);
+  const QFontMetrics metrics(label->font());
+  const int lineMiddle = metrics.height() / 2;
+  // A point inside "General Terms of Use", just after "I agree to the ".
+  const QPoint onLink(metrics.horizontalAdvance("I agree to the ") + 12, lineMiddle);
+  QTest::mouseClick(label, Qt::LeftButton, {}, onLink);
+  drainEvents();
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(form().registerButton()->isButtonDisabled()) << "a link tap leaves the mark alone";
+  QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, lineMiddle));  // on "I agree"
+  drainEvents();
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(form().registerButton()->isButtonDisabled());
+  EXPECT_EQ(field->checkbox()->value(), true) << "the box shows the tick";
+  QTest::mouseClick(field->checkbox(), Qt::LeftButton);  // and a second tap takes it away
+  drainEvents();
+  EXPECT_EQ(field->checkbox()->value(), false);
+  EXPECT_TRUE(form().registerButton()->isButtonDisabled());
 }
 
 TEST_F(RegisterScreenTest, AFailedSubmissionShowsTheErrorAndReloadsTheCaptchaKeepingTheValues) {

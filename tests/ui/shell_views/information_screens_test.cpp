@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QTextDocumentFragment>
 #include <QtTest/QTest>
 
@@ -15,6 +16,7 @@
 #include "ui/help_screen/help_screen.h"
 #include "ui/maintenance_notification/maintenance_notification_card.h"
 #include "ui/shell_views/shell_view_support.h"
+#include "ui/navigation/navigator_view.h"
 #include "ui/version_checker/version_checker_views.h"
 
 namespace halvex::ui {
@@ -179,6 +181,41 @@ TEST_F(VersionViewsTest, ThePageOnAMobileWindowEndsTheProgramOnCancelAndShowsThe
   ASSERT_NE(skip, nullptr);
   QTest::mouseClick(skip, Qt::LeftButton);
   EXPECT_EQ(mainScreens, 1);
+}
+
+TEST_F(VersionViewsTest, ThePageOpenedAsARouteShowsTheMobileHeaderOnTopOnlyBelow481) {
+  auto cubit = cubitWith(cloud::AppVersionCheckerState::updateRequired);
+  for (int width : {480, 481}) {
+    RouteStack root("root");
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new NavigatorView(root, [&](const std::string& name, const RouteArguments&) -> QWidget* {
+      if (name == "/version-checker")
+        return new VersionCheckerScreen(ui_library::Theme::light(), test::englishTexts(), cubit, "Halvex Ovrella", {});
+      return new QLabel("main screen");
+    }));
+    window.resize(width, 760);
+    window.show();
+    test::drainEvents();
+    root.pushReplacementNamed("/version-checker");
+    test::drainEvents();
+    auto* page = window.findChild<VersionCheckerScreen*>();
+    ASSERT_NE(page, nullptr);
+    auto* header = page->findChild<ui_library::MobileHeader*>();
+    if (width == 481) {
+      EXPECT_EQ(header, nullptr) << "no header from 481 on";
+      continue;
+    }
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_EQ(header->mapTo(&window, QPoint()).y(), 0) << "the header is the page's top";
+    auto* title = qobject_cast<ui_library::HeaderTitle*>(header->left());
+    ASSERT_NE(title, nullptr);
+    auto* content = page->findChild<QWidget*>("appUpdateContent");
+    ASSERT_NE(content, nullptr);
+    EXPECT_GE(content->mapTo(&window, QPoint()).y(), header->height()) << "the message starts below the header";
+  }
 }
 
 TEST(HelpScreenTest, ListsOnlyResourcesWithALinkAndSaysWhenTheMonitorFailed) {

@@ -53,6 +53,23 @@ TEST(MainScreenTest, ResizingAcross481SwitchesBetweenBarAndHeader) {
   EXPECT_EQ(h.mainScreen->layoutView()->bottomBar(), nullptr);
 }
 
+TEST(MainScreenTest, ATabChangeLeavesOneHeaderInTheWindowAtOnce) {
+  for (int width : {400, 1024}) {
+    SCOPED_TRACE(width);
+    MainScreenHarness h(width);
+    h.screen->setTab(h.screen->state().helpTab());
+    // Before the event loop turns: the old header must not be drawn below the new one.
+    auto* layout = h.mainScreen->layoutView();
+    int headers = 0;
+    for (auto* w : layout->findChildren<QWidget*>()) {
+      if ((qobject_cast<ui_library::MobileHeader*>(w) || qobject_cast<ui_library::ResponsiveHeader*>(w)) &&
+          w->parentWidget() == layout)
+        ++headers;
+    }
+    EXPECT_EQ(headers, 1);
+  }
+}
+
 TEST(MainScreenTest, TappingABottomBarItemShowsThatTabsStack) {
   MainScreenHarness h(400);
   auto* bar = qobject_cast<ui_library::MobileNavigationBar*>(h.mainScreen->layoutView()->bottomBar());
