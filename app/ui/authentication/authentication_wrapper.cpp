@@ -9,6 +9,9 @@
 #include "halvex_ui_library/layouts/halvex_paragraph.h"
 #include "halvex_ui_library/layouts/horizontally_centered_layout.h"
 #include "halvex_ui_library/list_item/list_item.h"
+#include "application/repositories/app_configuration_repository.h"
+#include "application/use_cases/settings/general_settings/general_settings_services.h"
+#include "shared/ioc/service_provider.h"
 #include "ui/common/common_widgets.h"
 
 namespace halvex::ui {
@@ -18,6 +21,20 @@ using namespace ui_library;
 namespace {
 QWidget* centred(QWidget* child) { return new ResponsiveHorizontalPadding(new HorizontallyCenteredLayout(child)); }
 }  // namespace
+
+bool cloudSupportedOfLocator() {
+  auto locator = ioc::serviceLocator();
+  if (!locator->isRegistered<app_configuration::AppConfigurationRepository>()) return false;
+  return locator->get<app_configuration::AppConfigurationRepository>()->get().cloudSupported;
+}
+
+AuthenticationSection* authenticationSectionOfLocator(const Theme& theme,
+                                                      std::shared_ptr<const l10n::AppLocalizations> texts,
+                                                      RouteStack* navigator) {
+  auto settings = ioc::serviceLocator()->get<settings::GeneralSettingsServices>();
+  return new AuthenticationSection(theme, std::move(texts), cloudSupportedOfLocator(),
+                                   settings->cloudConnectionEnabledStream(), navigator);
+}
 
 AuthenticationSection::AuthenticationSection(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
                                              bool cloudSupported, Stream<bool> cloudConnectionEnabled,
