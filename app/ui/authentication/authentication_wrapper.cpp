@@ -1,6 +1,8 @@
 #include "ui/authentication/authentication_wrapper.h"
 
 #include <QEvent>
+
+#include <algorithm>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -96,8 +98,11 @@ double AuthenticationLayout::visibleHeight() const {
 
 namespace {
 int naturalHeight(const QWidget* child, int width) {
-  if (child->isHidden()) return 0;
-  return child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
+  // Only a child hidden on purpose takes no room: before the first show every child reads as hidden.
+  if (child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide)) return 0;
+  const int hint = child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
+  // A plain widget of fixed height (the gap) has no size hint of its own.
+  return std::clamp(std::max(hint, 0), child->minimumHeight(), child->maximumHeight());
 }
 }  // namespace
 
