@@ -1,6 +1,7 @@
 #include "ui/app_state_holders.h"
 
 #include "application/env/env.h"
+#include "device_communication/connectivity/usb/kpl_device_categories.h"
 #include "shared/exceptions/state_error.h"
 #include "shared/ioc/service_provider.h"
 
@@ -87,9 +88,30 @@ std::shared_ptr<GeneralSettingsCubit> AppStateHolders::generalSettingsCubit() {
   return generalSettings_;
 }
 
+namespace {
+
+// The folder watch of the debug settings over the program's repositories; none where a part is
+// not registered (a locator of tests).
+std::optional<DebugSettingsExternalProfiles> externalProfilesOfLocator() {
+  auto locator = ioc::serviceLocator();
+  if (!locator->isRegistered<DeviceProfileRepository>() || !locator->isRegistered<UiProfileRepository>() ||
+      !locator->isRegistered<JavaScriptValidator>() || !locator->isRegistered<storage::StoragePathProvider>())
+    return std::nullopt;
+  DebugSettingsExternalProfiles watch;
+  watch.paths = locator->get<storage::StoragePathProvider>();
+  watch.validate = DebugSettingsExternalProfiles::validating(
+      {locator->get<DeviceProfileRepository>(), locator->get<UiProfileRepository>(),
+       locator->get<JavaScriptValidator>(), watch.paths, &usb::KplDeviceCategories::isKplDeviceProfile});
+  if (locator->isRegistered<ErrorLogHandler>()) watch.errorLog = locator->get<ErrorLogHandler>();
+  return watch;
+}
+
+}  // namespace
+
 std::shared_ptr<DebugSettingsCubit> AppStateHolders::debugSettingsCubit() {
   if (!debugSettings_) {
-    debugSettings_ = std::make_shared<DebugSettingsCubit>(ioc::serviceLocator()->get<settings::DebugSettingsService>());
+    debugSettings_ = std::make_shared<DebugSettingsCubit>(ioc::serviceLocator()->get<settings::DebugSettingsService>(),
+                                                          externalProfilesOfLocator());
     debugSettings_->start();
   }
   return debugSettings_;

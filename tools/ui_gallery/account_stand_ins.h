@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "application/use_cases/register/registration.h"
@@ -87,7 +88,10 @@ public:
       std::string) override {
     co_return std::vector<std::pair<CloudJob, report::MidReportData>>(queued);
   }
-  QCoro::Task<int> countUnsentMidReportJobs(std::string) override { co_return queued; }
+  QCoro::Task<int> countUnsentMidReportJobs(std::string) override {
+    if (failCount) throw std::runtime_error("database is locked");
+    co_return queued;
+  }
   QCoro::Task<void> deleteAllMidReportJobs(std::string, std::string) override {
     queued = 0;
     co_return;
@@ -96,6 +100,7 @@ public:
   std::vector<report::MidReportError> lastUploadExceptions() const override { return failures; }
 
   int queued = 0;
+  bool failCount = false;
   std::vector<report::MidReportError> failures;
   BroadcastSubject<bool> changes;
 };
@@ -123,6 +128,28 @@ public:
   }
   BehaviorSubject<usb::ScanMode> modes{usb::ScanMode::ppAndQv};
   BehaviorSubject<int> waitTimes{10};
+};
+
+}  // namespace halvex::stand_ins
+
+#include "application/services/internet/internet_connection_services.h"
+#include "shared/async/completer.h"
+
+namespace halvex::stand_ins {
+
+// A network that is there or not; a held one never answers (a check still running).
+class Internet final : public InternetConnectionServices {
+public:
+  QCoro::Task<bool> isConnected() override {
+    if (held) {
+      auto never = pending.future();
+      co_await never;
+    }
+    co_return connected;
+  }
+  bool connected = true;
+  bool held = false;
+  Completer<void> pending;
 };
 
 }  // namespace halvex::stand_ins

@@ -15,6 +15,9 @@
 #include "ui/authentication/authentication_wrapper.h"
 #include "ui/authentication/login_screen.h"
 #include "ui/licence_agreement/licence_agreement_views.h"
+#include "account_stand_ins.h"
+#include "ui/settings/account_cards.h"
+#include "ui/settings/delete_account_card.h"
 #include "ui/settings/settings_screen.h"
 
 namespace halvex::gallery {
@@ -51,6 +54,10 @@ void driveLogin(QWidget* component, const QString& state) {
     next.loginStatus = cloud::LoginStatus::cloudUnavailable;
   } else if (is(state, "account not activated")) {
     next.loginStatus = cloud::LoginStatus::accountNotActivated;
+  } else if (is(state, "no internet")) {
+    next.loginStatus = cloud::LoginStatus::noInternetConnection;
+  } else if (is(state, "unknown error")) {
+    next.loginStatus = cloud::LoginStatus::unknownError;
   }
   if (!is(state, "empty")) {
     form->emailField()->setText(is(state, "field errors") ? "erika@example" : "erika@example.com");
@@ -117,8 +124,25 @@ QWidget* settingsScreen(const Theme& theme, const QString& state, QWidget* host)
   cards.appVersion = [theme] {
     return new AppVersionCard(theme, *english(), QStringLiteral("Halvex Ovrella"), QStringLiteral("6.10.8+2043"), nullptr);
   };
+  if (is(state, "signed in")) {
+    // The account cards of a signed-in user above and below the others.
+    auto authentication = keep(std::make_shared<stand_ins::Authentication>());
+    authentication->signIn();
+    auto signedIn = keep(std::make_shared<AuthenticationCubit>(authentication, nullptr, nullptr));
+    auto internet = keep(std::make_shared<stand_ins::Internet>());
+    auto launcher = keep(std::make_shared<stand_ins::UrlLauncher>());
+    auto reports = keep(std::make_shared<stand_ins::Reports>());
+    cards.userAccount = [theme, signedIn] { return new UserAccountCard(theme, english(), signedIn, nullptr); };
+    cards.accountSettings = [theme, signedIn, internet, launcher] {
+      return new AccountSettingsCard(theme, english(), signedIn, internet, launcher, "https://bff.example/a");
+    };
+    cards.deleteAccount = [theme, signedIn, authentication, internet, reports, launcher] {
+      return new DeleteAccountCard(theme, english(), signedIn, {authentication, internet, reports, launcher},
+                                   "https://bff.example/d");
+    };
+  }
   auto* screen = new SettingsScreen(theme, cards, host);
-  screen->setMinimumHeight(760);
+  screen->setMinimumHeight(is(state, "signed in") ? 1100 : 760);
   return screen;
 }
 
@@ -130,7 +154,7 @@ void addAuthenticationEntries(std::vector<GalleryEntry>& entries) {
   addSettingsCardEntries(entries);
   entries.push_back({"LoginScreen",
                      {"empty", "field errors", "wrong password", "signing in", "too many requests", "cloud unavailable",
-                      "account not activated"},
+                      "account not activated", "no internet", "unknown error"},
                      true, loginScreen, driveLogin});
   entries.push_back({"AuthenticationWrapper", {"signed out", "signed out, cloud off", "signed in"}, true, wrapper,
                      [](QWidget*, const QString&) { settle(); }});
@@ -153,7 +177,8 @@ void addAuthenticationEntries(std::vector<GalleryEntry>& entries) {
                        return box;
                      },
                      askDecline});
-  entries.push_back({"SettingsScreen", {"general", "disable cloud dialog", "no cloud support"}, true, settingsScreen,
+  entries.push_back({"SettingsScreen", {"general", "disable cloud dialog", "no cloud support", "signed in"}, true,
+                     settingsScreen,
                      [](QWidget* component, const QString& state) {
                        settle();
                        if (!is(state, "disable cloud dialog")) return;

@@ -1,6 +1,7 @@
 // The registration screen and the account and debug cards of the settings, on stand-ins.
 #include <QApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 
 #include "account_stand_ins.h"
@@ -21,6 +22,12 @@
 #include "ui/settings/qv_channel_configuration.h"
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "settings_stand_ins.h"
+#include "connect_stand_ins.h"
+#include "ui/settings/delete_account_card.h"
+#include "ui/settings/unit_settings.h"
+#include "ui/settings/usb_gateway_settings_card.h"
+#include "halvex_ui_library/list_item/list_item.h"
+#include "shared/async/tasks.h"
 
 namespace halvex::gallery {
 namespace {
@@ -58,7 +65,14 @@ void driveRegister(QWidget* component, const QString& state) {
     cubit->onJobFunctionInputUnfocused(input);
     cubit->onCaptchaInputUnfocused(input);
   }
-  if (is(state, "ready to register")) {
+  if (is(state, "registering") || is(state, "registered") || is(state, "registration failed")) {
+    RegisterState next = screen->cubit()->state();
+    next.registerRequestIsBeingProcessed = is(state, "registering");
+    next.showRegistrationSuccessfulToast = is(state, "registered");
+    next.showRegistrationUnsuccessfulToast = is(state, "registration failed");
+    screen->cubit()->emitState(next);
+  }
+  if (is(state, "ready to register") || is(state, "registering")) {
     auto* form = screen->form();
     form->field(RegisterForm::Field::firstName)->setText("Ina");
     form->field(RegisterForm::Field::lastName)->setText("Staller");
@@ -93,6 +107,83 @@ QWidget* userAccountCard(const Theme& theme, const QString& state, QWidget* host
     busy.isLogoutRequestBeingProcessed = true;
     cubit->emitState(busy);
   }
+  // The one-shot signals: each raises its toast.
+  if (is(state, "sign-out failed") || is(state, "outbox not counted") || is(state, "signed out by the cloud")) {
+    AuthenticationState signal = cubit->state();
+    signal.logoutFailed = is(state, "sign-out failed");
+    signal.countingPendingReportsFailed = is(state, "outbox not counted");
+    signal.remoteLogout = is(state, "signed out by the cloud");
+    signal.numberOfPendingReports = 1;
+    cubit->emitState(signal);
+  }
+  return card;
+}
+
+QWidget* accountSettingsCard(const Theme& theme, const QString& state, QWidget* host) {
+  auto authentication = keep(std::make_shared<stand_ins::Authentication>());
+  authentication->signIn();
+  auto cubit = keep(std::make_shared<AuthenticationCubit>(authentication, nullptr, nullptr));
+  auto internet = keep(std::make_shared<stand_ins::Internet>());
+  internet->connected = !is(state, "no internet");
+  auto* card = new AccountSettingsCard(theme, english(), cubit, internet, keep(std::make_shared<stand_ins::UrlLauncher>()),
+                                       "https://bff.example/redirect/account-settings", host);
+  card->setMinimumHeight(420);
+  return card;
+}
+
+void driveAccountSettings(QWidget* component, const QString& state) {
+  settle();
+  if (is(state, "no internet")) fireAndForget(static_cast<AccountSettingsCard*>(component)->handleTap());
+  settle();
+}
+
+QWidget* deleteAccountCard(const Theme& theme, const QString& state, QWidget* host) {
+  auto authentication = keep(std::make_shared<stand_ins::Authentication>());
+  authentication->signIn();
+  auto cubit = keep(std::make_shared<AuthenticationCubit>(authentication, nullptr, nullptr));
+  auto internet = keep(std::make_shared<stand_ins::Internet>());
+  internet->connected = !is(state, "no internet");
+  internet->held = is(state, "checking");
+  auto reports = keep(std::make_shared<stand_ins::Reports>());
+  reports->queued = is(state, "confirm, three reports") ? 3 : 0;
+  reports->failCount = is(state, "outbox not counted");
+  auto* card = new DeleteAccountCard(theme, english(), cubit,
+                                     {authentication, internet, reports, keep(std::make_shared<stand_ins::UrlLauncher>())},
+                                     "https://bff.example/redirect/delete-account", host);
+  card->setMinimumHeight(420);
+  // The check still running is answered once the shot is taken, so that it ends.
+  if (internet->held) QObject::connect(host, &QObject::destroyed, [internet] { internet->pending.complete(); });
+  return card;
+}
+
+void driveDeleteAccount(QWidget* component, const QString& state) {
+  settle();
+  if (!is(state, "signed in")) static_cast<DeleteAccountCard*>(component)->body()->cubit()->handleDialog();
+  settle();
+}
+
+QWidget* usbGatewayCard(const Theme& theme, const QString&, QWidget* host) {
+  auto cubit = keep(std::make_shared<UsbGatewaySettingsCardCubit>(stand_ins::closedConnectorHandler(),
+                                                                  keep(std::make_shared<stand_ins::NoGateways>())));
+  cubit->emitState({true, "Halvex YKN (COM3)"});
+  auto* box = new QWidget(host);
+  auto* column = new QVBoxLayout(box);
+  column->addWidget(new UsbGatewaySettingsCard(theme, english(), cubit, [] {}));
+  column->addStretch(1);
+  return box;
+}
+
+QWidget* unitCard(const Theme& theme, const QString& state, QWidget* host) {
+  auto cubit = keep(std::make_shared<SettingsCubit>(nullptr));
+  SettingsState units;
+  for (auto category : units::adjustableUnitCategories()) {
+    auto unit = units::defaultUnit(category);
+    if (is(state, "chosen units") && category == units::UnitCategory::temperature) unit = units::Unit::degreeFahrenheit;
+    if (is(state, "chosen units") && category == units::UnitCategory::airFlow) unit = units::choosableUnits(category).back();
+    units.units.emplace_back(category, unit);
+  }
+  cubit->emitState(units);
+  auto* card = new UnitSettingsCard(theme, english(), cubit, host);
   return card;
 }
 
@@ -103,7 +194,18 @@ QWidget* debugCard(const Theme& theme, const QString& state, QWidget* host) {
   auto cubit = keep(std::make_shared<DebugSettingsCubit>(settings));
   cubit->start();
   settle();
-  return new DebugSettingsCard(theme, english(), cubit, host);
+  auto* card = new DebugSettingsCard(theme, english(), cubit, host);
+  if (is(state, "external profiles failed")) {
+    // As after a check of the external profiles folder: the dialog lists the failed files.
+    DebugSettingsState checked = cubit->state();
+    checked.loadExternalProfiles = true;
+    checked.externalProfileErrors = {{"PROFILE_DDV_09_BROKEN.xml", {"Device Profile is not a valid XML file."}},
+                                     {"PROFILE_DDV_09_BROKEN.yaml",
+                                      {"UI Profile does not have a corresponding Device Profile."}}};
+    cubit->emitState(checked);
+  }
+  card->setMinimumHeight(760);
+  return card;
 }
 
 QWidget* outboxCard(const Theme& theme, const QString& state, QWidget* host) {
@@ -165,10 +267,25 @@ QWidget* channelCard(const Theme& theme, const QString& state, QWidget* host) {
 }  // namespace
 
 void addSettingsCardEntries(std::vector<GalleryEntry>& entries) {
-  entries.push_back({"RegisterScreen", {"empty", "field errors", "ready to register", "captcha error"}, true,
+  entries.push_back({"RegisterScreen",
+                     {"empty", "field errors", "ready to register", "captcha error", "registering", "registered",
+                      "registration failed"},
+                     true,
                      registerScreen, driveRegister});
-  entries.push_back({"UserAccountCard", {"signed in", "signing out", "log out question", "signed out"}, true,
-                     userAccountCard, [](QWidget*, const QString&) { settle(); }});
+  entries.push_back({"UserAccountCard",
+                     {"signed in", "signing out", "log out question", "signed out", "sign-out failed",
+                      "outbox not counted", "signed out by the cloud"},
+                     true, userAccountCard, [](QWidget*, const QString&) { settle(); }});
+  entries.push_back({"AccountSettingsCard", {"signed in", "no internet"}, true, accountSettingsCard,
+                     driveAccountSettings});
+  entries.push_back({"DeleteAccountCard",
+                     {"signed in", "checking", "confirm, no reports", "confirm, three reports", "no internet",
+                      "outbox not counted"},
+                     true, deleteAccountCard, driveDeleteAccount});
+  entries.push_back({"UsbGatewaySettingsCard", {"gateway open"}, true, usbGatewayCard,
+                     [](QWidget*, const QString&) { settle(); }});
+  entries.push_back({"UnitSettingsCard", {"default units", "chosen units"}, true, unitCard,
+                     [](QWidget*, const QString&) { settle(); }});
   entries.push_back({"ReportOutboxCard", {"empty", "one report", "uploading", "upload failed"}, true, outboxCard,
                      [](QWidget*, const QString&) { settle(); }});
   entries.push_back({"DemoModeSettingsWidget", {"demo off", "demo on", "expert mode"}, true, demoPage,
@@ -182,7 +299,7 @@ void addSettingsCardEntries(std::vector<GalleryEntry>& entries) {
                          row->sizeAnimation()->setCurrentTime(row->sizeAnimation()->duration());
                        settle();
                      }});
-  entries.push_back({"DebugSettingsCard", {"debug mode", "log to files"}, true, debugCard,
+  entries.push_back({"DebugSettingsCard", {"debug mode", "log to files", "external profiles failed"}, true, debugCard,
                      [](QWidget*, const QString&) { settle(); }});
 }
 

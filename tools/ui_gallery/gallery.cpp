@@ -3,6 +3,7 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QEnterEvent>
 #include <QFile>
 #include <QVBoxLayout>
@@ -104,6 +105,7 @@ QStringList renderGallery(const QString& folder, int shard, int shards) {
       "img{max-width:100%;border:1px solid #ddd}</style></head><body><h1>Component gallery</h1>\n");
   QString currentComponent;
   int position = -1;
+  const QRegularExpression only(qEnvironmentVariable("HALVEX_GALLERY_ONLY"));
   for (const GalleryShot& shot : plannedShots()) {
     const GalleryEntry* entry = nullptr;
     for (const GalleryEntry& e : catalogue())
@@ -117,6 +119,8 @@ QStringList renderGallery(const QString& folder, int shard, int shards) {
                  .arg(shot.fileName(), shot.state.toHtmlEscaped(),
                       shot.widthClass.isEmpty() ? QString() : QStringLiteral(" · ") + shot.widthClass);
     if (++position % shards != shard) continue;
+    // HALVEX_GALLERY_ONLY=<pattern>: only the components whose name matches (a quick look by hand).
+    if (!only.pattern().isEmpty() && !only.match(shot.component).hasMatch()) continue;
     QWidget host;
     host.setAttribute(Qt::WA_DontShowOnScreen);
     QPalette palette = host.palette();

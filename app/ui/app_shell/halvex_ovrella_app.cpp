@@ -1,5 +1,7 @@
 #include "ui/app_shell/halvex_ovrella_app.h"
 
+#include "ui/authentication/authentication_wrapper.h"
+
 #include <QVBoxLayout>
 
 #include "application/services/help_resources_service/help_resources_service.h"
@@ -45,14 +47,6 @@ std::shared_ptr<const l10n::AppLocalizations> systemLanguageTexts() {
 }
 
 namespace {
-
-// The DEBUG banner's tap: shows or hides the statistics overlay.
-QCoro::Task<void> toggleStatsForNerds(std::shared_ptr<settings::DebugSettingsService> settings) {
-  auto reading = settings->getStatsForNerds();
-  const bool on = co_await std::move(reading);
-  auto writing = settings->setStatsForNerds(!on);
-  co_await std::move(writing);
-}
 
 // The signed-in user's events from the cloud, through a feed client of this worker.
 QCoro::Task<Result<std::vector<cloud::Feed>, cloud::CloudError>> fetchFeeds() {
@@ -195,8 +189,10 @@ QWidget* HalvexOvrellaApp::buildRoute(const std::string& name, const RouteArgume
       debugData_ = DebugDataCubit::create(
           locator->get<DebugDataService>(),
           storedThenChanges([debugSettings] { return debugSettings->getStatsForNerds(); }, debugSettings->statsForNerdsStream()));
+    auto debugSettingsCubit = holders_->debugSettingsCubit();
     new DebugDataWidget(theme_, texts_, debugData_,
-                        [debugSettings] { fireAndForget(debugSettings->setStatsForNerds(false)); }, mainScreen_);
+                        [debugSettingsCubit] { fireAndForget(debugSettingsCubit->setStatsForNerds(false)); },
+                        mainScreen_);
   }
   if (locator->isRegistered<ble::BleGatewayManager>()) {
     new BleLowBatteryToastWidget(std::make_shared<BleLowBatteryToastCubit>(locator->get<ble::BleGatewayManager>()),
@@ -223,8 +219,9 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   }
   closeGateways.push_back([usb] { return usb->switchGateway(); });
   d.onConnectDevice = [screen = d.screen, closeGateways] { fireAndForget(connectDeviceReset(screen, closeGateways)); };
-  auto debugSettings = locator->get<settings::DebugSettingsService>();
-  d.toggleStatistics = [debugSettings] { fireAndForget(toggleStatsForNerds(debugSettings)); };
+  // Through the one debug settings holder, so the settings card's switch follows the banner's tap.
+  auto debugSettings = holders_->debugSettingsCubit();
+  d.toggleStatistics = [debugSettings] { fireAndForget(debugSettings->toggleStatsForNerds()); };
   d.showVersionCheckerRoute = [this] { root_.pushReplacementNamed("/version-checker"); };
   auto versionCubit = holders_->versionCheckerCubit();
   d.versionCheckerDialog = [this, versionCubit](std::function<void()> close) -> QWidget* {
@@ -274,13 +271,18 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
       logging::LoggerFactoryInstance::getLoggerByName("HomeTabNavigator")
           ->warning("No page for the route {Route} yet; showing the home screen", {name});
     }
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(maintenanceCard());
-    column->addWidget(connectHub());
-    column->addStretch(1);
-    return new ResponsiveHorizontalPadding(page);
+    // The home screen: maintenance notice above the connect hub, with the sign-in invitation below
+    // them while nobody is signed in.
+    auto content = [maintenanceCard, connectHub]() -> QWidget* {
+      auto* page = new QWidget;
+      auto* column = new QVBoxLayout(page);
+      column->setContentsMargins(0, 0, 0, 0);
+      column->addWidget(maintenanceCard());
+      column->addWidget(connectHub());
+      return page;
+    };
+    auto section = [this, homeStack]() -> QWidget* { return authenticationSectionOfLocator(theme_, texts_, homeStack); };
+    return new AuthenticationWrapper(holders_->authenticationCubit(), content, section);
   };
   auto authentication = locator->get<cloud::AuthenticationService>();
   FeedControllerFactory feeds([] { return fetchFeeds(); });

@@ -1,6 +1,8 @@
 #include "ui/authentication/authentication_wrapper.h"
 
 #include <QEvent>
+
+#include <algorithm>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -9,6 +11,9 @@
 #include "halvex_ui_library/layouts/halvex_paragraph.h"
 #include "halvex_ui_library/layouts/horizontally_centered_layout.h"
 #include "halvex_ui_library/list_item/list_item.h"
+#include "application/repositories/app_configuration_repository.h"
+#include "application/use_cases/settings/general_settings/general_settings_services.h"
+#include "shared/ioc/service_provider.h"
 #include "ui/common/common_widgets.h"
 
 namespace halvex::ui {
@@ -18,6 +23,20 @@ using namespace ui_library;
 namespace {
 QWidget* centred(QWidget* child) { return new ResponsiveHorizontalPadding(new HorizontallyCenteredLayout(child)); }
 }  // namespace
+
+bool cloudSupportedOfLocator() {
+  auto locator = ioc::serviceLocator();
+  if (!locator->isRegistered<app_configuration::AppConfigurationRepository>()) return false;
+  return locator->get<app_configuration::AppConfigurationRepository>()->get().cloudSupported;
+}
+
+AuthenticationSection* authenticationSectionOfLocator(const Theme& theme,
+                                                      std::shared_ptr<const l10n::AppLocalizations> texts,
+                                                      RouteStack* navigator) {
+  auto settings = ioc::serviceLocator()->get<settings::GeneralSettingsServices>();
+  return new AuthenticationSection(theme, std::move(texts), cloudSupportedOfLocator(),
+                                   settings->cloudConnectionEnabledStream(), navigator);
+}
 
 AuthenticationSection::AuthenticationSection(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
                                              bool cloudSupported, Stream<bool> cloudConnectionEnabled,
@@ -79,8 +98,11 @@ double AuthenticationLayout::visibleHeight() const {
 
 namespace {
 int naturalHeight(const QWidget* child, int width) {
-  if (child->isHidden()) return 0;
-  return child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
+  // Only a child hidden on purpose takes no room: before the first show every child reads as hidden.
+  if (child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide)) return 0;
+  const int hint = child->hasHeightForWidth() ? child->heightForWidth(width) : child->sizeHint().height();
+  // A plain widget of fixed height (the gap) has no size hint of its own.
+  return std::clamp(std::max(hint, 0), child->minimumHeight(), child->maximumHeight());
 }
 }  // namespace
 

@@ -36,6 +36,14 @@ private:
   Subscription cloudConnection_;
 };
 
+// Whether the build supports the cloud (its app configuration); false without one.
+bool cloudSupportedOfLocator();
+// The invitation as the program shows it: cloud support and the cloud connection setting of the
+// service locator.
+AuthenticationSection* authenticationSectionOfLocator(const ui_library::Theme& theme,
+                                                      std::shared_ptr<const l10n::AppLocalizations> texts,
+                                                      RouteStack* navigator);
+
 // Lays its children out one below the other and moves the last one down to the bottom of the
 // visible area (the window's height less header and navigation bar) when they all fit.
 class AuthenticationLayout final : public QWidget {

@@ -161,7 +161,8 @@ void LoginForm::rebuildLoginButton(bool busy) {
   next->setObjectName("loginButton");
   next->setProperty("busy", busy);
   auto* column = static_cast<QVBoxLayout*>(email_->parentWidget()->layout());
-  column->replaceWidget(loginButton_, next);
+  // The layout hands back the old button's item: ours to delete.
+  delete column->replaceWidget(loginButton_, next);
   // The old button may be the one whose press got us here.
   loginButton_->hide();
   loginButton_->deleteLater();

@@ -23,6 +23,17 @@ int windowWidthOf(const QWidget* widget) {
   return window != nullptr ? window->width() : widget->width();
 }
 
+void showWithinParent(QWidget* widget, bool shown) {
+  if (!shown) {
+    widget->hide();
+  } else if (widget->parentWidget()) {
+    widget->show();
+  } else {
+    // Not explicitly hidden any more: the widget shows with its future parent.
+    widget->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+  }
+}
+
 ResponsiveHorizontalPadding::ResponsiveHorizontalPadding(QWidget* child, QWidget* parent)
     : QWidget(parent), child_(child) {
   auto* layout = new QVBoxLayout(this);

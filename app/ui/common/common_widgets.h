@@ -22,6 +22,10 @@ inline QString qtext(std::string_view text) {
 // The width of the window a widget stands in (its own width before it is shown in one).
 int windowWidthOf(const QWidget* widget);
 
+// Shows or hides a widget that may still lack its parent: one without a parent is only marked
+// to show with the parent it gets (showing it would open a window of its own).
+void showWithinParent(QWidget* widget, bool shown);
+
 // Pads its child left and right by the page padding of the window's width.
 class ResponsiveHorizontalPadding final : public QWidget {
   Q_OBJECT

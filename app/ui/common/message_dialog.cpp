@@ -9,6 +9,7 @@
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
 #include "halvex_ui_library/theme/colors.h"
+#include "ui/common/common_widgets.h"
 
 namespace halvex::ui {
 
@@ -51,6 +52,13 @@ HalvexDialog* messageDialog(const Theme& theme, MessageDialogKind kind, QString 
     case MessageDialogKind::info: break;
   }
   return HalvexDialog::info(theme, std::move(title), content, options);
+}
+
+HalvexDialog* noInternetConnectionDialog(const Theme& theme, const l10n::AppLocalizations& t,
+                                         std::function<void()> onRetry, std::function<void()> onCancel) {
+  return messageDialog(theme, MessageDialogKind::warning, qtext(t.noInternetConnectionTitle()),
+                       qtext(t.noInternetConnectionContent()), {qtext(t.retry()), std::move(onRetry)},
+                       MessageDialogButton{qtext(t.cancel()), std::move(onCancel)});
 }
 
 }  // namespace halvex::ui

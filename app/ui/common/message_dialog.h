@@ -6,6 +6,7 @@
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/dialog/halvex_dialog.h"
 #include "halvex_ui_library/theme/theme.h"
+#include "l10n/app_localizations.h"
 
 namespace halvex::ui {
 
@@ -28,5 +29,9 @@ ui_library::HalvexDialog* messageDialog(const ui_library::Theme& theme, MessageD
                                         QString text, MessageDialogButton primary,
                                         std::optional<MessageDialogButton> secondary = std::nullopt,
                                         std::function<void()> onClose = nullptr);
+
+// "No Internet connection" (a warning) with "Retry" and "Cancel".
+ui_library::HalvexDialog* noInternetConnectionDialog(const ui_library::Theme& theme, const l10n::AppLocalizations& t,
+                                                     std::function<void()> onRetry, std::function<void()> onCancel);
 
 }  // namespace halvex::ui

@@ -301,7 +301,7 @@ void RegisterForm::render(const RegisterState& state) {
     options.isDisabled = disabled;
     auto* next = new PrimaryButton(theme_, options);
     next->setObjectName("registerButton");
-    layout()->replaceWidget(register_, next);
+    delete layout()->replaceWidget(register_, next);  // the old item is ours
     next->show();
     register_->hide();
     register_->deleteLater();

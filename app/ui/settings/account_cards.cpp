@@ -1,11 +1,14 @@
 #include "ui/settings/account_cards.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
+#include "halvex_ui_library/list_item/list_item.h"
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
 #include "ui/common/lifecycle_animation.h"
@@ -126,6 +129,83 @@ void UserAccountCard::showLogoutDialog(int pendingReports) {
                               },
                               true},
                              MessageDialogButton{qtext(t.cancel()), [popup] { popup->remove(); }}));
+}
+
+AccountSettingsCard::AccountSettingsCard(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
+                                         std::shared_ptr<AuthenticationCubit> authentication,
+                                         std::shared_ptr<InternetConnectionServices> internet,
+                                         std::shared_ptr<UrlLauncher> launcher, std::string accountSettingsUrl,
+                                         QWidget* parent)
+    : QWidget(parent),
+      theme_(theme),
+      texts_(std::move(texts)),
+      authentication_(std::move(authentication)),
+      internet_(std::move(internet)),
+      launcher_(std::move(launcher)),
+      accountSettingsUrl_(std::move(accountSettingsUrl)) {
+  setObjectName("accountSettingsCard");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  follow(authentication_->state().isAuthenticated);
+  states_ = authentication_->stream().listen(
+      [this](const AuthenticationState& state) { follow(state.isAuthenticated); });
+}
+
+AccountSettingsCard::~AccountSettingsCard() {
+  states_.cancel();
+  if (popup_) popup_->remove();
+}
+
+void AccountSettingsCard::follow(bool authenticated) {
+  if (authenticated && !row_) {
+    ListItemOptions options;
+    options.position = ListItemPosition::standalone;
+    options.title = qtext(texts_->accountSettings());
+    options.trailingIcon = new HalvexIcon(HalvexIcons::rightArrow, 32);
+    options.onTap = [this] { fireAndForget(handleTap()); };
+    row_ = new ListItem(theme_, options);
+    row_->setObjectName("accountSettingsRow");
+    layout()->addWidget(row_);
+  } else if (!authenticated && row_) {
+    layout()->removeWidget(row_);
+    row_->hide();
+    row_->deleteLater();
+    row_ = nullptr;
+  }
+  showWithinParent(this, authenticated);
+}
+
+QCoro::Task<void> AccountSettingsCard::handleTap() {
+  if (busy_) co_return;
+  busy_ = true;
+  QPointer<AccountSettingsCard> self(this);
+  auto internet = internet_;
+  auto launcher = launcher_;
+  const std::string url = accountSettingsUrl_;
+  auto checking = internet->isConnected();
+  const bool connected = co_await std::move(checking);
+  if (!self) co_return;
+  if (connected) {
+    auto opening = launcher->launch(url);
+    co_await std::move(opening);
+    if (!self) co_return;
+  } else {
+    showNoInternetConnectionDialog();
+  }
+  busy_ = false;
+}
+
+void AccountSettingsCard::showNoInternetConnectionDialog() {
+  if (!popup_) popup_ = HalvexPopup::of(this, theme_);
+  HalvexPopup* popup = popup_.get();
+  QPointer<AccountSettingsCard> self(this);
+  popup_->show(noInternetConnectionDialog(
+      theme_, *texts_,
+      [self, popup] {
+        popup->remove();
+        if (self) fireAndForget(self->handleTap());
+      },
+      [popup] { popup->remove(); }));
 }
 
 }  // namespace halvex::ui

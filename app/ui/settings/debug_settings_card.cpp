@@ -2,7 +2,11 @@
 
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <utility>
+
 #include "halvex_ui_library/cards/halvex_card.h"
+#include "ui/connect_hub/external_profiles_dialog.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/switch/halvex_switch.h"
 #include "shared/async/tasks.h"
@@ -19,11 +23,40 @@ DebugSettingsCard::DebugSettingsCard(const Theme& theme, std::shared_ptr<const l
   setObjectName("debugSettingsCard");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  rebuild(cubit_->state());
-  states_ = cubit_->stream().listen([this](const DebugSettingsState& state) { rebuild(state); });
+  shown_ = cubit_->state();
+  rebuild(shown_);
+  states_ = cubit_->stream().listen([this](const DebugSettingsState& state) {
+    const DebugSettingsState previous = std::exchange(shown_, state);
+    if (!sameSwitches(previous, state)) rebuild(state);
+    reactToExternalProfiles(previous, state);
+  });
 }
 
-DebugSettingsCard::~DebugSettingsCard() { states_.cancel(); }
+DebugSettingsCard::~DebugSettingsCard() {
+  states_.cancel();
+  if (popup_) popup_->remove();
+}
+
+bool DebugSettingsCard::sameSwitches(const DebugSettingsState& a, const DebugSettingsState& b) {
+  auto flags = [](const DebugSettingsState& s) {
+    return std::tuple(s.debugMode, s.loadExternalProfiles, s.alwaysReadAfterWrite, s.logToSystem, s.logToFiles,
+                      s.showLogOnErrors, s.statsForNerds, s.enable9600Baud, s.showRawData);
+  };
+  return flags(a) == flags(b);
+}
+
+void DebugSettingsCard::reactToExternalProfiles(const DebugSettingsState& previous, const DebugSettingsState& state) {
+  const bool checkedAgain = !previous.externalProfileChanges.empty() && state.externalProfileChanges.empty();
+  if (previous.externalProfileErrors == state.externalProfileErrors && !checkedAgain) return;
+  if (popup_) popup_->remove();
+  if (state.externalProfileErrors.empty()) return;
+  if (!popup_) popup_ = HalvexPopup::of(this, theme_);
+  HalvexPopup* popup = popup_.get();
+  const QWidget* window = this->window();
+  popup_->show(makeExternalProfilesCouldNotBeLoadedDialog(theme_, *texts_, state.externalProfileErrors,
+                                                          [popup] { popup->remove(); },
+                                                          window ? window->height() : height()));
+}
 
 HalvexSwitch* DebugSettingsCard::switchOf(const QString& label) const {
   for (const auto& [text, control] : switches_)
@@ -40,7 +73,7 @@ void DebugSettingsCard::rebuild(const DebugSettingsState& state) {
     content_ = nullptr;
   }
   switches_.clear();
-  setVisible(state.debugMode);
+  showWithinParent(this, state.debugMode);
   if (!state.debugMode) return;
   const auto& t = *texts_;
   auto* body = new QWidget;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "halvex_ui_library/overlays/halvex_popup.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
 #include "shared/async/stream.h"
@@ -14,7 +15,8 @@ class HalvexSwitch;
 
 namespace halvex::ui {
 
-// The debug switches; the whole card shows only while debug mode is on.
+// The debug switches; the whole card shows only while debug mode is on. Failed external profiles
+// are listed in a dialog after each check whose result differs or that followed changes.
 class DebugSettingsCard final : public QWidget {
   Q_OBJECT
 public:
@@ -23,15 +25,20 @@ public:
   ~DebugSettingsCard() override;
   // The switch of a row by its label; null when the row is not shown.
   ui_library::HalvexSwitch* switchOf(const QString& label) const;
+  ui_library::HalvexPopup* popup() const { return popup_.get(); }
 
 private:
   void rebuild(const DebugSettingsState& state);
+  static bool sameSwitches(const DebugSettingsState& a, const DebugSettingsState& b);
+  void reactToExternalProfiles(const DebugSettingsState& previous, const DebugSettingsState& state);
 
   ui_library::Theme theme_;
   std::shared_ptr<const l10n::AppLocalizations> texts_;
   std::shared_ptr<DebugSettingsCubit> cubit_;
   QWidget* content_ = nullptr;
   std::vector<std::pair<QString, ui_library::HalvexSwitch*>> switches_;
+  DebugSettingsState shown_;
+  std::unique_ptr<ui_library::HalvexPopup> popup_;
   Subscription states_;
 };
 

@@ -136,7 +136,7 @@ void QvChannelConfigurationCardContent::rebuild(const QvChannelConfigurationStat
   list->setProperty("selected", selected);
   auto* column = static_cast<QVBoxLayout*>(content_->layout());
   if (modes_) {
-    column->replaceWidget(modes_, list);
+    delete column->replaceWidget(modes_, list);  // the old item is ours
     modes_->hide();
     modes_->deleteLater();
   } else {

@@ -7,7 +7,10 @@
 #include "shared/platform_information/app_information_provider.h"
 #include "ui/common/common_widgets.h"
 #include "ui/authentication/authentication_wrapper.h"
+#include "application/env/env.h"
 #include "ui/settings/account_cards.h"
+#include "ui/settings/delete_account_card.h"
+#include "ui/settings/usb_gateway_settings_card.h"
 #include "ui/settings/debug_settings_card.h"
 #include "ui/settings/report_outbox.h"
 #include "ui/settings/unit_settings.h"
@@ -28,12 +31,6 @@ namespace halvex::ui {
 std::string fullVersionText() { return env::SharedEnv::appVersion() + "+" + env::SharedEnv::buildNumber(); }
 
 namespace {
-
-bool cloudSupported() {
-  auto locator = ioc::serviceLocator();
-  if (!locator->isRegistered<app_configuration::AppConfigurationRepository>()) return false;
-  return locator->get<app_configuration::AppConfigurationRepository>()->get().cloudSupported;
-}
 
 // The public ICP filing registry of the mainland-China editions.
 const std::string kIcpRegistryUrl = "https://beian.miit.gov.cn/";
@@ -61,7 +58,7 @@ void openLicenseAgreementForReading(const SettingsTabContext& c, std::shared_ptr
 QWidget* settingsScreen(const SettingsTabContext& c) {
   auto locator = ioc::serviceLocator();
   SettingsScreenCards cards;
-  cards.cloudSupported = cloudSupported();
+  cards.cloudSupported = cloudSupportedOfLocator();
   cards.generalSettings = [c, supported = cards.cloudSupported]() -> QWidget* {
     GeneralSettingsCardActions actions;
     RouteStack* navigator = c.navigator;
@@ -120,11 +117,33 @@ QWidget* settingsScreen(const SettingsTabContext& c) {
   cards.debugSettings = [c]() -> QWidget* {
     return new DebugSettingsCard(c.theme, c.texts, c.holders->debugSettingsCubit());
   };
-  cards.userAccount = [c, supported = cards.cloudSupported]() -> QWidget* {
-    auto settings = ioc::serviceLocator()->get<settings::GeneralSettingsServices>();
-    return new UserAccountCard(c.theme, c.texts, c.holders->authenticationCubit(), [c, supported, settings] {
-      return new AuthenticationSection(c.theme, c.texts, supported, settings->cloudConnectionEnabledStream(), c.navigator);
+  cards.userAccount = [c]() -> QWidget* {
+    return new UserAccountCard(c.theme, c.texts, c.holders->authenticationCubit(),
+                               [c] { return authenticationSectionOfLocator(c.theme, c.texts, c.navigator); });
+  };
+  cards.usbGatewaySettings = [c]() -> QWidget* {
+    auto locator = ioc::serviceLocator();
+    if (!locator->isRegistered<usb::UsbDeviceConnectorHandler>() || !locator->isRegistered<usb::UsbGatewayScanner>())
+      return nullptr;
+    auto cubit = std::make_shared<UsbGatewaySettingsCardCubit>(locator->get<usb::UsbDeviceConnectorHandler>(),
+                                                               locator->get<usb::UsbGatewayScanner>());
+    RouteStack* navigator = c.navigator;
+    return new UsbGatewaySettingsCard(c.theme, c.texts, cubit, [navigator] {
+      if (navigator) navigator->pushNamed("/usb_gateway_settings");
     });
+  };
+  cards.accountSettings = [c]() -> QWidget* {
+    auto locator = ioc::serviceLocator();
+    return new AccountSettingsCard(c.theme, c.texts, c.holders->authenticationCubit(),
+                                   locator->get<InternetConnectionServices>(), locator->get<UrlLauncher>(),
+                                   env::HalvexUrls::redirectAccountSettingsUrl());
+  };
+  cards.deleteAccount = [c]() -> QWidget* {
+    auto locator = ioc::serviceLocator();
+    AccountCardServices services{locator->get<cloud::AuthenticationService>(), locator->get<InternetConnectionServices>(),
+                                 locator->get<report::ReportService>(), locator->get<UrlLauncher>()};
+    return new DeleteAccountCard(c.theme, c.texts, c.holders->authenticationCubit(), std::move(services),
+                                 env::HalvexUrls::redirectDeleteAccountUrl());
   };
   return new SettingsScreen(c.theme, cards);
 }

@@ -2,6 +2,12 @@
 
 namespace halvex::ui {
 
+bool openUsbGatewayWentAway(const usb::UsbDeviceConnectorHandler& handler,
+                            const usb::UsbGatewayChangeNotification& change) {
+  const auto& selected = handler.selectedGateway();
+  return !selected || (!change.added && selected->comPort == change.gateway.comPort);
+}
+
 UsbGatewaySettingsCubit::UsbGatewaySettingsCubit(std::shared_ptr<usb::UsbDeviceConnectorHandler> handler,
                                                  std::shared_ptr<usb::UsbGatewayScanner> scanner)
     : SafeCubit(UsbGatewaySettingsState{}), handler_(std::move(handler)) {
@@ -9,10 +15,7 @@ UsbGatewaySettingsCubit::UsbGatewaySettingsCubit(std::shared_ptr<usb::UsbDeviceC
       [this](const std::shared_ptr<usb::UsbDeviceConnector>& connector) { showConnector(connector); });
   gatewaySubscription_ = scanner->notifyChanges({usb::UsbGatewayType::ykn, usb::UsbGatewayType::halvexLink})
                              .listen([this](const usb::UsbGatewayChangeNotification& change) {
-                               const auto& selected = handler_->selectedGateway();
-                               const bool openOneRemoved =
-                                   !change.added && selected && selected->comPort == change.gateway.comPort;
-                               if (openOneRemoved || !selected) {
+                               if (openUsbGatewayWentAway(*handler_, change)) {
                                  auto next = state();
                                  next.closeMe = true;
                                  emitState(next);

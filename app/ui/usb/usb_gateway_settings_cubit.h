@@ -9,6 +9,11 @@
 
 namespace halvex::ui {
 
+// True when a gateway notification means the open gateway is gone: it was unplugged, or no
+// gateway is selected any more (closed, or switched for another).
+bool openUsbGatewayWentAway(const usb::UsbDeviceConnectorHandler& handler,
+                            const usb::UsbGatewayChangeNotification& change);
+
 struct UsbGatewaySettingsState {
   std::optional<std::string> firmwareVersion = std::string();
   std::optional<std::string> name = std::string();

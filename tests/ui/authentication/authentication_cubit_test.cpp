@@ -8,37 +8,6 @@ namespace {
 
 using ui::AuthenticationState;
 
-// The outbox whose count fails: what sign-out must not take for "no reports".
-class UncountableReports final : public report::ReportService {
-public:
-  explicit UncountableReports(std::shared_ptr<report::ReportService> real) : real_(std::move(real)) {}
-  QCoro::Task<Result<report::ReportIdentification, report::MidReportError>> uploadMidReport(report::MidReportData r) override {
-    return real_->uploadMidReport(std::move(r));
-  }
-  QCoro::Task<std::optional<report::MidReportQueuingError>> scheduleMidReportUpload(report::MidReportData r) override {
-    return real_->scheduleMidReportUpload(std::move(r));
-  }
-  QCoro::Task<bool> publishAndCleanupMidReportJobs(std::optional<std::string> id) override {
-    return real_->publishAndCleanupMidReportJobs(std::move(id));
-  }
-  QCoro::Task<std::optional<std::vector<std::pair<CloudJob, report::MidReportData>>>> loadUnsentMidReportJobs(
-      std::string) override {
-    co_return std::nullopt;
-  }
-  QCoro::Task<int> countUnsentMidReportJobs(std::string) override {
-    throw std::runtime_error("database is locked");
-    co_return 0;
-  }
-  QCoro::Task<void> deleteAllMidReportJobs(std::string reason, std::string id) override {
-    return real_->deleteAllMidReportJobs(std::move(reason), std::move(id));
-  }
-  Stream<bool> cloudJobsChangedStream() override { return real_->cloudJobsChangedStream(); }
-  std::vector<report::MidReportError> lastUploadExceptions() const override { return real_->lastUploadExceptions(); }
-
-private:
-  std::shared_ptr<report::ReportService> real_;
-};
-
 class AuthenticationCubitTest : public AuthenticationFixture {
 protected:
   void SetUp() override {
