@@ -22,12 +22,16 @@ public:
   std::optional<std::string> saveAs;
   std::vector<std::string> askedExtensions;
   std::vector<Write> writes;
+  std::vector<std::string> opened;
   bool failWrites = false;
 
   QCoro::Task<std::optional<files::HalvexFile>> createFile(std::vector<std::uint8_t>, std::string, std::string) override {
     co_return std::nullopt;
   }
-  QCoro::Task<void> openFile(std::string) override { co_return; }
+  QCoro::Task<void> openFile(std::string path) override {
+    opened.push_back(std::move(path));
+    co_return;
+  }
   QCoro::Task<Result<std::string, files::FileReadError>> readFile(std::string path) override {
     auto it = files.find(path);
     if (it == files.end())

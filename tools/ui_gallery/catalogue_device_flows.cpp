@@ -3,10 +3,12 @@
 #include <QApplication>
 
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
+#include "application/report/commissioning_report.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/device_features/device_features_widget.h"
 #include "ui/device_reports/device_reports_widget.h"
 #include "ui/read_flow/read_flow_view.h"
+#include "ui/usb/usb_flow_pages.h"
 #include "ui/write_flow/write_flow_view.h"
 #include "ui_gallery/gallery.h"
 
@@ -36,7 +38,7 @@ DeviceCommunicationError failureFor(const QString& state) {
 }
 
 QWidget* statusPage(const Theme& theme, UsbStatusPageModel model) {
-  auto* page = new UsbStatusPage(theme, english(), std::move(model));
+  auto* page = usbWorkflowStatusPages(UsbWorkflowContext{{theme, english(), "Ovrella"}, nullptr, usb::UsbGatewayType::ykn, {}})(model);
   page->setMinimumHeight(640);
   return page;
 }
@@ -52,7 +54,7 @@ QWidget* readPage(const Theme& theme, const QString& state) {
     s = ReadSuccess{nullptr, DeviceConfiguration(metadata, nullptr, PhysicalChannel::servicePlug, {})};
   }
   UsbReadPageActions actions{[] {}, [] {}, [] {}, [] {}};
-  return statusPage(theme, usbReadPageModel(s, *english(), basicUsbErrorText(english()), "PP", false, false, actions));
+  return statusPage(theme, usbReadPageModel(s, *english(), usbErrorText(english()), "PP", false, false, actions));
 }
 
 QWidget* writePage(const Theme& theme, const QString& state) {
@@ -65,7 +67,7 @@ QWidget* writePage(const Theme& theme, const QString& state) {
     s = WriteSuccess{nullptr, DeviceConfiguration(metadata, nullptr, PhysicalChannel::servicePlug, {}), 1};
   }
   UsbWritePageActions actions{[] {}, [] {}, [] {}};
-  return statusPage(theme, usbWritePageModel(s, *english(), basicUsbErrorText(english()), "PP", false, actions));
+  return statusPage(theme, usbWritePageModel(s, *english(), usbErrorText(english()), "PP", false, actions));
 }
 
 // Answers the list at once; the shots then set the state they show.
@@ -80,6 +82,9 @@ public:
   }
   QCoro::Task<Result<report::ReportFile, cloud::CloudError>> loadReport(device_data::DeviceInfo, std::string, std::string,
                                                                         report::ReportType) override {
+    co_return Result<report::ReportFile, cloud::CloudError>::success({});
+  }
+  QCoro::Task<Result<report::ReportFile, cloud::CloudError>> createCommissioningReport(report::CommissioningReportRequest) override {
     co_return Result<report::ReportFile, cloud::CloudError>::success({});
   }
 };

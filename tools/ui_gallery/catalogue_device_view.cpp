@@ -13,6 +13,7 @@
 #include "l10n/app_localizations_delegate.h"
 #include "shared/assets/assets_directory.h"
 #include "shared/async/tasks.h"
+#include "ui/device_features/device_features_widget.h"
 #include "ui/device_view/debug_data/debug_data_widget.h"
 #include "ui/device_view/device_view_screen.h"
 #include "ui/device_view/show_screen.h"
@@ -120,7 +121,15 @@ QWidget* deviceView(const Theme& theme, const QString& state, QWidget* host) {
   auto device = keep(demoDevice(profile, !unpowered, is(state, "generated profile")));
   if (!device) return new QWidget(host);
   auto cubit = cubitFor(device, state);
-  auto* view = new ui::DeviceView({look(theme), cubit, nullptr, nullptr, [] {}}, host);
+  // The feature buttons as the device view places them; their checks are not run here.
+  auto features = keep(ui::DeviceFeaturesCubit::create(
+      {nullptr, nullptr, nullptr, nullptr, device, cubit->state().currentDeviceConfiguration}));
+  auto panel = [theme, features](const DeviceState& shown) -> QWidget* {
+    if (!shown.profileUiModel->featuresWidgetUiModel) return nullptr;
+    return new ui::DeviceFeaturesWidget(theme, l10n::lookupAppLocalizations(l10n::Locale::parse("en")), features,
+                                        shown.profileUiModel->featuresWidgetUiModel->sections, ui::FeaturesPanelEnvironment{});
+  };
+  auto* view = new ui::DeviceView({look(theme), cubit, nullptr, panel, [] {}, features, nullptr}, host);
   view->setMinimumHeight(is(state, "parameters open") || is(state, "parameters edited") || is(state, "revert dialog") ||
                                  is(state, "raw data") || is(state, "generated profile")
                              ? 1100
@@ -135,6 +144,14 @@ void driveDeviceView(QWidget* component, const QString& state) {
   if (is(state, "live")) next.isLive = true;
   if (is(state, "live, reading")) next.isLive = next.isLiveIndicatorFlashing = true;
   if (is(state, "not live, reconnecting")) next.isLiveIndicatorFlashing = true;
+  if (is(state, "feature running")) {
+    // A button's checks are under way: the whole view waits.
+    ui::DeviceFeaturesState running;
+    const auto& sections = cubit->state().profileUiModel->featuresWidgetUiModel->sections;
+    running.currentButton = sections.front().parameters.front();
+    running.showLoader = true;
+    view->findChild<ui::DeviceFeaturesWidget*>()->cubit()->emitState(running);
+  }
   if (is(state, "health error"))
     cubit->onWorkflowSuccess(withValues(cubit->state().currentDeviceConfiguration, {{"ActualPosition", -500}}));
   cubit->emitState(next);
@@ -202,7 +219,7 @@ void addDeviceViewEntries(std::vector<GalleryEntry>& entries) {
   entries.push_back({"DeviceView",
                      {"demo device", "live", "live, reading", "not live, reconnecting", "health error", "unpowered",
                       "fahrenheit and cubic feet", "read-only nfc device", "heat meter", "parameters open",
-                      "parameters edited", "revert dialog", "raw data", "generated profile"},
+                      "parameters edited", "revert dialog", "raw data", "generated profile", "feature running"},
                      true, deviceView, driveDeviceView});
   entries.push_back({"ShowScreen", {"dialog", "page", "edited"}, false, showScreen});
   entries.push_back({"DebugToast", {"program only", "with device"}, false, debugToast});

@@ -136,6 +136,8 @@ public:
       : MidReportQueuingException("Failed to store Mid Report job in database.", std::move(rootCause)) {}
 };
 
+struct CommissioningReportRequest;
+
 // The report calls of the cloud.
 class ReportRepository {
 public:
@@ -145,6 +147,8 @@ public:
       device_data::DeviceInfo device, std::string midSensorSerialNumber) = 0;
   virtual QCoro::Task<Result<ReportFile, cloud::CloudError>> loadReport(device_data::DeviceInfo device, std::string reportId,
                                                                        std::string timeZoneId, ReportType type) = 0;
+  // A new commissioning report made by the cloud; the PDF it answers with.
+  virtual QCoro::Task<Result<ReportFile, cloud::CloudError>> createCommissioningReport(CommissioningReportRequest request) = 0;
 };
 
 struct MidReportDataDeletedJob {

@@ -1,5 +1,6 @@
 #include "cloud_communication/report/report_repository.h"
 
+#include "application/report/commissioning_report.h"
 #include "application/report/report_file.h"
 #include "cloud_communication/api_factory/client_api_factory.h"
 #include "shared/logging/logger_factory_instance.h"
@@ -73,6 +74,15 @@ QCoro::Task<report::ReportFile> ReportApi::loadReport(device_data::DeviceInfoDto
   co_return report::ReportFile{disposition ? contentDispositionFileName(*disposition) : "", response.bodyBytes};
 }
 
+QCoro::Task<report::ReportFile> ReportApi::createCommissioningReport(device_data::DeviceInfoDto device, std::string body) {
+  std::string path = "/report/v1/reports/commissioning?" + deviceQuery(device);
+  HttpHeaders headers{{"Content-Type", "application/json"}, {"X-Correlation-ID", device.correlationId}};
+  auto task = client_->post(std::move(path), std::move(body), std::move(headers));
+  const auto response = co_await std::move(task);
+  const auto disposition = response.headers.get("content-disposition");
+  co_return report::ReportFile{disposition ? contentDispositionFileName(*disposition) : "", response.bodyBytes};
+}
+
 ReportRepositoryImpl::ReportRepositoryImpl(std::shared_ptr<ReportApi> api, logging::LoggerPtr logger)
     : api_(std::move(api)),
       logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLoggerByName("ReportRepository")) {}
@@ -130,6 +140,24 @@ QCoro::Task<Result<report::ReportFile, CloudError>> ReportRepositoryImpl::loadRe
   }
   if (failure) co_return R::error(*failure);
   if (file.fileName.empty()) file.fileName = report::fallbackReportFileName(type, std::chrono::system_clock::now());
+  co_return R::success(std::move(file));
+}
+
+QCoro::Task<Result<report::ReportFile, CloudError>> ReportRepositoryImpl::createCommissioningReport(
+    report::CommissioningReportRequest request) {
+  using R = Result<report::ReportFile, CloudError>;
+  const auto dto = device_data::DeviceInfoDto::fromDeviceInfo(request.device);
+  std::optional<CloudError> failure;
+  report::ReportFile file;
+  try {
+    auto task = api_->createCommissioningReport(dto, request.toJson().dump());
+    file = co_await std::move(task);
+  } catch (const HalvexHttpException& e) {
+    failure = reportCloudError(e);
+  }
+  if (failure) co_return R::error(*failure);
+  if (file.fileName.empty() && !file.content.empty())
+    file.fileName = report::fallbackReportFileName(report::ReportType::commissioning, std::chrono::system_clock::now());
   co_return R::success(std::move(file));
 }
 

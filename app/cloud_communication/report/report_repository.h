@@ -21,6 +21,7 @@ public:
   // The answer's body with the name after the last "filename=" of its Content-Disposition ("" without).
   QCoro::Task<report::ReportFile> loadReport(device_data::DeviceInfoDto device, std::string reportId,
                                              std::string timeZoneId, report::ReportType type);
+  QCoro::Task<report::ReportFile> createCommissioningReport(device_data::DeviceInfoDto device, std::string body);
 
 private:
   std::shared_ptr<HalvexHttpClient> client_;
@@ -41,6 +42,7 @@ public:
   // A report without a name from the cloud gets the fallback name of its type.
   QCoro::Task<Result<report::ReportFile, CloudError>> loadReport(device_data::DeviceInfo device, std::string reportId,
                                                                  std::string timeZoneId, report::ReportType type) override;
+  QCoro::Task<Result<report::ReportFile, CloudError>> createCommissioningReport(report::CommissioningReportRequest request) override;
 
 private:
   std::shared_ptr<ReportApi> api_;

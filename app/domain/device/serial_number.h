@@ -32,6 +32,8 @@ public:
 
   // "01234-05678-123-045"
   std::string representation() const;
+  // What screens show: the representation, empty for the unknown serial number.
+  std::string shownRepresentation() const { return *this == unknown() ? std::string() : representation(); }
   // "01234-05678-001-123-045"
   std::string representationLong() const;
   std::string toString() const { return representation(); }

@@ -4,7 +4,9 @@
 
 #include <QVBoxLayout>
 
+#include "application/repositories/app_configuration_repository.h"
 #include "application/services/help_resources_service/help_resources_service.h"
+#include "application/use_cases/settings/general_settings/general_settings_services.h"
 #include "cloud_communication/api_factory/client_api_factory.h"
 #include "cloud_communication/feed/feed_api.h"
 #include "halvex_ui_library/helpers/screen_type.h"
@@ -27,13 +29,13 @@
 #include "ui/connect_hub/connect_device_widget.h"
 #include "ui/device_view/debug_data/debug_data_widget.h"
 #include "ui/device_view/device_cubit_wiring.h"
-#include "ui/device_view/device_view_route.h"
+#include "ui/device_view/device_routes.h"
 #include "ui/connect_hub/connect_routes.h"
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
 #include "ui/maintenance_notification/maintenance_notification_card.h"
 #include "ui/manufacturing_tool/manufacturing_tool_page.h"
-#include "ui/read_flow/read_flow_view.h"
+#include "ui/usb/usb_flow_pages.h"
 #include "ui/screen_layout/screen_layout_model.h"
 #include "ui/version_checker/version_checker_views.h"
 
@@ -246,27 +248,45 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   FlowViewEnvironment flows;
   flows.theme = theme_;
   flows.texts = texts_;
+  flows.appName = appName_;
+  flows.screen = d.screen;
   flows.connectionType = locator->get<ConnectionTypeService>();
   flows.usb = usb;
   flows.setTabNavigationBarDisabled = [navigation = d.navigation](bool disabled) { navigation->setTabNavigationBarDisabled(disabled); };
   flows.setConnectDeviceButtonVisible = [screen = d.screen](bool visible) { screen->setConnectDeviceButtonVisibleOnHomeTab(visible); };
   flows.popToHome = [homeStack] { homeStack->popUntilNamed("/"); };
   flows.restartReadRoute = [homeStack] { homeStack->pushReplacementNamed("/read_device"); };
-  d.routes[TabKind::home] = [this, maintenanceCard, connectHub, flows, homeStack, screen = d.screen](
+  // The connection screens on the USB road of the read and write flows.
+  const UsbWorkflowContext usbContext{{theme_, texts_, appName_}, d.screen, std::nullopt, contactSupportFromLocator()};
+  flows.discovery = usbDiscoveryScreens(usbContext, UsbDiscoveryServices::fromLocator());
+  flows.statusPage = usbWorkflowStatusPages(usbContext, usb);
+  // Workflows write through the same flow as the parameter window.
+  workflows::setWriteFlowFactory(workflowDeviceWriteFlow(flows));
+  registerDeliveredWorkflowViews();
+  DeviceRoutesEnvironment deviceRoutes;
+  deviceRoutes.flows = flows;
+  deviceRoutes.look = {theme_, texts_, std::make_shared<units::LocalizedNumberRounder>()};
+  deviceRoutes.home = homeStack;
+  deviceRoutes.features.cloudSupported = locator->isRegistered<app_configuration::AppConfigurationRepository>() &&
+                                         locator->get<app_configuration::AppConfigurationRepository>()->get().cloudSupported;
+  deviceRoutes.features.setTabNavigationBarDisabled = flows.setTabNavigationBarDisabled;
+  deviceRoutes.features.setConnectDeviceButtonVisible = flows.setConnectDeviceButtonVisible;
+  deviceRoutes.features.openLogin = [homeStack](std::function<void()> afterClosed) {
+    fireAndForget([](RouteStack* home, std::function<void()> after) -> QCoro::Task<void> {
+      auto closed = home->pushNamed("/login");
+      co_await closed;
+      if (after) after();
+    }(homeStack, std::move(afterClosed)));
+  };
+  auto generalSettings = locator->get<settings::GeneralSettingsServices>();
+  deviceRoutes.features.setCloudConnectionEnabled = [generalSettings](bool enabled) {
+    fireAndForget(generalSettings->setCloudConnectionEnabled(enabled));
+  };
+  d.routes[TabKind::home] = [this, maintenanceCard, connectHub, deviceRoutes, homeStack, screen = d.screen](
                                 const std::string& name, const RouteArguments& arguments) -> QWidget* {
     if (name == "/simulateDevice")
       return makeSimulateDeviceRoute(ConnectScreenContext{theme_, texts_, appName_}, homeStack, screen);
-    if (name == "/device_view")
-      if (auto* page = buildDeviceViewRoute(arguments, *homeStack, theme_, texts_)) return page;
-    if (name == "/read_device") {
-      ReadFlowCallbacks callbacks;
-      // The read device opens in the device view, which replaces the read route.
-      callbacks.onReadSuccess = [homeStack](std::shared_ptr<DeviceConnector> connector, HalvexDevicePtr device,
-                                            DeviceConfiguration configuration) {
-        homeStack->pushReplacementNamed("/device_view", {std::move(connector), std::move(device), std::move(configuration)});
-      };
-      return new ResponsiveHorizontalPadding(new ReadFlow(flows, false, {}, std::move(callbacks)));
-    }
+    if (auto* page = buildDeviceRoute(deviceRoutes, name, arguments)) return page;
     if (name != "/") {
       logging::LoggerFactoryInstance::getLoggerByName("HomeTabNavigator")
           ->warning("No page for the route {Route} yet; showing the home screen", {name});

@@ -84,6 +84,11 @@ public:
   // The data points the live refresh reads: key figures, energy, health, in that order.
   static std::vector<DeviceProperty> propertiesOfLiveValueWidgets(const UiProfile& profile);
   ConnectionType connectionType() const { return connectionType_; }
+  // What the workflows the view opens work with: the profile rules' executor, the number
+  // formatting, and device services on the current connection (none without a connector).
+  const std::shared_ptr<IJavaScriptExecutor>& javaScriptExecutor() const { return d_.javaScriptExecutor; }
+  const std::shared_ptr<const units::LocalizedNumberRounder>& rounder() const { return d_.rounder; }
+  const std::shared_ptr<DeviceServices>& deviceServices() const { return services_; }
 
 private:
   explicit DeviceCubit(DeviceCubitDependencies dependencies, DeviceState initial);

@@ -19,6 +19,7 @@ using namespace ui_library;
 
 DeviceView::DeviceView(DeviceViewDependencies dependencies, QWidget* parent) : QWidget(parent), d_(std::move(dependencies)) {
   setObjectName("deviceView");
+  provideDeviceCubit(this, d_.cubit);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   const auto& state = d_.cubit->state();
@@ -38,7 +39,7 @@ DeviceView::DeviceView(DeviceViewDependencies dependencies, QWidget* parent) : Q
   auto* title = new StyledText(qtext(metadata ? metadata->deviceType() : ""), d_.look.theme.textTheme.titleLarge);
   title->setObjectName("deviceViewTitle");
   titles->addWidget(title);
-  titles->addWidget(new StyledText(qtext(metadata ? metadata->serialNumber().representation() : ""),
+  titles->addWidget(new StyledText(qtext(metadata ? metadata->serialNumber().shownRepresentation() : ""),
                                    d_.look.theme.textTheme.bodyMedium));
   header->addLayout(titles, 1);
   layout->addWidget(titleRow_);
@@ -52,12 +53,36 @@ DeviceView::DeviceView(DeviceViewDependencies dependencies, QWidget* parent) : Q
   layout->addWidget(scroll_, 1);
   subscriptions_.add(d_.cubit->stream().listen([this](const DeviceState& s) { onState(s); }));
   onState(state);
+  if (d_.features) {
+    subscriptions_.add(d_.features->stream().listen([this](const DeviceFeaturesState& s) { lockInput(s.currentButton.has_value()); }));
+    lockInput(d_.features->state().currentButton.has_value());
+  }
 }
+
+void DeviceView::lockInput(bool locked) {
+  if (!locked) {
+    if (inputLock_) inputLock_->hide();
+    return;
+  }
+  if (!inputLock_) {
+    // A transparent layer over the screen that swallows every pointer input; dialogs of the run
+    // stand above it.
+    inputLock_ = new QWidget(this);
+    inputLock_->setObjectName("deviceViewInputLock");
+    inputLock_->setAttribute(Qt::WA_NoSystemBackground);
+  }
+  inputLock_->setGeometry(rect());
+  inputLock_->raise();
+  inputLock_->show();
+}
+
+bool DeviceView::isInputLocked() const { return inputLock_ && !inputLock_->isHidden(); }
 
 DeviceView::~DeviceView() {
   subscriptions_.cancelAll();
   if (parametersPopup_) parametersPopup_->remove();
   if (d_.cubit) d_.cubit->close();
+  if (d_.features) d_.features->close();
 }
 
 QString DeviceView::title() const {
@@ -82,11 +107,25 @@ void DeviceView::onState(const DeviceState& state) {
 
 void DeviceView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (inputLock_) inputLock_->setGeometry(rect());
   if (gridHost_) onState(d_.cubit->state());
 }
 
 void DeviceView::rebuildGrid(const DeviceState& state) {
   auto* grid = static_cast<QGridLayout*>(gridHost_->layout());
+  // The features panel outlives a rebuild while its buttons stay the same: a button's checks or
+  // workflow dialog under way must not be cut off by new live values.
+  const auto& sections = state.profileUiModel->featuresWidgetUiModel;
+  const bool keepFeatures = featuresPanel_ && featuresSections_ == (sections ? std::optional(sections->sections) : std::nullopt);
+  if (featuresPanel_) {
+    grid->removeWidget(featuresPanel_);
+    if (keepFeatures) {
+      featuresPanel_->hide();
+    } else {
+      delete featuresPanel_;
+      featuresPanel_ = nullptr;
+    }
+  }
   clearLayout(grid);
   data_ = nullptr;
   health_ = nullptr;
@@ -118,9 +157,6 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
                                         if (auto c = weak.lock()) c->onShowAllKpisChanged(all);
                                       },
                                       [weak] {
-                                        if (auto c = weak.lock()) c->onShowDeviceParametersModal();
-                                      },
-                                      [weak] {
                                         if (auto c = weak.lock()) c->scrollToHealthWidget();
                                       }},
                                      this);
@@ -141,7 +177,14 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
           widget = energy_ = new DeviceEnergyWidget(d_.look, state);
         break;
       case DeviceTile::features:
-        if (features > 0 && d_.featuresWidget) widget = d_.featuresWidget(state);
+        if (features > 0 && d_.featuresWidget) {
+          if (!featuresPanel_) {
+            featuresPanel_ = d_.featuresWidget(state);
+            featuresSections_ = model.featuresWidgetUiModel->sections;
+          }
+          widget = featuresPanel_;
+          if (widget) widget->show();
+        }
         break;
       case DeviceTile::health:
         if (model.healthWidgetUiModel && !model.healthWidgetUiModel->section.parameters.empty())
@@ -171,6 +214,7 @@ void DeviceView::closeParameters() {
   if (parametersPopup_) parametersPopup_->remove();
   parameters_ = nullptr;
   if (d_.cubit && !d_.cubit->isClosed()) d_.cubit->onShowUiModels();
+  if (d_.setConnectDeviceButtonVisible) d_.setConnectDeviceButtonVisible(true);
 }
 
 void DeviceView::scrollToHealth() {

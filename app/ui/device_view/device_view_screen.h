@@ -1,9 +1,11 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+#include "ui/device_features/device_features_cubit.h"
 #include "ui/device_view/parameter_list.h"
 
 class QScrollArea;
@@ -19,6 +21,11 @@ struct DeviceViewDependencies {
   std::function<QWidget*(const DeviceState&)> featuresWidget;
   // Going back: the view hands the decision (pop for a demo device, read flow for others) here.
   std::function<void()> onBack;
+  // The feature buttons' state holder: while a button's run is under way the screen takes no
+  // input. Closed with the view; may be none.
+  std::shared_ptr<DeviceFeaturesCubit> features;
+  // The home tab's connect-device button, shown again when the parameter window closes.
+  std::function<void(bool)> setConnectDeviceButtonVisible;
 };
 
 // The screen of one read device: the overview of key figures, energy, features and health in a
@@ -39,6 +46,8 @@ public:
   std::vector<DeviceTile> shownTiles() const { return tiles_; }
   QString title() const;
   void goBack();
+  // Whether the screen ignores input (a feature button's run is under way).
+  bool isInputLocked() const;
 
 protected:
   void resizeEvent(QResizeEvent*) override;
@@ -49,11 +58,15 @@ private:
   void openParameters();
   void closeParameters();
   void scrollToHealth();
+  void lockInput(bool locked);
 
   DeviceViewDependencies d_;
   QScrollArea* scroll_ = nullptr;
   QWidget* gridHost_ = nullptr;
   QWidget* titleRow_ = nullptr;
+  QWidget* inputLock_ = nullptr;
+  QPointer<QWidget> featuresPanel_;
+  std::optional<std::vector<SectionUiModel>> featuresSections_;
   DesktopDeviceParametersView* parameters_ = nullptr;
   DeviceDataWidget* data_ = nullptr;
   DeviceHealthWidget* health_ = nullptr;

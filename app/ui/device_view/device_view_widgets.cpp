@@ -6,7 +6,10 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <map>
 
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/primary_destructive_button.h"
@@ -22,6 +25,7 @@
 #include "halvex_ui_library/search_bar/halvex_search_bar.h"
 #include "shared/assets/assets_directory.h"
 #include "ui/common/common_widgets.h"
+#include "ui/device_view/device_cubit.h"
 #include "ui/device_view/display_parameter_with_preferred_unit.h"
 #include "ui/services/translated_string_extension.h"
 
@@ -157,6 +161,42 @@ std::shared_ptr<HalvexPopup> showRevertChangesDialog(QWidget* context, const Dev
 
 // ---- Data panel ----
 
+namespace {
+std::map<const QWidget*, std::weak_ptr<DeviceCubit>>& deviceCubitScopes() {
+  static std::map<const QWidget*, std::weak_ptr<DeviceCubit>> scopes;
+  return scopes;
+}
+}  // namespace
+
+void provideDeviceCubit(QWidget* scope, std::weak_ptr<DeviceCubit> cubit) {
+  deviceCubitScopes()[scope] = std::move(cubit);
+  QObject::connect(scope, &QObject::destroyed, [scope] { deviceCubitScopes().erase(scope); });
+}
+
+std::shared_ptr<DeviceCubit> deviceCubitOf(const QWidget* widget) {
+  for (; widget; widget = widget->parentWidget()) {
+    auto found = deviceCubitScopes().find(widget);
+    if (found != deviceCubitScopes().end()) return found->second.lock();
+  }
+  return nullptr;
+}
+
+DeviceParametersButton::DeviceParametersButton(const DeviceViewLook& look, QWidget* parent) : QWidget(parent) {
+  setObjectName("deviceParametersButtonBox");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  QPointer<DeviceParametersButton> self(this);
+  button_ = new SecondaryButton(look.theme, deviceButtonOptions(
+                                                [self] {
+                                                  if (!self) return;
+                                                  if (auto cubit = deviceCubitOf(self); cubit && !cubit->isClosed())
+                                                    cubit->onShowDeviceParametersModal();
+                                                },
+                                                qtext(look.texts->deviceViewDeviceParameters())));
+  button_->setObjectName("deviceParametersButton");
+  layout->addWidget(button_);
+}
+
 DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState& state, Callbacks callbacks, QWidget* parent)
     : QWidget(parent) {
   setObjectName("deviceDataWidget");
@@ -229,9 +269,7 @@ DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState
   health->setObjectName("deviceHealthStatus");
   pictureColumn->addWidget(health);
 
-  auto* parametersButton = new SecondaryButton(look.theme, deviceButtonOptions(callbacks.onShowDeviceParameters,
-                                                            qtext(look.texts->deviceViewDeviceParameters())));
-  parametersButton->setObjectName("deviceParametersButton");
+  auto* parametersButton = new DeviceParametersButton(look);
   QWidget* showMore = nullptr;
   if (kpiModels.size() > 6) {
     const bool all = state.showAllKpis;

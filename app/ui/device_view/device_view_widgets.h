@@ -62,6 +62,24 @@ QWidget* makeDeviceReadOnlyCard(const DeviceViewLook& look);
 std::shared_ptr<ui_library::HalvexPopup> showRevertChangesDialog(QWidget* context, const DeviceViewLook& look,
                                                                  std::function<void()> onConfirm);
 
+class DeviceCubit;
+
+// Makes a device view's state holder reachable by the widgets below `scope`, as long as both live.
+void provideDeviceCubit(QWidget* scope, std::weak_ptr<DeviceCubit> cubit);
+// The state holder of the nearest scope at or above `widget`; none outside a device view.
+std::shared_ptr<DeviceCubit> deviceCubitOf(const QWidget* widget);
+
+// "Device parameters": opens the parameter window of the device view the button stands in.
+class DeviceParametersButton final : public QWidget {
+  Q_OBJECT
+public:
+  explicit DeviceParametersButton(const DeviceViewLook& look, QWidget* parent = nullptr);
+  ui_library::HalvexButton* button() const { return button_; }
+
+private:
+  ui_library::HalvexButton* button_;
+};
+
 // The key figures, the device picture with its health status, the power notice and the
 // device-parameters button.
 class DeviceDataWidget final : public QWidget {
@@ -69,7 +87,6 @@ class DeviceDataWidget final : public QWidget {
 public:
   struct Callbacks {
     std::function<void(bool)> onShowAllKpisChanged;
-    std::function<void()> onShowDeviceParameters;
     std::function<void()> onHealthStatusTapped;
   };
   DeviceDataWidget(const DeviceViewLook& look, const DeviceState& state, Callbacks callbacks, QWidget* parent = nullptr);

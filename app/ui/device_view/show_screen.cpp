@@ -1,5 +1,6 @@
 #include "ui/device_view/show_screen.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -68,20 +69,28 @@ ShowScreenWidget::~ShowScreenWidget() {
 }
 
 void ShowScreenWidget::rebuild(const DeviceState& state) {
+  footer_->setVisible(state.hasChanges() && !writing_);
+  // A running write stays as it is: a new state of the device view must not start it again.
+  if (writing_ && writeFlowShown_) return;
   auto* box = static_cast<QVBoxLayout*>(body_->layout());
   clearLayout(box);
   sections_ = 0;
-  footer_->setVisible(state.hasChanges() && !writing_);
+  writeFlowShown_ = false;
   std::weak_ptr<DeviceCubit> weak = o_.cubit;
   if (writing_) {
+    writeFlowShown_ = true;
+    QPointer<ShowScreenWidget> self(this);
     ParameterWriteCallbacks callbacks;
-    callbacks.onBack = [this] {
-      writing_ = false;
-      rebuild(o_.cubit->state());
+    callbacks.onBack = [self] {
+      if (!self) return;
+      self->writing_ = false;
+      self->rebuild(self->o_.cubit->state());
     };
-    callbacks.onWriteSuccess = [this, weak](const DeviceConfiguration& written) {
-      writing_ = false;
-      if (auto c = weak.lock(); c && !c->isClosed()) c->onWriteSuccess(written);
+    callbacks.onWriteSuccess = [self, weak](const DeviceConfiguration& written) {
+      if (!self) return;
+      self->writing_ = false;
+      if (auto c = weak.lock(); c && !c->isClosed()) c->onWorkflowSuccess(written);
+      self->rebuild(self->o_.cubit->state());
     };
     if (o_.writeFlow)
       box->addWidget(o_.writeFlow(state.device, state.currentDeviceConfiguration, state.deviceConfigurationChanges,

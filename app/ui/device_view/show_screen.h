@@ -41,6 +41,7 @@ private:
   ui_library::HalvexButton* revert_ = nullptr;
   ui_library::HalvexButton* write_ = nullptr;
   bool writing_ = false;
+  bool writeFlowShown_ = false;
   int sections_ = 0;
   std::shared_ptr<ui_library::HalvexPopup> dialog_;
   SubscriptionBag subscriptions_;

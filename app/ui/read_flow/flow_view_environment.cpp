@@ -1,5 +1,7 @@
 #include "ui/read_flow/flow_view_environment.h"
 
+#include "ui/usb/usb_flow_pages.h"
+
 namespace halvex::ui {
 
 FlowViewEnvironment FlowViewEnvironment::completed() const {
@@ -9,8 +11,8 @@ FlowViewEnvironment FlowViewEnvironment::completed() const {
   if (!e.popToHome) e.popToHome = [] {};
   if (!e.restartReadRoute) e.restartReadRoute = [] {};
   if (!e.discovery.gateways || !e.discovery.busDevices) e.discovery = placeholderUsbDiscovery(e.theme, e.texts);
-  if (!e.statusPage) e.statusPage = plainUsbStatusPages(e.theme, e.texts);
-  if (!e.errorText) e.errorText = basicUsbErrorText(e.texts);
+  if (!e.statusPage) e.statusPage = usbWorkflowStatusPages(UsbWorkflowContext{{e.theme, e.texts, e.appName}, e.screen, {}, {}}, e.usb);
+  if (!e.errorText) e.errorText = usbErrorText(e.texts, e.appName);
   return e;
 }
 

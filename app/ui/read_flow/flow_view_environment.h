@@ -2,6 +2,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "application/device_connection/connection_holders.h"
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector_handler.h"
@@ -13,11 +14,15 @@
 
 namespace halvex::ui {
 
+class ScreenCubit;
+
 // What the read and write flow screens need around them: the shell's tab bar and connect-device
 // button, the connection kind, the USB handler and the screens of the USB road.
 struct FlowViewEnvironment {
   ui_library::Theme theme;
   std::shared_ptr<const l10n::AppLocalizations> texts;
+  std::string appName;                  // empty: the app information service of the locator
+  std::shared_ptr<ScreenCubit> screen;  // the status pages show the connect-device button through it; may be none
   std::shared_ptr<ConnectionTypeService> connectionType;
   std::shared_ptr<usb::UsbDeviceConnectorHandler> usb;
   std::function<DeviceFlowServices(std::shared_ptr<DeviceConnector>)> servicesFor;  // none: from the locator
@@ -25,9 +30,9 @@ struct FlowViewEnvironment {
   std::function<void(bool)> setConnectDeviceButtonVisible;
   std::function<void()> popToHome;                // the home tab back to "/"
   std::function<void()> restartReadRoute;         // the home tab's read route again
-  UsbDiscoveryBuilders discovery;                 // none: placeholders
-  UsbStatusPageBuilder statusPage;                // none: the plain status page
-  DeviceErrorText errorText;                      // none: the basic USB texts
+  UsbDiscoveryBuilders discovery;                 // none: placeholders (`usbDiscoveryScreens` in the program)
+  UsbStatusPageBuilder statusPage;                // none: the USB workflow status pages
+  DeviceErrorText errorText;                      // none: the communication error messages
   std::chrono::milliseconds successDelay{3000};   // the success page stays this long
 
   // Fills what is not given.

@@ -28,21 +28,9 @@ std::shared_ptr<ReadFlowCubit> ReadFlowCubit::create(DeviceFlowServices services
 
 ReadFlowCubit::ReadFlowCubit(DeviceFlowServices services, ReadFlowParameters parameters)
     : DeviceFlowCubit(ReadyToRead{}, std::move(services)),
-      parameters_(std::move(parameters)),
-      operationStart_(std::chrono::system_clock::now()) {}
+      parameters_(std::move(parameters)) {}
 
 ReadFlowCubit::~ReadFlowCubit() { subscriptions_.cancelAll(); }
-
-void ReadFlowCubit::subscribe() {
-  std::weak_ptr<ReadFlowCubit> weak = std::static_pointer_cast<ReadFlowCubit>(shared_from_this());
-  const auto with = [weak](void (ReadFlowCubit::*handler)()) {
-    return [weak, handler] { if (auto self = weak.lock()) (self.get()->*handler)(); };
-  };
-  subscribeToFlowEvents(subscriptions_, services_,
-                        {[weak](CommunicationState s) { if (auto self = weak.lock()) self->onCommunicationStateChanged(s); },
-                         with(&ReadFlowCubit::onConnected), with(&ReadFlowCubit::onConnectionLost),
-                         with(&ReadFlowCubit::onReconnected)});
-}
 
 QCoro::Task<void> ReadFlowCubit::onRead() {
   auto self = shared_from_this();
@@ -87,12 +75,8 @@ QCoro::Task<void> ReadFlowCubit::onRead() {
     auto reading = parameters_.customRead(services_.connector, device);
     read.emplace(co_await std::move(reading));
   } else {
-    std::weak_ptr<ReadFlowCubit> weak = std::static_pointer_cast<ReadFlowCubit>(shared_from_this());
-    FlowCallbacks callbacks{[weak] { if (auto s = weak.lock()) s->onConnectionLost(); },
-                            [weak] { if (auto s = weak.lock()) s->onReApproach(); },
-                            [weak] { if (auto s = weak.lock()) s->onReconnected(); }};
     std::vector<OnAfterCommunicationBehaviorPtr> behaviors{
-        stateCheckBehavior(services_, device, std::move(callbacks)),
+        stateCheckBehavior(services_, device, flowCallbacks()),
         std::make_shared<DisconnectAfterReadBehavior>(services_.connector)};
     std::vector<DeviceProperty> properties =
         parameters_.properties ? *parameters_.properties : device->deviceProfile()->properties();
@@ -115,42 +99,14 @@ QCoro::Task<void> ReadFlowCubit::onRead() {
   actionOpen_ = false;
 }
 
-QCoro::Task<void> ReadFlowCubit::onCancel() {
-  auto self = shared_from_this();
-  if (std::holds_alternative<ReadyToRead>(state())) {
-    emitState(ReadyToRead{true, false});
-  } else if (std::holds_alternative<Reading>(state())) {
-    emitState(Reading{true});
-  }
-  services_.operationStatus->status = OperationStatus::cancelled;
-  if (isNfcConnector(services_.connector.get())) co_await paused();
-}
-
-void ReadFlowCubit::onConnected() {
-  if (const auto* reading = std::get_if<Reading>(&state()); reading && reading->isCancelling) return;
-  operationStart_ = std::chrono::system_clock::now();
-  fireAndForget(services_.haptic->notifyUserSuccess());
-  emitState(Reading{});
-}
-
-void ReadFlowCubit::onReconnected() {
-  if (isReadyOrReading()) fireAndForget(services_.haptic->notifyUserSuccess());
-}
-
 void ReadFlowCubit::onConnectionLost() {
   submitConnectionLost(services_, parameters_.correlationId, device_ ? device_->metadata() : nullptr, HalvexDeviceOperation::read,
                        operationStart_, parameters_.workflow);
 }
 
-void ReadFlowCubit::onReApproach() {
-  if (!isReadyOrReading()) return;
-  emitState(ReadyToRead{false, true});
-  emitState(ReadyToRead{});
-}
-
 void ReadFlowCubit::onCommunicationStateChanged(CommunicationState communication) {
   if (communication == CommunicationState::blockedAfterCompletion && isNfcConnector(services_.connector.get()) &&
-      isReadyOrReading()) {
+      isReadyOrWorking()) {
     fireAndForget(onCancel());
   }
 }

@@ -29,34 +29,24 @@ struct ReadFlowParameters {
 
 // Connects to the device of the flow's connector, optionally checks it, reads its configuration and
 // ends in success, error or pause. Cancel and lost communication pause; retry is onRead again.
-class ReadFlowCubit : public DeviceFlowCubit<ReadFlowState, ReadError, ReadPaused> {
+class ReadFlowCubit : public DeviceFlowCubit<ReadFlowState, ReadyToRead, Reading, ReadError, ReadPaused> {
 public:
   // Subscribes to the communication and connection states and starts the first read.
   static std::shared_ptr<ReadFlowCubit> create(DeviceFlowServices services, ReadFlowParameters parameters);
   ~ReadFlowCubit() override;
 
   QCoro::Task<void> onRead();
-  QCoro::Task<void> onCancel();
-  void onConnected();
-  void onReconnected();
   void close() override;
 
   const HalvexDevicePtr& device() const { return device_; }
 
 private:
   ReadFlowCubit(DeviceFlowServices services, ReadFlowParameters parameters);
-  void subscribe();
-  void onConnectionLost();
-  void onReApproach();
-  void onCommunicationStateChanged(CommunicationState state);
-  bool isReadyOrReading() const {
-    return std::holds_alternative<ReadyToRead>(state()) || std::holds_alternative<Reading>(state());
-  }
+  void onConnectionLost() override;
+  void onCommunicationStateChanged(CommunicationState state) override;
 
   ReadFlowParameters parameters_;
   HalvexDevicePtr device_;
-  std::chrono::system_clock::time_point operationStart_;
-  SubscriptionBag subscriptions_;
   bool actionOpen_ = false;
 };
 

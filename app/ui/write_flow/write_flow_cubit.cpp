@@ -30,8 +30,7 @@ WriteFlowCubit::WriteFlowCubit(DeviceFlowServices services, WriteFlowParameters 
     : DeviceFlowCubit(ReadyToWrite{}, std::move(services)),
       parameters_(std::move(parameters)),
       working_(parameters_.configuration.updateProperties(parameters_.changes)),
-      logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLoggerByName("WriteFlowCubit")),
-      operationStart_(std::chrono::system_clock::now()) {
+      logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLoggerByName("WriteFlowCubit")) {
   if (parameters_.ignoreSerialNumber && !parameters_.isWriteAllowed) {
     // Writing another device than the one read needs the caller to vouch for it.
     logger_->warning("A write ignoring the serial number needs a write-allowed check; the serial number is checked.");
@@ -40,24 +39,6 @@ WriteFlowCubit::WriteFlowCubit(DeviceFlowServices services, WriteFlowParameters 
 }
 
 WriteFlowCubit::~WriteFlowCubit() { subscriptions_.cancelAll(); }
-
-void WriteFlowCubit::subscribe() {
-  std::weak_ptr<WriteFlowCubit> weak = std::static_pointer_cast<WriteFlowCubit>(shared_from_this());
-  const auto with = [weak](void (WriteFlowCubit::*handler)()) {
-    return [weak, handler] { if (auto self = weak.lock()) (self.get()->*handler)(); };
-  };
-  subscribeToFlowEvents(subscriptions_, services_,
-                        {[weak](CommunicationState s) { if (auto self = weak.lock()) self->onCommunicationStateChanged(s); },
-                         with(&WriteFlowCubit::onConnected), with(&WriteFlowCubit::onConnectionLost),
-                         with(&WriteFlowCubit::onReconnected)});
-}
-
-FlowCallbacks WriteFlowCubit::callbacks() {
-  std::weak_ptr<WriteFlowCubit> weak = std::static_pointer_cast<WriteFlowCubit>(shared_from_this());
-  return {[weak] { if (auto s = weak.lock()) s->onConnectionLost(); },
-          [weak] { if (auto s = weak.lock()) s->onReApproach(); },
-          [weak] { if (auto s = weak.lock()) s->onReconnected(); }};
-}
 
 bool WriteFlowCubit::sameSerialNumber(const HalvexDevicePtr& device) const {
   return device->metadata()->serialNumber() == parameters_.device->metadata()->serialNumber();
@@ -197,7 +178,7 @@ QCoro::Task<std::optional<PropertyToValueMap>> WriteFlowCubit::writeChanges(Halv
   if (!parameters_.customWrite) {
     const bool readBackFollows = !parameters_.skipReadAfterWrite && sameSerialNumber(device);
     std::vector<OnAfterCommunicationBehaviorPtr> behaviors{
-        stateCheckBehavior(services_, device, callbacks()),
+        stateCheckBehavior(services_, device, flowCallbacks()),
         std::make_shared<DisconnectAfterWriteBehavior>(services_.connector, readBackFollows)};
     auto writing = services_.deviceServices->writeConfiguration(parameters_.configuration.correlationId(), device,
                                                                 parameters_.changes, std::move(behaviors), parameters_.workflow);
@@ -226,7 +207,7 @@ QCoro::Task<std::optional<DeviceConfiguration>> WriteFlowCubit::readBack(HalvexD
   GetPropertiesToReadAfterWriteUseCase choosing(device->deviceProfile()->properties(), services_.debugSettings);
   auto choice = choosing.execute();
   auto properties = co_await std::move(choice);
-  std::vector<OnAfterCommunicationBehaviorPtr> behaviors{stateCheckBehavior(services_, device, callbacks()),
+  std::vector<OnAfterCommunicationBehaviorPtr> behaviors{stateCheckBehavior(services_, device, flowCallbacks()),
                                                          std::make_shared<DisconnectAfterReadBehavior>(services_.connector)};
   ReadOptions options;
   options.correlationId = parameters_.configuration.correlationId();
@@ -250,37 +231,9 @@ void WriteFlowCubit::submitToLogSearch(DeviceMetadataPtr metadata, const DeviceC
                                                            services_.connector->transferType(), parameters_.workflow));
 }
 
-QCoro::Task<void> WriteFlowCubit::onCancel() {
-  auto self = shared_from_this();
-  if (std::holds_alternative<ReadyToWrite>(state())) {
-    emitState(ReadyToWrite{true, false});
-  } else if (std::holds_alternative<Writing>(state())) {
-    emitState(Writing{false, true});
-  }
-  services_.operationStatus->status = OperationStatus::cancelled;
-  if (isNfcConnector(services_.connector.get())) co_await paused();
-}
-
-void WriteFlowCubit::onConnected() {
-  if (const auto* writing = std::get_if<Writing>(&state()); writing && writing->isCancelling) return;
-  operationStart_ = std::chrono::system_clock::now();
-  fireAndForget(services_.haptic->notifyUserSuccess());
-  emitState(Writing{});
-}
-
-void WriteFlowCubit::onReconnected() {
-  if (isReadyOrWriting()) fireAndForget(services_.haptic->notifyUserSuccess());
-}
-
 void WriteFlowCubit::onConnectionLost() {
   submitConnectionLost(services_, parameters_.configuration.correlationId(), parameters_.device->metadata(),
                        HalvexDeviceOperation::write, operationStart_, parameters_.workflow);
-}
-
-void WriteFlowCubit::onReApproach() {
-  if (!isReadyOrWriting()) return;
-  emitState(ReadyToWrite{false, true});
-  emitState(ReadyToWrite{});
 }
 
 void WriteFlowCubit::onCommunicationStateChanged(CommunicationState communication) {
@@ -292,7 +245,7 @@ void WriteFlowCubit::onCommunicationStateChanged(CommunicationState communicatio
       break;
     case CommunicationState::blockedAfterCompletion:
       communicationBlocked_ = true;
-      if (nfc && isReadyOrWriting()) fireAndForget(onCancel());
+      if (nfc && isReadyOrWorking()) fireAndForget(onCancel());
       break;
     case CommunicationState::allowed: {
       if (!communicationBlocked_) break;
@@ -300,7 +253,7 @@ void WriteFlowCubit::onCommunicationStateChanged(CommunicationState communicatio
       // A write held back while still ready to start must not hang there: over USB it starts
       // again like a cancelled one, elsewhere it pauses so that the user can retry.
       const bool usb = isUsbConnector(services_.connector.get());
-      if (usb && (isReadyOrWriting() || isPaused())) {
+      if (usb && (isReadyOrWorking() || isPaused())) {
         fireAndForget(onWrite());
       } else if (std::holds_alternative<ReadyToWrite>(state())) {
         fireAndForget(paused());

@@ -37,44 +37,33 @@ struct WriteFlowParameters {
 // Connects again, checks that the device is the one read (serial number, power state, the caller's
 // check, the abort condition), writes the changes, reads back what a write may change, reports the
 // merged configuration and publishes the written values, also when the read-back fails.
-class WriteFlowCubit : public DeviceFlowCubit<WriteFlowState, WriteError, WritePaused> {
+class WriteFlowCubit : public DeviceFlowCubit<WriteFlowState, ReadyToWrite, Writing, WriteError, WritePaused> {
 public:
   static std::shared_ptr<WriteFlowCubit> create(DeviceFlowServices services, WriteFlowParameters parameters,
                                                 logging::LoggerPtr logger = nullptr);
   ~WriteFlowCubit() override;
 
   QCoro::Task<void> onWrite();
-  QCoro::Task<void> onCancel();
-  void onConnected();
-  void onReconnected();
   void close() override;
 
   bool communicationBlocked() const { return communicationBlocked_; }
 
 private:
   WriteFlowCubit(DeviceFlowServices services, WriteFlowParameters parameters, logging::LoggerPtr logger);
-  void subscribe();
   QCoro::Task<bool> connectToDevice();
   QCoro::Task<bool> performChecks(HalvexDevicePtr device);
   QCoro::Task<bool> refuse(HalvexDevicePtr device, DeviceCommunicationError error);
   QCoro::Task<std::optional<PropertyToValueMap>> writeChanges(HalvexDevicePtr device);
   QCoro::Task<std::optional<DeviceConfiguration>> readBack(HalvexDevicePtr device);
   void submitToLogSearch(DeviceMetadataPtr metadata, const DeviceCommunicationError& error);
-  void onConnectionLost();
-  void onReApproach();
-  void onCommunicationStateChanged(CommunicationState state);
-  FlowCallbacks callbacks();
+  void onConnectionLost() override;
+  void onCommunicationStateChanged(CommunicationState state) override;
   bool sameSerialNumber(const HalvexDevicePtr& device) const;
-  bool isReadyOrWriting() const {
-    return std::holds_alternative<ReadyToWrite>(state()) || std::holds_alternative<Writing>(state());
-  }
 
   WriteFlowParameters parameters_;
   DeviceConfiguration working_;
   HalvexDevicePtr connected_;
   logging::LoggerPtr logger_;
-  std::chrono::system_clock::time_point operationStart_;
-  SubscriptionBag subscriptions_;
   bool communicationBlocked_ = false;
   bool actionOpen_ = false;
 };

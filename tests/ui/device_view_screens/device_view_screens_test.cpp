@@ -55,7 +55,7 @@ protected:
     sources.unitSettings.add({{units::UnitCategory::temperature, units::Unit::degreeFahrenheit}});
     test::DeviceOnSimulator::SetUp();
     if (!cubit) return;
-    view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [] {}});
+    view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [] {}, nullptr, nullptr});
     view->resize(1300, 900);
     view->show();
     QApplication::processEvents();
@@ -110,7 +110,7 @@ protected:
     device = test::smallSimulatedDevice(generatedProfile);
     connectionType->setConnectionType(ConnectionType::simulation);
     cubit = makeCubit(test::smallConfiguration(*device));
-    auto view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [this] { ++backs; }});
+    auto view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [this] { ++backs; }, nullptr, nullptr});
     view->resize(size);
     view->show();
     QApplication::processEvents();

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations_delegate.h"
 #include "support/usb_flow_fixture.h"
 #include "ui/read_flow/read_flow_view.h"
+#include "ui/usb/usb_flow_pages.h"
 
 namespace halvex::ui {
 namespace {
@@ -27,10 +28,10 @@ protected:
     e.popToHome = [this] { ++poppedHome; };
     e.successDelay = std::chrono::milliseconds(0);
     // Keeps every page the flow showed, by title.
-    auto plain = plainUsbStatusPages(e.theme, e.texts);
-    e.statusPage = [this, plain](const UsbStatusPageModel& model) {
+    auto pages = usbWorkflowStatusPages(UsbWorkflowContext{{e.theme, e.texts, "Ovrella"}, nullptr, std::nullopt, {}});
+    e.statusPage = [this, pages](const UsbStatusPageModel& model) {
       titles.push_back(model.title.toStdString());
-      return plain(model);
+      return pages(model);
     };
     return e;
   }
@@ -55,7 +56,7 @@ TEST_F(ReadFlowViewTest, AChosenUsbDeviceIsReadAndHandedToTheEmbedderAfterTheSuc
   ASSERT_FALSE(titles.empty());
   EXPECT_EQ(titles.front(), "Reading");
   EXPECT_EQ(titles.back(), "Success");
-  auto* text = flow.findChild<ui_library::StyledText*>("statusText");
+  auto* text = flow.findChild<ui_library::StyledText*>("usbWorkflowText");
   ASSERT_TRUE(text);
   EXPECT_EQ(text->text(), "Scanning complete!");
   EXPECT_EQ(tabBarDisabled.back(), false) << "the tab bar is given back after the success delay";
@@ -78,20 +79,20 @@ TEST_F(ReadFlowViewTest, CancelShowsTheCancellingButtonThenThePausedPageWithItsA
   screen->show();
   auto* read = static_cast<ReadFlowScreen*>(view);
   test::runTask(read->cubit()->onCancel());
-  auto* cancel = read->page()->findChild<ui_library::HalvexButton*>("cancelButton");
+  auto* cancel = read->page()->findChild<ui_library::HalvexButton*>("usbWorkflowCancel");
   ASSERT_TRUE(cancel);
   EXPECT_EQ(cancel->options().text, "Cancelling");
   EXPECT_TRUE(cancel->isButtonDisabled());
   ASSERT_TRUE(test::processEventsUntil([&] { return std::holds_alternative<ReadPaused>(read->cubit()->state()); }));
   test::drainEvents();
   EXPECT_EQ(titles.back(), "Scanning paused");
-  EXPECT_TRUE(read->page()->findChild<ui_library::HalvexButton*>("retryUsbButton"));
-  EXPECT_TRUE(read->page()->findChild<ui_library::HalvexButton*>("switchGatewayButton"));
+  EXPECT_TRUE(read->page()->findChild<ui_library::HalvexButton*>("retryUsbConnectionButton"));
+  EXPECT_TRUE(read->page()->findChild<ui_library::HalvexButton*>("switchGatewaysButton"));
 }
 
 TEST(UsbReadPages, FailuresShowTheirTitlesTextsAndRetryButtons) {
   const auto texts = english();
-  const auto errorText = basicUsbErrorText(texts);
+  const auto errorText = usbErrorText(texts);
   const auto page = [&](DeviceCommunicationError error, bool inWorkflow = false) {
     UsbReadPageActions actions{[] {}, [] {}, [] {}, [] {}};
     return usbReadPageModel(ReadError{std::move(error), 1}, *texts, errorText, "QV 1", false, inWorkflow, actions);

@@ -311,7 +311,7 @@ ProfileUiModel BuildProfileUiModelUseCase::execute() const {
     model.preCommissioningUiModel =
         PreCommissioningUiModelMapper::mapToUiModel(*configurations.preCommissioningConfiguration, models, presentation);
   if (const auto& metadata = input_.deviceConfiguration.metadata()) {
-    model.serialNumber = metadata->serialNumber().representation();
+    model.serialNumber = metadata->serialNumber().shownRepresentation();
     model.deviceType = metadata->deviceType();
   }
   return model;

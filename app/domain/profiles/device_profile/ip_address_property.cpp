@@ -1,8 +1,31 @@
 #include "domain/profiles/device_profile/ip_address_property.h"
 
-#include <array>
+namespace halvex {
 
-#include "domain/profiles/device_profile/string_property_encoder_decoder.h"
+std::optional<std::array<int, 4>> parseIpv4Address(std::string_view text) {
+  std::array<int, 4> parts{};
+  size_t part = 0;
+  size_t position = 0;
+  while (true) {
+    const size_t start = position;
+    int value = 0;
+    while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
+      value = value * 10 + (text[position] - '0');
+      if (value > 255) return std::nullopt;
+      ++position;
+    }
+    const size_t digits = position - start;
+    if (digits == 0 || (digits > 1 && text[start] == '0')) return std::nullopt;
+    parts[part++] = value;
+    if (part == 4) break;
+    if (position >= text.size() || text[position] != '.') return std::nullopt;
+    ++position;
+  }
+  if (position != text.size()) return std::nullopt;
+  return parts;
+}
+
+}  // namespace halvex
 
 namespace halvex::IpAddressPropertyExtension {
 namespace {
@@ -36,12 +59,6 @@ bool holdsIpAddress(const std::string& datapointName, const std::string& codingN
   return isIpAddressProperty(datapointName) || codingName == "Ipv4EncoderDecoder";
 }
 
-bool isValidIpv4Text(const std::string& text) {
-  try {
-    return Ipv4EncoderDecoder().encode(text, 4).has_value();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
+bool isValidIpv4Text(const std::string& text) { return parseIpv4Address(text).has_value(); }
 
 }  // namespace halvex::IpAddressPropertyExtension

@@ -7,6 +7,7 @@
 #include "domain/device/firmware_version.h"
 #include "shared/extensions/string_extensions.h"
 #include "domain/profiles/device_profile/datapoint_format.h"
+#include "domain/profiles/device_profile/ip_address_property.h"
 #include "platform/utf16.h"
 
 namespace halvex {
@@ -140,16 +141,9 @@ std::optional<std::string> HexEncoderDecoder::decode(const std::vector<uint8_t>&
 
 std::optional<std::vector<uint8_t>> Ipv4EncoderDecoder::encode(const std::string& text, int64_t length, bool) const {
   if (length != 4) return std::nullopt;
-  static const std::regex dotted("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$");
-  std::smatch m;
-  if (!std::regex_match(text, m, dotted)) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  for (int i = 1; i <= 4; ++i) {
-    const int v = std::stoi(m[i].str());
-    if (v > 255) return std::nullopt;
-    bytes.push_back(static_cast<uint8_t>(v));
-  }
-  return bytes;
+  const auto parts = parseIpv4Address(text);
+  if (!parts) return std::nullopt;
+  return std::vector<uint8_t>(parts->begin(), parts->end());
 }
 
 std::optional<std::string> Ipv4EncoderDecoder::decode(const std::vector<uint8_t>& bytes, bool) const {

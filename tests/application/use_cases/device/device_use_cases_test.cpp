@@ -2,8 +2,8 @@
 
 #include "application/use_cases/device/after_write_use_cases.h"
 #include "application/use_cases/device/get_is_device_read_only_use_case.h"
-#include "application/use_cases/device/ip_address_property.h"
 #include "application/use_cases/device/log_device_property_to_value_use_case.h"
+#include "domain/profiles/device_profile/ip_address_property.h"
 #include "support/debug_settings_on_file.h"
 #include "support/event_loop.h"
 #include "support/recording_logger.h"
@@ -33,9 +33,10 @@ DeviceConfiguration configurationOf(PhysicalChannel channel, PropertyToValueMap 
 }
 
 TEST(IpAddressProperty, KnowsExactlyTheFiveAddressDataPoints) {
-  for (auto member : kIpAddressProperties) EXPECT_TRUE(isIpAddressProperty(dataPointName(member))) << toString(member);
+  using namespace IpAddressPropertyExtension;
+  for (auto member : kIpAddressProperties) EXPECT_TRUE(isIpAddressProperty(datapointName(member))) << toString(member);
   EXPECT_EQ(toString(IpAddressProperty::ipGateway), "IpAddressProperty.ipGateway");
-  EXPECT_EQ(dataPointName(IpAddressProperty::dns2Address), "SetDns2Address");
+  EXPECT_EQ(datapointName(IpAddressProperty::dns2Address), "SetDns2Address");
   for (const char* other : {"ipGateway", "setipgateway", "SETIPGATEWAY", "SetIpGateway ", "", "ModuleIpAddress"}) {
     EXPECT_FALSE(isIpAddressProperty(other)) << other;
   }

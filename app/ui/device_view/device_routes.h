@@ -1,0 +1,67 @@
+#pragma once
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/device_features/device_features_widget.h"
+#include "ui/device_reports/device_reports_cubit.h"
+#include "ui/device_view/device_view_screen.h"
+#include "ui/navigation/route_stack.h"
+#include "ui/read_flow/flow_view_environment.h"
+#include "ui/workflows/frame/workflow_write_flow.h"
+
+namespace halvex::ui {
+
+// The one write path of the device: the parameter window and the show screens write through it.
+WriteFlowFactory deviceWriteFlow(FlowViewEnvironment environment);
+// The same write flow as the writing screen of the workflows.
+workflows::WriteFlowFactory workflowDeviceWriteFlow(FlowViewEnvironment environment);
+
+// What a workflow opened by a feature button is given: the look (it outlives the dialog), the
+// device view's state holder, the panel's, the button, the panel's state when the checks passed,
+// the close of its dialog, and the way back to the home screen (gateway given up).
+struct FeatureWorkflowRequest {
+  const DeviceViewLook& look;
+  std::shared_ptr<DeviceCubit> device;
+  std::shared_ptr<DeviceFeaturesCubit> features;
+  ButtonPropertyUiModel button;
+  DeviceFeaturesState state;
+  std::function<void()> close;
+  std::function<void()> returnHome;
+};
+using FeatureWorkflowView = std::function<QWidget*(const FeatureWorkflowRequest&)>;
+// The workflow areas register the view of their button action; an action without one opens nothing.
+void registerFeatureWorkflowView(ButtonAction action, FeatureWorkflowView view);
+FeatureWorkflowView featureWorkflowView(ButtonAction action);
+// The views of the single-write and configured workflows: reset and restart, PoE, disable NFC,
+// configured workflows.
+void registerDeliveredWorkflowViews();
+
+// What the home tab's device pages need besides the flows' environment.
+struct DeviceRoutesEnvironment {
+  FlowViewEnvironment flows;
+  DeviceViewLook look;
+  RouteStack* home = nullptr;
+  // The shell's part of the features panel (tab bar, sign-in, cloud setting, configured workflows
+  // are filled per device, the configuration text and the workflow views by these routes).
+  FeaturesPanelEnvironment features;
+  // The device view's state holder inputs; none: from the locator.
+  std::function<DeviceCubitDependencies(HalvexDevicePtr, DeviceConfiguration, std::shared_ptr<DeviceConnector>)> deviceCubit;
+  // The feature buttons' state holder inputs; none: from the locator.
+  std::function<DeviceFeaturesDependencies(HalvexDevicePtr, DeviceConfiguration)> deviceFeatures;
+  // The reports' inputs (the configuration follows the device view); none: from the locator.
+  std::function<DeviceReportsDependencies()> deviceReports;
+  // The configuration text of the shown device saved where the user picks; none: from the locator.
+  std::function<void(const DeviceState&)> sendConfiguration;
+};
+
+// The home tab's device pages: "/read_device" (the read flow, whose success replaces it by the
+// device view), "/device_view" (connector, device, configuration), "/show_reports" (device view
+// state holder, device info, title) and "/show_screen" (device view state holder, feature buttons
+// state holder, button, button callback). None for another name or arguments that do not fit.
+QWidget* buildDeviceRoute(const DeviceRoutesEnvironment& environment, const std::string& name,
+                          const RouteArguments& arguments);
+
+}  // namespace halvex::ui

@@ -1,0 +1,581 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../connect/usb_fixture.h"
+#include "../device_view/device_view_fixture.h"
+#include "cloud_communication/outbox/outbox_fixture.h"
+#include "cloud_communication/report/report_repository.h"
+#include "cloud_communication/user/repository/cloud_user_cache.h"
+#include "infrastructure/data_access/device_sample_request/device_data_job_repository.h"
+#include "infrastructure/data_access/sql_database.h"
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/form/text_input_field.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "device_communication/device/simulation/simulated_device.h"
+#include "infrastructure/profiles/ui_profile_repository_impl.h"
+#include "qvbus_simulator/profile_device.h"
+#include "support/asset_device_profiles.h"
+#include "support/debug_settings_on_file.h"
+#include "support/memory_file_services.h"
+#include "support/usb_flow_fixture.h"
+#include "ui/connect_hub/connect_device_widget.h"
+#include "ui/device_reports/device_reports_widget.h"
+#include "ui/device_view/device_cubit_wiring.h"
+#include "ui/device_view/device_routes.h"
+#include "ui/device_view/show_screen.h"
+#include "device_communication/connectivity/usb/usb_device_communication_exception.h"
+#include "ui/navigation/navigator_view.h"
+#include "ui/read_flow/read_flow_view.h"
+#include "ui/services/ui_services.h"
+#include "ui/usb/discover_qv_devices.h"
+#include "ui/usb/discover_usb_gateways.h"
+#include "ui/usb/usb_flow_pages.h"
+
+namespace halvex::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using test::processEventsUntil;
+using test::runTask;
+
+constexpr const char* kProfile = "PROFILE_DDV_01_000001";
+
+SerialNumber serialA() { return SerialNumber(1, 22, 33, 4, 5678, 0, 90, 12); }
+SerialNumber serialB() { return SerialNumber(2, 23, 34, 5, 6789, 0, 91, 13); }
+
+template <typename T>
+T* shown(QWidget* root, const QString& name = {}) {
+  for (auto* w : root->findChildren<T*>(name))
+    if (w->isVisible()) return w;
+  return nullptr;
+}
+
+class AlwaysOnline final : public InternetConnectionServices {
+public:
+  QCoro::Task<bool> isConnected() override { co_return true; }
+};
+
+// Keeps the configurations the write flow published and hands them to the program's outbox.
+class PublishedThrough final : public DeviceDataService {
+public:
+  explicit PublishedThrough(std::shared_ptr<DeviceDataService> outbox) : outbox_(std::move(outbox)) {}
+  QCoro::Task<void> publishDeviceData(DeviceConfiguration configuration) override {
+    published.push_back(configuration);
+    auto passing = outbox_->publishDeviceData(std::move(configuration));
+    co_await std::move(passing);
+  }
+  std::vector<DeviceConfiguration> published;
+
+private:
+  std::shared_ptr<DeviceDataService> outbox_;
+};
+
+// The folder the user picks: "Configurations" in the test's home.
+class PickedFolder final : public FolderPickerServices {
+public:
+  QCoro::Task<std::optional<std::filesystem::path>> getDirectory() override {
+    co_return std::filesystem::path(std::getenv("HOME")) / "Configurations";
+  }
+};
+
+// The program's files, kept in memory for the test to look at.
+std::shared_ptr<test::MemoryFileServices>& memoryFiles() {
+  static std::shared_ptr<test::MemoryFileServices> files;
+  return files;
+}
+
+// The home tab as the program builds it: the connect hub at "/", the device pages of the routes
+// above it; one USB gateway on the bus simulator, listed by the native library, with the
+// delivered actuator at PP; the program's outbox on a real database against the fake cloud.
+class DeviceRoadTest : public test::OutboxFixture {
+protected:
+  DeviceRoadTest()
+      : OutboxFixture([](ioc::ServiceCollection& services) {
+          data_access::addDeviceDataJobRepositories(services);
+          cloud::addOutboxCloudServices(services);
+          addDeviceDataJobService(services);
+          addDeviceDataService(services);
+          cloud::addReportRepository(services);
+          services.addSingletonFactory<FolderPickerServices>([] { return std::make_shared<PickedFolder>(); });
+          services.addSingletonFactory<files::FileServices>([] { return memoryFiles(); });
+        }) {
+    memoryFiles() = std::make_shared<test::MemoryFileServices>();
+  }
+
+  void SetUp() override {
+    setenv("HALVEX_SIMULATED_GATEWAY_PORTS", rig.bus.slavePath().c_str(), 1);
+    portwire::setDeviceSource(portwire::withSimulatedGateways(std::make_shared<test::RecordedDeviceSource>()));
+    unsetenv("HALVEX_SIMULATED_GATEWAY_PORTS");
+    rig.handler = std::make_shared<usb::UsbDeviceConnectorHandler>(
+        [this](usb::UsbGateway gateway, std::function<void()> onClosed) {
+          return std::make_shared<usb::UsbDeviceConnector>(
+              std::make_shared<usb::YknSerialChannelWrapper>(std::move(gateway)),
+              usb::UsbDeviceConnector::Dependencies{std::make_shared<test::AssetDeviceProfiles>(),
+                                                    UiProfileRepositoryImpl::deliveredOnly(), rig.connectionState,
+                                                    rig.operationStatus},
+              std::move(onClosed));
+        },
+        scanner);
+    publisher = std::make_shared<PublishedThrough>(ioc::serviceLocator()->get<DeviceDataService>());
+    debugSettings = test::debugSettingsOnFile();
+    window.resize(1300, 900);
+    window.show();
+  }
+  void TearDown() override {
+    navigator.reset();
+    processEventsUntil([] { return false; }, 300ms);  // live reads under way end
+    runTask(rig.handler->close());
+    portwire::setDeviceSource(nullptr);
+  }
+
+  DeviceFlowServices flowServices(std::shared_ptr<DeviceConnector> connector) {
+    auto s = rig.servicesFor(std::move(connector));
+    s.deviceData = publisher;
+    s.debugSettings = debugSettings;
+    return s;
+  }
+
+  DeviceRoutesEnvironment environment() {
+    DeviceRoutesEnvironment e;
+    e.look = {ui_library::Theme::light(), test::englishTexts(),
+              std::make_shared<units::LocalizedNumberRounder>([] { return std::string("en-US"); })};
+    auto& f = e.flows;
+    f.theme = e.look.theme;
+    f.texts = e.look.texts;
+    f.appName = "Ovrella";
+    f.connectionType = connectionType;
+    f.usb = rig.handler;
+    f.servicesFor = [this](std::shared_ptr<DeviceConnector> c) { return flowServices(std::move(c)); };
+    f.setTabNavigationBarDisabled = [this](bool disabled) { tabBarDisabled = disabled; };
+    f.popToHome = [this] { home.popUntilNamed("/"); };
+    f.restartReadRoute = [this] { home.pushReplacementNamed("/read_device"); };
+    f.successDelay = 0ms;
+    const UsbWorkflowContext context{{f.theme, f.texts, "Ovrella"}, nullptr, std::nullopt, {}};
+    UsbDiscoveryServices discovery;
+    discovery.communicationState = communication;
+    discovery.connectorHandler = rig.handler;
+    discovery.gatewayScanner = std::make_shared<usb::UsbGatewayScannerImpl>();
+    discovery.scannerHandler = scanner;
+    discovery.busMasterListener = busMaster;
+    discovery.channelConfiguration = scanSettings;
+    f.discovery = usbDiscoveryScreens(context, discovery);
+    auto pages = usbWorkflowStatusPages(context, rig.handler);
+    f.statusPage = [this, pages](const UsbStatusPageModel& model) {
+      titles.push_back(model.title.toStdString());
+      texts.push_back(model.kind == UsbStatusPageModel::Kind::error && model.error
+                          ? usbErrorText(test::englishTexts())(*model.error, model.addressLabel).toStdString()
+                          : model.text.toStdString());
+      return pages(model);
+    };
+    e.home = &home;
+    e.deviceCubit = [this](HalvexDevicePtr device, DeviceConfiguration configuration, std::shared_ptr<DeviceConnector> c) {
+      DeviceCubitDependencies d{.device = device,
+                                .configuration = std::move(configuration),
+                                .connector = c,
+                                .connectionTypeService = connectionType,
+                                .javaScriptExecutor = std::make_shared<JavaScriptExecutor>(),
+                                .text = [](const TranslatedString& t) { return std::optional<std::string>(t.en); },
+                                .sources = sources.sources(),
+                                .debugData = nullptr,
+                                .operationStatus = rig.operationStatus,
+                                .makeDeviceServices = [this](std::shared_ptr<DeviceConnector> connector) {
+                                  return flowServices(std::move(connector)).deviceServices;
+                                },
+                                .reopenUsbGateway = nullptr,
+                                .rounder = nullptr,
+                                .timings = {.period = 250ms, .timeout = 3000ms, .indicator = 20ms}};
+      return d;
+    };
+    e.deviceFeatures = [](HalvexDevicePtr device, DeviceConfiguration configuration) {
+      auto locator = ioc::serviceLocator();
+      return DeviceFeaturesDependencies{locator->get<cloud::AuthenticationService>(), std::make_shared<AlwaysOnline>(),
+                                        locator->get<settings::GeneralSettingsServices>(),
+                                        locator->get<cloud::LogSearchEventsService>(), std::move(device),
+                                        std::move(configuration)};
+    };
+    e.deviceReports = [this] {
+      DeviceReportsDependencies d;
+      auto locator = ioc::serviceLocator();
+      d.reports = locator->get<report::ReportRepository>();
+      d.files = memoryFiles();
+      d.paths = locator->get<storage::StoragePathProvider>();
+      d.logSearch = locator->get<cloud::LogSearchEventsService>();
+      d.settings = locator->get<settings::GeneralSettingsServices>();
+      return d;
+    };
+    e.features.cloudSupported = true;
+    return e;
+  }
+
+  // The home tab with the connect hub at its root.
+  void openHome() {
+    auto routes = environment();
+    navigator = std::make_unique<NavigatorView>(home, [this, routes](const std::string& name, const RouteArguments& arguments) -> QWidget* {
+      if (auto* page = buildDeviceRoute(routes, name, arguments)) return page;
+      ConnectDeviceDependencies hub;
+      hub.cubit = std::make_shared<ConnectDeviceCubit>(ConnectDeviceCubit::Sources{{}, {}, demoMode.stream()});
+      hub.connectionType = connectionType;
+      hub.homeNavigator = &home;
+      return new ConnectDeviceWidget({ui_library::Theme::light(), test::englishTexts(), "Ovrella"}, hub);
+    }, &window);
+    navigator->resize(window.size());
+    navigator->show();
+    test::drainEvents();
+  }
+
+  void addDevice(SerialNumber serial) {
+    rig.addDevice(serial, {{"SetPoint", NumberPropertyValue{2500}}, {"InternalTemperature", NumberPropertyValue{21}}});
+  }
+  // The device the read left selected on the open gateway.
+  void openGatewayWithDevice() { ASSERT_TRUE(rig.openGateway(true)); }
+
+  DeviceView* deviceView() { return shown<DeviceView>(&window); }
+  QString kpi(const QString& title) {
+    auto* view = deviceView();
+    if (!view || !view->dataWidget()) return {};
+    for (const auto& [t, value, unit] : view->dataWidget()->shownKpis())
+      if (t == title) return value + " " + unit;
+    return {};
+  }
+  std::optional<double> deviceValue(const std::string& name) {
+    auto read = rig.servicesFor(rig.handler->deviceConnector());
+    auto connected = runTask(read.deviceServices->connectToDevice());
+    if (!connected.isSuccess()) return std::nullopt;
+    auto device = *connected.successResponse();
+    auto property = device->deviceProfile()->getDevicePropertyByName(name);
+    auto values = runTask(read.deviceServices->readConfiguration(device, {}, {*property}));
+    if (!values.isSuccess()) return std::nullopt;
+    auto value = values.successResponse()->getValue(*property);
+    return value ? std::optional(std::get<NumberPropertyValue>(*value).value) : std::nullopt;
+  }
+  ExpandableInputField* input(QWidget* root, const QString& title) {
+    for (auto* field : root->findChildren<ExpandableInputField*>("expandableInputField"))
+      if (field->isVisible() && field->findChildren<ui_library::StyledText*>().front()->text() == title) return field;
+    return nullptr;
+  }
+  void type(ExpandableInputField* field, const QString& text) {
+    field->expand();
+    QApplication::processEvents();
+    field->field()->setText("");
+    QTest::keyClicks(field->field()->lineEdit(), text);
+    field->confirm();
+    QApplication::processEvents();
+  }
+  void click(QWidget* button) {
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  // Reads the device from the home tab's read route with the gateway open and the device chosen.
+  void readToDeviceView() {
+    openGatewayWithDevice();
+    connectionType->setConnectionType(ConnectionType::usb);
+    openHome();
+    home.pushNamed("/read_device");
+    ASSERT_TRUE(processEventsUntil([&] { return deviceView() != nullptr; }, 20s));
+    ASSERT_TRUE(processEventsUntil([&] { return !kpi("Set point").isEmpty(); }, 5s));
+  }
+  // The parameter window over the shown device view, opened with its button.
+  DesktopDeviceParametersView* openParameters() {
+    auto* view = deviceView();
+    auto* button = view ? shown<QWidget>(view, "deviceParametersButton") : nullptr;
+    if (!button) return nullptr;
+    QTest::mouseClick(button, Qt::LeftButton);
+    test::drainEvents();
+    return view->parametersView();
+  }
+  std::vector<std::string> outboxJobs() {
+    return sql<std::vector<std::string>>([](data_access::SqlDatabase& db) {
+      std::vector<std::string> rows;
+      for (const auto& row : db.query("SELECT j.status AS status FROM cloud_job j JOIN device_sample_request s ON s.cloud_job_id = j.id"))
+        rows.push_back(row.text("status"));
+      return rows;
+    });
+  }
+
+  test::UsbFlowRig rig;
+  std::shared_ptr<test::ScanSettings> scanSettings = std::make_shared<test::ScanSettings>();
+  std::shared_ptr<usb::QvBusScannerHandlerImpl> scanner =
+      std::make_shared<usb::QvBusScannerHandlerImpl>(std::make_shared<test::FastBus>(), scanSettings);
+  std::shared_ptr<test::CommunicationStates> communication = std::make_shared<test::CommunicationStates>();
+  std::shared_ptr<usb::ExternalQvBusMasterListenerImpl> busMaster = std::make_shared<usb::ExternalQvBusMasterListenerImpl>();
+  std::shared_ptr<ConnectionTypeService> connectionType = makeConnectionTypeService();
+  std::shared_ptr<PublishedThrough> publisher;
+  std::shared_ptr<settings::DebugSettingsService> debugSettings;
+  test::DeviceViewSourcesForTest sources;
+  BehaviorSubject<bool> demoMode{false};
+  RouteStack home{"home"};
+  QWidget window;
+  std::unique_ptr<NavigatorView> navigator;
+  std::vector<std::string> titles, texts;
+  bool tabBarDisabled = false;
+};
+
+// USB on the hub, the gateway chosen in gateway discovery, the lone point-to-point device chosen by
+// bus device discovery, the reading page, the success page, then the device view in the user's
+// units, live.
+TEST_F(DeviceRoadTest, TheHubLeadsThroughDiscoveryAndTheReadToTheDeviceView) {
+  addDevice(serialA());
+  sources.unitSettings.add({{units::UnitCategory::temperature, units::Unit::degreeFahrenheit}});
+  openHome();
+  auto* hub = shown<ConnectDeviceWidget>(&window);
+  ASSERT_TRUE(hub);
+  click(hub->usbButton());
+  EXPECT_EQ(connectionType->connectionType(), ConnectionType::usb);
+  EXPECT_EQ(home.routeNames(), (std::vector<std::string>{"/", "/read_device"}));
+
+  const QString row = QString::fromStdString("gatewayRow:" + rig.bus.slavePath());
+  ASSERT_TRUE(processEventsUntil([&] { return shown<QWidget>(&window, row) != nullptr; }, 5s));
+  click(shown<QWidget>(&window, row));
+  ASSERT_TRUE(processEventsUntil([&] { return shown<DiscoverQvDevices>(&window) != nullptr; }, 5s));
+  ASSERT_TRUE(processEventsUntil([&] { return deviceView() != nullptr; }, 30s));
+
+  ASSERT_GE(titles.size(), 2u);
+  EXPECT_EQ(titles.front(), "Reading");
+  EXPECT_EQ(titles.back(), "Success");
+  EXPECT_EQ(texts.back(), "Scanning complete!");
+  EXPECT_EQ(home.routeNames(), (std::vector<std::string>{"/", "/device_view"})) << "the read route is replaced";
+  EXPECT_FALSE(tabBarDisabled);
+  EXPECT_TRUE(processEventsUntil([&] { return kpi("Internal temperature") == "69.8 °F"; }, 5s)) << kpi("Internal temperature").toStdString();
+  EXPECT_EQ(kpi("Set point"), "25.00 %");
+  EXPECT_EQ(deviceView()->title(), "ACT-Compact 24");
+  EXPECT_TRUE(processEventsUntil([&] { return deviceView()->cubit()->state().isLive; }, 5s));
+}
+
+// Cancel while reading gives the paused page; back from the device view returns to the read route
+// on the still open gateway, with the bus device selection cleared.
+TEST_F(DeviceRoadTest, CancelPausesTheReadAndBackFromTheDeviceViewStartsAgainAtBusDeviceSelection) {
+  addDevice(serialA());
+  openGatewayWithDevice();
+  connectionType->setConnectionType(ConnectionType::usb);
+  openHome();
+  home.pushNamed("/read_device");
+  ASSERT_TRUE(processEventsUntil([&] { return shown<QWidget>(&window, "usbWorkflowCancel") != nullptr; }, 5s));
+  click(shown<QWidget>(&window, "usbWorkflowCancel"));
+  ASSERT_TRUE(processEventsUntil([&] { return !titles.empty() && titles.back() == "Scanning paused"; }, 10s));
+  EXPECT_EQ(texts.back(), "How do you want to restart scanning?");
+  EXPECT_TRUE(shown<QWidget>(&window, "retryUsbConnectionButton"));
+  EXPECT_FALSE(deviceView());
+
+  click(shown<QWidget>(&window, "retryUsbConnectionButton"));
+  ASSERT_TRUE(processEventsUntil([&] { return deviceView() != nullptr; }, 20s));
+  auto* back = shown<QWidget>(deviceView(), "backButton");
+  click(back);
+  test::drainEvents();
+  EXPECT_EQ(home.routeNames(), (std::vector<std::string>{"/", "/read_device"}));
+  EXPECT_FALSE(rig.handler->deviceConnector()->qvDevice()) << "the device is chosen again";
+  EXPECT_TRUE(rig.handler->isOpen()) << "the gateway stays open";
+}
+
+// A gateway pulled out before the read: the error page names the lost converter and offers only
+// switching it, which leads back to gateway discovery.
+TEST_F(DeviceRoadTest, AnUnpluggedGatewayGivesItsErrorPageAndSwitchingLeadsBackToGatewayDiscovery) {
+  addDevice(serialA());
+  openGatewayWithDevice();
+  rig.bus.unplug();
+  connectionType->setConnectionType(ConnectionType::usb);
+  openHome();
+  home.pushNamed("/read_device");
+  ASSERT_TRUE(processEventsUntil([&] { return !titles.empty() && titles.back() == "Error"; }, 10s));
+  EXPECT_EQ(texts.back(), "Converter disconnected");
+  test::drainEvents();
+  auto* retry = shown<ui_library::HalvexButton>(&window, "retryUsbConnectionButton");
+  ASSERT_TRUE(retry);
+  EXPECT_TRUE(retry->isButtonDisabled()) << "only another converter helps";
+  click(shown<QWidget>(&window, "switchGatewaysButton"));
+  EXPECT_TRUE(processEventsUntil([&] { return shown<DiscoverUsbGateways>(&window) != nullptr; }, 10s));
+  EXPECT_FALSE(deviceView());
+  EXPECT_EQ(home.routeNames(), (std::vector<std::string>{"/", "/read_device"}));
+}
+
+// The second bus master's page, as the read shows it: its title and text over the gateway picture.
+TEST_F(DeviceRoadTest, ASecondBusMasterGivesTheBusCollisionPage) {
+  const auto context = UsbWorkflowContext{{ui_library::Theme::light(), test::englishTexts(), "Ovrella"}, nullptr, std::nullopt, {}};
+  UsbReadPageActions actions{[] {}, [] {}, [] {}, [] {}};
+  const auto model = usbReadPageModel(ReadError{DeviceCommunicationError::of(usb::ExternalQvBusMasterActiveException()), 1},
+                                      *test::englishTexts(), usbErrorText(test::englishTexts()), "PP", false, false, actions);
+  std::unique_ptr<QWidget> page(usbWorkflowStatusPages(context)(model));
+  EXPECT_EQ(page->findChild<ui_library::StyledText*>("usbWorkflowTitle")->text(), "Bus collision");
+  EXPECT_EQ(page->findChild<ui_library::StyledText*>("usbWorkflowText")->text(), "External QV-Master active, app cannot be used");
+  EXPECT_TRUE(page->findChild<QWidget*>("retryUsbConnectionButton"));
+}
+
+// The parameter window: a number typed with a comma, revert with confirmation, then the write with
+// its writing page; the read-back value is shown, the written values go to the outbox.
+TEST_F(DeviceRoadTest, AnEditIsWrittenThroughTheWriteFlowReadBackAndPublished) {
+  addDevice(serialA());
+  readToDeviceView();
+  auto* view = deviceView();
+  auto* parameters = openParameters();
+  ASSERT_TRUE(parameters);
+  auto* setPoint = input(parameters, "Set point");
+  ASSERT_TRUE(setPoint);
+  type(setPoint, "33,5");
+  ASSERT_TRUE(view->cubit()->state().hasChanges());
+  click(parameters->revertButton());
+  click(shown<QWidget>(&window, "revertYes"));
+  EXPECT_FALSE(view->cubit()->state().hasChanges());
+  EXPECT_EQ(input(parameters, "Set point")->valueText(), "25.00 %");
+
+  type(input(parameters, "Set point"), "33,5");
+  titles.clear();
+  publisher->published.clear();
+  click(parameters->writeButton());
+  ASSERT_TRUE(processEventsUntil([&] { return !titles.empty(); }, 5s));
+  EXPECT_EQ(titles.front(), "Writing");
+  ASSERT_TRUE(processEventsUntil([&] { return view->cubit()->state().deviceStateStatus == DeviceStateStatus::showDeviceParameters; }, 20s));
+  test::drainEvents();
+  EXPECT_EQ(titles.back(), "Success");
+  EXPECT_FALSE(view->cubit()->state().hasChanges());
+  ASSERT_TRUE(input(parameters, "Set point"));
+  EXPECT_EQ(input(parameters, "Set point")->valueText(), "33.50 %") << "the read-back value";
+  EXPECT_EQ(deviceValue("SetPoint"), 3350.0);
+
+  ASSERT_EQ(publisher->published.size(), 1u);
+  std::vector<std::string> names;
+  for (const auto& [property, value] : publisher->published.front().propertyToValue()) names.push_back(property.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"DeviceQvSerialNumber", "FirmwareVersion", "SetPoint"}))
+      << "the written value, the identity and the software module version";
+  // The actuator has no NFC identity: the outbox keeps no job it could never send.
+  EXPECT_TRUE(outboxJobs().empty());
+}
+
+// Another device at the address: the write is refused by the serial-number check, nothing is
+// written into it.
+TEST_F(DeviceRoadTest, AnotherDeviceAtTheAddressFailsTheSerialNumberCheck) {
+  addDevice(serialA());
+  readToDeviceView();
+  auto* view = deviceView();
+  auto* parameters = openParameters();
+  ASSERT_TRUE(parameters);
+  type(input(parameters, "Set point"), "40");
+  addDevice(serialB());
+  titles.clear();
+  click(parameters->writeButton());
+  ASSERT_TRUE(processEventsUntil([&] { return !titles.empty() && titles.back() == "Error"; }, 20s));
+  EXPECT_EQ(texts.back(), "Transfer is intended for " + serialA().representation() + ". Connect to the correct field device.");
+  EXPECT_EQ(deviceValue("SetPoint"), 2500.0);
+  EXPECT_TRUE(view->cubit()->state().hasChanges()) << "the edit is kept for another try";
+}
+
+// The features panel: the show screen opens over the view and writes through the same flow; the
+// configuration text is saved as a file; the reports of a device over USB are refused.
+TEST_F(DeviceRoadTest, FeatureButtonsOpenTheShowScreenSaveTheConfigurationTextAndRefuseReportsOverUsb) {
+  addDevice(serialA());
+  readToDeviceView();
+  auto* view = deviceView();
+  auto* panel = shown<DeviceFeaturesWidget>(view);
+  ASSERT_TRUE(panel);
+  // Live values keep coming: the panel stays the same widget all along.
+  ASSERT_TRUE(processEventsUntil([&] { return view->cubit()->state().isLive; }, 5s));
+  test::processEventsUntil([] { return false; }, 600ms);
+  EXPECT_EQ(shown<DeviceFeaturesWidget>(view), panel);
+  const auto model = *view->cubit()->state().profileUiModel->featuresWidgetUiModel;  // a copy: live values replace the state
+  const auto button = [&](const std::string& name) {
+    for (const auto& b : model.parameters())
+      if (b.displayParameter.name == name) return b;
+    throw std::out_of_range(name);
+  };
+
+  panel->press(button("NetworkSettings"));
+  ASSERT_TRUE(processEventsUntil([&] { return shown<ShowScreenWidget>(&window) != nullptr; }, 5s));
+  auto* screen = shown<ShowScreenWidget>(&window);
+  EXPECT_EQ(screen->sectionCount(), 1);
+  EXPECT_TRUE(view->isInputLocked()) << "the device view takes no input while the dialog is open";
+  EXPECT_TRUE(view->cubit()->state().isWorkflowRunning);
+  screen->goBack();
+  ASSERT_TRUE(processEventsUntil([&] { return !view->isInputLocked(); }, 5s));
+  EXPECT_FALSE(view->cubit()->state().isWorkflowRunning);
+
+  panel->press(button("SendConfiguration"));
+  ASSERT_TRUE(processEventsUntil([&] { return !memoryFiles()->writes.empty(); }, 5s));
+  const auto& saved = memoryFiles()->writes.front();
+  const auto savedPath = std::filesystem::path(saved.path);
+  EXPECT_EQ(savedPath.parent_path().filename(), "Configurations");
+  EXPECT_EQ(savedPath.filename().string().rfind("ACT-Compact_24_" + serialA().representation() + "_", 0), 0u) << saved.path;
+  EXPECT_TRUE(saved.text.find("Set point: 25.00 %") != std::string::npos) << saved.text;
+
+  panel->press(button("ShowReports"));
+  ASSERT_TRUE(processEventsUntil([&] { return shown<QWidget>(&window, "featureWarning") != nullptr; }, 5s));
+  bool notSupported = false;
+  for (auto* text : shown<QWidget>(&window, "featureWarning")->findChildren<ui_library::StyledText*>())
+    notSupported = notSupported || text->text().contains("not supported over USB");
+  EXPECT_TRUE(notSupported);
+}
+
+// Demo mode: a simulated device opens in the same device view, never live; its edits are never
+// written; going back closes the view.
+TEST_F(DeviceRoadTest, ADemoDeviceGoesThroughTheSameScreensWithoutWriting) {
+  connectionType->setConnectionType(ConnectionType::simulation);
+  const auto profile = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", kProfile);
+  ASSERT_TRUE(profile);
+  auto shared = std::make_shared<const DeviceProfile>(*profile);
+  auto ui = runTask(UiProfileRepositoryImpl::deliveredOnly()->load(shared, kProfile));
+  auto device = std::make_shared<SimulatedDevice>(shared, true, PhysicalChannel::nfc, ui);
+  // The set point as a demo device with that value would show it.
+  PropertyToValueMap values = device->configuration().propertyToValue();
+  values.set(*shared->getDevicePropertyByName("SetPoint"), NumberPropertyValue{2500});
+  openHome();
+  home.pushNamed("/device_view", {std::shared_ptr<DeviceConnector>(), std::static_pointer_cast<HalvexDevice>(device),
+                                  device->configuration().copyWithNewPropertyToValue(values)});
+  ASSERT_TRUE(processEventsUntil([&] { return deviceView() != nullptr; }, 5s));
+  auto* view = deviceView();
+  EXPECT_FALSE(view->cubit()->state().isLive);
+  EXPECT_TRUE(shown<DeviceFeaturesWidget>(view)) << "the same feature buttons";
+  auto* parameters = openParameters();
+  ASSERT_TRUE(parameters);
+  for (const auto& p : view->cubit()->state().profileUiModel->displayParameters)
+    if (p.displayParameter.name == "SetPoint") view->cubit()->onPropertyChanged(p.displayParameter, std::string("40"));
+  test::drainEvents();
+  ASSERT_TRUE(view->cubit()->state().hasChanges());
+  click(parameters->writeButton());
+  EXPECT_EQ(view->cubit()->state().deviceStateStatus, DeviceStateStatus::showDeviceParameters) << "nothing is written";
+  EXPECT_TRUE(titles.empty());
+  parameters->close();
+  test::drainEvents();
+  click(shown<QWidget>(view, "backButton"));
+  test::drainEvents();
+  EXPECT_EQ(home.routeNames(), std::vector<std::string>{"/"});
+}
+
+// The reports page of the home tab lists the cloud's reports and opens the downloaded PDF; a new
+// commissioning report is made from the device view's values in the user's units.
+TEST_F(DeviceRoadTest, TheReportsPageDownloadsAndCreatesReportsInTheCloud) {
+  signIn();
+  addDevice(serialA());
+  readToDeviceView();
+  device_data::DeviceInfo info;
+  info.nfcId = "04A1B2C3D4E5F6";
+  info.sic = "SIC1";
+  info.serialNumber = serialA().representation();
+  cloud.addReport("C3D4E5F6SIC1", info.nfcId, "CALIBRATION", "cal-1");
+  home.pushNamed("/show_reports", {deviceView()->cubit(), info, std::string("Reports")});
+  ASSERT_TRUE(processEventsUntil([&] { return shown<DeviceReportsWidget>(&window) != nullptr; }, 5s));
+  auto* reports = shown<DeviceReportsWidget>(&window);
+  ASSERT_TRUE(processEventsUntil([&] { return reports->cubit()->state().reportsToDownload.has_value(); }, 10s));
+  ASSERT_EQ(reports->cubit()->state().reportsToDownload->size(), 1u);
+  runTask(reports->cubit()->onDownloadReport({report::ReportType::calibration, "cal-1"}));
+  ASSERT_TRUE(processEventsUntil([&] { return !memoryFiles()->opened.empty(); }, 5s));
+  EXPECT_EQ(std::filesystem::path(memoryFiles()->opened.front()).filename(), "cal-1.pdf");
+
+  sources.unitSettings.add({{units::UnitCategory::temperature, units::Unit::degreeFahrenheit}});
+  test::drainEvents();
+  runTask(reports->cubit()->onCreateCommissioningReport());
+  ASSERT_TRUE(reports->cubit()->state().pdfFile.has_value());
+  const auto created = cloud.requests("POST", "/report/v1/reports/commissioning");
+  ASSERT_EQ(created.size(), 1u);
+  const auto body = created.front().json();
+  EXPECT_EQ(body["data"]["NfcDevicePoweredState"], 2) << "a bus device is powered";
+  EXPECT_EQ(body["units"]["Temperature"], "degreeFahrenheit");
+  EXPECT_EQ(body["units"]["Pressure"], "pascal") << "the report's default where the user chose none";
+  EXPECT_EQ(body["language"], "en");
+  ASSERT_TRUE(processEventsUntil([&] { return memoryFiles()->opened.size() == 2; }, 5s));
+}
+
+}  // namespace
+}  // namespace halvex::ui
