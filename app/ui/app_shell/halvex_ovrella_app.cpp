@@ -24,7 +24,9 @@
 #include "ui/device_view/debug_data/debug_data_widget.h"
 #include "ui/device_view/device_cubit_wiring.h"
 #include "ui/device_view/device_view_route.h"
+#include "ui/ble/ble_routes.h"
 #include "ui/connect_hub/connect_routes.h"
+#include "ui/nfc/nfc_ble_flows.h"
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
 #include "ui/maintenance_notification/maintenance_notification_card.h"
@@ -239,10 +241,20 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   flows.setConnectDeviceButtonVisible = [screen = d.screen](bool visible) { screen->setConnectDeviceButtonVisibleOnHomeTab(visible); };
   flows.popToHome = [homeStack] { homeStack->popUntilNamed("/"); };
   flows.restartReadRoute = [homeStack] { homeStack->pushReplacementNamed("/read_device"); };
+  flows.nfcBle = std::make_shared<NfcBleFlowParts>();
+  flows.nfcBle->screen = d.screen;
+  flows.nfcBle->navigation = d.navigation;
+  flows.nfcBle->bleFlow = [homeStack] {
+    BleFlowParts parts;
+    parts.discoveryHooks.openFirmwareUpdate = firmwareUpdateOpener(homeStack);
+    return parts;
+  };
   d.routes[TabKind::home] = [this, maintenanceCard, connectHub, flows, homeStack, screen = d.screen](
                                 const std::string& name, const RouteArguments& arguments) -> QWidget* {
     if (name == "/simulateDevice")
       return makeSimulateDeviceRoute(ConnectScreenContext{theme_, texts_, appName_}, homeStack, screen);
+    if (name == kBleGatewayFirmwareUpdateRoute)
+      return makeBleGatewayFirmwareUpdateRoute(theme_, texts_, homeStack, arguments, screen);
     if (name == "/device_view")
       if (auto* page = buildDeviceViewRoute(arguments, *homeStack, theme_, texts_)) return page;
     if (name == "/read_device") {
@@ -284,6 +296,7 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   d.routes[TabKind::settings] = [this, settingsStack](const std::string& name, const RouteArguments& arguments) -> QWidget* {
     if (name == "/usb_gateway_settings")
       return makeUsbGatewaySettingsRoute(ConnectScreenContext{theme_, texts_, appName_}, settingsStack);
+    if (name == kBleGatewaySettingsRoute) return makeBleGatewaySettingsRoute(theme_, texts_, settingsStack);
     return buildSettingsTabRoute({theme_, texts_, holders_.get(), settingsStack, &root_}, name, arguments);
   };
   d.routes[TabKind::manufacturingTool] = [this, locator](const std::string&, const RouteArguments&) {

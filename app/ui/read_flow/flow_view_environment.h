@@ -13,6 +13,8 @@
 
 namespace halvex::ui {
 
+struct NfcBleFlowParts;
+
 // What the read and write flow screens need around them: the shell's tab bar and connect-device
 // button, the connection kind, the USB handler and the screens of the USB road.
 struct FlowViewEnvironment {
@@ -29,6 +31,7 @@ struct FlowViewEnvironment {
   UsbStatusPageBuilder statusPage;                // none: the plain status page
   DeviceErrorText errorText;                      // none: the basic USB texts
   std::chrono::milliseconds successDelay{3000};   // the success page stays this long
+  std::shared_ptr<NfcBleFlowParts> nfcBle;        // the NFC and BLE roads; none: the locator's
 
   // Fills what is not given.
   FlowViewEnvironment completed() const;
