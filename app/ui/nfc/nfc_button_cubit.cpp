@@ -16,7 +16,8 @@ NfcButtonCubit::NfcButtonCubit(Dependencies dependencies) : SafeCubit(NfcButtonS
 
 std::shared_ptr<NfcButtonCubit> NfcButtonCubit::fromServiceLocator() {
   auto& locator = *ioc::serviceLocator();
-  return std::make_shared<NfcButtonCubit>(Dependencies{locator.get<ble::BleGatewayManager>(), locator.get<ConnectionTypeService>(),
+  return std::make_shared<NfcButtonCubit>(Dependencies{[] { return ioc::serviceLocator()->get<ble::BleGatewayManager>(); },
+                                                       locator.get<ConnectionTypeService>(),
                                                        locator.get<OsApi>()->observeNfcAvailability(), nullptr});
 }
 
@@ -29,7 +30,8 @@ QCoro::Task<void> NfcButtonCubit::connectWithNfc() {
   co_await delay(d_.pressDelay);
   if (isClosed()) co_return;
   // A connected converter would hold the device link the NFC read is about to take.
-  if (d_.gateways) d_.gateways->disconnectFromGateway();
+  if (d_.gateways)
+    if (auto gateways = d_.gateways()) gateways->disconnectFromGateway();
 }
 
 void NfcButtonCubit::cancel() {

@@ -23,7 +23,8 @@ struct NfcButtonState {
 class NfcButtonCubit final : public SafeCubit<NfcButtonState>, public std::enable_shared_from_this<NfcButtonCubit> {
 public:
   struct Dependencies {
-    std::shared_ptr<ble::BleGatewayManager> gateways;
+    // Fetched at a press only: the converter link is made when first needed.
+    std::function<std::shared_ptr<ble::BleGatewayManager>()> gateways;
     std::shared_ptr<ConnectionTypeService> connectionType;
     Stream<NfcAvailability> nfcAvailability;
     std::function<void()> openNfcSettings;  // none: nothing opens

@@ -23,7 +23,7 @@ using test::theme;
 class NfcButtonTest : public ::testing::Test {
 protected:
   std::shared_ptr<NfcButtonCubit> makeCubit() {
-    return std::make_shared<NfcButtonCubit>(NfcButtonCubit::Dependencies{gateways, connectionType, os->observeNfcAvailability(),
+    return std::make_shared<NfcButtonCubit>(NfcButtonCubit::Dependencies{[this] { return gateways; }, connectionType, os->observeNfcAvailability(),
                                                                          [this] { ++settingsOpened; }, std::chrono::milliseconds(1)});
   }
   NfcButtonWidget* makeButton(std::function<void()> onReady) {
