@@ -14,6 +14,7 @@
 #include "shared/async/tasks.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
+#include "shared/platform/engine_host.h"
 #include "ui/authentication/login_screen.h"
 #include "ui/common/common_widgets.h"
 #include "ui/licence_agreement/licence_agreement_views.h"
@@ -24,6 +25,7 @@
 #include "ui/device_view/debug_data/debug_data_widget.h"
 #include "ui/device_view/device_cubit_wiring.h"
 #include "ui/device_view/device_view_route.h"
+#include "ui/ble/ble_gateway_settings.h"
 #include "ui/ble/ble_routes.h"
 #include "ui/connect_hub/connect_routes.h"
 #include "ui/nfc/nfc_ble_flows.h"
@@ -192,6 +194,10 @@ QWidget* HalvexOvrellaApp::buildRoute(const std::string& name, const RouteArgume
     new DebugDataWidget(theme_, texts_, debugData_,
                         [debugSettings] { fireAndForget(debugSettings->setStatsForNerds(false)); }, mainScreen_);
   }
+  // The converter's low-battery toast lives as long as the main screen (the converter link itself
+  // needs the engine's lifecycle channel).
+  if (EngineHost::isAttached() && locator->isRegistered<ble::BleGatewayManager>())
+    new BleLowBatteryToastWidget(std::make_shared<BleLowBatteryToastCubit>(locator->get<ble::BleGatewayManager>()), mainScreen_);
   return mainScreen_;
 }
 
