@@ -83,9 +83,10 @@ protected:
   ConnectControls controls() {
     ConnectControls c;
     auto availability = nfcAvailability;
-    c.nfcButton = [availability](const ui_library::Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+    auto kind = link.connectionType;
+    c.nfcButton = [availability, kind](const ui_library::Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
       auto cubit = std::make_shared<NfcButtonCubit>(
-          NfcButtonCubit::Dependencies{nullptr, nullptr, availability->stream(), nullptr, std::chrono::milliseconds(0)});
+          NfcButtonCubit::Dependencies{nullptr, kind, availability->stream(), nullptr, std::chrono::milliseconds(0)});
       return new NfcButtonWidget(theme, english(), isPrimary, false, std::move(onReady), cubit);
     };
     c.errorMessage = [](const l10n::AppLocalizations& t, const std::exception_ptr& error, ConnectionType type) {
@@ -136,6 +137,23 @@ protected:
     return read;
   }
 
+  // The environment with the BLE flow over `gateways` (simulated converters), its state holder
+  // `flowCubit` kept by the test.
+  FlowViewEnvironment environmentOverConverters() {
+    auto e = environment();
+    auto os = std::make_shared<test::FakeOsApi>();
+    e.nfcBle->bleFlow = [flow = flowCubit, gateways = gateways, gate = gate, os] {
+      BleFlowParts parts;
+      parts.cubit = flow;
+      parts.discoveryCubit = [gateways, gate, os] {
+        return DiscoverBleGatewayCubit::create(DiscoverBleGatewayCubit::Dependencies{
+            gateways, std::make_shared<test::MemoryGatewaySettings>(), gate, os, nullptr});
+      };
+      return parts;
+    };
+    return e;
+  }
+
   // A read over NFC on a page of its own; `done` once the flow hands the device on.
   struct RunningRead {
     std::shared_ptr<bool> done = std::make_shared<bool>(false);
@@ -158,6 +176,9 @@ protected:
       std::make_shared<BehaviorSubject<NfcAvailability>>(NfcAvailability::available);
   std::vector<std::string> titles;
   int poppedHome = 0;
+  std::shared_ptr<ble::SimulatedBleGatewayManager> gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
+  std::shared_ptr<test::ManualCommunicationState> gate = std::make_shared<test::ManualCommunicationState>();
+  std::shared_ptr<BleFlowCubit> flowCubit = std::make_shared<BleFlowCubit>(gateways, gate);
 };
 
 struct PowerCase {
@@ -317,21 +338,8 @@ TEST_F(NfcFlowsTest, NoTagInTheFieldShowsTheNoTagPage) {
 TEST_F(NfcFlowsTest, TheBleReadViewRunsTheReadAndALostConverterShowsTheFailurePage) {
   auto tag = link.makeTag(kChips[0], kImage, false);
   link.reader.present(tag);
-  auto gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
   gateways->advertiseGateway("AA:BB", "LYRBN 1");
-  auto gate = std::make_shared<test::ManualCommunicationState>();
-  auto os = std::make_shared<test::FakeOsApi>();
-  auto environmentWithBle = environment();
-  std::shared_ptr<BleFlowCubit> flowCubit = std::make_shared<BleFlowCubit>(gateways, gate);
-  environmentWithBle.nfcBle->bleFlow = [flowCubit, gateways, gate, os] {
-    BleFlowParts parts;
-    parts.cubit = flowCubit;
-    parts.discoveryCubit = [gateways, gate, os] {
-      return DiscoverBleGatewayCubit::create(DiscoverBleGatewayCubit::Dependencies{
-          gateways, std::make_shared<test::MemoryGatewaySettings>(), gate, os, nullptr});
-    };
-    return parts;
-  };
+  auto environmentWithBle = environmentOverConverters();
   link.connectionType->setConnectionType(ConnectionType::ble);
   int readingCalls = 0, errorCalls = 0;
   bool readDone = false;
@@ -362,6 +370,29 @@ TEST_F(NfcFlowsTest, TheBleReadViewRunsTheReadAndALostConverterShowsTheFailurePa
   flowCubit->onRetry();
   Host::settle();
   EXPECT_TRUE(host.window()->findChild<DiscoverBleGateways*>());
+}
+
+// The NFC button on the converter's failure page changes the connection kind: the read starts
+// again over NFC and reads the tag.
+TEST_F(NfcFlowsTest, TheNfcButtonOnTheConverterFailurePageReadsOverNfcInstead) {
+  link.reader.present(link.makeTag(kChips[0], kImage, false));
+  auto environmentWithBle = environmentOverConverters();
+  link.connectionType->setConnectionType(ConnectionType::ble);
+  bool readDone = false;
+  ReadFlowCallbacks callbacks;
+  callbacks.onReadSuccess = [&readDone](auto, auto, auto) { readDone = true; };
+  Host host(new ReadFlow(environmentWithBle, false, {}, callbacks), 1024, 768);
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return host.window()->findChild<DiscoverBleGateways*>() != nullptr; }));
+  flowCubit->onConnectionError();
+  Host::settle();
+  NfcButtonWidget* nfcButton = nullptr;
+  for (auto* candidate : host.window()->findChildren<NfcButtonWidget*>())
+    if (candidate->isVisibleTo(host.window())) nfcButton = candidate;
+  ASSERT_TRUE(nfcButton) << "the failure page offers NFC where the platform has it";
+  QTest::mouseClick(nfcButton->button(), Qt::LeftButton);
+  ASSERT_TRUE(runUntil(host.window(), [&] { return readDone; }));
+  EXPECT_EQ(link.connectionType->connectionType(), ConnectionType::nfc);
+  EXPECT_EQ(titleOf(currentPage(host.window())), "Success");
 }
 
 }  // namespace
