@@ -51,6 +51,7 @@ std::vector<Bytes> SimulatedNfcReader::transceivedCommands() const {
 MethodResult SimulatedNfcReader::handle(const halvex::engine::MethodCall& call) {
   const auto* arguments = call.arguments.getIf<EncodableMap>();
   calls_.push_back({call.method, arguments ? *arguments : EncodableMap{}});
+  if (call.method == "availability") return MethodResult::success(EncodableValue(int32_t(availability)));
   if (call.method == "poll") {
     if (!field_) return MethodResult::failure("tagReaderSession.error.sessionTimeOut", "No tag in the field");
     awaitingPoll_ = false;

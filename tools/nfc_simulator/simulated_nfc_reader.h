@@ -37,6 +37,9 @@ public:
   void loseTagAtTransceive(int n, std::shared_ptr<SimulatedTag> replacement);
   // The next `count` transceives fail with this error code ("transceive.failed", ...).
   void failTransceives(std::string code, int count);
+  // What the reader reports when asked whether NFC can be used: 0 not supported, 1 switched off,
+  // 2 available.
+  int availability = 2;
   // The chip never answers: every transceive fails as a communication error.
   bool silent = false;
   // A tag that keeps slipping away: the first transceive after every poll fails as a lost tag (the

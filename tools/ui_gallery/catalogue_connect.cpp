@@ -5,13 +5,16 @@
 
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "l10n/app_localizations_delegate.h"
+#include "ui/ble/bluetooth_button_widget.h"
 #include "ui/connect_hub/connect_device_widget.h"
+#include "ui/nfc/nfc_button_widget.h"
 #include "ui/usb/discover_qv_devices.h"
 #include "ui/usb/discover_usb_gateways.h"
 #include "ui/usb/usb_workflow.h"
 #include "ui_gallery/connect_stand_ins.h"
 #include "ui_gallery/gallery.h"
 #include "ui_gallery/gallery_support.h"
+#include "ui_gallery/nfc_ble_stand_ins.h"
 
 namespace halvex::gallery {
 namespace {
@@ -139,15 +142,30 @@ QWidget* connectHub(const Theme& theme, const QString& state, QWidget* host) {
   d.cubit = keep(std::make_shared<ConnectDeviceCubit>(
       ConnectDeviceCubit::Sources{ble->stream(), nfc->stream(), demo->stream()}));
   d.connectionType = nullptr;
+  // The desktop has neither Bluetooth nor an NFC reader; a mobile platform has both.
+  const bool mobile = is(state, "nfc and bluetooth");
+  auto os = keep(std::make_shared<stand_ins::PlatformOs>(mobile ? SupportedOs::android : SupportedOs::windows));
+  d.bluetoothButton = [os](const Theme& t, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+    auto cubit = std::make_shared<BluetoothButtonCubit>(BluetoothButtonCubit::Dependencies{
+        keep(makeConnectionTypeService()), os, keep(std::make_shared<stand_ins::Permissions>()), nullptr});
+    return new BluetoothButtonWidget(t, english(), isPrimary, std::move(onReady), cubit);
+  };
+  auto nfcShown = keep(std::make_shared<BehaviorSubject<NfcAvailability>>(mobile ? NfcAvailability::available
+                                                                                 : NfcAvailability::notSupported));
+  d.nfcButton = [nfcShown](const Theme& t, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+    auto cubit = std::make_shared<NfcButtonCubit>(NfcButtonCubit::Dependencies{nullptr, nullptr, nfcShown->stream(), nullptr});
+    return new NfcButtonWidget(t, english(), isPrimary, false, std::move(onReady), cubit);
+  };
+  d.setNfcMessages = [](nfc::NfcConnectorMessages) {};
   auto* hub = new ConnectDeviceWidget({theme, english(), "Halvex Ovrella"}, d, host);
-  demo->add(is(state, "demo mode"));
-  return tall(hub, 320);
+  demo->add(is(state, "demo mode") || mobile);
+  return tall(hub, mobile ? 440 : 320);
 }
 
 }  // namespace
 
 void addConnectEntries(std::vector<GalleryEntry>& entries) {
-  entries.push_back({"ConnectDeviceWidget", {"usb only", "demo mode"}, true, connectHub});
+  entries.push_back({"ConnectDeviceWidget", {"usb only", "demo mode", "nfc and bluetooth"}, true, connectHub});
   entries.push_back({"UsbWorkflow",
                      {"loading", "cancelling", "connected", "paused", "gateway lost", "device lost",
                       "bus collision in modal"},

@@ -16,6 +16,8 @@
 #include "ui/ble/ble_gateway_settings.h"
 #include "ui/ble/bluetooth_button_widget.h"
 #include "ui/ble/discover_ble_gateways.h"
+#include "ui/communication_errors/error_message_mapper.h"
+#include "ui/nfc/nfc_button_widget.h"
 #include "ui/nfc/transfer_status_views.h"
 #include "ui_gallery/gallery.h"
 #include "ui_gallery/nfc_ble_stand_ins.h"
@@ -44,17 +46,19 @@ using GrantedPermissions = stand_ins::Permissions;
 using Settings = stand_ins::GatewaySettings;
 using Communication = stand_ins::CommunicationGate;
 
+// The NFC button of a platform whose NFC is on.
+QWidget* nfcButton(const Theme& theme, bool isPrimary, bool isDisabled, std::function<void()> onReady) {
+  auto nfcOn = keep(std::make_shared<BehaviorSubject<NfcAvailability>>(NfcAvailability::available));
+  auto cubit = std::make_shared<NfcButtonCubit>(NfcButtonCubit::Dependencies{nullptr, nullptr, nfcOn->stream(), nullptr});
+  return new NfcButtonWidget(theme, english(), isPrimary, isDisabled, std::move(onReady), cubit);
+}
+
 // The controls of a platform with NFC and Bluetooth: the NFC button, the Bluetooth button on a
 // platform where Bluetooth is usable, and contact support.
 ConnectControls mobileControls() {
   ConnectControls c;
   c.nfcButton = [](const Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
-    ButtonOptions o;
-    o.text = QStringLiteral("NFC");
-    o.icon = HalvexIcons::iconDataFromValue("nfc");
-    o.onPressed = onReady ? onReady : [] {};
-    if (isPrimary) return new PrimaryButton(theme, o);
-    return new SecondaryButton(theme, o);
+    return nfcButton(theme, isPrimary, false, std::move(onReady));
   };
   c.bluetoothButton = [](const Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
     auto cubit = std::make_shared<BluetoothButtonCubit>(BluetoothButtonCubit::Dependencies{
@@ -66,6 +70,10 @@ ConnectControls mobileControls() {
     o.text = QStringLiteral("Contact Support");
     o.onPressed = [] {};
     return new SecondaryButton(theme, o);
+  };
+  c.errorMessage = [](const l10n::AppLocalizations& t, const std::exception_ptr& error, ConnectionType type) {
+    return ErrorMessageMapper::getDeviceCommunicationErrorMessage(t, error, type, std::nullopt,
+                                                                 [] { return std::string("Halvex Ovrella"); });
   };
   return c;
 }
@@ -79,6 +87,7 @@ std::exception_ptr failureFor(const QString& state) {
   if (is(state, "no tag found")) return std::make_exception_ptr(nfc::NfcNoTagFoundException("no tag"));
   if (is(state, "tag swapped")) return std::make_exception_ptr(nfc::NfcTagMismatchException("another tag answered"));
   if (is(state, "converter lost")) return std::make_exception_ptr(BleGatewayDisconnectedException(std::nullopt));
+  if (is(state, "wrong device")) return std::make_exception_ptr(DeviceWrongSerialNumberException("12233-45678-090-012"));
   return std::make_exception_ptr(NfcTagLostException("tag lost"));
 }
 
@@ -100,13 +109,15 @@ QWidget* nfcPage(const Theme& theme, const QString& state, QWidget* host, bool w
   return page(makeNfcWorkflow(theme, english(), controls, params), host);
 }
 
-QWidget* blePage(const Theme& theme, const QString& state, QWidget* host) {
+QWidget* blePage(const Theme& theme, const QString& state, QWidget* host, bool write) {
   BleTransferActions actions;
   actions.inModal = is(state, "in a dialog");
   actions.onTransfer = actions.onCancel = actions.onBack = actions.gatewayRetry = actions.popRoute = [] {};
   const auto controls = mobileControls();
   const auto status = actions.inModal ? TransferStatus{TransferPhase::ready, false, nullptr} : statusFor(state);
-  return page(makeBleWorkflow(theme, english(), controls, bleReadStatusView(*english(), controls, status, actions)), host);
+  const auto params = write ? bleWriteStatusView(*english(), controls, status, actions)
+                            : bleReadStatusView(*english(), controls, status, actions);
+  return page(makeBleWorkflow(theme, english(), controls, params), host);
 }
 
 std::shared_ptr<ble::SimulatedBleGatewayManager> gatewaysWith(std::initializer_list<std::pair<const char*, const char*>> list) {
@@ -191,6 +202,15 @@ QWidget* gatewaySettings(const Theme& theme, const QString& state, QWidget* host
   return page(new BleGatewaySettings(theme, english(), cubit, [] {}), host, 480);
 }
 
+QWidget* nfcOffDialog(const Theme& theme, const QString&, QWidget* host) {
+  auto* screen = new QWidget;
+  screen->setMinimumHeight(420);
+  static std::vector<std::unique_ptr<HalvexPopup>> popups;
+  popups.push_back(HalvexPopup::of(host, theme));
+  popups.back()->show(makeNfcOffDialog(theme, *english(), "Halvex Ovrella", [] {}, [] {}));
+  return screen;
+}
+
 QWidget* bluetoothDialog(const Theme& theme, const QString& state, QWidget* host) {
   auto* screen = new QWidget;
   screen->setMinimumHeight(420);
@@ -211,10 +231,17 @@ void addNfcBleEntries(std::vector<GalleryEntry>& entries) {
                               "error in a workflow", "in a dialog"};
   entries.push_back({"NfcReadFlow", nfcStates, true,
                      [](const Theme& theme, const QString& state, QWidget* host) { return nfcPage(theme, state, host, false); }});
-  entries.push_back({"NfcWriteFlow", {"ready", "writing", "success", "paused", "tag lost"}, true,
+  entries.push_back({"NfcWriteFlow", {"ready", "writing", "success", "paused", "tag lost", "wrong device", "error in a workflow"}, true,
                      [](const Theme& theme, const QString& state, QWidget* host) { return nfcPage(theme, state, host, true); }});
   entries.push_back({"BleReadFlow", {"ready", "cancelling", "reading", "success", "paused", "converter lost", "tag lost", "in a dialog"},
-                     true, [](const Theme& theme, const QString& state, QWidget* host) { return blePage(theme, state, host); }});
+                     true, [](const Theme& theme, const QString& state, QWidget* host) { return blePage(theme, state, host, false); }});
+  entries.push_back({"BleWriteFlow", {"ready", "writing", "success", "paused", "converter lost", "wrong device"}, true,
+                     [](const Theme& theme, const QString& state, QWidget* host) { return blePage(theme, state, host, true); }});
+  entries.push_back({"NfcButton", {"primary", "secondary", "disabled"}, false,
+                     [](const Theme& theme, const QString& state, QWidget*) -> QWidget* {
+                       return nfcButton(theme, !is(state, "secondary"), is(state, "disabled"), [] {});
+                     }});
+  entries.push_back({"NfcOffDialog", {"rest"}, true, nfcOffDialog});
   entries.push_back({"BluetoothButton", {"rest"}, false, [](const Theme& theme, const QString&, QWidget*) -> QWidget* {
                        return mobileControls().bluetoothButton(theme, true, nullptr);
                      }});

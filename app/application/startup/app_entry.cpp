@@ -1,6 +1,7 @@
 #include "application/startup/app_entry.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "application/app_shell/app_shell.h"
 #include "application/startup/app_startup.h"
@@ -9,11 +10,29 @@
 #include "infrastructure/host_lifecycle/dbus_lifecycle_event_source.h"
 #include "shared/async/tasks.h"
 #include "shared/async/uncaught.h"
+#include "shared/native/native_library.h"
 #include "shared/platform/engine_host.h"
 #include "ui/app_shell/qt_app_shell.h"
 #include "ui/window/widget_engine_view.h"
 
 namespace halvex::app {
+
+namespace {
+
+// The demo set-up (scripts/run) puts a simulated NFC reader on the reader channel: a library
+// beside this one, opened only when HALVEX_SIMULATED_NFC_READER is set.
+void startSimulatedNfcReader(engine::Engine& engine) {
+  if (std::getenv("HALVEX_SIMULATED_NFC_READER") == nullptr) return;
+  try {
+    static PluginLibrary library("libnfc_demo_reader.so");
+    auto start = library.function<int (*)(engine::Engine*)>("HalvexStartSimulatedNfcReader");
+    if (start(&engine) != 0) std::fprintf(stderr, "Simulated NFC reader not started: no demo profile\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Simulated NFC reader not started: %s\n", e.what());
+  }
+}
+
+}  // namespace
 
 int startApplication(int, char**) {
   // The command line is not used. Engine, window, shell and start-up live as long as the process.
@@ -32,6 +51,7 @@ int startApplication(int, char**) {
   // The desktop's power, session and screen-saver events, for the application's lifecycle.
   static auto* lifecycleEvents = new host_lifecycle::DesktopLifecycleEvents(engine->hostMessenger());
   (void)lifecycleEvents;
+  startSimulatedNfcReader(*engine);
   startup::setAppShell(shell);
   static auto* appStartup = new startup::AppStartup();
   fireAndForget(appStartup->main());

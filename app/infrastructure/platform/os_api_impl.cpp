@@ -2,7 +2,10 @@
 
 #include <QTimer>
 
+#include "engine/engine.h"
+#include "engine/method_channel.h"
 #include "shared/async/tasks.h"
+#include "shared/platform/engine_host.h"
 #include "hostlink/user_locale_settings.h"
 
 namespace halvex {
@@ -54,7 +57,30 @@ QCoro::Task<void> watchAvailability(std::shared_ptr<PlatformInformationProvider>
 
 }  // namespace
 
-Stream<int> desktopNfcReaderAvailability() { return just<int>({0}); }
+Stream<int> desktopNfcReaderAvailability() {
+  // The reader channel says what it is; without a reader behind it (the desktop) nobody answers,
+  // which counts as not supported.
+  return Stream<int>([](StreamObserver<int> observer) {
+    auto open = std::make_shared<bool>(true);
+    auto finish = [observer, open](int position) {
+      if (!*open) return;
+      *open = false;
+      if (observer.onData) observer.onData(position);
+      if (observer.onDone) observer.onDone();
+    };
+    if (!EngineHost::isAttached()) {
+      finish(0);
+      return Subscription();
+    }
+    engine::MethodChannel channel(EngineHost::engine().appMessenger(), kNfcReaderChannel);
+    channel.invokeMethod("availability", {}, [finish](engine::MethodResult result) {
+      const bool answered = result.kind == engine::MethodResult::Kind::success && result.value.isInteger();
+      const auto position = answered ? result.value.longValue() : 0;
+      finish(position >= 0 && position <= 2 ? static_cast<int>(position) : 0);
+    });
+    return Subscription([open] { *open = false; });
+  });
+}
 
 OsApiImpl::OsApiImpl(std::shared_ptr<PlatformInformationProvider> platformInformation,
                      NfcReaderAvailability readerAvailability, std::function<std::string()> localeName)

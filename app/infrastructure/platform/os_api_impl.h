@@ -40,7 +40,9 @@ private:
   std::function<std::string()> localeName_;
 };
 
-// The reader service of this desktop: no NFC reader, one notSupported and then the end.
+// The reader channel ("nfc_plugin") asked for its availability once (0 not supported, 1 disabled,
+// 2 available), then the end. On this desktop no reader answers: one 0.
+inline constexpr const char* kNfcReaderChannel = "nfc_plugin";
 Stream<int> desktopNfcReaderAvailability();
 
 void addOsApi(ioc::ServiceCollection& services);

@@ -18,6 +18,7 @@
 #include "shared/async/tasks.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
+#include "shared/platform/engine_host.h"
 #include "ui/authentication/login_screen.h"
 #include "ui/ble/ble_gateway_settings.h"
 #include "ui/common/common_widgets.h"
@@ -30,7 +31,9 @@
 #include "ui/device_view/debug_data/debug_data_widget.h"
 #include "ui/device_view/device_cubit_wiring.h"
 #include "ui/device_view/device_routes.h"
+#include "ui/ble/ble_routes.h"
 #include "ui/connect_hub/connect_routes.h"
+#include "ui/nfc/nfc_ble_flows.h"
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
 #include "ui/maintenance_notification/maintenance_notification_card.h"
@@ -196,10 +199,10 @@ QWidget* HalvexOvrellaApp::buildRoute(const std::string& name, const RouteArgume
                         [debugSettingsCubit] { fireAndForget(debugSettingsCubit->setStatsForNerds(false)); },
                         mainScreen_);
   }
-  if (locator->isRegistered<ble::BleGatewayManager>()) {
-    new BleLowBatteryToastWidget(std::make_shared<BleLowBatteryToastCubit>(locator->get<ble::BleGatewayManager>()),
-                                 mainScreen_);
-  }
+  // The converter's low-battery toast lives as long as the main screen (the converter link itself
+  // needs the engine's lifecycle channel).
+  if (EngineHost::isAttached() && locator->isRegistered<ble::BleGatewayManager>())
+    new BleLowBatteryToastWidget(std::make_shared<BleLowBatteryToastCubit>(locator->get<ble::BleGatewayManager>()), mainScreen_);
   return mainScreen_;
 }
 
@@ -263,6 +266,14 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   // Workflows write through the same flow as the parameter window.
   workflows::setWriteFlowFactory(workflowDeviceWriteFlow(flows));
   registerDeliveredWorkflowViews();
+  flows.nfcBle = std::make_shared<NfcBleFlowParts>();
+  flows.nfcBle->screen = d.screen;
+  flows.nfcBle->navigation = d.navigation;
+  flows.nfcBle->bleFlow = [homeStack] {
+    BleFlowParts parts;
+    parts.discoveryHooks.openFirmwareUpdate = firmwareUpdateOpener(homeStack);
+    return parts;
+  };
   DeviceRoutesEnvironment deviceRoutes;
   deviceRoutes.flows = flows;
   deviceRoutes.look = {theme_, texts_, std::make_shared<units::LocalizedNumberRounder>()};
@@ -286,6 +297,8 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
                                 const std::string& name, const RouteArguments& arguments) -> QWidget* {
     if (name == "/simulateDevice")
       return makeSimulateDeviceRoute(ConnectScreenContext{theme_, texts_, appName_}, homeStack, screen);
+    if (name == kBleGatewayFirmwareUpdateRoute)
+      return makeBleGatewayFirmwareUpdateRoute(theme_, texts_, homeStack, arguments, screen);
     if (auto* page = buildDeviceRoute(deviceRoutes, name, arguments)) return page;
     if (name != "/") {
       logging::LoggerFactoryInstance::getLoggerByName("HomeTabNavigator")
@@ -322,6 +335,7 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   d.routes[TabKind::settings] = [this, settingsStack](const std::string& name, const RouteArguments& arguments) -> QWidget* {
     if (name == "/usb_gateway_settings")
       return makeUsbGatewaySettingsRoute(ConnectScreenContext{theme_, texts_, appName_}, settingsStack);
+    if (name == kBleGatewaySettingsRoute) return makeBleGatewaySettingsRoute(theme_, texts_, settingsStack);
     return buildSettingsTabRoute({theme_, texts_, holders_.get(), settingsStack, &root_}, name, arguments);
   };
   d.routes[TabKind::manufacturingTool] = [this, locator](const std::string&, const RouteArguments&) {

@@ -18,6 +18,7 @@
 #include "ui/nfc/workflow_images.h"
 #include "ui/screen_layout/navigation_cubit.h"
 #include "ui/screen_layout/screen_cubit.h"
+#include "ui/usb/connect_widgets.h"
 
 namespace halvex::ui {
 
@@ -95,18 +96,6 @@ QWidget* makeGatewayNotFound(const Theme& theme, const l10n::AppLocalizations& t
   return new FramedBox(SemanticColors::light().info.value, body);
 }
 
-QWidget* makeSearchingLoader(const Theme& theme, const QString& text) {
-  auto* row = new QWidget;
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(12);
-  auto* spinner = new HalvexSpinner(theme);
-  spinner->setFixedSize(24, 24);
-  layout->addWidget(spinner);
-  layout->addWidget(new StyledText(text, theme.textTheme.bodyMedium, 2), 1);
-  return row;
-}
-
 DiscoverBleGateways::DiscoverBleGateways(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
                                          std::shared_ptr<DiscoverBleGatewayCubit> cubit, DiscoverBleGatewaysHooks hooks,
                                          QWidget* parent)
@@ -135,7 +124,7 @@ DiscoverBleGateways::DiscoverBleGateways(const Theme& theme, std::shared_ptr<con
   column->addWidget(header);
   column->addWidget(new HalvexParagraph(theme_, std::nullopt, qtext(texts_->connectDeviceChooseGateway())));
   column->addSpacing(24);
-  column->addWidget(makeSearchingLoader(theme_, qtext(texts_->connectDeviceSearchingGateways())));
+  column->addWidget(makeSearchingDevicesLoader(theme_, qtext(texts_->connectDeviceSearchingGateways())));
   column->addSpacing(16);
   listHolder_ = new QVBoxLayout;
   listHolder_->setContentsMargins(0, 0, 0, 0);

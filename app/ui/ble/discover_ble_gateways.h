@@ -40,9 +40,6 @@ private:
 // The hint shown while no gateway is found: a framed text and the switched-on gateway.
 QWidget* makeGatewayNotFound(const ui_library::Theme& theme, const l10n::AppLocalizations& texts);
 
-// The searching line: the text and a small turning indicator.
-QWidget* makeSearchingLoader(const ui_library::Theme& theme, const QString& text);
-
 // Where the screen goes and what it tells its surroundings.
 struct DiscoverBleGatewaysHooks {
   std::function<void()> onBack;

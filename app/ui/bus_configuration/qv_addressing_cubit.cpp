@@ -23,12 +23,7 @@ std::string QvAddressingItem::toString() const {
 
 QvAddressingState QvAddressingState::initial() {
   QvAddressingState s;
-  for (int i = 0; i < 16; ++i) {
-    QvAddressingItem item;
-    item.index = i;
-    item.addressMode = *usb::addressModeAt(i + 1);
-    s.items.push_back(item);
-  }
+  s.items = qvBusRows<QvAddressingItem>();
   return s;
 }
 
@@ -85,7 +80,7 @@ std::shared_ptr<QvAddressingCubit> QvAddressingCubit::create(AddressConflictQues
 
 QvAddressingCubit::QvAddressingCubit(AddressConflictQuestion question, std::shared_ptr<usb::UsbDeviceConnector> connector,
                                      Dependencies dependencies)
-    : SafeCubit(QvAddressingState::initial()),
+    : QvBusRunCubit(QvAddressingState::initial()),
       question_(std::move(question)),
       connector_(std::move(connector)),
       d_(std::move(dependencies)),
@@ -119,18 +114,6 @@ void QvAddressingCubit::onQvDeviceDetected(const usb::QvDevice& device) {
     break;
   }
   update([&](QvAddressingState& s) { s.items = items; });
-}
-
-bool QvAddressingCubit::mayGoOn() {
-  if (isClosed()) return false;
-  if (state().isCancelling) {
-    update([](QvAddressingState& s) {
-      s.isProcessing = false;
-      s.isCancelling = false;
-    });
-    return false;
-  }
-  return true;
 }
 
 QCoro::Task<void> QvAddressingCubit::onAutoPreAddressing() {

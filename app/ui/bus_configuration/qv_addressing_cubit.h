@@ -12,7 +12,7 @@
 #include "domain/device/serial_number.h"
 #include "halvex_logging/logger.h"
 #include "ui/bus_configuration/qv_configuration_item.h"
-#include "ui/cubit/safe_cubit.h"
+#include "ui/bus_configuration/qv_bus_run.h"
 
 namespace halvex::ui {
 
@@ -63,7 +63,7 @@ AddressCapabilityReader deviceServicesCapabilityReader();
 
 // The addressing tab's table and its bus runs: pre-addressing (scan, then PPX), address setting
 // (row by row, then the 8/16-address sanity check) and the automatic address change.
-class QvAddressingCubit final : public SafeCubit<QvAddressingState>,
+class QvAddressingCubit final : public QvBusRunCubit<QvAddressingState>,
                                 public std::enable_shared_from_this<QvAddressingCubit> {
 public:
   using AddressConflictQuestion = std::function<QCoro::Task<bool>(usb::AddressMode)>;
@@ -94,14 +94,6 @@ public:
 
 private:
   void listenToAddressButtons();
-  // False when the run must stop before its next row (closed or cancelled).
-  bool mayGoOn();
-  template <typename F>
-  void update(F&& change) {
-    auto next = state();
-    change(next);
-    emitState(std::move(next));
-  }
   template <typename F>
   void updateItem(int index, F&& change) {
     update([&](QvAddressingState& s) { change(s.items[static_cast<size_t>(index)]); });

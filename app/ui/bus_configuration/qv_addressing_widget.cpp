@@ -178,17 +178,8 @@ QvAddressingWidget::QvAddressingWidget(const ConnectScreenContext& context, std:
     rows_.push_back(row);
   }
   column->addStretch(1);
-  footer_ = new QWidget;
-  footer_->setObjectName("qvAddressingFooter");
-  footerArea_ = new QVBoxLayout(footer_);
-  footerArea_->setContentsMargins(16, 8, 16, 16);
-  outer->addWidget(footer_);
-
-  render(QvAddressingState{}, cubit_->state());
-  auto previous = std::make_shared<QvAddressingState>(cubit_->state());
-  subscription_ = cubit_->stream().listen([this, previous](const QvAddressingState& state) {
-    const auto before = *previous;
-    *previous = state;
+  footerArea_ = addQvBusRunFooter(outer, "qvAddressingFooter", &footer_);
+  subscription_ = renderQvBusRun<QvAddressingState>(*cubit_, [this](const QvAddressingState& before, const QvAddressingState& state) {
     render(before, state);
   });
 }

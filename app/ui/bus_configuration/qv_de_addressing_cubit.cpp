@@ -20,12 +20,7 @@ std::string QvDeAddressingItem::toString() const {
 
 QvDeAddressingState QvDeAddressingState::initial() {
   QvDeAddressingState s;
-  for (int i = 0; i < 16; ++i) {
-    QvDeAddressingItem item;
-    item.index = i;
-    item.addressMode = *usb::addressModeAt(i + 1);
-    s.items.push_back(item);
-  }
+  s.items = qvBusRows<QvDeAddressingItem>();
   return s;
 }
 
@@ -49,21 +44,9 @@ std::shared_ptr<QvDeAddressingCubit> QvDeAddressingCubit::create(std::shared_ptr
 }
 
 QvDeAddressingCubit::QvDeAddressingCubit(std::shared_ptr<usb::UsbDeviceConnector> connector, Dependencies dependencies)
-    : SafeCubit(QvDeAddressingState::initial()),
+    : QvBusRunCubit(QvDeAddressingState::initial()),
       d_(std::move(dependencies)),
       addresser_(connector->buildQvBusAddresser()) {}
-
-bool QvDeAddressingCubit::mayGoOn() {
-  if (isClosed()) return false;
-  if (state().isCancelling) {
-    update([](QvDeAddressingState& s) {
-      s.isProcessing = false;
-      s.isCancelling = false;
-    });
-    return false;
-  }
-  return true;
-}
 
 QCoro::Task<void> QvDeAddressingCubit::scanBusForQvDevices() {
   auto self = shared_from_this();

@@ -9,7 +9,7 @@
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
 #include "domain/device/serial_number.h"
 #include "ui/bus_configuration/qv_configuration_item.h"
-#include "ui/cubit/safe_cubit.h"
+#include "ui/bus_configuration/qv_bus_run.h"
 
 namespace halvex::ui {
 
@@ -40,7 +40,7 @@ std::optional<bool> selectAllValueOf(const std::vector<QvDeAddressingItem>& item
 
 // The de-addressing tab: one scan of QV1 to QV16 at the start, then runs that reset the selected
 // devices to PP.
-class QvDeAddressingCubit final : public SafeCubit<QvDeAddressingState>,
+class QvDeAddressingCubit final : public QvBusRunCubit<QvDeAddressingState>,
                                   public std::enable_shared_from_this<QvDeAddressingCubit> {
 public:
   struct Dependencies {
@@ -60,13 +60,6 @@ public:
   void onCancel();
 
 private:
-  bool mayGoOn();
-  template <typename F>
-  void update(F&& change) {
-    auto next = state();
-    change(next);
-    emitState(std::move(next));
-  }
 
   Dependencies d_;
   std::shared_ptr<usb::QvBusAddresser> addresser_;

@@ -78,17 +78,8 @@ QvDeAddressingWidget::QvDeAddressingWidget(const ConnectScreenContext& context,
     rows_.push_back(r);
   }
   column->addStretch(1);
-  footer_ = new QWidget;
-  footer_->setObjectName("qvDeAddressingFooter");
-  footerArea_ = new QVBoxLayout(footer_);
-  footerArea_->setContentsMargins(16, 8, 16, 16);
-  outer->addWidget(footer_);
-
-  render(QvDeAddressingState{}, cubit_->state());
-  auto previous = std::make_shared<QvDeAddressingState>(cubit_->state());
-  subscription_ = cubit_->stream().listen([this, previous](const QvDeAddressingState& state) {
-    const auto before = *previous;
-    *previous = state;
+  footerArea_ = addQvBusRunFooter(outer, "qvDeAddressingFooter", &footer_);
+  subscription_ = renderQvBusRun<QvDeAddressingState>(*cubit_, [this](const QvDeAddressingState& before, const QvDeAddressingState& state) {
     render(before, state);
   });
 }

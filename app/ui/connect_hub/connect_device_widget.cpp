@@ -1,11 +1,15 @@
 #include "ui/connect_hub/connect_device_widget.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/layouts/halvex_paragraph.h"
 #include "shared/async/tasks.h"
+#include "shared/ioc/service_provider.h"
+#include "ui/ble/bluetooth_button_widget.h"
+#include "ui/nfc/nfc_button_widget.h"
 #include "ui/common/common_widgets.h"
 #include "ui/navigation/route_stack.h"
 #include "ui/screen_layout/screen_cubit.h"
@@ -25,6 +29,13 @@ QCoro::Task<void> simulateDevice(std::shared_ptr<bool> alive, RouteStack* naviga
 
 }  // namespace
 
+nfc::NfcConnectorMessages nfcSessionMessages(const l10n::AppLocalizations& t) {
+  return {std::string(t.connectDeviceCommunicationError()),   std::string(t.connectDeviceNfcStatusLabeliOS()),
+          std::string(t.reApproachNfcInterfaceToastContentiOS()), std::string(t.connectDeviceScanningActiveiOS()),
+          std::string(t.scanningFinished()),                  std::string(t.connectDeviceNfcConnectionLostiOS()),
+          std::string(t.connectDeviceWritingActiveiOS()),     std::string(t.writingFinished())};
+}
+
 ConnectDeviceWidget::ConnectDeviceWidget(const ConnectScreenContext& context, ConnectDeviceDependencies dependencies,
                                          QWidget* parent)
     : QWidget(parent), context_(context), d_(std::move(dependencies)) {
@@ -35,6 +46,26 @@ ConnectDeviceWidget::ConnectDeviceWidget(const ConnectScreenContext& context, Co
   column->setContentsMargins(0, 24, 0, 0);
   column->setSpacing(16);
   column->addWidget(new HalvexParagraph(theme, qtext(t.connectDevice()), qtext(t.connectDeviceSectionChooseConnection())));
+
+  auto openRead = [this] {
+    if (d_.homeNavigator) d_.homeNavigator->pushNamed("/read_device");
+  };
+  auto texts = context_.texts;
+  if (!d_.bluetoothButton)
+    d_.bluetoothButton = [texts](const Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+      return new BluetoothButtonWidget(theme, texts, isPrimary, std::move(onReady));
+    };
+  if (!d_.nfcButton)
+    d_.nfcButton = [texts](const Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+      return new NfcButtonWidget(theme, texts, isPrimary, false, std::move(onReady));
+    };
+  // Each hides itself while the platform does not offer its kind.
+  bluetoothButton_ = d_.bluetoothButton(theme, true, openRead);
+  bluetoothButton_->setObjectName("hubBluetoothButton");
+  column->addWidget(bluetoothButton_);
+  nfcButton_ = d_.nfcButton(theme, true, openRead);
+  nfcButton_->setObjectName("hubNfcButton");
+  column->addWidget(nfcButton_);
 
   ButtonOptions usb;
   usb.text = qtext(t.usb());
@@ -61,6 +92,13 @@ ConnectDeviceWidget::ConnectDeviceWidget(const ConnectScreenContext& context, Co
   column->addStretch(1);
 
   simulateArea_->setVisible(d_.cubit->state().demoModeEnabled);
+
+  // Once the hub is drawn the NFC sheet gets its texts in the hub's language.
+  if (!d_.setNfcMessages)
+    d_.setNfcMessages = [](nfc::NfcConnectorMessages messages) {
+      ioc::serviceLocator()->get<nfc::NfcDeviceConnector>()->setMessages(std::move(messages));
+    };
+  QTimer::singleShot(0, this, [this] { d_.setNfcMessages(nfcSessionMessages(context_.t())); });
   subscription_ = d_.cubit->stream().listen(
       [this](const ConnectDeviceState& state) { simulateArea_->setVisible(state.demoModeEnabled); });
 }

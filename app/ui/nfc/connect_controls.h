@@ -23,7 +23,8 @@ struct ConnectControls {
   std::function<QWidget*(const ui_library::Theme&)> contactSupportButton;
   std::function<std::string(const l10n::AppLocalizations&, const std::exception_ptr&, ConnectionType)> errorMessage;
 
-  // The program's own controls, built from the service locator when a page shows them.
+  // The program's own controls (NFC and Bluetooth buttons, contact support, the communication
+  // error texts), built from the service locator when a page shows them.
   static ConnectControls standard(std::shared_ptr<const l10n::AppLocalizations> texts);
   std::string messageOf(const l10n::AppLocalizations& texts, const std::exception_ptr& error, ConnectionType type) const;
 };

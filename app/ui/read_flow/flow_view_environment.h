@@ -15,6 +15,7 @@
 namespace halvex::ui {
 
 class ScreenCubit;
+struct NfcBleFlowParts;
 
 // What the read and write flow screens need around them: the shell's tab bar and connect-device
 // button, the connection kind, the USB handler and the screens of the USB road.
@@ -34,6 +35,7 @@ struct FlowViewEnvironment {
   UsbStatusPageBuilder statusPage;                // none: the USB workflow status pages
   DeviceErrorText errorText;                      // none: the communication error messages
   std::chrono::milliseconds successDelay{3000};   // the success page stays this long
+  std::shared_ptr<NfcBleFlowParts> nfcBle;        // the NFC and BLE roads; none: the locator's
 
   // Fills what is not given.
   FlowViewEnvironment completed() const;

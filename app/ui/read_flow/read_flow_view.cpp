@@ -4,6 +4,7 @@
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
+#include "ui/nfc/nfc_ble_flows.h"
 
 namespace halvex::ui {
 
@@ -122,7 +123,7 @@ ReadFlow::ReadFlow(FlowViewEnvironment environment, bool inModal, ReadFlowParame
     : ConnectionKindView(
           environment,
           [environment = environment.completed(), inModal, parameters, callbacks](ConnectionType type) -> QWidget* {
-            if (type != ConnectionType::usb) return nullptr;
+            if (type != ConnectionType::usb) return makeNfcBleReadEntry(environment, type, inModal, parameters, callbacks);
             const bool outsideWorkflow = !parameters.workflow.has_value();
             UsbFlowOptions options{inModal, outsideWorkflow, outsideWorkflow, {}, {}};
             options.connectedViewBuilder = [environment, parameters, callbacks, inModal](std::shared_ptr<usb::UsbDeviceConnector> c) {

@@ -1,7 +1,6 @@
 #include "ui/usb/connect_widgets.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -10,7 +9,6 @@
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
-#include "shared/assets/delivered_assets.h"
 #include "shared/async/tasks.h"
 #include "shared/ioc/service_provider.h"
 #include "ui/common/common_widgets.h"
@@ -19,19 +17,10 @@ namespace halvex::ui {
 
 using namespace ui_library;
 
-AssetPicture::AssetPicture(const std::string& imageName, QSize size, QWidget* parent)
-    : QWidget(parent), imageName_(imageName) {
-  setObjectName(QString::fromStdString(imageName));
-  picture_.load(QString::fromStdString(files::deliveredAssetFile("images/" + imageName).string()));
-  setFixedSize(size);
-}
-
-void AssetPicture::paintEvent(QPaintEvent*) {
-  if (!picture_.isValid()) return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QSizeF fitted = picture_.defaultSize().scaled(size(), Qt::KeepAspectRatio);
-  picture_.render(&painter, QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted));
+SvgPicture* makeAssetPicture(const std::string& imageName, QSize size, QWidget* parent) {
+  auto* picture = new SvgPicture(libraryImageAsset(imageName), size, parent);
+  picture->setObjectName(QString::fromStdString(imageName));
+  return picture;
 }
 
 QWidget* makeSearchingDevicesLoader(const Theme& theme, const QString& text) {
@@ -53,7 +42,7 @@ QWidget* makeSearchingDevicesHintCard(const Theme& theme, const QString& text, c
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(16);
   column->addWidget(new StyledText(text, theme.textTheme.bodyMedium, 0));
-  column->addWidget(new AssetPicture(imageName, QSize(240, 120)), 0, Qt::AlignHCenter);
+  column->addWidget(makeAssetPicture(imageName, QSize(240, 120)), 0, Qt::AlignHCenter);
   auto* card = new HalvexCard(theme, body, HalvexCardType::info);
   card->setObjectName("searchingDevicesHintCard");
   return card;

@@ -1,5 +1,4 @@
 #pragma once
-#include <QSvgRenderer>
 #include <QMargins>
 #include <QWidget>
 
@@ -11,6 +10,7 @@
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
+#include "ui/nfc/workflow_images.h"
 
 class QVBoxLayout;
 
@@ -24,21 +24,9 @@ struct ConnectScreenContext {
   const l10n::AppLocalizations& t() const { return *texts; }
 };
 
-// A picture of the delivered images ("images/<name>"), scaled into its fixed size.
-class AssetPicture final : public QWidget {
-  Q_OBJECT
-public:
-  AssetPicture(const std::string& imageName, QSize size, QWidget* parent = nullptr);
-  const std::string& imageName() const { return imageName_; }
-  bool hasPicture() const { return picture_.isValid(); }
-
-protected:
-  void paintEvent(QPaintEvent*) override;
-
-private:
-  std::string imageName_;
-  QSvgRenderer picture_;
-};
+// A picture of the delivered images ("images/<name>"), scaled into its fixed size and named
+// after its file.
+SvgPicture* makeAssetPicture(const std::string& imageName, QSize size, QWidget* parent = nullptr);
 
 // The "searching" line of the discovery screens: a small spinner and the text.
 QWidget* makeSearchingDevicesLoader(const ui_library::Theme& theme, const QString& text);

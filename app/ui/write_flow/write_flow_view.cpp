@@ -4,6 +4,7 @@
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
+#include "ui/nfc/nfc_ble_flows.h"
 
 namespace halvex::ui {
 
@@ -111,7 +112,7 @@ WriteFlow::WriteFlow(FlowViewEnvironment environment, bool inModal, WriteFlowPar
     : ConnectionKindView(
           environment,
           [environment = environment.completed(), inModal, parameters, callbacks](ConnectionType type) -> QWidget* {
-            if (type != ConnectionType::usb) return nullptr;
+            if (type != ConnectionType::usb) return makeNfcBleWriteEntry(environment, type, inModal, parameters, callbacks);
             UsbFlowOptions options{inModal, false, false, {}, {}};
             options.connectedViewBuilder = [environment, parameters, callbacks, inModal](std::shared_ptr<usb::UsbDeviceConnector> c) {
               return makeUsbWriteFlow(environment, std::move(c), inModal, parameters, callbacks);

@@ -7,7 +7,10 @@
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "support/settings_fixture.h"
+#include "ui/ble/bluetooth_button_widget.h"
 #include "ui/connect_hub/connect_device_widget.h"
+#include "ui/nfc/nfc_button_widget.h"
+#include "ui_gallery/nfc_ble_stand_ins.h"
 #include "ui/navigation/route_stack.h"
 #include "ui/screen_layout/screen_cubit.h"
 #include "ui_gallery/shell_stand_ins.h"
@@ -45,6 +48,18 @@ protected:
     d.connectionType = connectionType;
     d.homeNavigator = &home;
     d.screen = screen;
+    // The program's buttons over this test's platform.
+    d.bluetoothButton = [this](const ui_library::Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+      auto cubit = std::make_shared<BluetoothButtonCubit>(
+          BluetoothButtonCubit::Dependencies{connectionType, os, std::make_shared<stand_ins::Permissions>(), nullptr});
+      return new BluetoothButtonWidget(theme, test::englishTexts(), isPrimary, std::move(onReady), cubit);
+    };
+    d.nfcButton = [this](const ui_library::Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+      auto cubit = std::make_shared<NfcButtonCubit>(NfcButtonCubit::Dependencies{
+          nullptr, connectionType, os->observeNfcAvailability(), nullptr, std::chrono::milliseconds(0)});
+      return new NfcButtonWidget(theme, test::englishTexts(), isPrimary, false, std::move(onReady), cubit);
+    };
+    d.setNfcMessages = [this](nfc::NfcConnectorMessages m) { nfcMessages.push_back(std::move(m)); };
     auto* hub = new ConnectDeviceWidget({ui_library::Theme::light(), test::englishTexts(), "Ovrella"}, d, &window);
     window.resize(800, 600);
     hub->resize(800, 600);
@@ -64,6 +79,7 @@ protected:
       std::make_shared<ScreenCubit>(flags, std::make_shared<stand_ins::VersionChecker>(), makeTabs());
   RouteStack home{"home"};
   QWidget window;
+  std::vector<nfc::NfcConnectorMessages> nfcMessages;
 };
 
 TEST_F(ConnectHubTest, UsbRecordsTheConnectionKindAndOpensTheReadFlow) {
@@ -90,6 +106,51 @@ TEST_F(ConnectHubTest, SimulateDeviceIsOfferedOnlyInDemoMode) {
 
   runTask(general->setDemoModeEnabled(false));
   ASSERT_TRUE(processEventsUntil([&] { return !hub->simulateArea()->isVisibleTo(&window); }));
+  delete hub;
+}
+
+// The desktop reports Bluetooth unsupported and no NFC reader: only USB is offered. A platform
+// whose reader appears gets the NFC button, and a press opens the read flow over NFC.
+TEST_F(ConnectHubTest, BluetoothAndNfcAreHiddenWhileThePlatformLacksThem) {
+  auto* hub = makeHub();
+  ASSERT_TRUE(hub->bluetoothButton() && hub->nfcButton());
+  EXPECT_FALSE(hub->bluetoothButton()->isVisibleTo(&window));
+  EXPECT_FALSE(hub->nfcButton()->isVisibleTo(&window));
+  EXPECT_TRUE(hub->usbButton()->isVisibleTo(&window));
+
+  os->nfc.add(NfcAvailability::available);
+  test::drainEvents();
+  ASSERT_TRUE(hub->nfcButton()->isVisibleTo(&window));
+  EXPECT_FALSE(hub->bluetoothButton()->isVisibleTo(&window));
+  QTest::mouseClick(static_cast<NfcButtonWidget*>(hub->nfcButton())->button(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return home.routeNames().size() == 2; }));
+  EXPECT_EQ(home.routeNames().back(), "/read_device");
+  EXPECT_EQ(connectionType->connectionType(), ConnectionType::nfc);
+
+  os->nfc.add(NfcAvailability::notSupported);
+  test::drainEvents();
+  EXPECT_FALSE(hub->nfcButton()->isVisibleTo(&window));
+  delete hub;
+}
+
+// Once drawn, the hub hands the NFC sheet its eight texts, in the sheet's order.
+TEST_F(ConnectHubTest, TheNfcSheetGetsItsTextsInTheHubsLanguage) {
+  auto* hub = makeHub();
+  ASSERT_TRUE(processEventsUntil([&] { return !nfcMessages.empty(); }));
+  const auto& m = nfcMessages.back();
+  const std::vector<std::string> got{m.error, m.alert, m.reApproach, m.read, m.readFinished, m.connectionLost, m.write, m.writeFinished};
+  const std::vector<std::string> expected{
+      "Connection could not be established.",
+      "Hold your smartphone or tablet up to the NFC interface of the device you want to connect to.",
+      "We couldn't connect your device: \nThe application is having trouble finishing the scan of your field device. \nPlease "
+      "remove your phone from the NFC interface and try again.",
+      "Scanning: Please do not move your smartphone or tablet.",
+      "Scanning complete!",
+      "Connection lost: Please hold your smartphone or tablet up to the NFC interface of the device.",
+      "Writing: Please do not move your smartphone or tablet.",
+      "Writing complete!"};
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "text " << i + 1;
   delete hub;
 }
 

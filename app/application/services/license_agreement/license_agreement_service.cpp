@@ -48,7 +48,9 @@ public:
   }
 
   QCoro::Task<std::optional<std::string>> getIcpNumber() override {
-    if (!co_await showIcp_.execute()) co_return std::nullopt;
+    // A named task: GCC 12 leaks a task left as a temporary inside the awaited expression.
+    auto asking = showIcp_.execute();
+    if (!co_await std::move(asking)) co_return std::nullopt;
     co_return configuration_->get().icpText;
   }
 

@@ -34,7 +34,11 @@ public:
     readOnEveryListen(self, statsForNerds_, this, &Impl::getStatsForNerds);
   }
 
-  QCoro::Task<bool> getDebugMode() override { co_return (co_await repository_->getDebugMode()).value_or(false); }
+  QCoro::Task<bool> getDebugMode() override {
+    auto reading = repository_->getDebugMode();
+    const auto stored = co_await std::move(reading);
+    co_return stored.value_or(false);
+  }
 
   QCoro::Task<void> setDebugMode(bool value) override {
     co_await repository_->setDebugMode(value);
@@ -49,8 +53,11 @@ public:
   Stream<bool> debugModeActiveStream() override { return debugMode_.stream(); }
 
   QCoro::Task<bool> getLogToFiles() override {
-    if (flags_->isEnabled(feature_flags::FeatureFlagName::debugSettingFileLoggingOptOut))
-      co_return (co_await repository_->getLogToFiles()).value_or(true);
+    if (flags_->isEnabled(feature_flags::FeatureFlagName::debugSettingFileLoggingOptOut)) {
+      auto reading = repository_->getLogToFiles();
+      const auto stored = co_await std::move(reading);
+      co_return stored.value_or(true);
+    }
     co_return co_await gated(&SettingsRepository::getLogToFiles);
   }
   QCoro::Task<void> setLogToFiles(bool value) override {
@@ -72,8 +79,13 @@ public:
   }
 
   QCoro::Task<bool> getShowLogOnErrors() override {
-    if (!co_await getDebugMode() || !co_await getLogToFiles()) co_return false;
-    co_return (co_await repository_->getShowLogToErrors()).value_or(false);
+    auto askingDebugMode = getDebugMode();
+    if (!co_await std::move(askingDebugMode)) co_return false;
+    auto askingFiles = getLogToFiles();
+    if (!co_await std::move(askingFiles)) co_return false;
+    auto reading = repository_->getShowLogToErrors();
+    const auto stored = co_await std::move(reading);
+    co_return stored.value_or(false);
   }
   QCoro::Task<void> setShowLogOnErrors(bool value) override {
     return storeAndLog(&SettingsRepository::setShowLogToErrors, nullptr, value, "Changed show log on errors to {Value}");
@@ -134,8 +146,13 @@ public:
 private:
   // False while debug mode is off; else the stored value, false when not stored.
   QCoro::Task<bool> gated(BoolRead read) {
-    if (!co_await getDebugMode()) co_return false;
-    co_return (co_await ((*repository_).*read)()).value_or(false);
+    // Named tasks: GCC 12 leaks a task left as a temporary inside the awaited expression.
+    auto asking = getDebugMode();
+    const bool debugMode = co_await std::move(asking);
+    if (!debugMode) co_return false;
+    auto reading = ((*repository_).*read)();
+    const auto stored = co_await std::move(reading);
+    co_return stored.value_or(false);
   }
 
   template <typename UseCase>

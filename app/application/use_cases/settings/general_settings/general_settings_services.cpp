@@ -29,7 +29,9 @@ public:
   }
 
   QCoro::Task<bool> getCloudConnectionEnabled() override {
-    co_return (co_await repository_->getCloudConnectionEnabled()).value_or(true);
+    auto reading = repository_->getCloudConnectionEnabled();
+    const auto stored = co_await std::move(reading);
+    co_return stored.value_or(true);
   }
   QCoro::Task<void> setCloudConnectionEnabled(bool v) override {
     return write(&SettingsRepository::setCloudConnectionEnabled, cloud_, v);
@@ -98,10 +100,18 @@ public:
   std::string defaultAppLanguage() const override { return appLanguageLocale(AppLanguage::en); }
 
 private:
-  QCoro::Task<bool> storedOrFalse(BoolRead read) { co_return (co_await ((*repository_).*read)()).value_or(false); }
+  // Named tasks: GCC 12 leaks a task left as a temporary inside the awaited expression.
+  QCoro::Task<bool> storedOrFalse(BoolRead read) {
+    auto reading = ((*repository_).*read)();
+    const auto stored = co_await std::move(reading);
+    co_return stored.value_or(false);
+  }
   QCoro::Task<bool> gatedByExpertDemoMode(BoolRead read) {
-    if (!co_await getExpertDemoModeEnabled()) co_return false;
-    co_return (co_await ((*repository_).*read)()).value_or(false);
+    auto asking = getExpertDemoModeEnabled();
+    if (!co_await std::move(asking)) co_return false;
+    auto reading = ((*repository_).*read)();
+    const auto stored = co_await std::move(reading);
+    co_return stored.value_or(false);
   }
   QCoro::Task<void> write(BoolWrite store, BroadcastSubject<bool>& subject, bool value) {
     co_await ((*repository_).*store)(value);

@@ -1,0 +1,399 @@
+// The read and write flows over NFC, through their status pages, against the simulated reader with
+// tags of the delivered profiles (powerless: the tag's image; powered: the bus device behind its
+// tunnel). The BLE views run the same flows as the connected view of the BLE flow.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QtTest/QTest>
+
+#include "application/use_cases/settings/general_settings/general_settings_services.h"
+#include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
+#include "device_communication/connectivity/nfc/simulator/nfc_fixture.h"
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "infrastructure/data_provider/settings_repository_impl.h"
+#include "shared/platform/engine_host.h"
+#include "support/debug_settings_on_file.h"
+#include "support/event_loop.h"
+#include "support/settings_fixture.h"
+#include "support/usb_flow_fixture.h"
+#include "ui/ble/ble_test_support.h"
+#include "ui/communication_errors/error_message_mapper.h"
+#include "ui/nfc/nfc_ble_flows.h"
+#include "ui/nfc/nfc_button_widget.h"
+
+namespace halvex::ui {
+namespace {
+
+using nfc::test::kChips;
+using nfc::test::NfcLink;
+using test::english;
+using test::Host;
+
+const std::map<std::string, DevicePropertyValue> kImage{
+    {"DeviceQvSerialNumber", SerialNumberPropertyValue{nfc::test::deviceSerial()}},
+    {"DeviceType", StringPropertyValue{nfc::test::kDeviceType}},
+    {"NfcMobileAppWriteSequenceNumber", NumberPropertyValue{41}},
+    {"SetPoint", NumberPropertyValue{4250}},
+    {"DeviceName", StringPropertyValue{"Room 12"}},
+};
+
+std::optional<DevicePropertyValue> valueOf(const DeviceConfiguration& configuration, const std::string& name) {
+  const auto property = configuration.deviceProfile()->getDevicePropertyByName(name);
+  return property ? configuration.propertyToValue().get(*property) : std::nullopt;
+}
+
+// The page a flow shows now (the status page of its current state).
+WorkflowStatusPage* currentPage(QWidget* root) {
+  for (auto* screen : root->findChildren<FlowScreenFrame*>())
+    if (screen->isVisibleTo(root))
+      if (auto* page = qobject_cast<WorkflowStatusPage*>(screen->page())) return page;
+  return nullptr;
+}
+
+std::string titleOf(WorkflowStatusPage* page) { return page && page->titleText() ? page->titleText()->text().toStdString() : ""; }
+std::string messageOf(WorkflowStatusPage* page) {
+  return page && page->messageText() ? page->messageText()->text().toStdString() : "";
+}
+
+class NfcFlowsTest : public halvex::test::SettingsFixture {
+protected:
+  void SetUp() override {
+    buildLocator([](ioc::ServiceCollection& s) { settings::addSettingsRepository(s); });
+    debugSettings = halvex::test::debugSettingsOnFile();
+  }
+
+  DeviceFlowServices servicesFor(std::shared_ptr<DeviceConnector> connector) {
+    DeviceFlowServices s;
+    s.connector = connector;
+    s.deviceServices = std::make_shared<DeviceServices>(DeviceServicesDependencies{
+        connector, std::make_shared<cloud::OfflineLogSearchEventsService>(), link.deviceData, std::make_shared<WakelockServiceImpl>(),
+        link.debugData, nullptr, nullptr});
+    s.haptic = std::make_shared<halvex::test::CountingHaptics>();
+    s.logSearch = std::make_shared<cloud::OfflineLogSearchEventsService>();
+    s.operationStatus = link.operationStatus;
+    s.communicationState = communication;
+    s.connectionState = link.connectionState;
+    s.debugSettings = debugSettings;
+    s.deviceData = link.deviceData;
+    return s;
+  }
+
+  // The real NFC button (NFC on) as the retry of the error options, the real error texts.
+  ConnectControls controls() {
+    ConnectControls c;
+    auto availability = nfcAvailability;
+    auto kind = link.connectionType;
+    c.nfcButton = [availability, kind](const ui_library::Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+      auto cubit = std::make_shared<NfcButtonCubit>(
+          NfcButtonCubit::Dependencies{nullptr, kind, availability->stream(), nullptr, std::chrono::milliseconds(0)});
+      return new NfcButtonWidget(theme, english(), isPrimary, false, std::move(onReady), cubit);
+    };
+    c.errorMessage = [](const l10n::AppLocalizations& t, const std::exception_ptr& error, ConnectionType type) {
+      return ErrorMessageMapper::getDeviceCommunicationErrorMessage(t, error, type, std::nullopt, [] { return std::string("Ovrella"); });
+    };
+    return c;
+  }
+
+  FlowViewEnvironment environment() {
+    FlowViewEnvironment e;
+    e.theme = ui_library::Theme::light();
+    e.texts = english();
+    e.connectionType = link.connectionType;
+    e.servicesFor = [this](std::shared_ptr<DeviceConnector> c) { return servicesFor(std::move(c)); };
+    e.popToHome = [this] { ++poppedHome; };
+    e.successDelay = std::chrono::milliseconds(0);
+    e.nfcBle = std::make_shared<NfcBleFlowParts>();
+    e.nfcBle->nfcConnector = link.connector;
+    e.nfcBle->controls = controls();
+    return e;
+  }
+
+  // Runs the events until `done`, noting each page title the flow shows on the way.
+  bool runUntil(QWidget* root, const std::function<bool()>& done) {
+    return halvex::test::processEventsUntil([&] {
+      const auto title = titleOf(currentPage(root));
+      if (!title.empty() && (titles.empty() || titles.back() != title)) titles.push_back(title);
+      return done();
+    });
+  }
+
+  struct Read {
+    HalvexDevicePtr device;
+    std::optional<DeviceConfiguration> configuration;
+  };
+  Read readThroughTheScreen() {
+    Read read;
+    ReadFlowCallbacks callbacks;
+    callbacks.onReadSuccess = [&read](std::shared_ptr<DeviceConnector>, HalvexDevicePtr device, DeviceConfiguration c) {
+      read.device = std::move(device);
+      read.configuration = std::move(c);
+    };
+    auto* flow = new ReadFlow(environment(), false, {}, callbacks);
+    Host host(flow, 1024, 768);
+    EXPECT_TRUE(runUntil(host.window(), [&] { return read.configuration.has_value(); }));
+    EXPECT_EQ(titleOf(currentPage(host.window())), "Success");
+    EXPECT_EQ(messageOf(currentPage(host.window())), "Scanning complete!");
+    return read;
+  }
+
+  // The environment with the BLE flow over `gateways` (simulated converters), its state holder
+  // `flowCubit` kept by the test.
+  FlowViewEnvironment environmentOverConverters() {
+    auto e = environment();
+    auto os = std::make_shared<test::FakeOsApi>();
+    e.nfcBle->bleFlow = [flow = flowCubit, gateways = gateways, gate = gate, os] {
+      BleFlowParts parts;
+      parts.cubit = flow;
+      parts.discoveryCubit = [gateways, gate, os] {
+        return DiscoverBleGatewayCubit::create(DiscoverBleGatewayCubit::Dependencies{
+            gateways, std::make_shared<test::MemoryGatewaySettings>(), gate, os, nullptr});
+      };
+      return parts;
+    };
+    return e;
+  }
+
+  // A read over NFC on a page of its own; `done` once the flow hands the device on.
+  struct RunningRead {
+    std::shared_ptr<bool> done = std::make_shared<bool>(false);
+    std::unique_ptr<Host> host;
+    QWidget* window() const { return host->window(); }
+  };
+  RunningRead startRead() {
+    RunningRead read;
+    link.connectionType->setConnectionType(ConnectionType::nfc);
+    ReadFlowCallbacks callbacks;
+    callbacks.onReadSuccess = [done = read.done](auto, auto, auto) { *done = true; };
+    read.host = std::make_unique<Host>(new ReadFlow(environment(), false, {}, callbacks), 1024, 768);
+    return read;
+  }
+
+  NfcLink link;
+  std::shared_ptr<settings::DebugSettingsService> debugSettings;
+  std::shared_ptr<halvex::test::ManualCommunicationState> communication = std::make_shared<halvex::test::ManualCommunicationState>();
+  std::shared_ptr<BehaviorSubject<NfcAvailability>> nfcAvailability =
+      std::make_shared<BehaviorSubject<NfcAvailability>>(NfcAvailability::available);
+  std::vector<std::string> titles;
+  int poppedHome = 0;
+  std::shared_ptr<ble::SimulatedBleGatewayManager> gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
+  std::shared_ptr<test::ManualCommunicationState> gate = std::make_shared<test::ManualCommunicationState>();
+  std::shared_ptr<BleFlowCubit> flowCubit = std::make_shared<BleFlowCubit>(gateways, gate);
+};
+
+struct PowerCase {
+  const char* name;
+  bool powered;
+};
+class NfcReadAndWrite : public NfcFlowsTest, public ::testing::WithParamInterface<PowerCase> {};
+
+// A tag is read through the NFC read screen and the changed value written through the NFC write
+// screen; reading the tag again shows the written value.
+TEST_P(NfcReadAndWrite, ReadThenWriteThroughTheStatusPages) {
+  const bool powered = GetParam().powered;
+  auto tag = link.makeTag(kChips[0], kImage, powered, {{"SetPoint", NumberPropertyValue{4250}}});
+  link.reader.present(tag);
+  link.connectionType->setConnectionType(ConnectionType::nfc);
+
+  const auto read = readThroughTheScreen();
+  ASSERT_TRUE(read.configuration);
+  EXPECT_EQ(read.device->metadata()->isPowered(), powered);
+  EXPECT_EQ(valueOf(*read.configuration, "SetPoint"), DevicePropertyValue(NumberPropertyValue{4250}));
+  EXPECT_FALSE(link.connector->isWriteOperation()) << "the read clears the connector's write flag";
+  EXPECT_EQ(titles.back(), "Success");
+
+  PropertyToValueMap changes;
+  changes.set(*read.device->deviceProfile()->getDevicePropertyByName("SetPoint"), NumberPropertyValue{5550});
+  std::optional<DeviceConfiguration> written;
+  WriteFlowCallbacks callbacks;
+  callbacks.onWriteSuccess = [&written](HalvexDevicePtr, DeviceConfiguration c) { written = std::move(c); };
+  titles.clear();
+  auto* flow = new WriteFlow(environment(), false, WriteFlowParameters(read.device, *read.configuration, changes), callbacks);
+  Host host(flow, 1024, 768);
+  ASSERT_TRUE(runUntil(host.window(), [&] { return written.has_value(); }));
+  EXPECT_TRUE(link.connector->isWriteOperation()) << "the reader's sheet ends with the write's text";
+  EXPECT_EQ(titleOf(currentPage(host.window())), "Success");
+  EXPECT_EQ(messageOf(currentPage(host.window())), "Writing complete!");
+  EXPECT_EQ(titles.back(), "Success");
+  EXPECT_EQ(valueOf(*written, "SetPoint"), DevicePropertyValue(NumberPropertyValue{5550}));
+
+  // The device itself holds the value now.
+  auto device = link.connect();
+  ASSERT_TRUE(device);
+  const auto setPoint = *device->deviceProfile()->getDevicePropertyByName("SetPoint");
+  auto again = halvex::test::runTask(link.services->readConfiguration(device, {}, {setPoint}));
+  ASSERT_TRUE(again.isSuccess()) << again.errorResponse()->toString();
+  EXPECT_EQ(again.successResponse()->propertyToValue().get(setPoint), DevicePropertyValue(NumberPropertyValue{5550}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPowerState, NfcReadAndWrite,
+                         ::testing::Values(PowerCase{"powerless", false}, PowerCase{"powered", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A tag that leaves the field during the read ends on the error page; its NFC button scans again
+// and, with the tag back, the read ends in success.
+TEST_F(NfcFlowsTest, ATagLostDuringTheReadShowsTheErrorPageAndTheNfcButtonScansAgain) {
+  auto tag = link.makeTag(kChips[0], kImage, false);
+  link.reader.present(tag);
+  link.reader.loseTagAtTransceive(2, nullptr);
+  auto read = startRead();
+  ASSERT_TRUE(runUntil(read.window(), [&] { return titleOf(currentPage(read.window())) == "Error"; }));
+  auto* page = currentPage(read.window());
+  ASSERT_TRUE(page->options());
+  EXPECT_FALSE(messageOf(page).empty());
+  EXPECT_TRUE(page->backButton()) << "outside a workflow the error page has its back header";
+  EXPECT_FALSE(*read.done);
+
+  link.reader.present(tag);
+  auto* nfcButton = page->options()->findChild<NfcButtonWidget*>();
+  ASSERT_TRUE(nfcButton);
+  ASSERT_TRUE(nfcButton->isVisibleTo(read.window()));
+  QTest::mouseClick(nfcButton->button(), Qt::LeftButton);
+  ASSERT_TRUE(runUntil(read.window(), [&] { return *read.done; }));
+  EXPECT_EQ(titleOf(currentPage(read.window())), "Success");
+}
+
+// The write finds another device's tag where the read one was: the page names the device the
+// write is meant for, and nothing is written to the other device.
+TEST_F(NfcFlowsTest, ASwappedTagBeforeTheWriteShowsTheWrongDevicePage) {
+  auto tag = link.makeTag(kChips[0], kImage, false);
+  link.reader.present(tag);
+  link.connectionType->setConnectionType(ConnectionType::nfc);
+  const auto read = readThroughTheScreen();
+  ASSERT_TRUE(read.configuration);
+
+  auto otherImage = kImage;
+  const SerialNumber otherSerial(1, 22, 33, 4, 9999, 0, 90, 12);
+  otherImage["DeviceQvSerialNumber"] = SerialNumberPropertyValue{otherSerial};
+  auto other = link.makeTag(kChips[0], otherImage, false, {}, "04FFEEDDCCBBAA");
+  link.reader.present(other);
+
+  PropertyToValueMap changes;
+  changes.set(*read.device->deviceProfile()->getDevicePropertyByName("SetPoint"), NumberPropertyValue{5550});
+  bool written = false;
+  WriteFlowCallbacks callbacks;
+  callbacks.onWriteSuccess = [&written](auto, auto) { written = true; };
+  auto* flow = new WriteFlow(environment(), false, WriteFlowParameters(read.device, *read.configuration, changes), callbacks);
+  Host host(flow, 1024, 768);
+  ASSERT_TRUE(runUntil(host.window(), [&] { return titleOf(currentPage(host.window())) == "Error"; }));
+  const auto message = messageOf(currentPage(host.window()));
+  EXPECT_EQ(message.rfind("Transfer is intended for ", 0), 0u) << message;
+  EXPECT_NE(message.find("correct field device"), std::string::npos) << message;
+  EXPECT_FALSE(written);
+
+  // The other device still holds its own value.
+  link.reader.present(other);
+  auto device = link.connect();
+  ASSERT_TRUE(device);
+  const auto setPoint = *device->deviceProfile()->getDevicePropertyByName("SetPoint");
+  auto again = halvex::test::runTask(link.services->readConfiguration(device, {}, {setPoint}));
+  ASSERT_TRUE(again.isSuccess());
+  EXPECT_EQ(again.successResponse()->propertyToValue().get(setPoint), DevicePropertyValue(NumberPropertyValue{4250}));
+}
+
+// A different tag answers in the middle of a powered read: the read is not finished with the
+// other device's data but ends on the error page.
+TEST_F(NfcFlowsTest, ATagSwappedDuringAPoweredReadEndsOnTheErrorPage) {
+  // How many exchanges a whole read takes, on a link of its own.
+  int exchanges = 0;
+  {
+    NfcLink reference;
+    reference.reader.present(reference.makeTag(kChips[0], kImage, true));
+    auto device = reference.connect();
+    ASSERT_TRUE(device);
+    auto read = halvex::test::runTask(reference.services->readConfiguration(device, {}, device->deviceProfile()->properties()));
+    ASSERT_TRUE(read.isSuccess()) << read.errorResponse()->toString();
+    exchanges = reference.reader.transceiveCount();
+  }
+  EngineHost::attach(&link.engine);
+  ASSERT_GT(exchanges, 4);
+  auto tag = link.makeTag(kChips[0], kImage, true);
+  auto otherImage = kImage;
+  otherImage["DeviceQvSerialNumber"] = SerialNumberPropertyValue{SerialNumber(1, 22, 33, 4, 9999, 0, 90, 12)};
+  auto other = link.makeTag(kChips[0], otherImage, true, {}, "04FFEEDDCCBBAA");
+  link.reader.present(tag);
+  link.reader.loseTagAtTransceive(exchanges - 2, other);
+  auto read = startRead();
+  ASSERT_TRUE(runUntil(read.window(), [&] { return titleOf(currentPage(read.window())) == "Error" || *read.done; }));
+  EXPECT_FALSE(*read.done) << "the other device's data is never handed on as the read device's";
+  EXPECT_EQ(messageOf(currentPage(read.window())), "Connection could not be established.");
+}
+
+// Without a tag in the field the scan ends on the no-tag page, whose text scrolls on a narrow
+// window and drops the NFC picture.
+TEST_F(NfcFlowsTest, NoTagInTheFieldShowsTheNoTagPage) {
+  link.connectionType->setConnectionType(ConnectionType::nfc);
+  auto* flow = new ReadFlow(environment(), false, {}, {});
+  Host host(flow, 360, 700);
+  ASSERT_TRUE(runUntil(host.window(), [&] { return titleOf(currentPage(host.window())) == "Error"; }));
+  auto* page = currentPage(host.window());
+  EXPECT_TRUE(page->params().scrollOnNarrow);
+  EXPECT_TRUE(page->isScrolling());
+  EXPECT_FALSE(page->showsPicture());
+}
+
+// The BLE read view is the connected view of the BLE flow: the converter's connector reads like
+// any other (here the NFC link stands in for the converter's), and a converter that goes away
+// ends on the BLE failure page, whose retry looks for the converter again.
+TEST_F(NfcFlowsTest, TheBleReadViewRunsTheReadAndALostConverterShowsTheFailurePage) {
+  auto tag = link.makeTag(kChips[0], kImage, false);
+  link.reader.present(tag);
+  gateways->advertiseGateway("AA:BB", "LYRBN 1");
+  auto environmentWithBle = environmentOverConverters();
+  link.connectionType->setConnectionType(ConnectionType::ble);
+  int readingCalls = 0, errorCalls = 0;
+  bool readDone = false;
+  ReadFlowCallbacks callbacks;
+  callbacks.onReading = [&readingCalls] { ++readingCalls; };
+  callbacks.onReadError = [&errorCalls] { ++errorCalls; };
+  callbacks.onReadSuccess = [&readDone](auto, auto, auto) { readDone = true; };
+  auto* flow = new ReadFlow(environmentWithBle, false, {}, callbacks);
+  Host host(flow, 1024, 768);
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return host.window()->findChild<DiscoverBleGateways*>() != nullptr; }));
+  EXPECT_GE(readingCalls, 1) << "looking for a converter counts as reading";
+
+  // The step from a connected converter to its device, which discovery does not take itself.
+  gateways->connectToBleGateway("AA:BB");
+  flowCubit->onConnectedToGateway(link.connector);
+  ASSERT_TRUE(runUntil(host.window(), [&] { return readDone; }));
+  EXPECT_EQ(titleOf(currentPage(host.window())), "Success");
+  EXPECT_EQ(messageOf(currentPage(host.window())), "Scanning complete!");
+
+  gateways->loseGateway();
+  Host::settle();
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return flowCubit->state().kind == BleFlowState::Kind::connectionToBleGatewayFailed; }));
+  Host::settle();
+  EXPECT_GE(errorCalls, 1);
+  auto* failure = host.window()->findChild<WorkflowStatusPage*>();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->messageText()->text().toStdString(), "BLE Converter disconnected");
+  flowCubit->onRetry();
+  Host::settle();
+  EXPECT_TRUE(host.window()->findChild<DiscoverBleGateways*>());
+}
+
+// The NFC button on the converter's failure page changes the connection kind: the read starts
+// again over NFC and reads the tag.
+TEST_F(NfcFlowsTest, TheNfcButtonOnTheConverterFailurePageReadsOverNfcInstead) {
+  link.reader.present(link.makeTag(kChips[0], kImage, false));
+  auto environmentWithBle = environmentOverConverters();
+  link.connectionType->setConnectionType(ConnectionType::ble);
+  bool readDone = false;
+  ReadFlowCallbacks callbacks;
+  callbacks.onReadSuccess = [&readDone](auto, auto, auto) { readDone = true; };
+  Host host(new ReadFlow(environmentWithBle, false, {}, callbacks), 1024, 768);
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return host.window()->findChild<DiscoverBleGateways*>() != nullptr; }));
+  flowCubit->onConnectionError();
+  Host::settle();
+  NfcButtonWidget* nfcButton = nullptr;
+  for (auto* candidate : host.window()->findChildren<NfcButtonWidget*>())
+    if (candidate->isVisibleTo(host.window())) nfcButton = candidate;
+  ASSERT_TRUE(nfcButton) << "the failure page offers NFC where the platform has it";
+  QTest::mouseClick(nfcButton->button(), Qt::LeftButton);
+  ASSERT_TRUE(runUntil(host.window(), [&] { return readDone; }));
+  EXPECT_EQ(link.connectionType->connectionType(), ConnectionType::nfc);
+  EXPECT_EQ(titleOf(currentPage(host.window())), "Success");
+}
+
+}  // namespace
+}  // namespace halvex::ui
