@@ -17,24 +17,10 @@
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "support/asset_device_profiles.h"
 #include "support/event_loop.h"
+#include "support/manual_communication_state.h"
 #include "ui/read_flow/device_flow_support.h"
 
 namespace halvex::test {
-
-// The program-wide communication gate, set by the test.
-class ManualCommunicationState final : public CommunicationStateRepository {
-public:
-  CommunicationState communicationState() const override { return state_; }
-  Stream<CommunicationState> communicationStateStream() const override { return subject_.stream(); }
-  void set(CommunicationState state) {
-    state_ = state;
-    subject_.add(state);
-  }
-
-private:
-  CommunicationState state_ = CommunicationState::allowed;
-  BroadcastSubject<CommunicationState> subject_;
-};
 
 class CountingHaptics final : public HapticFeedbackService {
 public:

@@ -52,11 +52,6 @@ QString fileRowText(const l10n::AppLocalizations& t, const std::optional<FileRow
   return qtext(t.selectFile());
 }
 
-std::vector<OptionsListItem> numberedItems(int count, int selected) {
-  std::vector<OptionsListItem> items;
-  for (int i = 1; i <= count; ++i) items.push_back({QString::number(i), i == selected, i - 1});
-  return items;
-}
 }  // namespace
 
 FileSetupModal::FileSetupModal(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
@@ -122,7 +117,7 @@ void FileSetupModal::rebuild() {
   options.minHeight = 720;  // the body scrolls: its own height says nothing
   auto* modal = new Modal(theme_, std::move(options), this);
   if (modal_) {
-    layout()->replaceWidget(modal_, modal);
+    delete layout()->replaceWidget(modal_, modal);
     modal_->deleteLater();
   } else {
     layout()->addWidget(modal);
@@ -249,41 +244,8 @@ QWidget* FileSetupModal::buildBody() {
                                     }));
     const auto* labels = fileOf(s.printLabelConfigurationFileResult);
     if (labels && s.printingSettings) {
-      const auto& p = *s.printingSettings;
-      std::vector<OptionsListItem> printers;
-      for (size_t i = 0; i < p.printerInfos.size(); ++i)
-        printers.push_back({qtext(p.printerInfos[i].name), p.printerInfos[i].name == p.selectedPrinter,
-                            static_cast<int>(i)});
-      workflowRows->addWidget(thinDivider());
-      workflowRows->addWidget(new OptionsList(theme_, printers, qtext(t.printerSelection()), qtext(p.selectedPrinter),
-                                              [cubit = cubit_](const OptionsListItem& item) {
-                                                cubit->onPrinterSelected(item.text.toStdString());
-                                              }));
-      workflowRows->addWidget(thinDivider());
-      workflowRows->addWidget(new EditableValueRow(
-          theme_, t, qtext(t.projectName()), qtext(p.projectName),
-          [cubit = cubit_](const QString& v) { cubit->onProjectNameChanged(v.toStdString()); }, std::nullopt,
-          QStringLiteral("\u2014")));
-      workflowRows->addWidget(thinDivider());
-      workflowRows->addWidget(new EditableValueRow(
-          theme_, t, qtext(t.companyName()), qtext(p.companyName),
-          [cubit = cubit_](const QString& v) { cubit->onCompanyNameChanged(v.toStdString()); }, std::nullopt,
-          QStringLiteral("\u2014")));
-      workflowRows->addWidget(thinDivider());
-      workflowRows->addWidget(new EditableValueRow(
-          theme_, t, qtext(t.numberOfLabelsPerDevice()), QString::number(p.numberOfLabelsPerDevice),
-          [cubit = cubit_](const QString& v) { cubit->onNumberOfLabelsPerDeviceChanged(v.toInt()); },
-          EditableValueRow::NumberLimits{cubit_->labelsPerPage().value_or(1)}));
-      workflowRows->addWidget(thinDivider());
-      workflowRows->addWidget(new OptionsList(
-          theme_, numberedItems(labels->labelInfo.columnsPerPage(), p.nextPrintableColumnPosition),
-          qtext(t.nextPrintableColumnPosition()), QString::number(p.nextPrintableColumnPosition),
-          [cubit = cubit_](const OptionsListItem& item) { cubit->onNextPrintableColumnPositionChanged(item.index + 1); }));
-      workflowRows->addWidget(thinDivider());
-      workflowRows->addWidget(new OptionsList(
-          theme_, numberedItems(labels->labelInfo.rowsPerPage(), p.nextPrintableRowPosition),
-          qtext(t.nextPrintableRowPosition()), QString::number(p.nextPrintableRowPosition),
-          [cubit = cubit_](const OptionsListItem& item) { cubit->onNextPrintableRowPositionChanged(item.index + 1); }));
+      const PrintingSettingsActions actions = printingSettingsActionsOf(cubit_.get());
+      addPrintingSettingsRows(workflowRows, theme_, t, *s.printingSettings, &labels->labelInfo, actions);
     }
   }
   layout->addWidget(new LabeledCard(theme_, qtext(t.workflows()), workflows));

@@ -1,35 +1,16 @@
 #pragma once
-#include <optional>
-
-#include "application/cloud_communication/halvex_cloud_user.h"
-#include "device_communication/device/halvex_device.h"
-#include "domain/units/unit.h"
-#include "domain/workflows/device_configuration.h"
+#include "ui/device_view/device_state.h"
 
 namespace halvex::ui {
 
-// The connected device of a run with what its steps need to build its profile models: handed from
-// the read step through the workflow steps (after pre-commissioning with what that step wrote).
-struct ManufacturingDeviceModel {
-  HalvexDevicePtr device;
-  DeviceConfiguration configuration;
-  bool debugModeActive = false;
-  bool areWorkflowsEnabledForDemoMode = false;
-  units::UnitSettings unitSettings;
-  std::optional<cloud::HalvexCloudUserDto> user;
+// The connected device of a run is handed from the read step through the workflow steps as the
+// device view's `DataForProfileUiModel` (after pre-commissioning with what that step wrote).
 
-  ManufacturingDeviceModel copyWith(HalvexDevicePtr newDevice, DeviceConfiguration newConfiguration) const {
-    ManufacturingDeviceModel m = *this;
-    m.device = std::move(newDevice);
-    m.configuration = std::move(newConfiguration);
-    return m;
-  }
-  bool operator==(const ManufacturingDeviceModel& o) const {
-    return device == o.device && configuration.correlationId() == o.configuration.correlationId() &&
-           configuration.propertyToValue() == o.configuration.propertyToValue() &&
-           debugModeActive == o.debugModeActive && areWorkflowsEnabledForDemoMode == o.areWorkflowsEnabledForDemoMode &&
-           unitSettings == o.unitSettings;
-  }
-};
+// The same inputs for another device and configuration.
+DataForProfileUiModel withDeviceAndConfiguration(const DataForProfileUiModel& model, HalvexDevicePtr device,
+                                                 DeviceConfiguration configuration);
+// Same device object, same configuration values and the same profile-model inputs.
+bool sameProfileData(const DataForProfileUiModel& a, const DataForProfileUiModel& b);
+bool sameProfileData(const std::optional<DataForProfileUiModel>& a, const std::optional<DataForProfileUiModel>& b);
 
 }  // namespace halvex::ui

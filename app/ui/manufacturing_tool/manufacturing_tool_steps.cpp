@@ -11,20 +11,11 @@
 namespace halvex::ui {
 
 namespace {
-template <typename T>
-std::shared_ptr<T> optionalService(ioc::ServiceProvider& locator) {
-  try {
-    return locator.get<T>();
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
-QCoro::Task<ManufacturingDeviceModel> modelFromLocator(std::shared_ptr<settings::DebugSettingsService> debug,
+QCoro::Task<DataForProfileUiModel> modelFromLocator(std::shared_ptr<settings::DebugSettingsService> debug,
                                                        std::shared_ptr<settings::GeneralSettingsServices> general,
                                                        std::shared_ptr<cloud::AuthenticationService> authentication,
                                                        HalvexDevicePtr device, DeviceConfiguration configuration) {
-  ManufacturingDeviceModel model{std::move(device), std::move(configuration), false, false, {}, std::nullopt};
+  DataForProfileUiModel model{std::move(device), std::move(configuration), false, false, {}, std::nullopt};
   if (debug) {
     auto task = debug->getDebugMode();
     model.debugModeActive = co_await std::move(task);
@@ -46,13 +37,13 @@ ManufacturingStepServices ManufacturingStepServices::fromLocator(ioc::ServicePro
   s.makeDeviceServices = [](std::shared_ptr<DeviceConnector> connector) {
     return DeviceServices::withConnector(std::move(connector));
   };
-  s.communicationState = optionalService<CommunicationStateRepository>(locator);
-  s.tracker = optionalService<OperationStatusTracker>(locator);
-  s.angleCorrection = optionalService<usb::AngleCorrectionServices>(locator);
-  s.logSearch = optionalService<cloud::LogSearchEventsService>(locator);
-  auto debug = optionalService<settings::DebugSettingsService>(locator);
-  auto general = optionalService<settings::GeneralSettingsServices>(locator);
-  auto authentication = optionalService<cloud::AuthenticationService>(locator);
+  s.communicationState = optionalManufacturingService<CommunicationStateRepository>(locator);
+  s.tracker = optionalManufacturingService<OperationStatusTracker>(locator);
+  s.angleCorrection = optionalManufacturingService<usb::AngleCorrectionServices>(locator);
+  s.logSearch = optionalManufacturingService<cloud::LogSearchEventsService>(locator);
+  auto debug = optionalManufacturingService<settings::DebugSettingsService>(locator);
+  auto general = optionalManufacturingService<settings::GeneralSettingsServices>(locator);
+  auto authentication = optionalManufacturingService<cloud::AuthenticationService>(locator);
   s.buildModel = [debug, general, authentication](HalvexDevicePtr device, DeviceConfiguration configuration) {
     return modelFromLocator(debug, general, authentication, std::move(device), std::move(configuration));
   };
@@ -91,7 +82,7 @@ bool IsFirmwareSupportedUseCase::execute() const {
 
 bool ManufacturingToolReadConfigurationState::operator==(const ManufacturingToolReadConfigurationState& o) const {
   return kind == o.kind && workflows == o.workflows && sameError(error, o.error) && correlationId == o.correlationId &&
-         metadata == o.metadata && model == o.model;
+         metadata == o.metadata && sameProfileData(model, o.model);
 }
 
 ManufacturingToolReadConfigurationCubit::ManufacturingToolReadConfigurationCubit(
@@ -174,7 +165,7 @@ QCoro::Task<void> ManufacturingToolReadConfigurationCubit::onRead() {
     co_return;
   }
   auto modelTask = s_.buildModel(device, configuration);
-  ManufacturingDeviceModel model = co_await std::move(modelTask);
+  DataForProfileUiModel model = co_await std::move(modelTask);
   if (isClosed()) co_return;
 
   WorkflowsWithStatus workflows = workflows_;

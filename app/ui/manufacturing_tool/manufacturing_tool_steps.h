@@ -9,6 +9,7 @@
 #include "application/communication_state/communication_state_repository.h"
 #include "application/device_connection/connection_holders.h"
 #include "device_communication/connectivity/usb/angle_correction/angle_correction_services.h"
+#include "device_communication/connectivity/usb/bus_exceptions.h"
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
 #include "device_communication/device/device_communication_error.h"
 #include "device_communication/device/device_services.h"
@@ -25,8 +26,9 @@ struct ManufacturingStepServices {
   std::shared_ptr<OperationStatusTracker> tracker;
   std::shared_ptr<usb::AngleCorrectionServices> angleCorrection;
   std::shared_ptr<cloud::LogSearchEventsService> logSearch;
+  std::shared_ptr<const units::LocalizedNumberRounder> rounder;  // none: the locator's
   // The profile-model inputs of a read device (debug mode, units, user, demo workflows).
-  std::function<QCoro::Task<ManufacturingDeviceModel>(HalvexDevicePtr, DeviceConfiguration)> buildModel;
+  std::function<QCoro::Task<DataForProfileUiModel>(HalvexDevicePtr, DeviceConfiguration)> buildModel;
 
   static ManufacturingStepServices fromLocator(ioc::ServiceProvider& locator);
   CommunicationState communication() const {
@@ -66,13 +68,13 @@ struct ManufacturingToolReadConfigurationState {
   std::optional<DeviceCommunicationError> error;
   std::optional<CorrelationId> correlationId;
   DeviceMetadataPtr metadata;
-  std::optional<ManufacturingDeviceModel> model;
+  std::optional<DataForProfileUiModel> model;
   bool operator==(const ManufacturingToolReadConfigurationState& o) const;
   static ManufacturingToolReadConfigurationState of(Kind kind, WorkflowsWithStatus workflows,
                                                     std::optional<DeviceCommunicationError> error = std::nullopt,
                                                     std::optional<CorrelationId> correlationId = std::nullopt,
                                                     DeviceMetadataPtr metadata = nullptr,
-                                                    std::optional<ManufacturingDeviceModel> model = std::nullopt) {
+                                                    std::optional<DataForProfileUiModel> model = std::nullopt) {
     ManufacturingToolReadConfigurationState s;
     s.kind = kind;
     s.workflows = std::move(workflows);
@@ -110,6 +112,29 @@ template <typename T>
 DeviceCommunicationError errorOf(const Result<T, DeviceCommunicationError>& result) {
   if (result.isError() && result.errorResponse()) return *result.errorResponse();
   return DeviceCommunicationError::of(GeneralDeviceCommunicationException());
+}
+
+// A step's state after a failed bus operation: paused for a cancellation, else in error with it.
+template <typename State>
+State pausedOrFailed(State state, const DeviceCommunicationError& error) {
+  if (error.is<usb::UserCanceledCommunicationException>()) {
+    state.kind = State::Kind::paused;
+    state.error.reset();
+  } else {
+    state.kind = State::Kind::error;
+    state.error = error;
+  }
+  return state;
+}
+
+// A service of the locator, or none when it is not registered.
+template <typename T>
+std::shared_ptr<T> optionalManufacturingService(ioc::ServiceProvider& locator) {
+  try {
+    return locator.get<T>();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 }  // namespace halvex::ui

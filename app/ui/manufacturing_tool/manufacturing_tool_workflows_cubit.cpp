@@ -72,6 +72,13 @@ ManufacturingToolWorkflowsState ManufacturingToolWorkflowsState::initial(FileSet
   return s;
 }
 
+bool ManufacturingToolWorkflowsState::operator==(const ManufacturingToolWorkflowsState& o) const {
+  return kind == o.kind && fileSetup == o.fileSetup && workflowsWithStatus == o.workflowsWithStatus &&
+         deviceConnector == o.deviceConnector && productionFileDone == o.productionFileDone &&
+         sameProfileData(dataForProfileUiModel, o.dataForProfileUiModel) &&
+         productionFileWriteFailed == o.productionFileWriteFailed;
+}
+
 std::optional<ManufacturingToolWorkflow> ManufacturingToolWorkflowsState::currentWorkflow() const {
   const auto* c = list::current(workflowsWithStatus);
   return c ? std::optional(c->workflow) : std::nullopt;
@@ -111,7 +118,7 @@ std::string ManufacturingToolWorkflowsCubit::contextOr(const std::optional<std::
   return state().fileSetup.proceedAutomatically ? "PROCEED_AUTOMATICALLY" : "PROCEED_MANUALLY";
 }
 
-void ManufacturingToolWorkflowsCubit::submitStarted(const ManufacturingDeviceModel& model, const std::string& workflow) {
+void ManufacturingToolWorkflowsCubit::submitStarted(const DataForProfileUiModel& model, const std::string& workflow) {
   if (!s_.logSearch) return;
   fireAndForget(s_.logSearch->submitWorkflowStarted(model.configuration.correlationId(), model.device->metadata(),
                                                     workflow, contextOr(std::nullopt)));
@@ -126,7 +133,7 @@ void ManufacturingToolWorkflowsCubit::onConnected(std::shared_ptr<usb::UsbDevice
   emitState(std::move(next));
 }
 
-void ManufacturingToolWorkflowsCubit::onDeviceConfigurationRead(ManufacturingDeviceModel model,
+void ManufacturingToolWorkflowsCubit::onDeviceConfigurationRead(DataForProfileUiModel model,
                                                                 ManufacturingToolWorkflowsState readState,
                                                                 WorkflowsWithStatus workflows) {
   if (workflows.empty()) {
@@ -150,7 +157,7 @@ void ManufacturingToolWorkflowsCubit::onDeviceConfigurationRead(ManufacturingDev
 }
 
 void ManufacturingToolWorkflowsCubit::onContinue(ManufacturingToolWorkflowsState current,
-                                                 ManufacturingDeviceModel model) {
+                                                 DataForProfileUiModel model) {
   if (list::allDone(current.workflowsWithStatus)) {
     goToNextEntry(current);
     return;
@@ -160,7 +167,7 @@ void ManufacturingToolWorkflowsCubit::onContinue(ManufacturingToolWorkflowsState
   if (auto w = current.currentWorkflow()) submitStarted(model, manufacturing::workflowId(*w));
 }
 
-QCoro::Task<void> ManufacturingToolWorkflowsCubit::onWorkflowDone(ManufacturingDeviceModel model,
+QCoro::Task<void> ManufacturingToolWorkflowsCubit::onWorkflowDone(DataForProfileUiModel model,
                                                                   WorkflowsWithStatus workflows,
                                                                   std::optional<std::string> logSearchContext,
                                                                   std::optional<std::string> workflow) {
@@ -202,7 +209,7 @@ QCoro::Task<void> ManufacturingToolWorkflowsCubit::onWorkflowDone(ManufacturingD
 }
 
 QCoro::Task<std::optional<FileSetup>> ManufacturingToolWorkflowsCubit::updateProductionFile(
-    const ManufacturingDeviceModel& model) {
+    const DataForProfileUiModel& model) {
   const FileSetup setup = state().fileSetup;
   const auto& entries = setup.productionFile.entries();
   const auto* current = manufacturing::currentEntry(entries);

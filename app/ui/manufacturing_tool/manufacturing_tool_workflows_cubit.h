@@ -18,8 +18,10 @@
 
 namespace halvex::ui {
 
+using manufacturing::AngleCorrectionCurveFile;
 using manufacturing::FileSetup;
 using manufacturing::ManufacturingToolWorkflow;
+using manufacturing::PrintLabelConfigurationFile;
 
 enum class ManufacturingToolWorkflowStatus { todo, waiting, processing, done };
 
@@ -62,14 +64,14 @@ struct ManufacturingToolWorkflowsState {
   WorkflowsWithStatus workflowsWithStatus;
   std::shared_ptr<usb::UsbDeviceConnector> deviceConnector;  // the connected states
   bool productionFileDone = false;                           // the connected states: no entry left
-  std::optional<ManufacturingDeviceModel> dataForProfileUiModel;  // the process state
+  std::optional<DataForProfileUiModel> dataForProfileUiModel;  // the process state
   // One-shot: the production file could not be saved after a finished entry.
   bool productionFileWriteFailed = false;
 
   static ManufacturingToolWorkflowsState initial(FileSetup setup);
   bool isConnected() const { return kind != Kind::connect; }
   std::optional<ManufacturingToolWorkflow> currentWorkflow() const;
-  bool operator==(const ManufacturingToolWorkflowsState&) const = default;
+  bool operator==(const ManufacturingToolWorkflowsState& o) const;
 };
 
 // The runner of a production run: device after device, workflow after workflow, each finished
@@ -87,10 +89,10 @@ public:
   ~ManufacturingToolWorkflowsCubit() override;
 
   void onConnected(std::shared_ptr<usb::UsbDeviceConnector> connector);
-  void onDeviceConfigurationRead(ManufacturingDeviceModel model, ManufacturingToolWorkflowsState readState,
+  void onDeviceConfigurationRead(DataForProfileUiModel model, ManufacturingToolWorkflowsState readState,
                                  WorkflowsWithStatus workflows);
-  void onContinue(ManufacturingToolWorkflowsState state, ManufacturingDeviceModel model);
-  QCoro::Task<void> onWorkflowDone(ManufacturingDeviceModel model, WorkflowsWithStatus workflows,
+  void onContinue(ManufacturingToolWorkflowsState state, DataForProfileUiModel model);
+  QCoro::Task<void> onWorkflowDone(DataForProfileUiModel model, WorkflowsWithStatus workflows,
                                    std::optional<std::string> logSearchContext = std::nullopt,
                                    std::optional<std::string> workflow = std::nullopt);
   void onFileSetupChanged(FileSetup setup);
@@ -101,8 +103,8 @@ public:
 
 private:
   std::string contextOr(const std::optional<std::string>& context) const;
-  void submitStarted(const ManufacturingDeviceModel& model, const std::string& workflow);
-  QCoro::Task<std::optional<FileSetup>> updateProductionFile(const ManufacturingDeviceModel& model);
+  void submitStarted(const DataForProfileUiModel& model, const std::string& workflow);
+  QCoro::Task<std::optional<FileSetup>> updateProductionFile(const DataForProfileUiModel& model);
   void goToNextEntry(const ManufacturingToolWorkflowsState& state);
   void onConnectorChanged(const std::shared_ptr<usb::UsbDeviceConnector>& connector);
 

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/buttons/secondary_icon_button.h"
+#include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/form/input_formatter.h"
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
@@ -125,6 +126,62 @@ QWidget* noFilePlaceholder(const Theme& theme, const QString& text, int height, 
   column->addWidget(new StyledText(text, theme.textTheme.bodyLarge.withColor(palette::grey), 2, Qt::AlignCenter));
   column->addStretch();
   return box;
+}
+
+namespace {
+std::vector<OptionsListItem> numberedItems(int count, int selected) {
+  std::vector<OptionsListItem> items;
+  for (int i = 1; i <= count; ++i) items.push_back({QString::number(i), i == selected, i - 1});
+  return items;
+}
+}  // namespace
+
+void addPrintingSettingsRows(QLayout* rows, const Theme& theme, const l10n::AppLocalizations& t,
+                             const manufacturing::PrintingSettings& p, const manufacturing::LabelInfo* labels,
+                             const PrintingSettingsActions& a) {
+  std::vector<OptionsListItem> printers;
+  for (size_t i = 0; i < p.printerInfos.size(); ++i)
+    printers.push_back({qtext(p.printerInfos[i].name), p.printerInfos[i].name == p.selectedPrinter, static_cast<int>(i)});
+  rows->addWidget(thinDivider());
+  rows->addWidget(new OptionsList(theme, printers, qtext(t.printerSelection()), qtext(p.selectedPrinter),
+                                  [f = a.onPrinterSelected](const OptionsListItem& item) {
+                                    if (f) f(item.text.toStdString());
+                                  }));
+  rows->addWidget(thinDivider());
+  rows->addWidget(new EditableValueRow(
+      theme, t, qtext(t.projectName()), qtext(p.projectName),
+      [f = a.onProjectNameChanged](const QString& v) {
+        if (f) f(v.toStdString());
+      },
+      std::nullopt, QStringLiteral("\u2014")));
+  rows->addWidget(thinDivider());
+  rows->addWidget(new EditableValueRow(
+      theme, t, qtext(t.companyName()), qtext(p.companyName),
+      [f = a.onCompanyNameChanged](const QString& v) {
+        if (f) f(v.toStdString());
+      },
+      std::nullopt, QStringLiteral("\u2014")));
+  rows->addWidget(thinDivider());
+  const int columns = labels ? labels->columnsPerPage() : 0;
+  const int rowsPerPage = labels ? labels->rowsPerPage() : 0;
+  rows->addWidget(new EditableValueRow(
+      theme, t, qtext(t.numberOfLabelsPerDevice()), QString::number(p.numberOfLabelsPerDevice),
+      [f = a.onNumberOfLabelsPerDeviceChanged](const QString& v) {
+        if (f) f(v.toInt());
+      },
+      EditableValueRow::NumberLimits{labels ? std::max(1, columns * rowsPerPage) : 1}));
+  rows->addWidget(thinDivider());
+  rows->addWidget(new OptionsList(theme, numberedItems(columns, p.nextPrintableColumnPosition),
+                                  qtext(t.nextPrintableColumnPosition()), QString::number(p.nextPrintableColumnPosition),
+                                  [f = a.onNextPrintableColumnPositionChanged](const OptionsListItem& item) {
+                                    if (f) f(item.index + 1);
+                                  }));
+  rows->addWidget(thinDivider());
+  rows->addWidget(new OptionsList(theme, numberedItems(rowsPerPage, p.nextPrintableRowPosition),
+                                  qtext(t.nextPrintableRowPosition()), QString::number(p.nextPrintableRowPosition),
+                                  [f = a.onNextPrintableRowPositionChanged](const OptionsListItem& item) {
+                                    if (f) f(item.index + 1);
+                                  }));
 }
 
 }  // namespace halvex::ui

@@ -1,4 +1,5 @@
 #pragma once
+#include <QLayout>
 #include <QWidget>
 
 #include <functional>
@@ -6,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "domain/manufacturing_tool/label_info.h"
+#include "domain/manufacturing_tool/label_layout.h"
 #include "domain/manufacturing_tool/production_file.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
@@ -57,6 +60,30 @@ private:
   QWidget* editor_ = nullptr;
   ui_library::TextInputField* field_ = nullptr;
 };
+
+// What the printing settings rows change.
+struct PrintingSettingsActions {
+  std::function<void(std::string)> onPrinterSelected, onProjectNameChanged, onCompanyNameChanged;
+  std::function<void(int)> onNumberOfLabelsPerDeviceChanged, onNextPrintableColumnPositionChanged,
+      onNextPrintableRowPositionChanged;
+};
+// The actions of a state holder with the printing settings' change operations.
+template <typename Cubit>
+PrintingSettingsActions printingSettingsActionsOf(Cubit* c) {
+  PrintingSettingsActions a;
+  a.onPrinterSelected = [c](std::string v) { c->onPrinterSelected(std::move(v)); };
+  a.onProjectNameChanged = [c](std::string v) { c->onProjectNameChanged(std::move(v)); };
+  a.onCompanyNameChanged = [c](std::string v) { c->onCompanyNameChanged(std::move(v)); };
+  a.onNumberOfLabelsPerDeviceChanged = [c](int v) { c->onNumberOfLabelsPerDeviceChanged(v); };
+  a.onNextPrintableColumnPositionChanged = [c](int v) { c->onNextPrintableColumnPositionChanged(v); };
+  a.onNextPrintableRowPositionChanged = [c](int v) { c->onNextPrintableRowPositionChanged(v); };
+  return a;
+}
+// The rows of a run's printing settings, each after a divider: printer, project and company
+// names, labels per device (1 up to the labels of a page) and the next position on the page.
+void addPrintingSettingsRows(QLayout* rows, const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
+                             const manufacturing::PrintingSettings& settings, const manufacturing::LabelInfo* labels,
+                             const PrintingSettingsActions& actions);
 
 // The tab's empty-file placeholder: a grey file icon above a grey text.
 QWidget* noFilePlaceholder(const ui_library::Theme& theme, const QString& text, int height, QWidget* parent = nullptr);

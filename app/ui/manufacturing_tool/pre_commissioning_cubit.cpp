@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "application/javascript/javascript_context_factory.h"
+#include "application/use_cases/value_editing/device_property_changed_use_case.h"
 #include "device_communication/connectivity/usb/bus_exceptions.h"
 #include "shared/async/tasks.h"
 
@@ -18,26 +19,24 @@ std::optional<JsUserIdentity> jsUser(const std::optional<cloud::HalvexCloudUserD
 }
 }  // namespace
 
-PropertyChangedFunction directPropertyChange() {
-  return [](const PropertyChangeRequest& r) -> std::optional<PropertyToValueMap> {
-    std::optional<DevicePropertyValue> value;
-    if (const auto* text = std::get_if<std::string>(&r.value)) {
-      if (r.parameter.enumValues) {
-        for (const auto& [key, label] : *r.parameter.enumValues)
-          if (label.name == *text) value = NumberPropertyValue{static_cast<double>(key)};
-        if (!value) return std::nullopt;
-      } else {
-        value = StringPropertyValue{*text};
-      }
-    } else {
-      value = NumberPropertyValue{std::get<double>(r.value)};
-    }
-    PropertyToValueMap changed;
-    for (const auto& property : r.parameter.outputDeviceProperties) {
-      if (!r.returnIfSameValue && r.configuration.getValue(property) == value) continue;
-      changed.set(property, *value);
-    }
-    if (changed.empty()) return std::nullopt;
+PropertyChangedFunction ruleBasedPropertyChange(std::shared_ptr<IJavaScriptExecutor> executor) {
+  return [executor](const PropertyChangeRequest& r) -> std::optional<PropertyToValueMap> {
+    ScriptValue value;
+    if (const auto* number = std::get_if<double>(&r.value)) value = ScriptValue(*number);
+    else value = ScriptValue(std::get<std::string>(r.value));
+    DevicePropertyChangedUseCase::Input in{.isDevicePowered = r.model.device && r.model.device->metadata()->isPowered(),
+                                           .configuration = r.configuration,
+                                           .parameter = r.parameter,
+                                           .debugModeActive = r.model.debugModeActive,
+                                           .javaScriptExecutor = executor,
+                                           .unitSettings = r.model.unitSettings,
+                                           .user = r.model.user,
+                                           .newValue = std::move(value),
+                                           .returnEmptyString = false,
+                                           .returnIfSameValue = r.returnIfSameValue,
+                                           .valueIsInBaseUnit = r.valueIsInBaseUnit};
+    auto changed = DevicePropertyChangedUseCase(std::move(in)).execute();
+    if (!changed || changed->empty()) return std::nullopt;
     return changed;
   };
 }
@@ -58,16 +57,17 @@ std::pair<PropertyToValueMap, DeviceConfiguration> ApplyDisplayParameterChangesT
   return {changes, configuration};
 }
 
-std::shared_ptr<const ProfileUiModel> buildProfileUiModel(const ManufacturingDeviceModel& model,
+std::shared_ptr<const ProfileUiModel> buildProfileUiModel(const DataForProfileUiModel& model,
                                                           const DeviceConfiguration& configuration,
-                                                          std::shared_ptr<IJavaScriptExecutor> executor) {
+                                                          std::shared_ptr<IJavaScriptExecutor> executor,
+                                                          std::shared_ptr<const units::LocalizedNumberRounder> rounder) {
   if (!model.device || !executor) return nullptr;
   BuildProfileUiModelUseCase::Input input(std::move(executor), configuration, model.device->uiProfile(),
                                           model.device->metadata()->isPowered(), model.unitSettings);
   input.debugModeActive = model.debugModeActive;
   input.areWorkflowsEnabledForDemoMode = model.areWorkflowsEnabledForDemoMode;
   input.user = jsUser(model.user);
-  return std::make_shared<const ProfileUiModel>(BuildProfileUiModelUseCase(std::move(input)).execute());
+  return std::make_shared<const ProfileUiModel>(BuildProfileUiModelUseCase(std::move(input), std::move(rounder)).execute());
 }
 
 bool PreCommissioningState::isDone() const {
@@ -77,7 +77,7 @@ bool PreCommissioningState::isWriting() const {
   return workflows_with_status::statusOf(workflows, ManufacturingToolWorkflow::preCommissioning) == Status::processing;
 }
 bool PreCommissioningState::operator==(const PreCommissioningState& o) const {
-  return kind == o.kind && fileSetup == o.fileSetup && workflows == o.workflows && model == o.model &&
+  return kind == o.kind && fileSetup == o.fileSetup && workflows == o.workflows && sameProfileData(model, o.model) &&
          changedConfiguration.propertyToValue() == o.changedConfiguration.propertyToValue() && changes == o.changes &&
          profileUiModel == o.profileUiModel && changedProfileUiModel == o.changedProfileUiModel && sameError(error, o.error);
 }
@@ -85,7 +85,8 @@ bool PreCommissioningState::operator==(const PreCommissioningState& o) const {
 namespace {
 PreCommissioningState buildState(const PropertyChangedFunction& propertyChanged,
                                   const std::shared_ptr<IJavaScriptExecutor>& executor,
-                                  const ManufacturingDeviceModel& model, const FileSetup& setup,
+                                  const std::shared_ptr<const units::LocalizedNumberRounder>& rounder,
+                                  const DataForProfileUiModel& model, const FileSetup& setup,
                                   WorkflowsWithStatus workflows) {
   std::vector<manufacturing::DisplayParameterChange> fileChanges;
   if (const auto* entry = manufacturing::currentEntry(setup.productionFile.entries()))
@@ -95,17 +96,24 @@ PreCommissioningState buildState(const PropertyChangedFunction& propertyChanged,
           .execute();
   PreCommissioningState s{Kind::masterDetail, setup, std::move(workflows), model, changed, changes, nullptr, nullptr,
                           std::nullopt};
-  s.profileUiModel = buildProfileUiModel(model, model.configuration, executor);
-  s.changedProfileUiModel = buildProfileUiModel(model, changed, executor);
+  s.profileUiModel = buildProfileUiModel(model, model.configuration, executor, rounder);
+  s.changedProfileUiModel = buildProfileUiModel(model, changed, executor, rounder);
   return s;
 }
 }  // namespace
 
-PreCommissioningCubit::PreCommissioningCubit(Services services, ManufacturingDeviceModel model, FileSetup setup,
+namespace {
+PreCommissioningCubit::Services withRules(PreCommissioningCubit::Services services) {
+  if (!services.propertyChanged) services.propertyChanged = ruleBasedPropertyChange(services.executor);
+  return services;
+}
+}  // namespace
+
+PreCommissioningCubit::PreCommissioningCubit(Services services, DataForProfileUiModel model, FileSetup setup,
                                              WorkflowsWithStatus workflows,
                                              std::shared_ptr<usb::UsbDeviceConnector> connector)
-    : SafeCubit(buildState(services.propertyChanged, services.executor, model, setup, std::move(workflows))),
-      s_(std::move(services)), connector_(std::move(connector)) {
+    : SafeCubit(buildState(withRules(services).propertyChanged, services.executor, services.step.rounder, model, setup, std::move(workflows))),
+      s_(withRules(std::move(services))), connector_(std::move(connector)) {
   if (s_.step.communicationState) {
     auto tracker = s_.step.tracker;
     communication_ = s_.step.communicationState->communicationStateStream().listen([tracker](CommunicationState c) {
@@ -123,26 +131,18 @@ void PreCommissioningCubit::close() {
   SafeCubit::close();
 }
 
-void PreCommissioningCubit::setStatus(Status status, std::optional<ManufacturingDeviceModel> model) {
+void PreCommissioningCubit::setStatus(Status status, std::optional<DataForProfileUiModel> model) {
   auto workflows =
       workflows_with_status::withStatus(state().workflows, ManufacturingToolWorkflow::preCommissioning, status);
-  emitState(buildState(s_.propertyChanged, s_.executor, model.value_or(state().model), state().fileSetup,
+  emitState(buildState(s_.propertyChanged, s_.executor, s_.step.rounder, model.value_or(state().model), state().fileSetup,
                        std::move(workflows)));
 }
 
 void PreCommissioningCubit::pauseOrFail(const DeviceCommunicationError& error) {
-  PreCommissioningState next = state();
-  if (error.is<usb::UserCanceledCommunicationException>()) {
-    next.kind = Kind::paused;
-    next.error.reset();
-  } else {
-    next.kind = Kind::error;
-    next.error = error;
-  }
-  emitState(std::move(next));
+  emitState(pausedOrFailed(state(), error));
 }
 
-bool PreCommissioningCubit::shouldWriteRs485(const ManufacturingDeviceModel& model) const {
+bool PreCommissioningCubit::shouldWriteRs485(const DataForProfileUiModel& model) const {
   const auto& configuration = model.device->uiProfile().configurations().preCommissioningConfiguration;
   if (!configuration || !configuration->shouldWriteRs485CommunicationParameters || !s_.executor) return false;
   auto context = JavascriptContextFactory::createWithAllExecutionVariables(
@@ -165,7 +165,7 @@ QCoro::Task<void> PreCommissioningCubit::onWrite() {
   if (s_.step.tracker) s_.step.tracker->status = OperationStatus::started;
   setStatus(Status::processing);
   const PreCommissioningState at = state();
-  const ManufacturingDeviceModel& readModel = at.model;
+  const DataForProfileUiModel& readModel = at.model;
 
   DeviceServices services = s_.step.makeDeviceServices(connector_);
   std::vector<OnAfterCommunicationBehaviorPtr> behaviors{std::make_shared<DisconnectAfterWriteBehavior>(connector_, true)};
@@ -180,7 +180,7 @@ QCoro::Task<void> PreCommissioningCubit::onWrite() {
   }
   const PropertyToValueMap& values = *written.successResponse();
   DeviceConfiguration writtenConfiguration = at.changedConfiguration.updateProperties(values);
-  ManufacturingDeviceModel model = readModel.copyWith(readModel.device, writtenConfiguration);
+  DataForProfileUiModel model = withDeviceAndConfiguration(readModel, readModel.device, writtenConfiguration);
 
   if (auto address = readModel.device->deviceProfile()->getDevicePropertyByName("DeviceQvAddress")) {
     if (auto value = values.get(*address)) {
@@ -199,7 +199,7 @@ QCoro::Task<void> PreCommissioningCubit::onWrite() {
           pauseOrFail(errorOf(reconnected));
           co_return;
         }
-        model = readModel.copyWith(*reconnected.successResponse(), writtenConfiguration);
+        model = withDeviceAndConfiguration(readModel, *reconnected.successResponse(), writtenConfiguration);
       }
     }
   }

@@ -16,7 +16,7 @@ namespace halvex::ui {
 
 // One edit of a display parameter as the value-editing rules see it.
 struct PropertyChangeRequest {
-  const ManufacturingDeviceModel& model;
+  const DataForProfileUiModel& model;
   const DeviceConfiguration& configuration;
   const DisplayParameter& parameter;
   std::variant<double, std::string> value;  // a number, a text or an option's label name
@@ -26,16 +26,16 @@ struct PropertyChangeRequest {
 // The data points an edit changes with their new values; none when nothing changes.
 using PropertyChangedFunction = std::function<std::optional<PropertyToValueMap>(const PropertyChangeRequest&)>;
 
-// Until the device view's value-editing rules serve here: the parameter's output data points take
-// the value as given (an option by the key of its label), unchanged ones left out.
-PropertyChangedFunction directPropertyChange();
+// The device view's value-editing rules (the profile's scripts decide what changes); a number is
+// a value (or an option's position), a text a text or an option's label name.
+PropertyChangedFunction ruleBasedPropertyChange(std::shared_ptr<IJavaScriptExecutor> executor);
 
 // The entry's values applied to a copy of the read configuration, one parameter after the other.
 class ApplyDisplayParameterChangesToDeviceConfigurationUseCase {
 public:
   ApplyDisplayParameterChangesToDeviceConfigurationUseCase(DeviceConfiguration configuration,
                                                            std::vector<manufacturing::DisplayParameterChange> changes,
-                                                           const ManufacturingDeviceModel& model,
+                                                           const DataForProfileUiModel& model,
                                                            PropertyChangedFunction propertyChanged)
       : configuration_(std::move(configuration)), changes_(std::move(changes)), model_(model),
         propertyChanged_(std::move(propertyChanged)) {}
@@ -44,21 +44,23 @@ public:
 private:
   DeviceConfiguration configuration_;
   std::vector<manufacturing::DisplayParameterChange> changes_;
-  const ManufacturingDeviceModel& model_;
+  const DataForProfileUiModel& model_;
   PropertyChangedFunction propertyChanged_;
 };
 
 // The profile model of a configuration for the model's device, as the device view builds it.
-std::shared_ptr<const ProfileUiModel> buildProfileUiModel(const ManufacturingDeviceModel& model,
+// None for the rounder: the locale of the locator's operating-system service.
+std::shared_ptr<const ProfileUiModel> buildProfileUiModel(const DataForProfileUiModel& model,
                                                           const DeviceConfiguration& configuration,
-                                                          std::shared_ptr<IJavaScriptExecutor> executor);
+                                                          std::shared_ptr<IJavaScriptExecutor> executor,
+                                                          std::shared_ptr<const units::LocalizedNumberRounder> rounder);
 
 struct PreCommissioningState {
   enum class Kind { masterDetail, paused, error };
   Kind kind = Kind::masterDetail;
   FileSetup fileSetup;
   WorkflowsWithStatus workflows;
-  ManufacturingDeviceModel model;
+  DataForProfileUiModel model;
   DeviceConfiguration changedConfiguration;
   PropertyToValueMap changes;
   std::shared_ptr<const ProfileUiModel> profileUiModel;
@@ -78,9 +80,9 @@ public:
     ManufacturingStepServices step;
     std::shared_ptr<usb::CommunicationModuleSettingsHandler> moduleSettings;
     std::shared_ptr<IJavaScriptExecutor> executor;
-    PropertyChangedFunction propertyChanged = directPropertyChange();
+    PropertyChangedFunction propertyChanged;  // none: the profile's value-editing rules
   };
-  PreCommissioningCubit(Services services, ManufacturingDeviceModel model, FileSetup setup, WorkflowsWithStatus workflows,
+  PreCommissioningCubit(Services services, DataForProfileUiModel model, FileSetup setup, WorkflowsWithStatus workflows,
                         std::shared_ptr<usb::UsbDeviceConnector> connector);
   // Starts the write at once in an automatic run; call once after the owner is listening.
   void start();
@@ -88,10 +90,10 @@ public:
   void close() override;
 
 private:
-  PreCommissioningState build(const ManufacturingDeviceModel& model, WorkflowsWithStatus workflows) const;
-  void setStatus(ManufacturingToolWorkflowStatus status, std::optional<ManufacturingDeviceModel> model = std::nullopt);
+  PreCommissioningState build(const DataForProfileUiModel& model, WorkflowsWithStatus workflows) const;
+  void setStatus(ManufacturingToolWorkflowStatus status, std::optional<DataForProfileUiModel> model = std::nullopt);
   void pauseOrFail(const DeviceCommunicationError& error);
-  bool shouldWriteRs485(const ManufacturingDeviceModel& model) const;
+  bool shouldWriteRs485(const DataForProfileUiModel& model) const;
 
   Services s_;
   std::shared_ptr<usb::UsbDeviceConnector> connector_;

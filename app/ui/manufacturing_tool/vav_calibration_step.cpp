@@ -1,0 +1,527 @@
+#include "ui/manufacturing_tool/vav_calibration_step.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "device_communication/connectivity/usb/bus_exceptions.h"
+#include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
+#include "domain/manufacturing_tool/vav_calibration.h"
+#include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/overlays/toast.h"
+#include "halvex_ui_library/progress_indicators/halvex_spinner.h"
+#include "halvex_ui_library/theme/colors.h"
+#include "shared/async/tasks.h"
+#include "ui/manufacturing_tool/manufacturing_widgets.h"
+#include "ui/usb/connect_widgets.h"
+#include "ui/workflows/frame/workflow_section_list.h"
+
+namespace halvex::ui {
+
+using namespace ui_library;
+using Kind = VavCalibrationState::Kind;
+using Status = ManufacturingToolWorkflowStatus;
+using manufacturing::ManufacturingToolWorkflow;
+
+double vavValueOf(const DisplayParameterUiModel& model) {
+  if (const auto* number = std::get_if<double>(&model.value)) return std::isfinite(*number) ? *number : 0;
+  return 0;
+}
+
+bool VavCalibrationState::isDone() const {
+  return workflows_with_status::statusOf(workflows, ManufacturingToolWorkflow::vavCalibration) == Status::done;
+}
+bool VavCalibrationState::isCalibrating() const {
+  return workflows_with_status::statusOf(workflows, ManufacturingToolWorkflow::vavCalibration) == Status::processing;
+}
+const ActiveVavCalibrationUiModel& VavCalibrationState::uiModel() const {
+  if (!hasUiModel()) throw std::logic_error("ActiveVavCalibrationUiModel is null in VavCalibrationDetailScreenState");
+  return *profileUiModel->activeVavCalibrationUiModel;
+}
+bool VavCalibrationState::isPressureTooLow() const {
+  if (!hasUiModel()) return false;
+  const auto& m = uiModel();
+  return vavValueOf(m.actualPressureParameter) < vavValueOf(m.minimalAirVolumeParameter);
+}
+bool VavCalibrationState::operator==(const VavCalibrationState& o) const {
+  return kind == o.kind && workflows == o.workflows && configuration.propertyToValue() == o.configuration.propertyToValue() &&
+         profileUiModel == o.profileUiModel && sameError(error, o.error);
+}
+
+namespace {
+VavCalibrationCubit::Services withRules(VavCalibrationCubit::Services services) {
+  if (!services.propertyChanged) services.propertyChanged = ruleBasedPropertyChange(services.executor);
+  return services;
+}
+
+// The row's nominal and reference flows, unless pre-commissioning writes the whole row.
+PropertyToValueMap fileChangesOf(const VavCalibrationCubit::Services& s, const DataForProfileUiModel& model,
+                                 const FileSetup& setup, const WorkflowsWithStatus& workflows) {
+  if (workflows_with_status::contains(workflows, ManufacturingToolWorkflow::preCommissioning)) return {};
+  if (!model.device) return {};
+  const auto& configuration = model.device->uiProfile().configurations().activeVavCalibrationConfiguration;
+  if (!configuration) return {};
+  const auto* entry = manufacturing::currentEntry(setup.productionFile.entries());
+  if (!entry) return {};
+  std::vector<manufacturing::DisplayParameterChange> flows;
+  for (const auto& change : entry->displayParameterChanges)
+    if (change.parameter.name == configuration->volumeNominalParameter.name ||
+        change.parameter.name == configuration->volumeReferenceParameter.name)
+      flows.push_back(change);
+  return ApplyDisplayParameterChangesToDeviceConfigurationUseCase(model.configuration, flows, model, s.propertyChanged)
+      .execute()
+      .first;
+}
+}  // namespace
+
+namespace {
+// The first state: the model's configuration with the row's flows applied.
+VavCalibrationState firstState(const VavCalibrationCubit::Services& s, const DataForProfileUiModel& model,
+                               const PropertyToValueMap& changes, WorkflowsWithStatus workflows) {
+  DeviceConfiguration configuration = model.configuration.updateProperties(changes);
+  auto profile = buildProfileUiModel(model, configuration, s.executor, s.step.rounder);
+  return VavCalibrationState{Kind::masterDetail, std::move(workflows), std::move(configuration), std::move(profile),
+                             std::nullopt};
+}
+}  // namespace
+
+VavCalibrationCubit::VavCalibrationCubit(Services services, std::shared_ptr<usb::UsbDeviceConnector> connector,
+                                         DataForProfileUiModel model, FileSetup setup, WorkflowsWithStatus workflows)
+    : SafeCubit(firstState(withRules(services), model,
+                           fileChangesOf(withRules(services), model, setup, workflows), workflows)),
+      s_(withRules(std::move(services))), connector_(std::move(connector)), model_(std::move(model)),
+      setup_(std::move(setup)) {
+  changes_ = fileChangesOf(s_, model_, setup_, state().workflows);
+  if (s_.step.communicationState)
+    communication_ = s_.step.communicationState->communicationStateStream().listen(
+        [this](CommunicationState c) { onCommunication(c); });
+}
+
+void VavCalibrationCubit::close() {
+  *alive_ = false;
+  observeWanted_ = false;
+  communication_.cancel();
+  SafeCubit::close();
+}
+
+bool VavCalibrationCubit::vavFirst() const {
+  const auto& list = state().workflows;
+  return !list.empty() && list.front().workflow == ManufacturingToolWorkflow::vavCalibration;
+}
+
+void VavCalibrationCubit::start() { fireAndForget(setupAndCalibrate()); }
+
+QCoro::Task<void> VavCalibrationCubit::setupAndCalibrate() {
+  std::weak_ptr<bool> alive = alive_;
+  auto task = setup();
+  const bool ran = co_await std::move(task);
+  if (!alive.lock() || isClosed()) co_return;
+  if (ran && setup_.proceedAutomatically) {
+    auto calibrate = onCalibrate();
+    co_await std::move(calibrate);
+  }
+}
+
+QCoro::Task<bool> VavCalibrationCubit::setup() {
+  std::weak_ptr<bool> alive = alive_;
+  const auto communication = s_.step.communication();
+  if (communication == CommunicationState::allowed) {
+    if (!services_) services_ = s_.step.makeDeviceServices(connector_);
+    if (!changes_.empty()) {
+      auto task = writeChanges(changes_);
+      auto failed = co_await std::move(task);
+      if (!alive.lock() || isClosed()) co_return false;
+      // A failed write keeps setup pending: the retry writes the flows again first.
+      if (failed) {
+        setupPending_ = true;
+        co_return false;
+      }
+      updateWith(changes_);
+    }
+    setupPending_ = false;
+    startObserving();
+    co_return true;
+  }
+  stopObserving();
+  setupPending_ = true;
+  const bool waitsQuietly = communication == CommunicationState::blockedAfterCompletion &&
+                            (!setup_.proceedAutomatically || !vavFirst());
+  if (!waitsQuietly) {
+    VavCalibrationState paused = state();
+    paused.kind = Kind::paused;
+    paused.error.reset();
+    emitState(std::move(paused));
+  }
+  co_return false;
+}
+
+void VavCalibrationCubit::startObserving() {
+  observeWanted_ = true;
+  if (!loopRunning_) fireAndForget(observe());
+}
+
+QCoro::Task<void> VavCalibrationCubit::observe() {
+  std::weak_ptr<bool> alive = alive_;
+  loopRunning_ = true;
+  if (s_.step.tracker) s_.step.tracker->status = OperationStatus::started;
+  while (alive.lock() && !isClosed() && observeWanted_ && state().kind == Kind::masterDetail) {
+    if (writing_) {
+      co_await delay(s_.pollInterval);
+      continue;
+    }
+    const bool tooLowBefore = state().isPressureTooLow();
+    reading_ = true;
+    auto read = readFlowAndPressure();
+    co_await std::move(read);
+    if (!alive.lock() || isClosed()) co_return;
+    reading_ = false;
+    if (state().kind != Kind::masterDetail) break;
+    if (setup_.proceedAutomatically && tooLowBefore && !state().isPressureTooLow() && !state().isDone()) {
+      auto calibrate = onCalibrate();
+      co_await std::move(calibrate);
+      if (!alive.lock() || isClosed()) co_return;
+    }
+    co_await delay(s_.observationInterval);
+  }
+  if (alive.lock()) loopRunning_ = false;
+}
+
+QCoro::Task<std::optional<DeviceCommunicationError>> VavCalibrationCubit::readFlowAndPressure() {
+  if (!state().hasUiModel() || !services_) co_return DeviceCommunicationError::of(GeneralDeviceCommunicationException());
+  const auto& ui = state().uiModel();
+  std::vector<DeviceProperty> properties = ui.actualFlowParameter.displayParameter.inputDeviceProperties;
+  for (const auto& p : ui.actualPressureParameter.displayParameter.inputDeviceProperties) properties.push_back(p);
+  std::vector<OnAfterCommunicationBehaviorPtr> behaviors{std::make_shared<DisconnectAfterReadBehavior>(connector_)};
+  ReadOptions options;
+  options.correlationId = state().configuration.correlationId();
+  options.workflow = "VAV_CALIBRATION";
+  auto task = services_->readConfiguration(model_.device, behaviors, properties, options);
+  auto read = co_await std::move(task);
+  if (isClosed()) co_return std::nullopt;
+  if (!read.isSuccess()) {
+    auto error = errorOf(read);
+    handle(error);
+    co_return error;
+  }
+  updateWith(read.successResponse()->propertyToValue());
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<DeviceCommunicationError>> VavCalibrationCubit::writeChanges(PropertyToValueMap changes) {
+  std::weak_ptr<bool> alive = alive_;
+  while (reading_) {
+    co_await delay(s_.pollInterval);
+    if (!alive.lock() || isClosed()) co_return std::nullopt;
+  }
+  if (!services_) services_ = s_.step.makeDeviceServices(connector_);
+  if (s_.step.tracker) s_.step.tracker->status = OperationStatus::started;
+  writing_ = true;
+  std::vector<OnAfterCommunicationBehaviorPtr> behaviors{std::make_shared<DisconnectAfterWriteBehavior>(connector_, true)};
+  auto task = services_->writeConfiguration(state().configuration.correlationId(), model_.device, std::move(changes),
+                                            behaviors, std::string("VAV_CALIBRATION"));
+  auto written = co_await std::move(task);
+  if (!alive.lock() || isClosed()) co_return std::nullopt;
+  writing_ = false;
+  if (!written.isSuccess()) {
+    auto error = errorOf(written);
+    handle(error);
+    co_return error;
+  }
+  co_return std::nullopt;
+}
+
+void VavCalibrationCubit::updateWith(const PropertyToValueMap& values) {
+  VavCalibrationState next = state();
+  next.configuration = next.configuration.updateProperties(values);
+  next.profileUiModel = buildProfileUiModel(model_, next.configuration, s_.executor, s_.step.rounder);
+  emitState(std::move(next));
+}
+
+void VavCalibrationCubit::setStatus(Status status) {
+  VavCalibrationState next = state();
+  next.kind = Kind::masterDetail;
+  next.error.reset();
+  next.workflows = workflows_with_status::withStatus(next.workflows, ManufacturingToolWorkflow::vavCalibration, status);
+  emitState(std::move(next));
+}
+
+void VavCalibrationCubit::handle(const DeviceCommunicationError& error) { emitState(pausedOrFailed(state(), error)); }
+
+QCoro::Task<VavPropertyResult> VavCalibrationCubit::onPropertyChanged(DisplayParameter parameter,
+                                                                      std::variant<double, std::string> value,
+                                                                      bool returnIfSameValue, bool valueIsInBaseUnit) {
+  const DeviceConfiguration configuration = state().configuration;
+  auto affected = s_.propertyChanged(
+      PropertyChangeRequest{model_, configuration, parameter, std::move(value), returnIfSameValue, valueIsInBaseUnit});
+  if (!affected) co_return VavPropertyResult::success(std::nullopt);
+  auto task = writeChanges(*affected);
+  auto failed = co_await std::move(task);
+  if (isClosed()) co_return VavPropertyResult::error(DeviceCommunicationError::of(GeneralDeviceCommunicationException()));
+  if (failed) co_return VavPropertyResult::error(*failed);
+  updateWith(*affected);
+  co_return VavPropertyResult::success(*affected);
+}
+
+QCoro::Task<std::optional<DeviceCommunicationError>> VavCalibrationCubit::stopMotor() {
+  const auto& ui = state().uiModel();
+  const auto& parameter = ui.stopMotorParameter.displayParameter;
+  const auto position = ui.stopMotorParameterValue;
+  if (!parameter.enumValues || position < 0 || position >= static_cast<int64_t>(parameter.enumValues->size()))
+    co_return DeviceCommunicationError::of(GeneralDeviceCommunicationException());
+  auto task = onPropertyChanged(parameter, static_cast<double>(position));
+  auto result = co_await std::move(task);
+  if (result.isSuccess()) co_return std::nullopt;
+  co_return errorOf(result);
+}
+
+QCoro::Task<void> VavCalibrationCubit::onCalibrate() {
+  std::weak_ptr<bool> alive = alive_;
+  if (s_.step.communication() != CommunicationState::allowed) {
+    VavCalibrationState paused = state();
+    paused.kind = Kind::paused;
+    paused.error.reset();
+    emitState(std::move(paused));
+    co_return;
+  }
+  while (reading_ || writing_) {
+    co_await delay(s_.pollInterval);
+    if (!alive.lock() || isClosed()) co_return;
+  }
+  if (state().isCalibrating() && state().kind == Kind::masterDetail) co_return;  // one calibration at a time
+  setStatus(Status::processing);
+  if (setupPending_) {
+    auto task = setup();
+    const bool ran = co_await std::move(task);
+    if (!alive.lock() || isClosed() || !ran) co_return;
+  }
+  stopObserving();
+  if (!state().hasUiModel()) {
+    handle(DeviceCommunicationError::of(GeneralDeviceCommunicationException()));
+    co_return;
+  }
+  const ActiveVavCalibrationUiModel ui = state().uiModel();
+  const double numberValue = vavValueOf(ui.measurementsNumberParameter);
+  const double pauseValue = vavValueOf(ui.measurementsFrequencyParameter);
+  const int n = ui.measurementsNumberParameter.hasValue() ? static_cast<int>(numberValue) : 1;
+  const int t = ui.measurementsFrequencyParameter.hasValue() ? static_cast<int>(pauseValue) : 1;
+  const auto startedAt = std::chrono::system_clock::now();
+  const auto stopwatch = std::chrono::steady_clock::now();
+  if (s_.step.tracker) s_.step.tracker->status = OperationStatus::started;
+
+  std::vector<double> samples;
+  std::optional<DeviceCommunicationError> failure;
+  for (int i = 0; i < n && !failure; ++i) {
+    auto stop = stopMotor();
+    failure = co_await std::move(stop);
+    if (!alive.lock() || isClosed()) co_return;
+    if (failure) break;
+    auto read = readFlowAndPressure();
+    failure = co_await std::move(read);
+    if (!alive.lock() || isClosed()) co_return;
+    if (failure) break;
+    if (state().isPressureTooLow()) {
+      // Not a failure: the rig must deliver more pressure; the step waits for it.
+      setStatus(Status::waiting);
+      startObserving();
+      co_return;
+    }
+    samples.push_back(vavValueOf(state().uiModel().actualPressureParameter));
+    co_await delay(std::chrono::milliseconds(std::max(t, 0)));
+    if (!alive.lock() || isClosed()) co_return;
+  }
+  std::optional<manufacturing::Characteristic> characteristic;
+  if (!failure && ui.calibrationWithCharacteristics && s_.characteristics) {
+    const auto target = usb::BusTarget::of(*connector_);
+    auto task = s_.characteristics->getCharacteristic(target.client, target.addressMode);
+    auto read = co_await std::move(task);
+    if (!alive.lock() || isClosed()) co_return;
+    if (read.isSuccess()) characteristic = *read.successResponse();
+    else failure = errorOf(read);
+  }
+  if (failure) {
+    const auto duration =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopwatch);
+    if (s_.step.logSearch)
+      fireAndForget(s_.step.logSearch->submitFailedOperation(state().configuration.correlationId(),
+                                                             model_.device->metadata(), failure->pointer(),
+                                                             HalvexDeviceOperation::write, duration, startedAt, std::string(),
+                                                             HalvexDeviceTransferType::wired, std::string("VAV_CALIBRATION")));
+    handle(*failure);
+    if (s_.step.communication() == CommunicationState::allowed) startObserving();
+    co_return;
+  }
+  // Nothing but a number is ever written: no samples or a gain of 0 refuse the calibration.
+  const auto result = manufacturing::CalculateDpAtVnomUseCase(samples, vavValueOf(ui.volumeNominalParameter),
+                                                              vavValueOf(ui.volumeReferenceParameter), characteristic)
+                          .execute();
+  if (!result) {
+    handle(DeviceCommunicationError::of(GeneralDeviceCommunicationException()));
+    co_return;
+  }
+  auto write = onPropertyChanged(ui.deltaPressureAtVolumeNominalParameter.displayParameter, static_cast<double>(*result),
+                                 true, true);
+  auto written = co_await std::move(write);
+  if (!alive.lock() || isClosed()) co_return;
+  if (!written.isSuccess()) {
+    if (state().kind == Kind::masterDetail) handle(errorOf(written));
+    co_return;
+  }
+  setStatus(Status::done);
+}
+
+void VavCalibrationCubit::onCommunication(CommunicationState c) {
+  if (isClosed()) return;
+  if (c != CommunicationState::allowed) {
+    stopObserving();
+    if (state().isCalibrating() && s_.step.tracker) s_.step.tracker->status = OperationStatus::cancelled;
+    return;
+  }
+  if (setupPending_) {
+    if (setup_.proceedAutomatically && vavFirst()) return;  // the pause view waits for the operator
+    fireAndForget(setupAndCalibrate());
+    return;
+  }
+  if (state().kind == Kind::masterDetail && !state().isDone()) startObserving();
+}
+
+QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const VavCalibrationState& state,
+                                      const units::UnitSettings& unitSettings, bool showProgress,
+                                      std::function<void(const DisplayParameter&, const ParameterValue&)> onChange) {
+  const auto& t = look.t();
+  auto* view = new QWidget;
+  view->setObjectName("vavCalibrationDetailView");
+  auto* column = new QVBoxLayout(view);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  if (state.hasUiModel()) {
+    const auto& ui = state.uiModel();
+    std::vector<SectionUiModel> sections;
+    for (auto section : ui.sections) {
+      if (section.parameters.empty()) continue;
+      if (!state.isDone())
+        for (auto& p : section.parameters)
+          if (p.displayTitle == ui.deltaPressureAtVolumeNominalParameter.displayTitle) p.value = std::string("--");
+      sections.push_back(std::move(section));
+    }
+    if (!sections.empty()) {
+      workflows::SectionListRequest request;
+      request.sections = std::move(sections);
+      request.unitSettings = unitSettings;
+      request.editable = !state.isCalibrating() && !state.isDone();
+      request.onValueChanged = std::move(onChange);
+      column->addWidget(workflows::sectionListFactory()(look.theme, t, std::move(request)));
+    }
+  }
+  if (showProgress && state.isDone()) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new AssetPicture("checkmark.svg", QSize(32, 32)));
+    row->addWidget(new StyledText(qtext(t.calibrationSuccessful()), look.theme.textTheme.bodyLarge), 1);
+    column->addLayout(row);
+  } else if (showProgress && state.isCalibrating()) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new HalvexSpinner(look.theme));
+    row->addWidget(new StyledText(qtext(t.calibrationOngoing()) + "...", look.theme.textTheme.bodyLarge), 1);
+    column->addLayout(row);
+  } else if (state.isPressureTooLow()) {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->addWidget(new HalvexIcon(*HalvexIcons::iconDataFromValue("attention"), 24, SemanticColors::light().warning.value));
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(new StyledText(qtext(t.bleFirmwareUpdateUpdateStepWarningDialogTitle()), look.theme.textTheme.titleSmall));
+    texts->addWidget(new StyledText(qtext(t.pressureTooLow()), look.theme.textTheme.bodyMedium, 2));
+    row->addLayout(texts, 1);
+    auto* card = new HalvexCard(look.theme, box, HalvexCardType::warning);
+    card->setObjectName("pressureTooLowCard");
+    column->addWidget(card);
+  }
+  column->addStretch(1);
+  return view;
+}
+
+VavCalibrationModal::VavCalibrationModal(ManufacturingRunnerLook look, std::shared_ptr<VavCalibrationCubit> cubit,
+                                         std::shared_ptr<usb::UsbDeviceConnector> connector, units::UnitSettings unitSettings,
+                                         Callbacks callbacks, QWidget* parent)
+    : ManufacturingStepFrame(look.theme, parent), look_(std::move(look)), cubit_(std::move(cubit)),
+      connector_(std::move(connector)), unitSettings_(std::move(unitSettings)), callbacks_(std::move(callbacks)) {
+  render(cubit_->state());
+  QPointer<VavCalibrationModal> self(this);
+  subscription_ = cubit_->stream().listen([self](const VavCalibrationState& state) {
+    if (self) self->render(state);
+  });
+  cubit_->start();
+}
+
+VavCalibrationModal::~VavCalibrationModal() {
+  subscription_.cancel();
+  if (toast_) toast_->remove();
+  cubit_->close();
+}
+
+void VavCalibrationModal::render(const VavCalibrationState& state) {
+  const auto& t = look_.t();
+  const bool automatic = cubit_->fileSetup().proceedAutomatically;
+  auto cubit = cubit_;
+  auto onClose = callbacks_.onClose;
+  const std::string context = state.kind == Kind::paused  ? "WRITE_PAUSED"
+                              : state.kind == Kind::error ? "WRITE_ERROR"
+                                                          : "DETAIL_SCREEN";
+  auto calibrate = [cubit] { fireAndForget(cubit->onCalibrate()); };
+  ModalOptions options;
+  options.title = qtext(t.activeVavCalibration());
+  options.minWidth = 480;
+  options.maxWidth = 1200;
+  options.onClose = [onClose, context] {
+    if (onClose) onClose(context);
+  };
+  options.closeDisabled = state.kind == Kind::masterDetail && state.isCalibrating();
+  int height = 620;
+  detail_ = nullptr;
+  switch (state.kind) {
+    case Kind::masterDetail: {
+      height = 900;
+      if (!automatic) {
+        detail_ = makeVavCalibrationDetailView(look_, state, unitSettings_, false,
+                                               [cubit](const DisplayParameter& parameter, const ParameterValue& value) {
+                                                 std::variant<double, std::string> v;
+                                                 if (const auto* n = std::get_if<double>(&value)) v = *n;
+                                                 else v = textForm(value);
+                                                 fireAndForget(cubit->onPropertyChanged(parameter, v));
+                                               });
+        options.footerButtons = workflowStepButtons(look_, state.workflows, ManufacturingToolWorkflow::vavCalibration, onClose,
+                                                    calibrate, qtext(t.start()), callbacks_.onContinue, state.isPressureTooLow());
+      }
+      options.body = new ManufacturingWorkflowsMasterDetailView(look_, cubit_->fileSetup(), state.workflows, detail_);
+      break;
+    }
+    case Kind::paused:
+      options.body = manufacturingPausePage(look_, qtext(t.calibrationPaused()), qtext(t.howToRestartCalibration()), calibrate);
+      break;
+    case Kind::error: options.body = manufacturingErrorPage(look_, *state.error, connector_, calibrate); break;
+  }
+  options.minHeight = height;
+  options.maxHeight = height;
+  showFrame(std::move(options));
+
+  const bool warn = automatic && state.kind == Kind::masterDetail && state.isPressureTooLow();
+  if (warn && !toastShown_) {
+    if (!toast_) toast_ = HalvexToast::of(this, look_.theme);
+    HalvexToast* toast = toast_.get();
+    toast->showWarningToast(toastContent(qtext(t.bleFirmwareUpdateUpdateStepWarningDialogTitle()), qtext(t.pressureTooLow()),
+                                         [toast] { toast->remove(); }),
+                            86400);
+  } else if (!warn && toastShown_ && toast_) {
+    toast_->remove();
+  }
+  toastShown_ = warn;
+  if (state.isDone() && !wasDone_) {
+    wasDone_ = true;
+    if (callbacks_.onDone) callbacks_.onDone(state.configuration, state.workflows);
+  }
+}
+
+}  // namespace halvex::ui

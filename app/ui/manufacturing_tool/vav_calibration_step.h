@@ -1,0 +1,133 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "device_communication/connectivity/usb/bus_line/characteristic_repository.h"
+#include "ui/manufacturing_tool/manufacturing_runner_views.h"
+#include "ui/manufacturing_tool/pre_commissioning_cubit.h"
+
+namespace halvex::ui_library {
+class HalvexToast;
+}
+
+namespace halvex::ui {
+
+struct VavCalibrationState {
+  enum class Kind { masterDetail, paused, error };
+  Kind kind = Kind::masterDetail;
+  WorkflowsWithStatus workflows;
+  DeviceConfiguration configuration;
+  std::shared_ptr<const ProfileUiModel> profileUiModel;
+  std::optional<DeviceCommunicationError> error;
+
+  bool isDone() const;
+  bool isCalibrating() const;
+  // Throws std::logic_error when the profile has no calibration configuration.
+  const ActiveVavCalibrationUiModel& uiModel() const;
+  bool hasUiModel() const { return profileUiModel && profileUiModel->activeVavCalibrationUiModel.has_value(); }
+  bool isPressureTooLow() const;
+  bool operator==(const VavCalibrationState& o) const;
+};
+
+// A parameter model's value as a number; 0 without one.
+double vavValueOf(const DisplayParameterUiModel& model);
+
+using VavPropertyResult = Result<std::optional<PropertyToValueMap>, DeviceCommunicationError>;
+
+// Calibrates the connected VAV controller: observes flow and pressure, samples the pressure at
+// the reference flow and writes the differential pressure at nominal flow.
+class VavCalibrationCubit final : public SafeCubit<VavCalibrationState> {
+public:
+  struct Services {
+    ManufacturingStepServices step;
+    std::shared_ptr<usb::CharacteristicRepository> characteristics;
+    std::shared_ptr<IJavaScriptExecutor> executor;
+    PropertyChangedFunction propertyChanged;  // none: the profile's value-editing rules
+    std::chrono::milliseconds observationInterval{1000};
+    std::chrono::milliseconds pollInterval{100};
+  };
+  VavCalibrationCubit(Services services, std::shared_ptr<usb::UsbDeviceConnector> connector, DataForProfileUiModel model,
+                      FileSetup setup, WorkflowsWithStatus workflows);
+  // Writes the production file's flows and starts observing (and calibrates in an automatic
+  // run); call once after the owner is listening.
+  void start();
+  QCoro::Task<void> onCalibrate();
+  QCoro::Task<VavPropertyResult> onPropertyChanged(DisplayParameter parameter, std::variant<double, std::string> value,
+                                                  bool returnIfSameValue = false, bool valueIsInBaseUnit = false);
+  QCoro::Task<bool> setup();
+  const FileSetup& fileSetup() const { return setup_; }
+  const PropertyToValueMap& fileChanges() const { return changes_; }
+  bool isObserving() const { return observeWanted_; }
+  void close() override;
+
+private:
+  QCoro::Task<void> setupAndCalibrate();
+  void startObserving();
+  void stopObserving() { observeWanted_ = false; }
+  QCoro::Task<void> observe();
+  QCoro::Task<std::optional<DeviceCommunicationError>> readFlowAndPressure();
+  QCoro::Task<std::optional<DeviceCommunicationError>> writeChanges(PropertyToValueMap changes);
+  QCoro::Task<std::optional<DeviceCommunicationError>> stopMotor();
+  void updateWith(const PropertyToValueMap& values);
+  void setStatus(ManufacturingToolWorkflowStatus status);
+  void handle(const DeviceCommunicationError& error);
+  void onCommunication(CommunicationState state);
+  bool vavFirst() const;
+
+  Services s_;
+  std::shared_ptr<usb::UsbDeviceConnector> connector_;
+  DataForProfileUiModel model_;
+  FileSetup setup_;
+  PropertyToValueMap changes_;
+  std::optional<DeviceServices> services_;
+  Subscription communication_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool observeWanted_ = true;
+  bool loopRunning_ = false;
+  bool setupPending_ = false;
+  bool reading_ = false;
+  bool writing_ = false;
+};
+
+// The calibration's sections (the result shows "--" until done) and its status.
+QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const VavCalibrationState& state,
+                                      const units::UnitSettings& unitSettings, bool showProgress,
+                                      std::function<void(const DisplayParameter&, const ParameterValue&)> onChange);
+
+// The VAV calibration step's dialog.
+class VavCalibrationModal final : public ManufacturingStepFrame {
+  Q_OBJECT
+public:
+  struct Callbacks {
+    std::function<void(DeviceConfiguration, WorkflowsWithStatus)> onDone;
+    std::function<void()> onContinue;
+    std::function<void(std::string context)> onClose;
+  };
+  VavCalibrationModal(ManufacturingRunnerLook look, std::shared_ptr<VavCalibrationCubit> cubit,
+                      std::shared_ptr<usb::UsbDeviceConnector> connector, units::UnitSettings unitSettings,
+                      Callbacks callbacks, QWidget* parent = nullptr);
+  ~VavCalibrationModal() override;
+  VavCalibrationCubit& cubit() const { return *cubit_; }
+  QWidget* detailView() const { return detail_; }
+  bool isPressureToastShown() const { return toastShown_; }
+
+private:
+  void render(const VavCalibrationState& state);
+
+  ManufacturingRunnerLook look_;
+  std::shared_ptr<VavCalibrationCubit> cubit_;
+  std::shared_ptr<usb::UsbDeviceConnector> connector_;
+  units::UnitSettings unitSettings_;
+  Callbacks callbacks_;
+  Subscription subscription_;
+  std::unique_ptr<ui_library::HalvexToast> toast_;
+  QWidget* detail_ = nullptr;
+  bool toastShown_ = false;
+  bool wasDone_ = false;
+};
+
+}  // namespace halvex::ui

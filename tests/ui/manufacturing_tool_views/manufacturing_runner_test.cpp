@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+
+
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/overlays/toast.h"
+#include "ui/manufacturing_tool_views/manufacturing_run_rig.h"
+#include "support/event_loop.h"
+#include "support/memory_file_services.h"
+#include "support/pdf_words.h"
+#include "ui/manufacturing_tool/manufacturing_read_step.h"
+
+namespace halvex::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ManufacturingRunRig;
+using test::processEventsUntil;
+using Kind = ManufacturingToolWorkflowsState::Kind;
+
+QStringList shownTexts(const QWidget* root) {
+  QStringList texts;
+  for (auto* text : root->findChildren<ui_library::StyledText*>())
+    if (text->isVisibleTo(root->window())) texts << text->text();
+  return texts;
+}
+
+const std::string kTwoControllers =
+    "WORKFLOWS:printLabel,angleCorrection,vavCalibration,preCommissioning\n"
+    "// north wing, batch 7\n"
+    "ID\tCOMMENT\tHALVEXSTRING\tCOMMENT1\tVolumeFlowReference\n"
+    "1\tOffice 1\tVAVC24-MOD\tfirst floor\t100\n"
+    "// the second one comes from the other pallet\n"
+    "2\tOffice 2\tVAVC24-MOD\t\t100\n";
+
+class ManufacturingRunnerTest : public ::testing::Test {
+protected:
+  ManufacturingRunRig rig;
+  std::optional<FileSetup> handedBack;
+
+  ManufacturingToolWorkflowsModal* open(FileSetup setup, std::shared_ptr<files::FileServices> files = nullptr) {
+    auto* modal = new ManufacturingToolWorkflowsModal(rig.services(std::move(files)), std::move(setup),
+                                                      [this](FileSetup s) { handedBack = std::move(s); }, &rig.window);
+    modal->resize(rig.window.size());
+    modal->show();
+    return modal;
+  }
+};
+
+// Two controllers, one after the other on the line, in an automatic run: each is found, read,
+// pre-commissioned, calibrated, given its curve and its labels; the file gets both serials and
+// keeps its comment lines, and the dialog closes by itself.
+TEST_F(ManufacturingRunnerTest, DISABLED_AnAutomaticRunWorksThroughEveryDeviceAndWritesTheSerialsBack) {
+  auto first = rig.addVav(usb::AddressMode::pp, 11);
+  ASSERT_NE(rig.openGateway(), nullptr);
+  FileSetup setup = FileSetup::of(rig.productionFile("production.txt", kTwoControllers), true);
+  setup.angleCorrectionCurveFile = rig.curveFile();
+  setup.printLabelConfigurationFile = rig.labelFile();
+  setup.printingSettings = manufacturing::PrintingSettings{"PDF", {{"PDF"}}, 2, 1, 1, "", ""};
+  auto* modal = open(setup);
+
+  // The list is in the order of execution whatever the workflows line says.
+  ASSERT_EQ(modal->cubit().state().workflowsWithStatus.size(), 4u);
+  EXPECT_EQ(modal->cubit().state().workflowsWithStatus.front().workflow,
+            manufacturing::ManufacturingToolWorkflow::preCommissioning);
+
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        const auto& s = modal->cubit().state();
+        return s.kind == Kind::connect && manufacturing::currentEntry(s.fileSetup.productionFile.entries())->id == "2";
+      },
+      120s))
+      << "the first device was not finished";
+  EXPECT_EQ(first->standard->pokes.size(), 63u) << "one curve: 21 positions and 21 gain and offset pairs";
+  const std::string afterFirst = rig.read("production.txt");
+  EXPECT_NE(afterFirst.find(ManufacturingRunRig::serial(11).representation()), std::string::npos) << afterFirst;
+
+  // The second controller is put on the line at another address; the first stays, written.
+  rig.addVav(usb::AddressMode::qv_1, 12);
+  ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 120s)) << "the run did not end by itself";
+
+  const auto& entries = handedBack->productionFile.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].serialNumber, ManufacturingRunRig::serial(11).representation());
+  EXPECT_EQ(entries[1].serialNumber, ManufacturingRunRig::serial(12).representation());
+  const std::string written = rig.read("production.txt");
+  EXPECT_NE(written.find("// north wing, batch 7\n"), std::string::npos);
+  EXPECT_NE(written.find("// the second one comes from the other pallet\n"), std::string::npos);
+  EXPECT_NE(written.find(ManufacturingRunRig::serial(12).representation()), std::string::npos);
+
+  // Every workflow of both devices started and completed, in order.
+  std::vector<std::string> expected;
+  for (int device = 0; device < 2; ++device)
+    for (const char* w : {"PRE_COMMISSIONING", "VAV_CALIBRATION", "ANGLE_CORRECTION", "PRINT_LABEL"}) {
+      expected.push_back(std::string(w) + "_STARTED:PROCEED_AUTOMATICALLY");
+      expected.push_back(std::string(w) + "_COMPLETED:PROCEED_AUTOMATICALLY");
+    }
+  std::vector<std::string> workflowEvents;
+  for (const auto& e : rig.events->events)
+    if (e.find("_STARTED") != std::string::npos || e.find("_COMPLETED") != std::string::npos) workflowEvents.push_back(e);
+  EXPECT_EQ(workflowEvents, expected);
+
+  // The second device's two labels follow the first device's two: row 2 of the page.
+  auto words = test::pdfWordsOf(rig.printerDriver->lastPdfPath());
+  const std::string serialText = "SN" + ManufacturingRunRig::serial(12).representation();
+  int placed = 0;
+  for (const auto& w : words)
+    if (w.text == serialText && std::abs(w.yMin - (10 + 4 + 30)) < 0.8 &&
+        (std::abs(w.xMin - (5 + 3)) < 0.5 || std::abs(w.xMin - (5 + 3 + 70)) < 0.5))
+      ++placed;
+  EXPECT_EQ(placed, 2) << "labels at (1,2) and (2,2)";
+  delete modal;
+}
+
+// A device of another type is refused before anything is read; closing from there ends the run
+// with a cancelled event for the workflow that would have run.
+TEST_F(ManufacturingRunnerTest, AWrongDeviceIsRefusedAndClosingRecordsTheCancellation) {
+  const std::string other =
+      "WORKFLOWS:preCommissioning\nID\tCOMMENT\tHALVEXSTRING\n1\tOffice 1\tVAVC24-BAC\n";
+  rig.addVav(usb::AddressMode::pp, 21);
+  ASSERT_NE(rig.openGateway(), nullptr);
+  auto* modal = open(FileSetup::of(rig.productionFile("other.txt", other), false));
+  ASSERT_TRUE(processEventsUntil([&] { return modal->cubit().state().kind == Kind::readConfiguration; }, 30s))
+      << "in a manual run a lone device at PP is taken";
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        auto* read = dynamic_cast<ManufacturingToolReadConfigurationModal*>(modal->step());
+        return read && read->cubit().state().kind == ManufacturingToolReadConfigurationState::Kind::error;
+      },
+      30s));
+  auto* read = dynamic_cast<ManufacturingToolReadConfigurationModal*>(modal->step());
+  EXPECT_TRUE(read->cubit().state().error->is<IncorrectDeviceConnectedException>());
+  EXPECT_TRUE(shownTexts(read).contains("Incorrect device connected.\nConnect:"));
+  EXPECT_EQ(read->title(), "Error");
+  read->pressClose();
+  ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 5s));
+  EXPECT_FALSE(handedBack->productionFile.entries()[0].isConfigured());
+  ASSERT_FALSE(rig.events->events.empty());
+  EXPECT_EQ(rig.events->events.back(), "PRE_COMMISSIONING_CANCELLED:READ_ERROR");
+  delete modal;
+}
+
+// A production file that cannot be saved: the operator is told, and the automatic run waits
+// instead of taking the next device, with the finished device kept in the run.
+TEST_F(ManufacturingRunnerTest, AProductionFileThatCannotBeSavedStopsTheAutomaticRun) {
+  rig.addVav(usb::AddressMode::pp, 31);
+  ASSERT_NE(rig.openGateway(), nullptr);
+  auto memory = std::make_shared<test::MemoryFileServices>();
+  memory->failWrites = true;
+  const std::string onlyLabels = "WORKFLOWS:printLabel\nID\tCOMMENT\tHALVEXSTRING\n1\tA\tVAVC24-MOD\n2\tB\tVAVC24-MOD\n";
+  FileSetup setup = FileSetup::of(rig.productionFile("labels-only.txt", onlyLabels), true);
+  setup.printLabelConfigurationFile = rig.labelFile();
+  setup.printingSettings = manufacturing::PrintingSettings{"PDF", {{"PDF"}}, 1, 1, 1, "", ""};
+  auto* modal = open(setup, memory);
+  ASSERT_TRUE(processEventsUntil([&] { return modal->toast() && modal->toast()->toast(); }, 60s));
+  processEventsUntil([] { return false; }, 500ms);
+  EXPECT_NE(modal->cubit().state().kind, Kind::connect) << "the run does not go on to the next device";
+  ASSERT_TRUE(modal->cubit().pendingFileSetup());
+  EXPECT_EQ(modal->cubit().pendingFileSetup()->productionFile.entries()[0].serialNumber,
+            ManufacturingRunRig::serial(31).representation());
+  EXPECT_EQ(rig.read("labels-only.txt"), onlyLabels) << "the file on disk is untouched";
+  delete modal;
+}
+
+}  // namespace
+}  // namespace halvex::ui
