@@ -218,7 +218,8 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   auto usb = locator->get<usb::UsbDeviceConnectorHandler>();
   d.usb = usb;
   std::vector<std::function<QCoro::Task<void>()>> closeGateways;
-  if (locator->isRegistered<ble::BleGatewayManager>()) {
+  // The converter link needs the engine's lifecycle channel, as the low-battery toast does.
+  if (EngineHost::isAttached() && locator->isRegistered<ble::BleGatewayManager>()) {
     auto ble = locator->get<ble::BleGatewayManager>();
     closeGateways.push_back([ble] { return disconnectBleGateway(ble); });
   }
@@ -261,7 +262,9 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   flows.restartReadRoute = [homeStack] { homeStack->pushReplacementNamed("/read_device"); };
   // The connection screens on the USB road of the read and write flows.
   const UsbWorkflowContext usbContext{{theme_, texts_, appName_}, d.screen, std::nullopt, contactSupportFromLocator()};
-  flows.discovery = usbDiscoveryScreens(usbContext, UsbDiscoveryServices::fromLocator());
+  // Discovery's services follow the communication state, which needs the engine's lifecycle
+  // channel; screens shown without an engine keep the placeholders.
+  if (EngineHost::isAttached()) flows.discovery = usbDiscoveryScreens(usbContext, UsbDiscoveryServices::fromLocator());
   flows.statusPage = usbWorkflowStatusPages(usbContext, usb);
   // Workflows write through the same flow as the parameter window.
   workflows::setWriteFlowFactory(workflowDeviceWriteFlow(flows));

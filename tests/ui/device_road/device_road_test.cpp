@@ -221,6 +221,15 @@ protected:
       hub.cubit = std::make_shared<ConnectDeviceCubit>(ConnectDeviceCubit::Sources{{}, {}, demoMode.stream()});
       hub.connectionType = connectionType;
       hub.homeNavigator = &home;
+      // The desktop has neither Bluetooth nor an NFC reader: their buttons stay out of the way.
+      auto absent = [](const ui_library::Theme&, bool, std::function<void()>) -> QWidget* {
+        auto* button = new QWidget;
+        button->hide();
+        return button;
+      };
+      hub.nfcButton = absent;
+      hub.bluetoothButton = absent;
+      hub.setNfcMessages = [](nfc::NfcConnectorMessages) {};
       return new ConnectDeviceWidget({ui_library::Theme::light(), test::englishTexts(), "Ovrella"}, hub);
     }, &window);
     navigator->resize(window.size());
