@@ -106,6 +106,7 @@ void BM_ReadFullConfiguration(benchmark::State& state) {
   double wire = 0;
   std::vector<double> overQuiet;  // how much later than the quiet time each next command left
   std::vector<double> reads;      // each read's time, ms
+  std::vector<double> ends;       // before the first command and after the last answer, ms
   for (auto _ : state) {
     // Each read starts on a line at rest: the quiet time after the previous read's last answer
     // passes untimed, so a read holds one quiet time less than it has telegrams.
@@ -116,10 +117,15 @@ void BM_ReadFullConfiguration(benchmark::State& state) {
     const size_t first = bus.received().size();
     const auto start = std::chrono::steady_clock::now();
     blockOn(device->readConfiguration(properties));
-    reads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    const auto end = std::chrono::steady_clock::now();
+    reads.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     telegrams = link->telegrams;
     wire = static_cast<double>(link->bytes) * byteMs;
     const auto received = bus.received();
+    if (received.size() > first && received.back().answered)
+      ends.push_back(std::chrono::duration<double, std::milli>((received[first].firstByte - start) +
+                                                               (end - *received.back().answered))
+                         .count());
     for (size_t i = first + 1; i < received.size(); ++i) {
       if (!received[i - 1].answered) continue;
       const auto gap = received[i].firstByte - *received[i - 1].answered;
@@ -134,6 +140,7 @@ void BM_ReadFullConfiguration(benchmark::State& state) {
   state.counters["quiet_ms"] = static_cast<double>(telegrams - 1) * quietMs(baud);
   state.counters["after_quiet_ms"] = median(overQuiet);
   state.counters["median_read_ms"] = median(reads);
+  state.counters["ends_ms"] = median(ends);
 }
 BENCHMARK(BM_ReadFullConfiguration)
     ->Arg(1200)
@@ -157,10 +164,10 @@ public:
       std::printf("full configuration read at %.0f baud: %.1f ms measured on the emulated wire (mean; median "
                   "%.1f ms); the bus needs %.1f ms wire + %.1f ms quiet; ratio %.4f, median %.4f (%.3f ms of our "
                   "own per telegram, median %.3f ms; the next command leaves %.3f ms after the quiet time, "
-                  "median)\n",
+                  "median; %.3f ms before the first command and after the last answer, median)\n",
                   double(run.counters.at("baud")), measured, typical, wire, quiet, measured / (wire + quiet),
                   typical / (wire + quiet), (measured - wire - quiet) / telegrams, (typical - wire - quiet) / telegrams,
-                  double(run.counters.at("after_quiet_ms")));
+                  double(run.counters.at("after_quiet_ms")), double(run.counters.at("ends_ms")));
     }
   }
 };
