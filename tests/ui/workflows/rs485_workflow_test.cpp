@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <mutex>
+
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "l10n/app_localizations_delegate.h"
+#include "ui/workflows/rs485/rs485_widget.h"
 
 #include "device_communication/connectivity/usb/communication_module/communication_module_settings_handler.h"
 #include "device_communication/connectivity/usb/qv_bus_addresser/qv_bus_addresser_handler.h"
@@ -203,14 +210,15 @@ struct Rs485OnBus {
     auto values = opened->deviceConfiguration().propertyToValue();
     values.set(P::deviceQvAddress(), NumberPropertyValue{double(usb::busCode(usb::AddressMode::pp))});
     access = std::make_shared<ui::workflows::FixedDeviceViewAccess>(
-        opened->device(), opened->deviceConfiguration().copyWithNewPropertyToValue(values), opened->deviceServices());
-    cubit = std::make_unique<Rs485Cubit>(
-        access, Rs485Cubit::Dependencies{std::make_shared<usb::CommunicationModuleSettingsHandlerImpl>([] { return false; }),
-                                         std::make_shared<usb::QvBusAddresserHandlerImpl>(std::make_shared<NoSlowBus>(),
-                                                                                          std::make_shared<NoCloser>()),
-                                         bus.logSearch});
+        opened->device(), opened->deviceConfiguration().copyWithNewPropertyToValue(values), direct);
+    cubit = std::make_unique<Rs485Cubit>(access, dependencies());
     auto connected = runTask(direct->connectToDevice());
     if (connected.isSuccess()) device = *connected.successResponse();
+  }
+  Rs485Cubit::Dependencies dependencies() {
+    return {std::make_shared<usb::CommunicationModuleSettingsHandlerImpl>([] { return false; }),
+            std::make_shared<usb::QvBusAddresserHandlerImpl>(std::make_shared<NoSlowBus>(), std::make_shared<NoCloser>()),
+            bus.logSearch};
   }
   bool readIntoEditing() {
     auto read = runTask(cubit->read(bus.connector, device));
@@ -348,6 +356,84 @@ TEST(Rs485Workflow, WithoutAKnownQvAddressTheReadFails) {
   Rs485Cubit cubit(access, {std::make_shared<usb::CommunicationModuleSettingsHandlerImpl>([] { return false; }), nullptr,
                             w.bus.logSearch});
   EXPECT_TRUE(runTask(cubit.read(w.bus.connector, w.device)).isError());
+}
+
+ui_library::HalvexButton* footerButton(ui::workflows::WorkflowFrame* frame, const QString& name) {
+  for (auto* button : frame->footerButtons())
+    if (button->objectName() == name) return button;
+  return nullptr;
+}
+
+// The whole workflow as the user goes through it in the dialog: read, switch to BACnet, pick
+// QV3, write; the device then answers at QV3 and the device view is told of the write.
+TEST(Rs485WorkflowView, ReadEditAndWriteWithAnAddressChange) {
+  using namespace std::chrono_literals;
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  auto theme = ui_library::Theme::light();
+  int closed = 0;
+  ui::workflows::Rs485Widget view(theme, *texts, w.access, w.bus.connector, w.dependencies(), QString("RS-485"),
+                                  [&closed] { ++closed; });
+  view.resize(1200, 800);
+  view.show();
+  ASSERT_TRUE(processEventsUntil([&] { return view.cubit().state().as<Rs485EditingState>() != nullptr; }, 10s))
+      << view.readMessage().toStdString();
+  auto* frame = view.frame();
+  ASSERT_TRUE(footerButton(frame, "writeToDevice"));
+  EXPECT_FALSE(footerButton(frame, "writeToDevice")->isEnabled());
+  auto* protocol = frame->body()->findChild<QComboBox*>("BusProtocol");
+  ASSERT_TRUE(protocol);
+  protocol->setCurrentIndex(1);
+  emit protocol->activated(1);
+  ASSERT_TRUE(processEventsUntil([&] { return frame->body()->findChild<QLineEdit*>("BacNetAddress") != nullptr; }, 2s));
+  EXPECT_FALSE(frame->body()->findChild<QLineEdit*>("ModbusAddress"));
+  EXPECT_EQ(frame->body()->findChild<QLineEdit*>("BacNetAddress")->text().toStdString(), "127");
+  view.cubit().onPropertyChanged(view.cubit().parameters().deviceQvAddress, 3.0);
+  ASSERT_TRUE(footerButton(frame, "writeToDevice")->isEnabled());
+  QTest::mouseClick(footerButton(frame, "writeToDevice"), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return view.cubit().state().as<Rs485SuccessState>() != nullptr; }, 10s));
+  EXPECT_EQ(w.bus.connector->addressMode(), usb::AddressMode::qv_3);  // the connection follows the device
+  EXPECT_EQ(w.module->block(1).at(1), 1);                            // BACnet
+  EXPECT_EQ(w.module->block(7).at(1), 127);
+  EXPECT_EQ(w.access->successes().size(), 1u);
+  QTest::mouseClick(footerButton(frame, "finish"), Qt::LeftButton);
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(w.bus.logSearch->events.empty() ||
+              std::none_of(w.bus.logSearch->events.begin(), w.bus.logSearch->events.end(),
+                           [](const std::string& e) { return e.find("CANCELLED") != std::string::npos; }));
+}
+
+TEST(Rs485WorkflowView, AReadFailureOffersRetryAndClosingReportsTheStep) {
+  using namespace std::chrono_literals;
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  // Without the device's QV address the read fails before the module is asked.
+  auto values = w.access->deviceConfiguration().propertyToValue();
+  values.erase(P::deviceQvAddress());
+  auto access = std::make_shared<ui::workflows::FixedDeviceViewAccess>(
+      w.access->device(), w.access->deviceConfiguration().copyWithNewPropertyToValue(values), w.direct);
+  auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  auto theme = ui_library::Theme::light();
+  int closed = 0;
+  ui::workflows::Rs485Widget view(theme, *texts, access, w.bus.connector, w.dependencies(), std::nullopt,
+                                  [&closed] { ++closed; });
+  EXPECT_FALSE(view.cubit().state().isClosable());  // not while the read runs
+  view.close();
+  EXPECT_EQ(closed, 0);
+  view.resize(1200, 800);
+  view.show();
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        const auto* reading = view.cubit().state().as<Rs485ReadingState>();
+        return reading && reading->isError;
+      },
+      10s));
+  EXPECT_TRUE(view.frame()->body()->findChild<QWidget*>("retryRead"));
+  EXPECT_NE(view.readMessage().toStdString().find("QV address"), std::string::npos) << view.readMessage().toStdString();
+  view.close();
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(w.bus.logSearch->events, (std::vector<std::string>{"RS485_COMMUNICATION_CANCELLED:READ_ERROR"}));
 }
 
 }  // namespace

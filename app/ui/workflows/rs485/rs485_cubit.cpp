@@ -140,7 +140,10 @@ std::optional<DeviceCommunicationError> Rs485Cubit::isReadAllowed(const HalvexDe
   return std::nullopt;
 }
 
-void Rs485Cubit::setReading(bool paused, bool error) { publish(Rs485ReadingState{paused, error}); }
+// Only while reading: a late report of the read flow must not throw away the edits.
+void Rs485Cubit::setReading(bool paused, bool error) {
+  if (state().as<Rs485ReadingState>()) publish(Rs485ReadingState{paused, error});
+}
 void Rs485Cubit::onReading() { setReading(false, false); }
 void Rs485Cubit::onReadPaused() { setReading(true, false); }
 void Rs485Cubit::onReadError() { setReading(false, true); }
