@@ -346,6 +346,38 @@ TEST(Rs485Workflow, CancellationEventsNameTheStep) {
                                                                "RS485_COMMUNICATION_CANCELLED:EDIT_SCREEN"}));
 }
 
+TEST(Rs485Workflow, AnInvalidModeShowsOnlyTheCommonParametersAndNoProtocol) {
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  {
+    std::lock_guard lock(w.module->mutex);
+    w.module->blocks[1][1] = 5;  // a mode the module should not report
+  }
+  ASSERT_TRUE(w.readIntoEditing());
+  EXPECT_EQ(w.visibleNames(), (std::vector<std::string>{"BusProtocol", "Baudrate", "Termination", "SourcePoint"}));
+  EXPECT_FALSE(w.editing().sections.front().parameters.front().hasValue());
+}
+
+TEST(Rs485Workflow, AFailedWriteKeepsTheEditsForAnotherTry) {
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  ASSERT_TRUE(w.readIntoEditing());
+  w.cubit->onPropertyChanged(w.cubit->parameters().modbusAddress, ParameterValue(33.0));
+  w.cubit->onWrite();
+  w.bus.bus.unplug();  // the gateway is gone
+  auto written = runTask(w.cubit->write(w.bus.connector, w.device));
+  EXPECT_TRUE(written.isError());
+  w.cubit->onWriteError();
+  EXPECT_EQ(*w.cubit->state().stepName(), "WRITE_ERROR");
+  EXPECT_TRUE(w.cubit->state().isClosable());
+  w.cubit->onBack();
+  ASSERT_TRUE(w.cubit->state().as<Rs485EditingState>());
+  EXPECT_EQ(w.value(P::address()), 33);
+  EXPECT_TRUE(w.editing().hasUnsavedChanges());
+  // Outside a writing state nothing is written.
+  EXPECT_TRUE(runTask(w.cubit->write(w.bus.connector, w.device)).isError());
+}
+
 TEST(Rs485Workflow, WithoutAKnownQvAddressTheReadFails) {
   Rs485OnBus w;
   ASSERT_TRUE(w.cubit && w.device);

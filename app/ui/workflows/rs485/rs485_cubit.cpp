@@ -7,6 +7,7 @@
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
 #include "device_communication/connectivity/usb/usb_device/usb_halvex_device.h"
 #include "domain/workflows/communication_module_settings.h"
+#include "shared/ioc/service_provider.h"
 #include "ui/workflows/frame/workflow_ids.h"
 
 namespace halvex::ui::workflows {
@@ -62,6 +63,16 @@ DisplayParameterUiModel numberModel(const DisplayParameter& parameter, int value
   return model;
 }
 
+// The given handlers, else the locator's; none where the locator has none (tests, the gallery).
+Rs485Cubit::Dependencies withLocatorHandlers(Rs485Cubit::Dependencies given) {
+  try {
+    if (!given.moduleSettings) given.moduleSettings = ioc::serviceLocator()->get<usb::CommunicationModuleSettingsHandler>();
+    if (!given.addresser) given.addresser = ioc::serviceLocator()->get<usb::QvBusAddresserHandler>();
+  } catch (...) {
+  }
+  return given;
+}
+
 DeviceCommunicationError generalError(const std::string& message) {
   return DeviceCommunicationError::of(GeneralDeviceCommunicationException(message));
 }
@@ -96,7 +107,7 @@ std::optional<std::string> Rs485State::stepName() const {
 }
 
 Rs485Cubit::Rs485Cubit(std::shared_ptr<DeviceViewAccess> access, Dependencies dependencies)
-    : SafeCubit(Rs485State{Rs485ReadingState{}, 0}), access_(std::move(access)), deps_(std::move(dependencies)),
+    : SafeCubit(Rs485State{Rs485ReadingState{}, 0}), access_(std::move(access)), deps_(withLocatorHandlers(std::move(dependencies))),
       events_(WorkflowEvents::forDeviceView(kRs485WorkflowId, *access_, deps_.logSearch)),
       parameters_(Rs485ParametersFactory::create(access_->device()->uiProfile().translatedStringAdapter())) {}
 
@@ -108,7 +119,7 @@ QCoro::Task<Rs485Cubit::ConfigurationResult> Rs485Cubit::read(std::shared_ptr<De
                                                               HalvexDevicePtr device) {
   auto usbConnector = std::dynamic_pointer_cast<usb::UsbDeviceConnector>(connector);
   auto usbDevice = std::dynamic_pointer_cast<usb::UsbHalvexDevice>(device);
-  if (!usbConnector || !usbDevice)
+  if (!usbConnector || !usbDevice || !deps_.moduleSettings)
     co_return ConfigurationResult::error(generalError("The RS-485 settings need a device on the USB gateway"));
   // Checked before the bus is touched: without a known QV address nothing could be written back.
   const auto viewAddress = numberIn(access_->deviceConfiguration(), Rs485Properties::deviceQvAddress());
@@ -232,7 +243,7 @@ QCoro::Task<Rs485Cubit::ValuesResult> Rs485Cubit::write(std::shared_ptr<DeviceCo
                                                        HalvexDevicePtr device) {
   const auto* writingState = state().as<Rs485WritingState>();
   auto usbConnector = std::dynamic_pointer_cast<usb::UsbDeviceConnector>(connector);
-  if (!writingState || !usbConnector)
+  if (!writingState || !usbConnector || !deps_.moduleSettings || !deps_.addresser)
     co_return ValuesResult::error(generalError("The RS-485 settings cannot be written now"));
   const auto editing = writingState->editingState;  // a copy: the state changes while this runs
   CommunicationModuleSettings settings;

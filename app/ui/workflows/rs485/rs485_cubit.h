@@ -63,6 +63,7 @@ struct Rs485State {
 // writes them back, changing the device's QV address first when it was chosen.
 class Rs485Cubit final : public SafeCubit<Rs485State> {
 public:
+  // Handlers not given come from the service locator.
   struct Dependencies {
     std::shared_ptr<usb::CommunicationModuleSettingsHandler> moduleSettings;
     std::shared_ptr<usb::QvBusAddresserHandler> addresser;
