@@ -23,6 +23,8 @@
 #include <cmath>
 #include "ui/workflows/poe/poe_activation_widget.h"
 #include "ui/workflows/reset_restart/reset_restart_device_widget.h"
+#include "ui/workflows/rs485/rs485_widget.h"
+#include "domain/workflows/communication_module_settings.h"
 #include "ui_gallery/gallery.h"
 
 namespace halvex::gallery {
@@ -205,6 +207,72 @@ QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
   return boxed(host, view);
 }
 
+// A DDV whose UI profile carries the RS-485 labels, its module in BACnet mode at QV2.
+std::shared_ptr<FixedDeviceViewAccess> rs485DeviceView() {
+  auto own = deviceView("PROFILE_DDV_01_000001");
+  std::vector<TranslatedString> strings;
+  const std::pair<const char*, const char*> labels[] = {
+      {"label_BusProtocol", "Bus protocol"}, {"label_QVBus", "QV-Bus"}, {"label_BACnetMSTP", "BACnet MS/TP"},
+      {"label_ModbusRTU", "Modbus RTU"}, {"label_Baudrate", "Baud rate"}, {"label_Termination", "Termination"},
+      {"label_Off", "Off"}, {"label_On", "On"}, {"label_Setpoint", "Setpoint"}, {"label_Analogue", "Analogue"},
+      {"label_Bus", "Bus"}, {"label_QVAddress", "QV address"}, {"label_PP", "PP"}, {"label_QV1", "QV1"},
+      {"label_QV2", "QV2"}, {"label_QV3", "QV3"}, {"label_QV4", "QV4"}, {"label_QV5", "QV5"}, {"label_QV6", "QV6"},
+      {"label_QV7", "QV7"}, {"label_QV8", "QV8"}, {"label_Address", "Address"}, {"label_ObjectID", "Object ID"},
+      {"label_MaxMaster", "Max Master"}, {"label_Parity", "Parity"}, {"label_BusCommunication", "Bus communication"},
+      {"label_BusConfiguration", "Bus configuration"}};
+  for (const auto& [name, en] : labels) {
+    TranslatedString t;
+    t.name = name;
+    t.en = en;
+    strings.push_back(t);
+  }
+  UiProfile::Fields fields;
+  fields.name = own->device()->uiProfile().name();
+  fields.translatedStringAdapter = std::make_shared<TranslatedStringAdapter>(strings);
+  auto device = std::make_shared<SimulatedDevice>(own->device()->deviceProfile(), true, PhysicalChannel::servicePlug,
+                                                  UiProfile(fields));
+  return std::make_shared<FixedDeviceViewAccess>(device, own->deviceConfiguration());
+}
+
+DeviceConfiguration rs485Read(const DeviceViewAccess& access, CommunicationModuleMode mode) {
+  CommunicationModuleSettings settings;
+  settings.moduleMode = mode;
+  settings.address = mode == CommunicationModuleMode::modbusMode ? 17 : 12;
+  settings.baudrate = CommunicationModuleBaudrate::baudrate38400;
+  settings.enableTerminationResistor = true;
+  settings.sourcePoint = CommunicationModuleSourcePoint::sourceDigital;
+  settings.format = CommunicationModuleFormat::format8E1;
+  settings.instanceNumber = 120012;
+  settings.maxMaster = 127;
+  const auto device = access.device();
+  auto converted = settings.toDeviceConfiguration(device->metadata(), device->deviceProfile(), device->physicalChannel());
+  auto values = converted.propertyToValue();
+  values.set(Rs485Properties::deviceQvAddress(), NumberPropertyValue{2});
+  return converted.copyWithNewPropertyToValue(values);
+}
+
+QWidget* rs485(const Theme& theme, const QString& state, QWidget* host) {
+  useStillWriteFlow(is(state, "write paused"));
+  auto access = rs485DeviceView();
+  auto* view = new Rs485Widget(theme, *english(), access, nullptr, {nullptr, nullptr, noEvents()}, QString("RS-485"),
+                               [] {}, false);
+  auto& cubit = view->cubit();
+  if (is(state, "read error")) view->read();  // no connection: the read fails at once
+  if (is(state, "reading") || is(state, "read error")) return boxed(host, view);
+  const auto mode = is(state, "QV-Bus") ? CommunicationModuleMode::qvMode
+                    : is(state, "Modbus") ? CommunicationModuleMode::modbusMode
+                                          : CommunicationModuleMode::bACNetMode;
+  cubit.onReadSuccess(rs485Read(*access, mode));
+  if (!is(state, "QV-Bus") && !is(state, "Modbus") && !is(state, "BACnet")) {
+    cubit.onPropertyChanged(cubit.parameters().maxMaster, 64.0);
+    cubit.onPropertyChanged(cubit.parameters().bacNetAddress, std::string("300"));
+  }
+  if (is(state, "discard question")) view->close();
+  if (is(state, "writing") || is(state, "write paused") || is(state, "success")) cubit.onWrite();
+  if (is(state, "success")) cubit.onWriteSuccess();
+  return boxed(host, view);
+}
+
 }  // namespace
 
 void addWorkflowEntries(std::vector<GalleryEntry>& entries) {
@@ -215,6 +283,10 @@ void addWorkflowEntries(std::vector<GalleryEntry>& entries) {
   entries.push_back({"ResetRestartDevice", {"reset warning", "restart warning", "writing", "success"}, true, resetRestart});
   entries.push_back({"PoeActivation", {"enable instructions", "disable instructions", "caution", "success"}, true, poe});
   entries.push_back({"DisableNfc", {"instructions", "caution", "write paused"}, true, disableNfc});
+  entries.push_back({"Rs485Workflow",
+                     {"reading", "read error", "QV-Bus", "BACnet", "Modbus", "BACnet with changes", "discard question",
+                      "writing", "write paused", "success"},
+                     true, rs485});
   entries.push_back({"LiveTrend", {"ready", "sampling", "paused", "error"}, true, liveTrend});
 }
 

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "domain/workflows/device_configuration.h"
+
 namespace halvex {
 
 // Protocol of the RS-485 communication module; values as on the wire.
@@ -36,6 +38,13 @@ struct CommunicationModuleSettings {
   bool operator==(const CommunicationModuleSettings&) const = default;
   // "CommunicationModuleSettings(moduleMode: ..., setAsFactoryDefault: ..., ...)"
   std::string toString() const;
+
+  // From the nine synthetic data points; throws ArgumentError when one is missing or the baud
+  // rate or format names no member. The factory-default flags come back false.
+  static CommunicationModuleSettings fromConfiguration(const DeviceConfiguration& configuration);
+  // The nine values (as real numbers) in a new configuration of the connected device.
+  DeviceConfiguration toDeviceConfiguration(DeviceMetadataPtr metadata, DeviceProfilePtr deviceProfile,
+                                            PhysicalChannel physicalChannel) const;
 };
 
 }  // namespace halvex

@@ -53,9 +53,13 @@ WorkflowSectionList::WorkflowSectionList(const ui_library::Theme& theme, const l
       if (!model.options.empty()) {
         auto* box = new QComboBox;
         for (const auto& option : model.options) box->addItem(qtext(translate(option, texts)));
+        // A labelled option is matched as itself (its label is not its text); none matching selects none.
+        const auto* selected = std::get_if<TranslatedString>(&model.value);
         const auto shown = textForm(model.value);
+        box->setCurrentIndex(-1);
         for (int i = 0; i < box->count(); ++i)
-          if (box->itemText(i).toStdString() == shown) box->setCurrentIndex(i);
+          if (selected ? model.options[static_cast<size_t>(i)] == *selected : box->itemText(i).toStdString() == shown)
+            box->setCurrentIndex(i);
         box->setEnabled(request.editable && model.editable && model.isEnabled);
         QObject::connect(box, &QComboBox::activated, box, [onChanged, parameter](int index) {
           if (onChanged) onChanged(parameter, ParameterValue(static_cast<double>(index)));

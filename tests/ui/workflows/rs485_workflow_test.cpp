@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <mutex>
+
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "l10n/app_localizations_delegate.h"
+#include "ui/workflows/rs485/rs485_widget.h"
+
+#include "device_communication/connectivity/usb/communication_module/communication_module_settings_handler.h"
+#include "device_communication/connectivity/usb/qv_bus_addresser/qv_bus_addresser_handler.h"
+#include "domain/workflows/communication_module_settings.h"
+#include "device_communication/connectivity/usb/usb_device/usb_halvex_device.h"
+#include "shared/qv_bus/qv_op_codes.h"
+#include "ui/workflows/rs485/rs485_cubit.h"
+#include "workflow_test_support.h"
+
+namespace halvex::test {
+namespace {
+
+using ui::workflows::Rs485Cubit;
+using ui::workflows::Rs485EditingState;
+using ui::workflows::Rs485ReadingState;
+using ui::workflows::Rs485SuccessState;
+using ui::workflows::Rs485WritingState;
+namespace P = Rs485Properties;
+
+// The labels a UI profile of a device with an RS-485 module defines.
+TranslatedStringAdapter rs485Strings() {
+  std::vector<TranslatedString> strings;
+  for (const char* label :
+       {"label_BusProtocol", "label_QVBus", "label_BACnetMSTP", "label_ModbusRTU", "label_Baudrate", "label_Termination",
+        "label_Off", "label_On", "label_Setpoint", "label_Analogue", "label_Bus", "label_QVAddress", "label_PP",
+        "label_QV1", "label_QV2", "label_QV3", "label_QV4", "label_QV5", "label_QV6", "label_QV7", "label_QV8",
+        "label_Address", "label_ObjectID", "label_MaxMaster", "label_Parity", "label_BusCommunication",
+        "label_BusConfiguration"}) {
+    TranslatedString t;
+    t.name = label;
+    t.en = std::string(label).substr(6);
+    strings.push_back(t);
+  }
+  return TranslatedStringAdapter(strings);
+}
+
+UiProfile withRs485Strings(const UiProfile& own) {
+  UiProfile::Fields fields;
+  fields.name = own.name();
+  fields.translatedStringAdapter = std::make_shared<TranslatedStringAdapter>(rs485Strings());
+  return UiProfile(fields);
+}
+
+DeviceConfiguration configurationOf(const CommunicationModuleSettings& s) {
+  return s.toDeviceConfiguration(nullptr, nullptr, PhysicalChannel::servicePlug);
+}
+
+// The settings conversions and the parameters built from a strings table.
+TEST(CommunicationModuleSettingsConversion, RoundTripKeepsEveryFieldButTheFactoryFlags) {
+  CommunicationModuleSettings s;
+  s.moduleMode = CommunicationModuleMode::bACNetMode;
+  s.setAsFactoryDefault = true;
+  s.resetToFactoryDefault = true;
+  s.enableTerminationResistor = true;
+  s.address = 42;
+  s.baseAddress = 7;
+  s.baudrate = CommunicationModuleBaudrate::baudrate76800;
+  s.sourcePoint = CommunicationModuleSourcePoint::sourceDigital;
+  s.format = CommunicationModuleFormat::format8O1;
+  s.instanceNumber = 4194302;
+  s.maxMaster = 99;
+  auto back = CommunicationModuleSettings::fromConfiguration(configurationOf(s));
+  auto expected = s;
+  expected.setAsFactoryDefault = false;
+  expected.resetToFactoryDefault = false;
+  EXPECT_EQ(back, expected) << back.toString();
+  EXPECT_EQ(configurationOf(s).propertyToValue().keys().size(), 9u);
+}
+
+TEST(CommunicationModuleSettingsConversion, ValuesWithoutAMember) {
+  struct Case {
+    const char* what;
+    const DeviceProperty& property;
+    double value;
+    bool rejected;
+  };
+  const Case cases[] = {
+      {"mode 5 is invalid", P::busProtocol(), 5, false},
+      {"source point 3 is invalid", P::sourcePoint(), 3, false},
+      {"baud rate 5 names no member", P::baudrate(), 5, true},
+      {"baud rate -1 names no member", P::baudrate(), -1, true},
+      {"format 4 names no member", P::parity(), 4, true},
+  };
+  for (const auto& c : cases) {
+    auto values = configurationOf({}).propertyToValue();
+    values.set(c.property, NumberPropertyValue{c.value});
+    const DeviceConfiguration configuration(nullptr, nullptr, PhysicalChannel::servicePlug, values);
+    if (c.rejected) {
+      EXPECT_THROW(CommunicationModuleSettings::fromConfiguration(configuration), std::exception) << c.what;
+      continue;
+    }
+    const auto s = CommunicationModuleSettings::fromConfiguration(configuration);
+    EXPECT_TRUE(s.moduleMode == CommunicationModuleMode::invalid || s.sourcePoint == CommunicationModuleSourcePoint::invalid)
+        << c.what;
+  }
+  auto missing = configurationOf({}).propertyToValue();
+  missing.erase(P::baseAddress());
+  EXPECT_THROW(CommunicationModuleSettings::fromConfiguration(
+                   DeviceConfiguration(nullptr, nullptr, PhysicalChannel::servicePlug, missing)),
+               std::exception);
+}
+
+TEST(CommunicationModuleSettingsConversion, TerminationIsOnOnlyForOne) {
+  for (const auto& [value, on] : std::vector<std::pair<double, bool>>{{1, true}, {0, false}, {2, false}, {-1, false}}) {
+    auto values = configurationOf({}).propertyToValue();
+    values.set(P::enableTerminationResistor(), NumberPropertyValue{value});
+    EXPECT_EQ(CommunicationModuleSettings::fromConfiguration(
+                  DeviceConfiguration(nullptr, nullptr, PhysicalChannel::servicePlug, values))
+                  .enableTerminationResistor,
+              on)
+        << value;
+  }
+}
+
+TEST(Rs485ParametersFactoryTest, SameParametersAndDataPointsEveryTimeAndMissingLabelsNamed) {
+  const auto strings = rs485Strings();
+  const auto a = Rs485ParametersFactory::create(strings);
+  const auto b = Rs485ParametersFactory::create(strings);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(&P::address(), &P::address());
+  EXPECT_EQ(a.bacNetAddress.inputDeviceProperties.front(), a.modbusAddress.inputDeviceProperties.front());
+  EXPECT_EQ(a.deviceQvAddress.enumValues->size(), 9u);
+  EXPECT_EQ(a.parity.enumValues->at(3).second.en, "1-8-O-1");
+  EXPECT_EQ(*a.parity.enumValues->at(3).second.name, "O1");
+  EXPECT_EQ(*a.modbusAddress.minValue, 1);
+  EXPECT_EQ(*a.modbusAddress.maxValue, 247);
+  auto fewer = strings.strings();
+  fewer.erase(fewer.begin() + 2);  // label_BACnetMSTP
+  try {
+    Rs485ParametersFactory::create(TranslatedStringAdapter(fewer));
+    ADD_FAILURE() << "a missing label was accepted";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("label_BACnetMSTP"), std::string::npos) << e.what();
+  }
+}
+
+// An RS-485 module behind the info-block commands of the simulated device: a write handshake
+// (command 2) takes the blocks over, a read handshake (command 3) leaves them.
+struct SimulatedModule {
+  std::mutex mutex;
+  std::map<int, qvbus::Bytes> blocks{{0, {10, 0, 0, 0, 0}}, {1, {0, 2, 5, 0, 0}}, {2, {0, 0, 1, 2, 0}},
+                                     {3, {0, 0, 0, 0, 0}}, {7, {0x00, 200, 0, 1, 1}}};  // Modbus, address 200
+  qvbus::Bytes block(int n) {
+    std::lock_guard lock(mutex);
+    return blocks[n];
+  }
+};
+
+std::shared_ptr<SimulatedModule> installModule(qvbus::Simulator& bus, uint8_t busCode) {
+  auto module = std::make_shared<SimulatedModule>();
+  bus.withDevice(busCode, [module](qvbus::Device& device) {
+    device.onCommand(usb::QvOpCode::getInfofield, [module](qvbus::Device&, const qvbus::Bytes& p) {
+      std::lock_guard lock(module->mutex);
+      return qvbus::Answer::ok(module->blocks[p.at(0)]);
+    });
+    device.onCommand(usb::QvOpCode::setInfofield, [module](qvbus::Device&, const qvbus::Bytes& p) {
+      std::lock_guard lock(module->mutex);
+      const int block = p.at(0);
+      qvbus::Bytes data(p.begin() + 1, p.end());
+      if (block == 0) {
+        module->blocks[0][1] = data.at(1);
+        return qvbus::Answer::ok({});
+      }
+      if (block == 7 && (data[0] & 0x08)) {
+        data[0] &= ~0x08;
+        if (module->blocks[0][1] == 3) return qvbus::Answer::ok({});
+      }
+      module->blocks[block] = data;
+      return qvbus::Answer::ok({});
+    });
+  });
+  return module;
+}
+
+class NoSlowBus final : public usb::BusSpeedSetting {
+public:
+  QCoro::Task<bool> getEnable9600Baud() override { co_return false; }
+};
+class NoCloser final : public usb::UsbConnectionCloser {
+public:
+  QCoro::Task<void> close() override { co_return; }
+};
+
+// The device view of a DDV at pp with its module, and the workflow's state holder on it.
+struct Rs485OnBus {
+  BusWorkflowFixture bus;
+  std::shared_ptr<SimulatedModule> module = installModule(bus.bus, usb::busCode(usb::AddressMode::pp));
+  std::shared_ptr<ui::workflows::FixedDeviceViewAccess> access;
+  std::shared_ptr<DeviceServices> direct = std::make_shared<DeviceServices>(DeviceServicesDependencies{
+      bus.connector, bus.logSearch, std::make_shared<OfflineDeviceDataService>(), std::make_shared<WakelockServiceImpl>(),
+      std::make_shared<DebugDataServiceImpl>(makeConnectionTypeService()), nullptr, nullptr});
+  std::unique_ptr<Rs485Cubit> cubit;
+  HalvexDevicePtr device;
+
+  Rs485OnBus() {
+    if (!bus.openDeviceView()) return;
+    auto opened = bus.openDeviceView(withRs485Strings(bus.device->uiProfile()));
+    if (!opened) return;
+    // The device view holds the QV address as the bus code of the device's address.
+    auto values = opened->deviceConfiguration().propertyToValue();
+    values.set(P::deviceQvAddress(), NumberPropertyValue{double(usb::busCode(usb::AddressMode::pp))});
+    access = std::make_shared<ui::workflows::FixedDeviceViewAccess>(
+        opened->device(), opened->deviceConfiguration().copyWithNewPropertyToValue(values), direct);
+    cubit = std::make_unique<Rs485Cubit>(access, dependencies());
+    auto connected = runTask(direct->connectToDevice());
+    if (connected.isSuccess()) device = *connected.successResponse();
+  }
+  Rs485Cubit::Dependencies dependencies() {
+    return {std::make_shared<usb::CommunicationModuleSettingsHandlerImpl>([] { return false; }),
+            std::make_shared<usb::QvBusAddresserHandlerImpl>(std::make_shared<NoSlowBus>(), std::make_shared<NoCloser>()),
+            bus.logSearch};
+  }
+  bool readIntoEditing() {
+    auto read = runTask(cubit->read(bus.connector, device));
+    if (!read.isSuccess()) return false;
+    cubit->onReadSuccess(*read.successResponse());
+    return cubit->state().as<Rs485EditingState>() != nullptr;
+  }
+  const Rs485EditingState& editing() const { return *cubit->state().as<Rs485EditingState>(); }
+  int value(const DeviceProperty& property) const {
+    return static_cast<int>(std::get<NumberPropertyValue>(*editing().shownConfiguration().getValue(property)).value);
+  }
+  std::vector<std::string> visibleNames() const {
+    std::vector<std::string> names;
+    for (const auto& section : editing().sections)
+      for (const auto& model : section.parameters)
+        if (model.isVisible) names.push_back(model.displayParameter.name);
+    return names;
+  }
+};
+
+TEST(Rs485Workflow, ReadsTheModuleAndShowsTheModbusParameters) {
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  ASSERT_TRUE(w.readIntoEditing());
+  EXPECT_EQ(w.value(P::busProtocol()), 2);
+  EXPECT_EQ(w.value(P::address()), 200);
+  EXPECT_EQ(w.value(P::deviceQvAddress()), 0);  // pp
+  EXPECT_EQ(w.visibleNames(), (std::vector<std::string>{"BusProtocol", "ModbusAddress", "Baudrate", "Termination",
+                                                        "SourcePoint", "Parity"}));
+  EXPECT_FALSE(w.editing().hasUnsavedChanges());
+}
+
+TEST(Rs485Workflow, NumbersAreClampedAndAProtocolSwitchBringsTheAddressIntoRange) {
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  ASSERT_TRUE(w.readIntoEditing());
+  const auto& p = w.cubit->parameters();
+  w.cubit->onPropertyChanged(p.busProtocol, ParameterValue(1.0));  // Modbus 200 -> BACnet
+  EXPECT_EQ(w.value(P::address()), 127);
+  EXPECT_EQ(w.visibleNames(), (std::vector<std::string>{"BusProtocol", "BacNetAddress", "Baudrate", "Termination",
+                                                        "SourcePoint", "InstanceNumber", "MaxMaster"}));
+  w.cubit->onPropertyChanged(p.bacNetAddress, ParameterValue(0.0));
+  w.cubit->onPropertyChanged(p.busProtocol, ParameterValue(2.0));  // BACnet 0 -> Modbus
+  EXPECT_EQ(w.value(P::address()), 1);
+  struct Case {
+    ParameterValue typed;
+    int stored;
+  };
+  for (const auto& c : {Case{std::string("abc"), 1}, Case{5000000.0, 4194302}, Case{std::string("77"), 77}}) {
+    w.cubit->onPropertyChanged(p.instanceNumber, c.typed);
+    EXPECT_EQ(w.value(P::instanceNumber()), c.stored) << textForm(c.typed);
+  }
+}
+
+TEST(Rs485Workflow, ChangingBackLeavesNoUnsavedChangesButKeepsTheAddressChange) {
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  ASSERT_TRUE(w.readIntoEditing());
+  const auto& p = w.cubit->parameters();
+  w.cubit->onPropertyChanged(p.busProtocol, ParameterValue(0.0));
+  w.cubit->onPropertyChanged(p.deviceQvAddress, ParameterValue(3.0));
+  EXPECT_TRUE(w.editing().hasUnsavedChanges());
+  w.cubit->onPropertyChanged(p.deviceQvAddress, ParameterValue(0.0));
+  w.cubit->onPropertyChanged(p.busProtocol, ParameterValue(2.0));
+  EXPECT_FALSE(w.editing().hasUnsavedChanges());
+  EXPECT_TRUE(w.editing().addressChanges.contains(P::deviceQvAddress()));
+  w.cubit->onPropertyChanged(p.baudrate, ParameterValue(4.0));
+  w.cubit->onRevert();
+  EXPECT_FALSE(w.editing().editedDeviceConfiguration.has_value());
+  EXPECT_TRUE(w.editing().addressChanges.empty());
+}
+
+TEST(Rs485Workflow, WritesTheAddressFirstThenTheSettingsToTheNewAddress) {
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  ASSERT_TRUE(w.readIntoEditing());
+  const auto& p = w.cubit->parameters();
+  w.cubit->onPropertyChanged(p.busProtocol, ParameterValue(1.0));
+  w.cubit->onPropertyChanged(p.bacNetAddress, ParameterValue(12.0));
+  w.cubit->onPropertyChanged(p.maxMaster, ParameterValue(64.0));
+  w.cubit->onPropertyChanged(p.deviceQvAddress, ParameterValue(3.0));
+  w.cubit->onWrite();
+  ASSERT_TRUE(w.cubit->state().as<Rs485WritingState>());
+  auto written = runTask(w.cubit->write(w.bus.connector, w.device));
+  ASSERT_TRUE(written.isSuccess()) << written.toString();
+  EXPECT_EQ(std::dynamic_pointer_cast<usb::UsbHalvexDevice>(w.device)->addressMode(), usb::AddressMode::qv_3);
+  EXPECT_EQ(w.module->block(1), (qvbus::Bytes{0, 1, 64, 0, 0}));
+  EXPECT_EQ(w.module->block(7).at(1), 12);
+  // The module now answers at qv_3: a fresh read there gives what was written.
+  auto again = runTask(w.cubit->read(w.bus.connector, w.device));
+  EXPECT_FALSE(again.isError());
+  w.cubit->onWriteSuccess();
+  w.cubit->onClose();
+  EXPECT_TRUE(w.bus.logSearch->events.empty()) << w.bus.logSearch->events.front();
+}
+
+TEST(Rs485Workflow, ChoosingPointToPointDeAddressesTheDevice) {
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  ASSERT_TRUE(w.readIntoEditing());
+  const auto& p = w.cubit->parameters();
+  w.cubit->onPropertyChanged(p.busProtocol, ParameterValue(0.0));
+  w.cubit->onPropertyChanged(p.deviceQvAddress, ParameterValue(0.0));
+  w.cubit->onWrite();
+  auto written = runTask(w.cubit->write(w.bus.connector, w.device));
+  ASSERT_TRUE(written.isSuccess()) << written.toString();
+  EXPECT_EQ(std::dynamic_pointer_cast<usb::UsbHalvexDevice>(w.device)->addressMode(), usb::AddressMode::pp);
+  EXPECT_EQ(w.module->block(1).at(1), 0);  // QV mode
+}
+
+TEST(Rs485Workflow, CancellationEventsNameTheStep) {
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  EXPECT_FALSE(w.cubit->state().isClosable());
+  w.cubit->onReadError();
+  EXPECT_TRUE(w.cubit->state().isClosable());
+  w.cubit->onClose();
+  ASSERT_TRUE(w.readIntoEditing());
+  w.cubit->onWrite();
+  w.cubit->onWritePaused();
+  w.cubit->onBack();  // back to editing: no event
+  EXPECT_TRUE(w.cubit->state().as<Rs485EditingState>());
+  w.cubit->onBack();
+  EXPECT_EQ(w.bus.logSearch->events, (std::vector<std::string>{"RS485_COMMUNICATION_CANCELLED:READ_ERROR",
+                                                               "RS485_COMMUNICATION_CANCELLED:EDIT_SCREEN"}));
+}
+
+TEST(Rs485Workflow, AnInvalidModeShowsOnlyTheCommonParametersAndNoProtocol) {
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  {
+    std::lock_guard lock(w.module->mutex);
+    w.module->blocks[1][1] = 5;  // a mode the module should not report
+  }
+  ASSERT_TRUE(w.readIntoEditing());
+  EXPECT_EQ(w.visibleNames(), (std::vector<std::string>{"BusProtocol", "Baudrate", "Termination", "SourcePoint"}));
+  EXPECT_FALSE(w.editing().sections.front().parameters.front().hasValue());
+}
+
+TEST(Rs485Workflow, AFailedWriteKeepsTheEditsForAnotherTry) {
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  ASSERT_TRUE(w.readIntoEditing());
+  w.cubit->onPropertyChanged(w.cubit->parameters().modbusAddress, ParameterValue(33.0));
+  w.cubit->onWrite();
+  w.bus.bus.unplug();  // the gateway is gone
+  auto written = runTask(w.cubit->write(w.bus.connector, w.device));
+  EXPECT_TRUE(written.isError());
+  w.cubit->onWriteError();
+  EXPECT_EQ(*w.cubit->state().stepName(), "WRITE_ERROR");
+  EXPECT_TRUE(w.cubit->state().isClosable());
+  w.cubit->onBack();
+  ASSERT_TRUE(w.cubit->state().as<Rs485EditingState>());
+  EXPECT_EQ(w.value(P::address()), 33);
+  EXPECT_TRUE(w.editing().hasUnsavedChanges());
+  // Outside a writing state nothing is written.
+  EXPECT_TRUE(runTask(w.cubit->write(w.bus.connector, w.device)).isError());
+}
+
+TEST(Rs485Workflow, WithoutAKnownQvAddressTheReadFails) {
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  auto values = w.access->deviceConfiguration().propertyToValue();
+  values.erase(P::deviceQvAddress());
+  auto access = std::make_shared<ui::workflows::FixedDeviceViewAccess>(
+      w.access->device(), w.access->deviceConfiguration().copyWithNewPropertyToValue(values));
+  Rs485Cubit cubit(access, {std::make_shared<usb::CommunicationModuleSettingsHandlerImpl>([] { return false; }), nullptr,
+                            w.bus.logSearch});
+  EXPECT_TRUE(runTask(cubit.read(w.bus.connector, w.device)).isError());
+}
+
+ui_library::HalvexButton* footerButton(ui::workflows::WorkflowFrame* frame, const QString& name) {
+  for (auto* button : frame->footerButtons())
+    if (button->objectName() == name) return button;
+  return nullptr;
+}
+
+// The whole workflow as the user goes through it in the dialog: read, switch to BACnet, pick
+// QV3, write; the device then answers at QV3 and the device view is told of the write.
+TEST(Rs485WorkflowView, ReadEditAndWriteWithAnAddressChange) {
+  using namespace std::chrono_literals;
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  auto theme = ui_library::Theme::light();
+  int closed = 0;
+  ui::workflows::Rs485Widget view(theme, *texts, w.access, w.bus.connector, w.dependencies(), QString("RS-485"),
+                                  [&closed] { ++closed; });
+  view.resize(1200, 800);
+  view.show();
+  ASSERT_TRUE(processEventsUntil([&] { return view.cubit().state().as<Rs485EditingState>() != nullptr; }, 10s))
+      << view.readMessage().toStdString();
+  auto* frame = view.frame();
+  ASSERT_TRUE(footerButton(frame, "writeToDevice"));
+  EXPECT_FALSE(footerButton(frame, "writeToDevice")->isEnabled());
+  auto* protocol = frame->body()->findChild<QComboBox*>("BusProtocol");
+  ASSERT_TRUE(protocol);
+  protocol->setCurrentIndex(1);
+  emit protocol->activated(1);
+  ASSERT_TRUE(processEventsUntil([&] { return frame->body()->findChild<QLineEdit*>("BacNetAddress") != nullptr; }, 2s));
+  EXPECT_FALSE(frame->body()->findChild<QLineEdit*>("ModbusAddress"));
+  EXPECT_EQ(frame->body()->findChild<QLineEdit*>("BacNetAddress")->text().toStdString(), "127");
+  view.cubit().onPropertyChanged(view.cubit().parameters().deviceQvAddress, 3.0);
+  ASSERT_TRUE(footerButton(frame, "writeToDevice")->isEnabled());
+  QTest::mouseClick(footerButton(frame, "writeToDevice"), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return view.cubit().state().as<Rs485SuccessState>() != nullptr; }, 10s));
+  EXPECT_EQ(w.bus.connector->addressMode(), usb::AddressMode::qv_3);  // the connection follows the device
+  EXPECT_EQ(w.module->block(1).at(1), 1);                            // BACnet
+  EXPECT_EQ(w.module->block(7).at(1), 127);
+  EXPECT_EQ(w.access->successes().size(), 1u);
+  QTest::mouseClick(footerButton(frame, "finish"), Qt::LeftButton);
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(w.bus.logSearch->events.empty() ||
+              std::none_of(w.bus.logSearch->events.begin(), w.bus.logSearch->events.end(),
+                           [](const std::string& e) { return e.find("CANCELLED") != std::string::npos; }));
+}
+
+TEST(Rs485WorkflowView, AReadFailureOffersRetryAndClosingReportsTheStep) {
+  using namespace std::chrono_literals;
+  Rs485OnBus w;
+  ASSERT_TRUE(w.cubit && w.device);
+  // Without the device's QV address the read fails before the module is asked.
+  auto values = w.access->deviceConfiguration().propertyToValue();
+  values.erase(P::deviceQvAddress());
+  auto access = std::make_shared<ui::workflows::FixedDeviceViewAccess>(
+      w.access->device(), w.access->deviceConfiguration().copyWithNewPropertyToValue(values), w.direct);
+  auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  auto theme = ui_library::Theme::light();
+  int closed = 0;
+  ui::workflows::Rs485Widget view(theme, *texts, access, w.bus.connector, w.dependencies(), std::nullopt,
+                                  [&closed] { ++closed; });
+  EXPECT_FALSE(view.cubit().state().isClosable());  // not while the read runs
+  view.close();
+  EXPECT_EQ(closed, 0);
+  view.resize(1200, 800);
+  view.show();
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        const auto* reading = view.cubit().state().as<Rs485ReadingState>();
+        return reading && reading->isError;
+      },
+      10s));
+  EXPECT_TRUE(view.frame()->body()->findChild<QWidget*>("retryRead"));
+  EXPECT_NE(view.readMessage().toStdString().find("QV address"), std::string::npos) << view.readMessage().toStdString();
+  view.close();
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(w.bus.logSearch->events, (std::vector<std::string>{"RS485_COMMUNICATION_CANCELLED:READ_ERROR"}));
+}
+
+}  // namespace
+}  // namespace halvex::test
