@@ -67,5 +67,6 @@ HalvexCloudTarget SharedEnv::cloudTarget() {
 
 std::string SharedEnv::appVersion() { return build::kAppVersion; }
 std::string SharedEnv::buildNumber() { return build::kBuildNumber; }
+std::string SharedEnv::sourceRevision() { return build::kSourceRevision; }
 
 }  // namespace halvex::env

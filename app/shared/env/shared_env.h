@@ -29,6 +29,8 @@ public:
   static HalvexCloudTarget cloudTarget();
   static std::string appVersion();
   static std::string buildNumber();
+  // The short source revision of the build; empty when the build names none.
+  static std::string sourceRevision();
 };
 
 }  // namespace halvex::env

@@ -28,7 +28,11 @@
 
 namespace halvex::ui {
 
-std::string fullVersionText() { return env::SharedEnv::appVersion() + "+" + env::SharedEnv::buildNumber(); }
+std::string fullVersionText() {
+  std::string text = env::SharedEnv::appVersion() + "+" + env::SharedEnv::buildNumber();
+  if (const std::string revision = env::SharedEnv::sourceRevision(); !revision.empty()) text += "." + revision;
+  return text;
+}
 
 namespace {
 

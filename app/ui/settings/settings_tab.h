@@ -24,7 +24,7 @@ struct SettingsTabContext {
 // The settings tab's route table: the settings page for every name it does not list.
 QWidget* buildSettingsTabRoute(const SettingsTabContext& context, const std::string& name, const RouteArguments& arguments);
 
-// "<version>+<build number>" of this build.
+// "<version>+<build number>" of this build, then "." and the short source revision when the build names one.
 std::string fullVersionText();
 
 }  // namespace halvex::ui
