@@ -9,6 +9,7 @@
 #include "application/javascript/javascript_executor.h"
 #include "device_communication/device/simulation/simulated_device.h"
 #include "domain/profiles/device_profile/device_profile_loader.h"
+#include "domain/profiles/ui_profile/ui_profile_adapter.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
 #include "l10n/app_localizations_delegate.h"
 #include "shared/assets/assets_directory.h"
@@ -43,13 +44,8 @@ std::shared_ptr<SimulatedDevice> demoDevice(const std::string& name, bool powere
   if (!profile) return nullptr;
   auto shared = std::make_shared<const DeviceProfile>(*profile);
   auto ui = blockOn(UiProfileRepositoryImpl::deliveredOnly()->load(shared, name));
-  if (generated) {
-    auto fields = UiProfile::Fields{};
-    fields.name = name;
-    fields.parameters = ui.parameters();
-    fields.isGenerated = true;
-    ui = UiProfile(fields);
-  }
+  // A device without a UI profile of its own gets the one generated from its device profile.
+  if (generated) ui = DefaultUiProfileGenerator::getDefaultUiProfile(*shared);
   return std::make_shared<SimulatedDevice>(shared, powered, PhysicalChannel::nfc, ui);
 }
 

@@ -116,6 +116,12 @@ QMargins ModalLayout::bodyPadding() const {
   return QMargins(24, 100, 24, hasFooter ? 68 : 0);
 }
 
+QSize ModalLayout::sizeHint() const {
+  // The holder's margins already leave the header's and the footer's room.
+  if (auto* holder = scroll_->widget()) return holder->sizeHint();
+  return {0, 100};
+}
+
 void ModalLayout::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   scroll_->setGeometry(rect());

@@ -75,6 +75,8 @@ public:
   HalvexModalFooter* footer() const { return footer_; }
   QScrollArea* bodyArea() const { return scroll_; }
   QMargins bodyPadding() const;
+  // The body's own size with the room of header and footer: what the modal needs unscrolled.
+  QSize sizeHint() const override;
 
 protected:
   void paintEvent(QPaintEvent*) override;

@@ -207,6 +207,8 @@ void DeviceView::openParameters() {
   options.title = qtext(d_.look.texts->deviceViewDeviceParameters());
   options.body = parameters_;
   options.onClose = [this] { parameters_->close(); };
+  // The parameter list takes the window's height; it scrolls inside.
+  options.minHeight = QWIDGETSIZE_MAX;
   parametersPopup_->show(new Modal(d_.look.theme, options));
 }
 

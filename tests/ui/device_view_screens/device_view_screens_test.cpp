@@ -8,6 +8,7 @@
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/screen_type.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/overlays/modal_layout.h"
 #include "halvex_ui_library/search_bar/halvex_search_bar.h"
 #include "l10n/app_localizations_delegate.h"
 #include "domain/profiles/device_profile/device_profile_loader.h"
@@ -169,6 +170,9 @@ TEST_F(DeviceViewScreens, ANumberTypedWithACommaIsTheEditAndRevertAsksFirst) {
   ASSERT_TRUE(parameters);
   EXPECT_EQ(cubit->state().deviceStateStatus, DeviceStateStatus::showDeviceParameters);
   EXPECT_FALSE(parameters->revertButton()->isVisibleTo(parameters));
+  auto* box = view->window()->findChild<ui_library::ModalLayout*>();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->height(), 900 - 2 * 32) << "the parameter window takes the window's height, less its margin";
 
   auto* temp = input(parameters, "Température");
   ASSERT_TRUE(temp);
