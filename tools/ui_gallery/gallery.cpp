@@ -3,7 +3,6 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
-#include <QRegularExpression>
 #include <QEnterEvent>
 #include <QFile>
 #include <QVBoxLayout>
@@ -105,10 +104,7 @@ QStringList renderGallery(const QString& folder, int shard, int shards) {
       "img{max-width:100%;border:1px solid #ddd}</style></head><body><h1>Component gallery</h1>\n");
   QString currentComponent;
   int position = -1;
-  // HALVEX_GALLERY_ONLY=<pattern> renders only the components whose name matches it.
-  const QRegularExpression only(qEnvironmentVariable("HALVEX_GALLERY_ONLY", QStringLiteral(".")));
   for (const GalleryShot& shot : plannedShots()) {
-    if (!only.match(shot.component).hasMatch()) continue;
     const GalleryEntry* entry = nullptr;
     for (const GalleryEntry& e : catalogue())
       if (e.component == shot.component) entry = &e;

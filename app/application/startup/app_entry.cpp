@@ -41,13 +41,13 @@ int startApplication(int, char**) {
   static auto* view = new ui::WidgetEngineView(*engine, *shell->window());
   (void)view;
   EngineHost::attach(engine);
+  startSimulatedNfcReader(*engine);
   try {
     hostlink::registerHostlinkPlugin(*engine);
   } catch (const std::exception& e) {
     // The window channel stays unanswered; start-up reports that when it sets the title.
     std::fprintf(stderr, "Platform plug-in not registered: %s\n", e.what());
   }
-  startSimulatedNfcReader(*engine);
   startup::setAppShell(shell);
   static auto* appStartup = new startup::AppStartup();
   fireAndForget(appStartup->main());

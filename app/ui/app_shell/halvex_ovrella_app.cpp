@@ -14,7 +14,6 @@
 #include "shared/async/tasks.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
-#include "shared/platform/engine_host.h"
 #include "ui/authentication/login_screen.h"
 #include "ui/common/common_widgets.h"
 #include "ui/licence_agreement/licence_agreement_views.h"
@@ -25,12 +24,11 @@
 #include "ui/device_view/debug_data/debug_data_widget.h"
 #include "ui/device_view/device_cubit_wiring.h"
 #include "ui/device_view/device_view_route.h"
-#include "ui/ble/ble_gateway_settings.h"
-#include "ui/ble/ble_routes.h"
 #include "ui/connect_hub/connect_routes.h"
-#include "ui/nfc/nfc_ble_flows.h"
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
+#include "ui/ble/ble_routes.h"
+#include "ui/nfc/nfc_ble_flows.h"
 #include "ui/maintenance_notification/maintenance_notification_card.h"
 #include "ui/manufacturing_tool/manufacturing_tool_page.h"
 #include "ui/read_flow/read_flow_view.h"
@@ -194,10 +192,6 @@ QWidget* HalvexOvrellaApp::buildRoute(const std::string& name, const RouteArgume
     new DebugDataWidget(theme_, texts_, debugData_,
                         [debugSettings] { fireAndForget(debugSettings->setStatsForNerds(false)); }, mainScreen_);
   }
-  // The converter's low-battery toast lives as long as the main screen (the converter link itself
-  // needs the engine's lifecycle channel).
-  if (EngineHost::isAttached() && locator->isRegistered<ble::BleGatewayManager>())
-    new BleLowBatteryToastWidget(std::make_shared<BleLowBatteryToastCubit>(locator->get<ble::BleGatewayManager>()), mainScreen_);
   return mainScreen_;
 }
 
@@ -243,10 +237,7 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   flows.texts = texts_;
   flows.connectionType = locator->get<ConnectionTypeService>();
   flows.usb = usb;
-  flows.setTabNavigationBarDisabled = [navigation = d.navigation](bool disabled) { navigation->setTabNavigationBarDisabled(disabled); };
-  flows.setConnectDeviceButtonVisible = [screen = d.screen](bool visible) { screen->setConnectDeviceButtonVisibleOnHomeTab(visible); };
-  flows.popToHome = [homeStack] { homeStack->popUntilNamed("/"); };
-  flows.restartReadRoute = [homeStack] { homeStack->pushReplacementNamed("/read_device"); };
+  // The NFC and BLE roads; discovery opens the converter's firmware update on the home tab.
   flows.nfcBle = std::make_shared<NfcBleFlowParts>();
   flows.nfcBle->screen = d.screen;
   flows.nfcBle->navigation = d.navigation;
@@ -255,12 +246,14 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
     parts.discoveryHooks.openFirmwareUpdate = firmwareUpdateOpener(homeStack);
     return parts;
   };
+  flows.setTabNavigationBarDisabled = [navigation = d.navigation](bool disabled) { navigation->setTabNavigationBarDisabled(disabled); };
+  flows.setConnectDeviceButtonVisible = [screen = d.screen](bool visible) { screen->setConnectDeviceButtonVisibleOnHomeTab(visible); };
+  flows.popToHome = [homeStack] { homeStack->popUntilNamed("/"); };
+  flows.restartReadRoute = [homeStack] { homeStack->pushReplacementNamed("/read_device"); };
   d.routes[TabKind::home] = [this, maintenanceCard, connectHub, flows, homeStack, screen = d.screen](
                                 const std::string& name, const RouteArguments& arguments) -> QWidget* {
     if (name == "/simulateDevice")
       return makeSimulateDeviceRoute(ConnectScreenContext{theme_, texts_, appName_}, homeStack, screen);
-    if (name == kBleGatewayFirmwareUpdateRoute)
-      return makeBleGatewayFirmwareUpdateRoute(theme_, texts_, homeStack, arguments, screen);
     if (name == "/device_view")
       if (auto* page = buildDeviceViewRoute(arguments, *homeStack, theme_, texts_)) return page;
     if (name == "/read_device") {
@@ -290,6 +283,13 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   d.routes[TabKind::feed] = [this, feeds, authentication, feedStack](const std::string&, const RouteArguments&) -> QWidget* {
     auto model = std::make_shared<FeedViewModel>();
     return new FeedScreen(theme_, texts_, authentication, model, feeds.create(model), feedStack);
+  };
+  // The converter's firmware update is a page of the home tab.
+  d.routes[TabKind::home] = [this, homeStack, screen = d.screen, home = d.routes[TabKind::home]](
+                                const std::string& name, const RouteArguments& arguments) -> QWidget* {
+    if (name == kBleGatewayFirmwareUpdateRoute)
+      return makeBleGatewayFirmwareUpdateRoute(theme_, texts_, homeStack, arguments, screen);
+    return home(name, arguments);
   };
   d.routes[TabKind::help] = [this, locator, launcher, maintenanceCard](const std::string&, const RouteArguments&) -> QWidget* {
     auto help = std::make_shared<HelpScreenCubit>(

@@ -13,8 +13,6 @@
 
 namespace halvex::ui {
 
-struct NfcBleFlowParts;
-
 // What the read and write flow screens need around them: the shell's tab bar and connect-device
 // button, the connection kind, the USB handler and the screens of the USB road.
 struct FlowViewEnvironment {
@@ -23,6 +21,7 @@ struct FlowViewEnvironment {
   std::shared_ptr<ConnectionTypeService> connectionType;
   std::shared_ptr<usb::UsbDeviceConnectorHandler> usb;
   std::function<DeviceFlowServices(std::shared_ptr<DeviceConnector>)> servicesFor;  // none: from the locator
+  std::shared_ptr<struct NfcBleFlowParts> nfcBle;  // the NFC and BLE roads (ui/nfc/nfc_ble_flows.h); none: the locator's
   std::function<void(bool)> setTabNavigationBarDisabled;
   std::function<void(bool)> setConnectDeviceButtonVisible;
   std::function<void()> popToHome;                // the home tab back to "/"
@@ -31,7 +30,6 @@ struct FlowViewEnvironment {
   UsbStatusPageBuilder statusPage;                // none: the plain status page
   DeviceErrorText errorText;                      // none: the basic USB texts
   std::chrono::milliseconds successDelay{3000};   // the success page stays this long
-  std::shared_ptr<NfcBleFlowParts> nfcBle;        // the NFC and BLE roads; none: the locator's
 
   // Fills what is not given.
   FlowViewEnvironment completed() const;
