@@ -92,6 +92,28 @@ TEST_F(NfcButtonTest, APressWithNfcOnRunsOnReadyOncePerPressAndReleasesTheConver
   discovery.cancel();
 }
 
+// The button's page may go with the press it started (the retry replaces the error page): the
+// converter is let go all the same.
+TEST_F(NfcButtonTest, TheConverterIsLetGoAlsoWhenTheButtonGoesWithItsPress) {
+  gateways->advertiseGateway("AA:BB", "LYRBN 1");
+  auto discovery = gateways->startDiscovery().listen([](const auto&) {});
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] {
+    try {
+      gateways->connectToBleGateway("AA:BB");
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }));
+  NfcButtonWidget* button = nullptr;
+  button = makeButton([&button] { button->deleteLater(); });
+  os->nfc.add(NfcAvailability::available);
+  QTest::mouseClick(button->button(), Qt::LeftButton);
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return gateways->disconnects() == 1; }));
+  EXPECT_FALSE(gateways->connected());
+  discovery.cancel();
+}
+
 TEST_F(NfcButtonTest, APressWithNfcOffShowsTheDialogWhichStaysForSettingsAndClosesOnCancel) {
   int ready = 0;
   auto* button = makeButton([&ready] { ++ready; });
