@@ -3,6 +3,7 @@
 // shows its dialog.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QtTest/QTest>
 
 #include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
@@ -101,10 +102,16 @@ TEST_F(NfcButtonTest, APressWithNfcOnRunsOnReadyOncePerPressAndReleasesTheConver
 // converter is let go all the same.
 TEST_F(NfcButtonTest, TheConverterIsLetGoAlsoWhenTheButtonGoesWithItsPress) {
   ASSERT_TRUE(connectConverter());
-  NfcButtonWidget* button = nullptr;
-  button = makeButton([&button] { button->deleteLater(); });
+  // The press waits its 100 ms before letting go; the page goes well before that.
+  auto cubit = std::make_shared<NfcButtonCubit>(NfcButtonCubit::Dependencies{
+      [this] { return gateways; }, connectionType, os->observeNfcAvailability(), nullptr, std::chrono::milliseconds(100)});
+  QPointer<NfcButtonWidget> button = new NfcButtonWidget(theme(), english(), true, false, nullptr, cubit);
+  host = std::make_unique<Host>(button, 600, 800);
   os->nfc.add(NfcAvailability::available);
   QTest::mouseClick(button->button(), Qt::LeftButton);
+  button->deleteLater();
+  Host::settle();
+  ASSERT_FALSE(button) << "the button went with its page";
   ASSERT_TRUE(halvex::test::processEventsUntil([&] { return gateways->disconnects() == 1; }));
   EXPECT_FALSE(gateways->connected());
 }
