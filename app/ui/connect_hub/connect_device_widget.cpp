@@ -7,6 +7,7 @@
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/layouts/halvex_paragraph.h"
 #include "shared/async/tasks.h"
+#include "shared/async/uncaught.h"
 #include "shared/ioc/service_provider.h"
 #include "ui/ble/bluetooth_button_widget.h"
 #include "ui/nfc/nfc_button_widget.h"
@@ -98,7 +99,14 @@ ConnectDeviceWidget::ConnectDeviceWidget(const ConnectScreenContext& context, Co
     d_.setNfcMessages = [](nfc::NfcConnectorMessages messages) {
       ioc::serviceLocator()->get<nfc::NfcDeviceConnector>()->setMessages(std::move(messages));
     };
-  QTimer::singleShot(0, this, [this] { d_.setNfcMessages(nfcSessionMessages(context_.t())); });
+  QTimer::singleShot(0, this, [this] {
+    try {
+      d_.setNfcMessages(nfcSessionMessages(context_.t()));
+    } catch (...) {
+      // A missing NFC link goes to the program's error handling, not through the event loop.
+      reportUncaughtError(std::current_exception());
+    }
+  });
   subscription_ = d_.cubit->stream().listen(
       [this](const ConnectDeviceState& state) { simulateArea_->setVisible(state.demoModeEnabled); });
 }

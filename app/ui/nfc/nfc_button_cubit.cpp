@@ -28,8 +28,8 @@ QCoro::Task<void> NfcButtonCubit::connectWithNfc() {
   pressed.connectWithNfc = true;
   emitState(pressed);
   co_await delay(d_.pressDelay);
-  if (isClosed()) co_return;
-  // A connected converter would hold the device link the NFC read is about to take.
+  // Also when the button has gone meanwhile (its page replaced by the read it started): a
+  // connected converter would hold the device link the NFC read is about to take.
   if (d_.gateways)
     if (auto gateways = d_.gateways()) gateways->disconnectFromGateway();
 }

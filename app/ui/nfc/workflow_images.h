@@ -32,7 +32,7 @@ private:
 };
 
 // A delivered SVG picture drawn into the widget's rectangle.
-class SvgPicture final : public QWidget {
+class SvgPicture : public QWidget {
   Q_OBJECT
 public:
   SvgPicture(const std::string& asset, QSize size, QWidget* parent = nullptr);

@@ -17,10 +17,9 @@ namespace halvex::ui {
 
 using namespace ui_library;
 
-SvgPicture* makeAssetPicture(const std::string& imageName, QSize size, QWidget* parent) {
-  auto* picture = new SvgPicture(libraryImageAsset(imageName), size, parent);
-  picture->setObjectName(QString::fromStdString(imageName));
-  return picture;
+AssetPicture::AssetPicture(const std::string& imageName, QSize size, QWidget* parent)
+    : SvgPicture(libraryImageAsset(imageName), size, parent) {
+  setObjectName(QString::fromStdString(imageName));
 }
 
 QWidget* makeSearchingDevicesLoader(const Theme& theme, const QString& text) {
@@ -42,7 +41,7 @@ QWidget* makeSearchingDevicesHintCard(const Theme& theme, const QString& text, c
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(16);
   column->addWidget(new StyledText(text, theme.textTheme.bodyMedium, 0));
-  column->addWidget(makeAssetPicture(imageName, QSize(240, 120)), 0, Qt::AlignHCenter);
+  column->addWidget(new AssetPicture(imageName, QSize(240, 120)), 0, Qt::AlignHCenter);
   auto* card = new HalvexCard(theme, body, HalvexCardType::info);
   card->setObjectName("searchingDevicesHintCard");
   return card;

@@ -24,9 +24,13 @@ struct ConnectScreenContext {
   const l10n::AppLocalizations& t() const { return *texts; }
 };
 
-// A picture of the delivered images ("images/<name>"), scaled into its fixed size and named
-// after its file.
-SvgPicture* makeAssetPicture(const std::string& imageName, QSize size, QWidget* parent = nullptr);
+// A picture of the delivered images ("images/<name>"), scaled into its fixed size: the status
+// pages' picture, named after its file.
+class AssetPicture final : public SvgPicture {
+  Q_OBJECT
+public:
+  AssetPicture(const std::string& imageName, QSize size, QWidget* parent = nullptr);
+};
 
 // The "searching" line of the discovery screens: a small spinner and the text.
 QWidget* makeSearchingDevicesLoader(const ui_library::Theme& theme, const QString& text);

@@ -146,7 +146,7 @@ void DiscoverQvDevices::showPage(const DiscoverQvDevicesState& state) {
   blockColumn->setContentsMargins(0, 0, 0, 0);
   blockColumn->setSpacing(0);
   ListItemOptions gatewayCard;
-  gatewayCard.leading = makeAssetPicture("converter-available.svg", QSize(36, 36));
+  gatewayCard.leading = new AssetPicture("converter-available.svg", QSize(36, 36));
   gatewayCard.title = QString::fromStdString(cubit_->connector()->wrapper()->gateway().name);
   gatewayCard.type = ListItemType::success;
   gatewayCard.position = ListItemPosition::standalone;

@@ -113,7 +113,7 @@ void DiscoverUsbGateways::rebuildList(const DiscoverUsbGatewaysState& state) {
       spinner->setFixedSize(24, 24);
       row.leading = spinner;
     } else if (selected && state.deviceConnector) {
-      row.leading = makeAssetPicture("converter-available.svg", QSize(36, 36));
+      row.leading = new AssetPicture("converter-available.svg", QSize(36, 36));
       type = ListItemType::success;
     } else {
       row.leading = new HalvexIcon(*HalvexIcons::iconDataFromValue("converter"), 36);

@@ -64,7 +64,7 @@ void UsbGatewaySettingsWidget::render(const UsbGatewaySettingsState& state) {
   ListItemOptions name;
   name.title = qtext(context_.t().usbGatewayNameLabel());
   name.trailingText = QString::fromStdString(state.name.value_or(""));
-  name.trailingIcon = makeAssetPicture("converter-available.svg", QSize(24, 24));
+  name.trailingIcon = new AssetPicture("converter-available.svg", QSize(24, 24));
   nameRow_ = new ListItem(context_.theme, name);
   ListItemOptions firmware;
   firmware.leading = new HalvexIcon(*HalvexIcons::iconDataFromValue("version"), 24);

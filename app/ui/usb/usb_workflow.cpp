@@ -27,7 +27,7 @@ constexpr int kColumnWidth = 435;
 QWidget* gatewayWithStatus(const UsbWorkflowContext& context, QWidget* statusIcon) {
   auto* box = new QWidget;
   box->setFixedSize(280, 220);
-  auto* picture = makeAssetPicture(UsbWorkflow::gatewayPicture(context.selectedGatewayType), QSize(240, 180), box);
+  auto* picture = new AssetPicture(UsbWorkflow::gatewayPicture(context.selectedGatewayType), QSize(240, 180), box);
   picture->move(0, 40);
   if (statusIcon) {
     statusIcon->setParent(box);
@@ -187,7 +187,7 @@ UsbWorkflowConnectedStatus::UsbWorkflowConnectedStatus(const UsbWorkflowContext&
                                                        bool showConnectDeviceButton, QString title, QString text)
     : UsbWorkflow(context, [&] {
         auto o = base(inModal, showConnectDeviceButton, std::move(title), std::move(text));
-        o.statusIcon = makeAssetPicture("checkmark.svg", QSize(80, 80));
+        o.statusIcon = new AssetPicture("checkmark.svg", QSize(80, 80));
         return o;
       }()) {}
 
@@ -216,7 +216,7 @@ UsbWorkflowErrorStatus::UsbWorkflowErrorStatus(const UsbWorkflowContext& context
         auto text = ErrorMessageMapper::getDeviceCommunicationErrorMessage(context.t(), error, ConnectionType::usb,
                                                                            addressLabel, appName);
         auto o = base(inModal, showConnectDeviceButton, std::move(title), qtext(text));
-        o.statusIcon = makeAssetPicture("exclamation_mark.svg", QSize(80, 80));
+        o.statusIcon = new AssetPicture("exclamation_mark.svg", QSize(80, 80));
         o.isError = true;
         o.canPop = true;
         o.onRetry = std::move(onRetry);

@@ -3,6 +3,7 @@
 // shows its dialog.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QtTest/QTest>
 
 #include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
@@ -31,6 +32,20 @@ protected:
     host = std::make_unique<Host>(button, 600, 800);
     return button;
   }
+  void TearDown() override { discovery.cancel(); }
+  // A converter found and connected, as discovery leaves it.
+  bool connectConverter() {
+    gateways->advertiseGateway("AA:BB", "LYRBN 1");
+    discovery = gateways->startDiscovery().listen([](const auto&) {});
+    return halvex::test::processEventsUntil([&] {
+      try {
+        gateways->connectToBleGateway("AA:BB");
+        return true;
+      } catch (...) {
+        return false;
+      }
+    });
+  }
   ui_library::HalvexButton* dialogButton(const char* text) {
     for (auto* b : host->window()->findChildren<ui_library::HalvexButton*>())
       if (b->options().text == text && b->isVisibleTo(host->window())) return b;
@@ -41,6 +56,7 @@ protected:
   std::shared_ptr<ble::SimulatedBleGatewayManager> gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
   std::shared_ptr<ConnectionTypeService> connectionType = makeConnectionTypeService();
   std::unique_ptr<Host> host;
+  Subscription discovery;
   int settingsOpened = 0;
 };
 
@@ -69,16 +85,7 @@ TEST_F(NfcButtonTest, APressWithNfcOnRunsOnReadyOncePerPressAndReleasesTheConver
   int ready = 0;
   auto* button = makeButton([&ready] { ++ready; });
   os->nfc.add(NfcAvailability::available);
-  gateways->advertiseGateway("AA:BB", "LYRBN 1");
-  auto discovery = gateways->startDiscovery().listen([](const auto&) {});
-  ASSERT_TRUE(halvex::test::processEventsUntil([&] {
-    try {
-      gateways->connectToBleGateway("AA:BB");
-      return true;
-    } catch (...) {
-      return false;
-    }
-  }));
+  ASSERT_TRUE(connectConverter());
   for (int press = 1; press <= 2; ++press) {
     QTest::mouseClick(button->button(), Qt::LeftButton);
     ASSERT_TRUE(halvex::test::processEventsUntil([&] { return gateways->disconnects() == press; }));
@@ -89,7 +96,24 @@ TEST_F(NfcButtonTest, APressWithNfcOnRunsOnReadyOncePerPressAndReleasesTheConver
   EXPECT_EQ(connectionType->connectionType(), ConnectionType::nfc);
   EXPECT_FALSE(gateways->connected());
   EXPECT_FALSE(button->isShowingDialog());
-  discovery.cancel();
+}
+
+// The button's page may go with the press it started (the retry replaces the error page): the
+// converter is let go all the same.
+TEST_F(NfcButtonTest, TheConverterIsLetGoAlsoWhenTheButtonGoesWithItsPress) {
+  ASSERT_TRUE(connectConverter());
+  // The press waits its 100 ms before letting go; the page goes well before that.
+  auto cubit = std::make_shared<NfcButtonCubit>(NfcButtonCubit::Dependencies{
+      [this] { return gateways; }, connectionType, os->observeNfcAvailability(), nullptr, std::chrono::milliseconds(100)});
+  QPointer<NfcButtonWidget> button = new NfcButtonWidget(theme(), english(), true, false, nullptr, cubit);
+  host = std::make_unique<Host>(button, 600, 800);
+  os->nfc.add(NfcAvailability::available);
+  QTest::mouseClick(button->button(), Qt::LeftButton);
+  button->deleteLater();
+  Host::settle();
+  ASSERT_FALSE(button) << "the button went with its page";
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return gateways->disconnects() == 1; }));
+  EXPECT_FALSE(gateways->connected());
 }
 
 TEST_F(NfcButtonTest, APressWithNfcOffShowsTheDialogWhichStaysForSettingsAndClosesOnCancel) {
