@@ -52,7 +52,7 @@ protected:
 // Two controllers, one after the other on the line, in an automatic run: each is found, read,
 // pre-commissioned, calibrated, given its curve and its labels; the file gets both serials and
 // keeps its comment lines, and the dialog closes by itself.
-TEST_F(ManufacturingRunnerTest, DISABLED_AnAutomaticRunWorksThroughEveryDeviceAndWritesTheSerialsBack) {
+TEST_F(ManufacturingRunnerTest, AnAutomaticRunWorksThroughEveryDeviceAndWritesTheSerialsBack) {
   auto first = rig.addVav(usb::AddressMode::pp, 11);
   ASSERT_NE(rig.openGateway(), nullptr);
   FileSetup setup = FileSetup::of(rig.productionFile("production.txt", kTwoControllers), true);
@@ -77,8 +77,9 @@ TEST_F(ManufacturingRunnerTest, DISABLED_AnAutomaticRunWorksThroughEveryDeviceAn
   const std::string afterFirst = rig.read("production.txt");
   EXPECT_NE(afterFirst.find(ManufacturingRunRig::serial(11).representation()), std::string::npos) << afterFirst;
 
-  // The second controller is put on the line at another address; the first stays, written.
-  rig.addVav(usb::AddressMode::qv_1, 12);
+  // The finished controller is taken off the line and the next one put on.
+  rig.bus.removeDevice(usb::busCode(usb::AddressMode::pp));
+  rig.addVav(usb::AddressMode::pp, 12);
   ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 120s)) << "the run did not end by itself";
 
   const auto& entries = handedBack->productionFile.entries();
