@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "application/javascript/javascript_executor.h"
+#include "cloud_communication/log_search/log_search_events_service.h"
 #include "device_communication/connectivity/usb/bus_exceptions.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "device_communication/device/simulation/simulated_device.h"
@@ -18,6 +19,7 @@
 #include "ui/manufacturing_tool/pre_commissioning_modal.h"
 #include "ui/manufacturing_tool/print_label_step.h"
 #include "ui/manufacturing_tool/vav_calibration_step.h"
+#include "ui/workflows/angle_correction_action/angle_correction_action.h"
 #include "ui_gallery/connect_stand_ins.h"
 #include "ui_gallery/gallery_support.h"
 #include "ui/manufacturing_tool/file_setup_modal.h"
@@ -405,6 +407,23 @@ QWidget* printStep(const Theme& theme, const QString& state) {
       {});
   return frame(step, QSize(1300, 950));
 }
+
+QWidget* angleAction(const Theme& theme, const QString& state) {
+  auto model = vavModel(100);
+  auto access = keep(std::make_shared<workflows::FixedDeviceViewAccess>(model.device, model.configuration));
+  auto cubit = std::make_shared<workflows::AngleCorrectionActionCubit>(
+      *access, workflows::AngleCorrectionActionCubit::Services{keep(std::make_shared<FakeCurves>()), nullptr, nullptr,
+                                                                keep(std::make_shared<cloud::OfflineLogSearchEventsService>())});
+  if (is(state, "curve loaded")) {
+    auto file = curve();
+    for (size_t i = 0; i < file.curve.points.size(); ++i) {
+      file.curve.points[i].relPosition = static_cast<int64_t>(i) * 476;
+      file.curve.points[i].factorF = 1.2 - 0.015 * static_cast<double>(i);
+    }
+    cubit->onFileUpload(file);
+  }
+  return frame(new workflows::AngleCorrectionActionModal(theme, english(), *access, cubit, nullptr, [] {}), QSize(900, 950));
+}
 }  // namespace
 
 void addManufacturingEntries(std::vector<GalleryEntry>& entries) {
@@ -438,6 +457,8 @@ void addManufacturingEntries(std::vector<GalleryEntry>& entries) {
   entries.push_back({"AngleCorrectionModal",
                      {"manual", "no curve file", "invalid file", "automatic, writing", "paused", "error"}, false,
                      [](const Theme& theme, const QString& state, QWidget*) { return angleStep(theme, state); }});
+  entries.push_back({"AngleCorrectionActionModal", {"no curve", "curve loaded"}, false,
+                     [](const Theme& theme, const QString& state, QWidget*) { return angleAction(theme, state); }});
   entries.push_back({"PrintLabelModal", {"listing printers", "manual", "automatic, printing", "done", "paper out"}, false,
                      [](const Theme& theme, const QString& state, QWidget*) { return printStep(theme, state); }});
 }
