@@ -236,9 +236,10 @@ void ManufacturingStepFrame::pressClose() {
 
 HalvexButton* manufacturingCancelButton(const ManufacturingRunnerLook& look, std::function<void()> onCancel,
                                        bool disabled) {
-  auto* cancel = new SecondaryButton(look.theme, buttonOptions(std::move(onCancel), qtext(look.t().deleteCancel())));
+  ButtonOptions options = buttonOptions(std::move(onCancel), qtext(look.t().deleteCancel()));
+  options.isDisabled = disabled;
+  auto* cancel = new SecondaryButton(look.theme, options);
   cancel->setObjectName("stepCancel");
-  cancel->setEnabled(!disabled);
   return cancel;
 }
 
@@ -246,17 +247,13 @@ std::vector<HalvexButton*> manufacturingStepButtons(const ManufacturingRunnerLoo
                                                     const ManufacturingStepFooter& footer) {
   const auto& t = look.t();
   auto* cancel = manufacturingCancelButton(look, footer.onCancel, footer.disabled);
-  HalvexButton* primary = nullptr;
-  if (footer.done) {
-    primary = new PrimaryButton(look.theme, buttonOptions(footer.onContinue, footer.last
-                                                                                 ? qtext(t.next())
-                                                                                 : qtext(t.bleFirmwareUpdateContinueUpdateButtonText())));
-    primary->setObjectName("stepContinue");
-  } else {
-    primary = new PrimaryButton(look.theme, buttonOptions(footer.onAction, footer.actionText));
-    primary->setObjectName("stepAction");
-  }
-  primary->setEnabled(!footer.disabled && !footer.actionDisabled);
+  ButtonOptions options =
+      footer.done ? buttonOptions(footer.onContinue, footer.last ? qtext(t.next())
+                                                                 : qtext(t.bleFirmwareUpdateContinueUpdateButtonText()))
+                  : buttonOptions(footer.onAction, footer.actionText);
+  options.isDisabled = footer.disabled || footer.actionDisabled;
+  auto* primary = new PrimaryButton(look.theme, options);
+  primary->setObjectName(footer.done ? "stepContinue" : "stepAction");
   return {cancel, primary};
 }
 

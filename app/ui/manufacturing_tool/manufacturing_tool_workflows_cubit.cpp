@@ -152,8 +152,9 @@ void ManufacturingToolWorkflowsCubit::onDeviceConfigurationRead(DataForProfileUi
   next.workflowsWithStatus = std::move(workflows);
   next.productionFileDone = false;
   next.dataForProfileUiModel = model;
-  emitState(next);
+  // Recorded before the state is shown: a step may finish while it is being built.
   if (auto w = next.currentWorkflow()) submitStarted(model, manufacturing::workflowId(*w));
+  emitState(next);
 }
 
 void ManufacturingToolWorkflowsCubit::onContinue(ManufacturingToolWorkflowsState current,
@@ -163,8 +164,8 @@ void ManufacturingToolWorkflowsCubit::onContinue(ManufacturingToolWorkflowsState
     return;
   }
   current.workflowsWithStatus = list::getCopyWithNextWorkflow(current.workflowsWithStatus);
-  emitState(current);
   if (auto w = current.currentWorkflow()) submitStarted(model, manufacturing::workflowId(*w));
+  emitState(current);
 }
 
 QCoro::Task<void> ManufacturingToolWorkflowsCubit::onWorkflowDone(DataForProfileUiModel model,

@@ -8,6 +8,7 @@
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/buttons/secondary_icon_button.h"
+#include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/list_item/list_item.h"
@@ -279,12 +280,11 @@ void PrintLabelDetailView::render(const PrintLabelDetailViewState& previous, con
   auto* settingsBox = new QWidget;
   auto* rows = new QVBoxLayout(settingsBox);
   rows->setContentsMargins(0, 0, 0, 0);
-  rows->addWidget(new StyledText(qtext(t.printingSettings()), look_.theme.textTheme.titleMedium));
   manufacturing::PrintingSettings settings =
       state.fileSetup.printingSettings.value_or(manufacturing::PrintingSettings{});
   const PrintingSettingsActions actions = printingSettingsActionsOf(cubit_.get());
   addPrintingSettingsRows(rows, look_.theme, t, settings, file ? &file->labelInfo : nullptr, actions);
-  column->addWidget(new PlainCard(look_.theme, settingsBox));
+  column->addWidget(new LabeledCard(look_.theme, qtext(t.printingSettings()), settingsBox));
   column->addStretch(1);
   if (content_) {
     delete layout()->replaceWidget(content_, content);

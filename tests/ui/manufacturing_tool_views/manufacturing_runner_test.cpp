@@ -52,7 +52,7 @@ protected:
 // Two controllers, one after the other on the line, in an automatic run: each is found, read,
 // pre-commissioned, calibrated, given its curve and its labels; the file gets both serials and
 // keeps its comment lines, and the dialog closes by itself.
-TEST_F(ManufacturingRunnerTest, DISABLED_AnAutomaticRunWorksThroughEveryDeviceAndWritesTheSerialsBack) {
+TEST_F(ManufacturingRunnerTest, AnAutomaticRunWorksThroughEveryDeviceAndWritesTheSerialsBack) {
   auto first = rig.addVav(usb::AddressMode::pp, 11);
   ASSERT_NE(rig.openGateway(), nullptr);
   FileSetup setup = FileSetup::of(rig.productionFile("production.txt", kTwoControllers), true);
@@ -77,8 +77,9 @@ TEST_F(ManufacturingRunnerTest, DISABLED_AnAutomaticRunWorksThroughEveryDeviceAn
   const std::string afterFirst = rig.read("production.txt");
   EXPECT_NE(afterFirst.find(ManufacturingRunRig::serial(11).representation()), std::string::npos) << afterFirst;
 
-  // The second controller is put on the line at another address; the first stays, written.
-  rig.addVav(usb::AddressMode::qv_1, 12);
+  // The finished controller is taken off the line and the next one put on.
+  rig.bus.removeDevice(usb::busCode(usb::AddressMode::pp));
+  rig.addVav(usb::AddressMode::pp, 12);
   ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 120s)) << "the run did not end by itself";
 
   const auto& entries = handedBack->productionFile.entries();
@@ -161,6 +162,51 @@ TEST_F(ManufacturingRunnerTest, AProductionFileThatCannotBeSavedStopsTheAutomati
   EXPECT_EQ(modal->cubit().pendingFileSetup()->productionFile.entries()[0].serialNumber,
             ManufacturingRunRig::serial(31).representation());
   EXPECT_EQ(rig.read("labels-only.txt"), onlyLabels) << "the file on disk is untouched";
+  delete modal;
+}
+
+}  // namespace
+}  // namespace halvex::ui
+
+#include "ui/workflows/angle_correction_action/angle_correction_action.h"
+
+namespace halvex::ui {
+namespace {
+
+// The device view's angle correction: "Write" waits for a curve; the write goes through the write
+// flow to the device behind the gateway, and a finished write is not reported as cancelled.
+TEST_F(ManufacturingRunnerTest, TheAngleCorrectionActionWritesTheLoadedCurveIntoTheShownDevice) {
+  auto device = rig.addVav(usb::AddressMode::pp, 41);
+  auto connector = rig.openGateway();
+  ASSERT_NE(connector, nullptr);
+  connector->setQvDevice(test::UsbFlowRig::deviceAt(usb::AddressMode::pp));
+  auto services = std::make_shared<DeviceServices>(rig.services().step.makeDeviceServices(connector));
+  auto connected = test::runTask(services->connectToDevice());
+  ASSERT_TRUE(connected.isSuccess());
+  HalvexDevicePtr shown = *connected.successResponse();
+  workflows::FixedDeviceViewAccess access(
+      shown, DeviceConfiguration(shown->metadata(), shown->deviceProfile(), PhysicalChannel::servicePlug, {}), services,
+      rig.executor);
+  auto cubit = std::make_shared<workflows::AngleCorrectionActionCubit>(
+      access, workflows::AngleCorrectionActionCubit::Services{std::make_shared<usb::AngleCorrectionServicesImpl>(rig.tracker),
+                                                              rig.handler, rig.tracker, rig.events});
+  bool closed = false;
+  auto* modal = new workflows::AngleCorrectionActionModal(ui_library::Theme::light(), rig.texts, access, cubit, rig.files,
+                                                          [&] { closed = true; }, &rig.window);
+  modal->resize(rig.window.size());
+  modal->show();
+  ASSERT_NE(modal->writeButton(), nullptr);
+  EXPECT_FALSE(modal->writeButton()->isEnabled()) << "no curve yet";
+  cubit->onFileUpload(rig.curveFile());
+  EXPECT_TRUE(modal->writeButton()->isEnabled());
+  modal->writeButton()->click();
+  EXPECT_EQ(cubit->state().kind, workflows::AngleCorrectionActionState::Kind::writing);
+  ASSERT_TRUE(processEventsUntil([&] { return cubit->state().done || cubit->state().error; }, 30s));
+  EXPECT_TRUE(cubit->state().done);
+  EXPECT_EQ(device->standard->pokes.size(), 63u);
+  cubit->onClose();
+  ASSERT_FALSE(rig.events->events.empty());
+  EXPECT_EQ(rig.events->events.back(), "ANGLE_CORRECTION_COMPLETED:");
   delete modal;
 }
 
