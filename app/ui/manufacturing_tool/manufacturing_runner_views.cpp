@@ -40,8 +40,8 @@ QWidget* badgeWidget(const Theme& theme, ManufacturingDeviceCard::Badge badge) {
   switch (badge) {
     case ManufacturingDeviceCard::Badge::none: return nullptr;
     case ManufacturingDeviceCard::Badge::spinner: return new HalvexSpinner(theme);
-    case ManufacturingDeviceCard::Badge::checkMark: return makeAssetPicture("checkmark.svg", QSize(48, 48));
-    case ManufacturingDeviceCard::Badge::exclamationMark: return makeAssetPicture("exclamation_mark.svg", QSize(48, 48));
+    case ManufacturingDeviceCard::Badge::checkMark: return new AssetPicture("checkmark.svg", QSize(48, 48));
+    case ManufacturingDeviceCard::Badge::exclamationMark: return new AssetPicture("exclamation_mark.svg", QSize(48, 48));
   }
   return nullptr;
 }

@@ -332,7 +332,7 @@ QWidget* PrintLabelModal::errorScreen(const PrintLabelState& state) {
   picture->setFixedSize(160, 140);
   auto* printer = new HalvexIcon(*HalvexIcons::iconDataFromValue("printer"), 120, palette::black, picture);
   printer->setGeometry(10, 18, 122, 122);
-  auto* mark = makeAssetPicture("exclamation_mark.svg", QSize(40, 40), picture);
+  auto* mark = new AssetPicture("exclamation_mark.svg", QSize(40, 40), picture);
   mark->setGeometry(120, 0, 40, 40);
   column->addWidget(picture, 0, Qt::AlignHCenter);
   auto cubit = cubit_;

@@ -419,7 +419,7 @@ QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const
   }
   if (showProgress && state.isDone()) {
     auto* row = new QHBoxLayout;
-    row->addWidget(makeAssetPicture("checkmark.svg", QSize(32, 32)));
+    row->addWidget(new AssetPicture("checkmark.svg", QSize(32, 32)));
     row->addWidget(new StyledText(qtext(t.calibrationSuccessful()), look.theme.textTheme.bodyLarge), 1);
     column->addLayout(row);
   } else if (showProgress && state.isCalibrating()) {

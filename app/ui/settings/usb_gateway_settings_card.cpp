@@ -85,7 +85,7 @@ void UsbGatewaySettingsCard::rebuild(const UsbGatewaySettingsCardState& state) {
   }
   if (state.isUsbGatewayConnected) {
     ListItemOptions options;
-    options.leading = makeAssetPicture("converter-available.svg", QSize(36, 36));
+    options.leading = new AssetPicture("converter-available.svg", QSize(36, 36));
     options.title = QString::fromStdString(state.gatewayName);
     options.trailingIcon = new HalvexIcon(HalvexIcons::rightArrow, 32);
     auto open = openSettings_;
