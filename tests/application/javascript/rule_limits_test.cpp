@@ -62,8 +62,9 @@ TEST(RuleLimitsTest, HostileRulesEndAsRuleFailuresWithinTheLimitAndTheEngineLive
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[0].toStdString(), c.outcome);
     EXPECT_EQ(lines[1].toStdString(), "alive");
-    // Start-up of a sanitized process included; a limit that does not hold takes minutes.
-    EXPECT_LT(elapsed, c.timeLimit + 10s);
+    // Start-up of a sanitized process on a fully loaded machine included (seen above 11 s); a limit
+    // that does not hold takes minutes.
+    EXPECT_LT(elapsed, c.timeLimit + 25s);
   }
 }
 
