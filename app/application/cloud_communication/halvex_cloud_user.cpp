@@ -93,14 +93,9 @@ HalvexCloudUserDto HalvexCloudUserDto::fromJson(const nlohmann::json& json) {
   return user;
 }
 
+// Goes into log lines: the id and the account flags only, never names, e-mail or roles.
 std::string HalvexCloudUserDto::toString() const {
-  std::string text = "HalvexCloudUserDto(id: " + id + ", firstName: " + firstName + ", lastName: " + lastName +
-                     ", accountActivated: " + (accountActivated ? "true" : "false") + ", locale: " + locale +
-                     ", email: " + email + ", roles: ";
-  if (!roles) return text + "null)";
-  text += "[";
-  for (size_t i = 0; i < roles->size(); ++i) text += (i ? ", " : "") + cacheText((*roles)[i]);
-  return text + "])";
+  return "HalvexCloudUserDto(id: " + id + ", accountActivated: " + (accountActivated ? "true" : "false") + ")";
 }
 
 }  // namespace halvex::cloud

@@ -94,5 +94,23 @@ TEST_F(AuthenticationCubitTest, TheStateTextNamesEveryFieldInOrder) {
             "showAreYouSureYouWantToLogoutDialog: false, numberOfPendingReports: 2}");
 }
 
+TEST_F(AuthenticationCubitTest, TheLoggedStateNamesTheUserByIdOnly) {
+  // The state text goes to the debug log on every change: no personal data may reach it.
+  cloud::HalvexCloudUserDto person;
+  person.id = "user-42";
+  person.firstName = "Ada";
+  person.lastName = "Lovelace";
+  person.email = "ada@example.com";
+  person.locale = "en";
+  person.roles = std::vector<cloud::HalvexCloudUserRole>{};
+  AuthenticationState state;
+  state.currentlyAuthenticatedUser = person;
+  state.lastAuthenticatedUser = person;
+  const auto text = state.toString();
+  EXPECT_NE(text.find("user-42"), std::string::npos) << text;
+  for (const char* secret : {"Ada", "Lovelace", "ada@example.com", "roles"})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+}
+
 }  // namespace
 }  // namespace halvex::test
