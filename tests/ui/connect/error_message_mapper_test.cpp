@@ -35,6 +35,13 @@ TEST(ErrorMessageMapperTest, EachFailureGetsItsOwnSentence) {
        "State of the power supply must be the same as on Device A."},
       {failure(DeviceAlreadyUsedInWorkflowException()), ConnectionType::nfc, {},
        "Device was already used in this workflow. Please scan another device."},
+      {failure(DeviceNotCompatibleWithInitialDeviceException()), ConnectionType::ble, {},
+       "The device was not compatible with the initial device. Hold the converter/smartphone against a compatible "
+       "device."},
+      {failure(NotAllValuesCouldBeWrittenToDeviceException(nullptr)), ConnectionType::usb, {},
+       "Not all values could be written to the device."},
+      {failure(EepromUninitializedException()), ConnectionType::nfc, {},
+       "Invalid data scanned. Turn on the power to the device and scan again."},
       {failure(usb::BusCollisionException()), ConnectionType::usb, "QV3", "Bus collision on address QV3"},
       {failure(usb::BusCollisionException()), ConnectionType::usb, {}, "Connection could not be established."},
       {failure(usb::ExternalQvBusMasterActiveException()), ConnectionType::usb, "PP",
