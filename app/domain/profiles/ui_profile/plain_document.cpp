@@ -9,8 +9,10 @@
 namespace halvex {
 namespace {
 
-// Bounds against documents that expand without end (aliases of aliases) or nest too deep.
+// Bounds against documents that expand without end (aliases of aliases) or nest too deep. The
+// node count alone does not hold a long text repeated through aliases, so the text is counted too.
 constexpr size_t kMaxNodes = 1'000'000;
+constexpr size_t kMaxTextBytes = 16u << 20;
 constexpr int kMaxDepth = 128;
 
 bool isNullWord(const std::string& s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }
@@ -122,6 +124,7 @@ PlainValue scalarOf(const YAML::Node& node) {
 
 struct Converter {
   size_t nodes = 0;
+  size_t textBytes = 0;
 
   PlainValue convert(const YAML::Node& node, int depth) {
     if (++nodes > kMaxNodes) throw YamlParseError("YAML document too large");
@@ -129,7 +132,10 @@ struct Converter {
     switch (node.Type()) {
       case YAML::NodeType::Undefined:
       case YAML::NodeType::Null: return nullptr;
-      case YAML::NodeType::Scalar: return scalarOf(node);
+      case YAML::NodeType::Scalar:
+        textBytes += node.Scalar().size();
+        if (textBytes > kMaxTextBytes) throw YamlParseError("YAML document too large");
+        return scalarOf(node);
       case YAML::NodeType::Sequence: {
         PlainValue list = PlainValue::array();
         for (const auto& item : node) list.push_back(convert(item, depth + 1));

@@ -49,6 +49,23 @@ TEST(UiProfileReading, ScalarsFollowTheYamlCoreSchema) {
   }
 }
 
+TEST(UiProfileReading, DocumentsThatExpandThroughAliasesAreRefused) {
+  // A few lines that expand to 40 MB in few nodes: each level repeats the one before ten times.
+  const std::string longText(4096, 'x');
+  std::string laughs = "a: &a " + longText + "\n";
+  std::string previous = "a";
+  for (char level = 'b'; level <= 'e'; ++level) {
+    laughs += std::string(1, level) + ": &" + level + " [";
+    for (int i = 0; i < 10; ++i) laughs += (i ? ", *" : "*") + previous;
+    laughs += "]\n";
+    previous = std::string(1, level);
+  }
+  EXPECT_THROW(parseYamlMapping(laughs), YamlParseError);
+  // The same shape at a modest size still reads.
+  const auto small = parseYamlMapping("a: &a " + longText + "\nb: &b [*a, *a]\nc: [*b, *b]\n");
+  EXPECT_EQ(small["c"][1][0].get<std::string>(), longText);
+}
+
 TEST(UiProfileReading, RootKeysFailWithTheirTexts) {
   const auto device = deviceProfileOf({});
   const std::string base = "deviceDescription: D\nstrings: []\n"
