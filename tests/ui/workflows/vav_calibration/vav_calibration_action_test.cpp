@@ -9,6 +9,7 @@
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "device_communication/device/device_metadata_kinds.h"
 #include "support/event_loop.h"
+#include "ui/device_view/device_routes.h"
 #include "ui/manufacturing_tool_views/manufacturing_run_rig.h"
 #include "ui/workflows/vav_calibration_action/vav_calibration_action.h"
 
@@ -230,7 +231,8 @@ TEST_F(VavCalibrationActionTest, CalibratesFromTheSampledPressuresAndWritesTheRe
 }
 
 // A pressure below the minimal air volume in the second sample ends the calibration after one
-// sample, with the failed operation filed; the retry reconnects and samples anew from the first.
+// sample, with the failed operation filed; the retry reconnects and samples anew from the first,
+// also after a retry that could not reconnect.
 TEST_F(VavCalibrationActionTest, APressureTooLowEndsTheCalibrationAndTheRetryStartsItAgain) {
   const auto resultBefore = pool("DeltaPressureNominal");
   makeCubit();
@@ -249,6 +251,12 @@ TEST_F(VavCalibrationActionTest, APressureTooLowEndsTheCalibrationAndTheRetrySta
     EXPECT_EQ(log->pressureReadsWhileStopped, 2);
     log->pressureReadsWhileStopped = 0;
   }
+  // A retry that does not reach the controller still remembers the interrupted calibration.
+  connector->setQvDevice(test::UsbFlowRig::deviceAt(usb::AddressMode::qv_7));
+  runTask(cubit->onConnected(connector));
+  ASSERT_EQ(cubit->state().kind, Kind::error);
+  EXPECT_EQ(cubit->state().failedIn, Kind::ongoing);
+  connector->setQvDevice(test::UsbFlowRig::deviceAt(usb::AddressMode::pp));
   // The motor stays stopped; the retry reconnects and takes all three samples again.
   setRaw("ActualDeltaPressure", 500);
   runTask(cubit->onConnected(connector));
@@ -335,6 +343,13 @@ TEST_F(VavCalibrationActionTest, AFailedConnectionShowsTheErrorAndClosingReports
   cubit->onClose();
   ASSERT_EQ(events->events, std::vector<std::string>{"VAV_CALIBRATION_CANCELLED:WRITE_ERROR"});
   EXPECT_NE(dynamic_cast<const NoDeviceMetadata*>(events->metadata.back().get()), nullptr);
+}
+
+// The device view's feature buttons open the dialog for the active calibration action.
+TEST(VavCalibrationActionRoute, IsTheDeviceViewsViewForTheActiveCalibrationButton) {
+  EXPECT_FALSE(featureWorkflowView(ButtonAction::activeCalibration));
+  registerDeliveredWorkflowViews();
+  EXPECT_TRUE(featureWorkflowView(ButtonAction::activeCalibration));
 }
 
 TEST(VavCalibrationActionWindow, OpensOnlyInAWindowOfAtLeast1280By649) {
