@@ -398,6 +398,29 @@ TEST_F(VavCalibrationActionTest, TheDialogDisablesStartWhileThePressureIsTooLow)
   EXPECT_EQ(events->events, std::vector<std::string>{});
 }
 
+// A controller that does not answer shows the error card; its retry reconnects to the settings,
+// and closing them reports the cancellation from the settings.
+TEST_F(VavCalibrationActionTest, TheErrorCardsRetryReconnectsAndClosingReportsTheCancellation) {
+  connector->setQvDevice(test::UsbFlowRig::deviceAt(usb::AddressMode::qv_7));
+  makeCubit();
+  bool closed = false;
+  auto* modal = openModal([&] { closed = true; });
+  ASSERT_TRUE(processEventsUntil([&] { return cubit->state().kind == Kind::error; }, 20s));
+  QAbstractButton* retry = nullptr;
+  ASSERT_TRUE(processEventsUntil(
+      [&] { return (retry = modal->findChild<QAbstractButton*>("retryUsbConnectionButton")) != nullptr; }, 5s));
+  EXPECT_TRUE(modal->footerButtons().empty());
+  connector->setQvDevice(test::UsbFlowRig::deviceAt(usb::AddressMode::pp));
+  retry->click();
+  ASSERT_TRUE(processEventsUntil([&] { return cubit->state().kind == Kind::settings; }, 20s));
+  ASSERT_NE(modal->content(), nullptr);
+  EXPECT_EQ(modal->content()->objectName(), "vavCalibrationDetailView");
+  modal->pressClose();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(events->events, std::vector<std::string>{"VAV_CALIBRATION_CANCELLED:DETAIL_SCREEN"});
+  delete modal;
+}
+
 // Without an open gateway the dialog first asks for one and connects to nothing.
 TEST_F(VavCalibrationActionTest, WithoutAnOpenGatewayTheDialogAsksForTheGateway) {
   runTask(rig.handler->close());
