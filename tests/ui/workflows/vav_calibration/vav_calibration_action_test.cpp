@@ -310,6 +310,28 @@ TEST_F(VavCalibrationActionTest, StartWhileBlockedAfterCompletionPausesAndTheRes
   EXPECT_EQ(rig.tracker->status, OperationStatus::cancelled);
 }
 
+// A communication blocked while the calibration samples cancels its next bus operation: the
+// calibration ends in the error state with the failure filed, and nothing is written.
+TEST_F(VavCalibrationActionTest, ABlockedCommunicationCancelsARunningCalibration) {
+  const auto resultBefore = pool("DeltaPressureNominal");
+  makeCubit();
+  connect();
+  queuePressures({100, 100, 100});
+  auto calibration = cubit->onCalibrate(cubit->state());
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        std::lock_guard lock(log->mutex);
+        return log->pressureReadsWhileStopped >= 1;
+      },
+      10s));
+  rig.communication->set(CommunicationState::blocked);
+  runTask(std::move(calibration));
+  ASSERT_EQ(cubit->state().kind, Kind::error);
+  EXPECT_EQ(cubit->state().failedIn, Kind::ongoing);
+  EXPECT_EQ(events->events, std::vector<std::string>{"FAILED:VAV_CALIBRATION"});
+  EXPECT_EQ(pool("DeltaPressureNominal"), resultBefore) << "nothing written";
+}
+
 // An edit in the settings is written at once and handed to the device view; an edit to the
 // value the device holds writes nothing.
 TEST_F(VavCalibrationActionTest, AnEditIsWrittenAtOnceAndReachesTheDeviceView) {
