@@ -20,6 +20,7 @@
 #include "ui/manufacturing_tool/print_label_step.h"
 #include "ui/manufacturing_tool/vav_calibration_step.h"
 #include "ui/workflows/angle_correction_action/angle_correction_action.h"
+#include "ui/workflows/vav_calibration_action/vav_calibration_action.h"
 #include "ui_gallery/connect_stand_ins.h"
 #include "ui_gallery/gallery_support.h"
 #include "ui/manufacturing_tool/file_setup_modal.h"
@@ -424,6 +425,36 @@ QWidget* angleAction(const Theme& theme, const QString& state) {
   }
   return frame(new workflows::AngleCorrectionActionModal(theme, english(), *access, cubit, nullptr, [] {}), QSize(900, 950));
 }
+
+QWidget* vavAction(const Theme& theme, const QString& state) {
+  using Kind = workflows::VavCalibrationActionState::Kind;
+  auto model = vavModel(is(state, "pressure too low") ? 15 : 100);
+  workflows::ProfileUiModelInputs inputs;
+  inputs.rounder = englishNumbers();
+  auto access = std::make_shared<workflows::FixedDeviceViewAccess>(model.device, model.configuration, nullptr, scripts(), inputs);
+  workflows::VavCalibrationActionCubit::Services services;
+  services.communicationState = keep(std::make_shared<HeldCommunication>());
+  services.logSearch = keep(std::make_shared<cloud::OfflineLogSearchEventsService>());
+  auto cubit = std::make_shared<workflows::VavCalibrationActionCubit>(access, services);
+  auto connector = keep(stand_ins::unopenedConnector("Halvex YKN (COM3)"));
+  const workflows::VavCalibrationConnection connection{
+      connector, model.device, nullptr, model.configuration,
+      buildProfileUiModel(model, model.configuration, scripts(), englishNumbers())};
+  workflows::VavCalibrationActionState s;
+  if (is(state, "settings") || is(state, "pressure too low")) s = {Kind::settings, connection, std::nullopt, Kind::connecting};
+  if (is(state, "calibrating")) s = {Kind::ongoing, connection, std::nullopt, Kind::connecting};
+  if (is(state, "finished")) s = {Kind::finished, connection, std::nullopt, Kind::connecting};
+  if (is(state, "paused")) s.kind = Kind::pause;
+  if (is(state, "error")) {
+    s.kind = Kind::error;
+    s.error = DeviceCommunicationError::of(workflows::PressureTooLowException());
+    s.failedIn = Kind::ongoing;
+  }
+  cubit->emitState(s);
+  // No gateway here: the connection flow shows its connected content at once.
+  auto flow = [connector](UsbFlowOptions options) -> QWidget* { return options.connectedViewBuilder(connector); };
+  return frame(new workflows::VavCalibrationActionModal(runnerLook(theme), cubit, [] {}, flow), QSize(900, 950));
+}
 }  // namespace
 
 void addManufacturingEntries(std::vector<GalleryEntry>& entries) {
@@ -459,6 +490,8 @@ void addManufacturingEntries(std::vector<GalleryEntry>& entries) {
                      [](const Theme& theme, const QString& state, QWidget*) { return angleStep(theme, state); }});
   entries.push_back({"AngleCorrectionActionModal", {"no curve", "curve loaded"}, false,
                      [](const Theme& theme, const QString& state, QWidget*) { return angleAction(theme, state); }});
+  entries.push_back({"VavCalibrationActionModal", {"connecting", "settings", "pressure too low", "calibrating", "finished", "paused", "error"},
+                     false, [](const Theme& theme, const QString& state, QWidget*) { return vavAction(theme, state); }});
   entries.push_back({"PrintLabelModal", {"listing printers", "manual", "automatic, printing", "done", "paper out"}, false,
                      [](const Theme& theme, const QString& state, QWidget*) { return printStep(theme, state); }});
 }

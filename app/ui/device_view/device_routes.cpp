@@ -27,6 +27,7 @@
 #include "ui/workflows/disable_nfc/disable_nfc_widget.h"
 #include "ui/workflows/poe/poe_activation_widget.h"
 #include "ui/workflows/reset_restart/reset_restart_device_widget.h"
+#include "ui/workflows/vav_calibration_action/vav_calibration_action.h"
 #include "ui/write_flow/write_flow_view.h"
 
 namespace halvex::ui {
@@ -348,6 +349,10 @@ void registerDeliveredWorkflowViews() {
     if (!r.state.configuredWorkflowName) return nullptr;
     return new workflows::ConfiguredWorkflowWidget(r.look.theme, *r.look.texts, std::make_shared<DeviceCubitViewAccess>(r.device),
                                                    *r.state.configuredWorkflowName, titleOf(r), r.close, logSearch());
+  });
+  registerFeatureWorkflowView(ButtonAction::activeCalibration, [](const FeatureWorkflowRequest& r) -> QWidget* {
+    return workflows::vavCalibrationActionFromLocator(r.look.theme, r.look.texts, std::make_shared<DeviceCubitViewAccess>(r.device),
+                                                      r.device->state().user, r.close);
   });
 }
 

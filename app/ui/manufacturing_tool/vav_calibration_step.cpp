@@ -39,15 +39,85 @@ bool VavCalibrationState::isDone() const {
 bool VavCalibrationState::isCalibrating() const {
   return workflows_with_status::statusOf(workflows, ManufacturingToolWorkflow::vavCalibration) == Status::processing;
 }
-const ActiveVavCalibrationUiModel& VavCalibrationState::uiModel() const {
-  if (!hasUiModel()) throw std::logic_error("ActiveVavCalibrationUiModel is null in VavCalibrationDetailScreenState");
+const ActiveVavCalibrationUiModel& vavUiModelOf(const std::shared_ptr<const ProfileUiModel>& profileUiModel) {
+  if (!profileUiModel || !profileUiModel->activeVavCalibrationUiModel)
+    throw std::logic_error("ActiveVavCalibrationUiModel is null in VavCalibrationDetailScreenState");
   return *profileUiModel->activeVavCalibrationUiModel;
 }
-bool VavCalibrationState::isPressureTooLow() const {
-  if (!hasUiModel()) return false;
-  const auto& m = uiModel();
+bool isVavPressureTooLow(const ActiveVavCalibrationUiModel& m) {
   return vavValueOf(m.actualPressureParameter) < vavValueOf(m.minimalAirVolumeParameter);
 }
+std::vector<DeviceProperty> vavFlowAndPressureProperties(const ActiveVavCalibrationUiModel& ui) {
+  std::vector<DeviceProperty> properties = ui.actualFlowParameter.displayParameter.inputDeviceProperties;
+  for (const auto& p : ui.actualPressureParameter.displayParameter.inputDeviceProperties) properties.push_back(p);
+  return properties;
+}
+std::optional<double> vavStopMotorPosition(const ActiveVavCalibrationUiModel& ui) {
+  const auto& parameter = ui.stopMotorParameter.displayParameter;
+  const auto position = ui.stopMotorParameterValue;
+  if (!parameter.enumValues || position < 0 || position >= static_cast<int64_t>(parameter.enumValues->size()))
+    return std::nullopt;
+  return static_cast<double>(position);
+}
+VavSampling vavSamplingOf(const ActiveVavCalibrationUiModel& ui) {
+  VavSampling sampling;
+  if (ui.measurementsNumberParameter.hasValue()) sampling.count = static_cast<int>(vavValueOf(ui.measurementsNumberParameter));
+  if (ui.measurementsFrequencyParameter.hasValue())
+    sampling.pause = std::chrono::milliseconds(std::max(static_cast<int>(vavValueOf(ui.measurementsFrequencyParameter)), 0));
+  return sampling;
+}
+std::variant<double, std::string> vavEditOf(const ParameterValue& value) {
+  if (const auto* n = std::get_if<double>(&value)) return *n;
+  return textForm(value);
+}
+
+QCoro::Task<VavMeasurements> measureVav(ActiveVavCalibrationUiModel ui, VavMeasurementSteps steps) {
+  using End = VavMeasurements::End;
+  VavMeasurements m;
+  const VavSampling sampling = vavSamplingOf(ui);
+  for (int i = 0; i < sampling.count; ++i) {
+    auto stop = steps.stopMotor();
+    m.failure = co_await std::move(stop);
+    if (steps.gone()) co_return VavMeasurements{End::gone, {}, {}, {}};
+    if (m.failure) break;
+    auto read = steps.read();
+    m.failure = co_await std::move(read);
+    if (steps.gone()) co_return VavMeasurements{End::gone, {}, {}, {}};
+    if (m.failure) break;
+    const auto pressure = steps.pressure();
+    if (!pressure) {
+      m.end = End::pressureTooLow;
+      co_return m;
+    }
+    m.samples.push_back(*pressure);
+    co_await delay(sampling.pause);
+    if (steps.gone()) co_return VavMeasurements{End::gone, {}, {}, {}};
+  }
+  if (!m.failure && ui.calibrationWithCharacteristics && steps.characteristics && steps.connector) {
+    const auto target = usb::BusTarget::of(*steps.connector);
+    auto task = steps.characteristics->getCharacteristic(target.client, target.addressMode);
+    auto read = co_await std::move(task);
+    if (steps.gone()) co_return VavMeasurements{End::gone, {}, {}, {}};
+    if (read.isSuccess()) m.characteristic = *read.successResponse();
+    else m.failure = errorOf(read);
+  }
+  if (m.failure) m.end = End::failed;
+  co_return m;
+}
+
+void submitFailedVavCalibration(const std::shared_ptr<cloud::LogSearchEventsService>& logSearch,
+                                const std::optional<CorrelationId>& correlationId, DeviceMetadataPtr metadata,
+                                const DeviceCommunicationError& failure, std::chrono::system_clock::time_point startedAt,
+                                std::chrono::steady_clock::time_point stopwatch) {
+  if (!logSearch) return;
+  const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopwatch);
+  fireAndForget(logSearch->submitFailedOperation(correlationId, std::move(metadata), failure.pointer(),
+                                                 HalvexDeviceOperation::write, duration, startedAt, std::string(),
+                                                 HalvexDeviceTransferType::wired, std::string("VAV_CALIBRATION")));
+}
+
+const ActiveVavCalibrationUiModel& VavCalibrationState::uiModel() const { return vavUiModelOf(profileUiModel); }
+bool VavCalibrationState::isPressureTooLow() const { return hasUiModel() && isVavPressureTooLow(uiModel()); }
 bool VavCalibrationState::operator==(const VavCalibrationState& o) const {
   return kind == o.kind && workflows == o.workflows && configuration.propertyToValue() == o.configuration.propertyToValue() &&
          profileUiModel == o.profileUiModel && sameError(error, o.error);
@@ -193,9 +263,7 @@ QCoro::Task<void> VavCalibrationCubit::observe() {
 
 QCoro::Task<std::optional<DeviceCommunicationError>> VavCalibrationCubit::readFlowAndPressure() {
   if (!state().hasUiModel() || !services_) co_return DeviceCommunicationError::of(GeneralDeviceCommunicationException());
-  const auto& ui = state().uiModel();
-  std::vector<DeviceProperty> properties = ui.actualFlowParameter.displayParameter.inputDeviceProperties;
-  for (const auto& p : ui.actualPressureParameter.displayParameter.inputDeviceProperties) properties.push_back(p);
+  const auto properties = vavFlowAndPressureProperties(state().uiModel());
   std::vector<OnAfterCommunicationBehaviorPtr> behaviors{std::make_shared<DisconnectAfterReadBehavior>(connector_)};
   ReadOptions options;
   options.correlationId = state().configuration.correlationId();
@@ -269,11 +337,9 @@ QCoro::Task<VavPropertyResult> VavCalibrationCubit::onPropertyChanged(DisplayPar
 
 QCoro::Task<std::optional<DeviceCommunicationError>> VavCalibrationCubit::stopMotor() {
   const auto& ui = state().uiModel();
-  const auto& parameter = ui.stopMotorParameter.displayParameter;
-  const auto position = ui.stopMotorParameterValue;
-  if (!parameter.enumValues || position < 0 || position >= static_cast<int64_t>(parameter.enumValues->size()))
-    co_return DeviceCommunicationError::of(GeneralDeviceCommunicationException());
-  auto task = onPropertyChanged(parameter, static_cast<double>(position));
+  const auto position = vavStopMotorPosition(ui);
+  if (!position) co_return DeviceCommunicationError::of(GeneralDeviceCommunicationException());
+  auto task = onPropertyChanged(ui.stopMotorParameter.displayParameter, *position);
   auto result = co_await std::move(task);
   if (result.isSuccess()) co_return std::nullopt;
   co_return errorOf(result);
@@ -305,56 +371,38 @@ QCoro::Task<void> VavCalibrationCubit::onCalibrate() {
     co_return;
   }
   const ActiveVavCalibrationUiModel ui = state().uiModel();
-  const double numberValue = vavValueOf(ui.measurementsNumberParameter);
-  const double pauseValue = vavValueOf(ui.measurementsFrequencyParameter);
-  const int n = ui.measurementsNumberParameter.hasValue() ? static_cast<int>(numberValue) : 1;
-  const int t = ui.measurementsFrequencyParameter.hasValue() ? static_cast<int>(pauseValue) : 1;
   const auto startedAt = std::chrono::system_clock::now();
   const auto stopwatch = std::chrono::steady_clock::now();
   if (s_.step.tracker) s_.step.tracker->status = OperationStatus::started;
 
-  std::vector<double> samples;
-  std::optional<DeviceCommunicationError> failure;
-  for (int i = 0; i < n && !failure; ++i) {
-    auto stop = stopMotor();
-    failure = co_await std::move(stop);
-    if (!alive.lock() || isClosed()) co_return;
-    if (failure) break;
-    auto read = readFlowAndPressure();
-    failure = co_await std::move(read);
-    if (!alive.lock() || isClosed()) co_return;
-    if (failure) break;
-    if (state().isPressureTooLow()) {
-      // Not a failure: the rig must deliver more pressure; the step waits for it.
-      setStatus(Status::waiting);
-      startObserving();
-      co_return;
-    }
-    samples.push_back(vavValueOf(state().uiModel().actualPressureParameter));
-    co_await delay(std::chrono::milliseconds(std::max(t, 0)));
-    if (!alive.lock() || isClosed()) co_return;
+  VavMeasurementSteps steps;
+  steps.stopMotor = [this] { return stopMotor(); };
+  steps.read = [this] { return readFlowAndPressure(); };
+  steps.pressure = [this]() -> std::optional<double> {
+    if (state().isPressureTooLow()) return std::nullopt;
+    return vavValueOf(state().uiModel().actualPressureParameter);
+  };
+  steps.gone = [this, alive] { return !alive.lock() || isClosed(); };
+  steps.characteristics = s_.characteristics;
+  steps.connector = connector_;
+  auto measure = measureVav(ui, std::move(steps));
+  auto measured = co_await std::move(measure);
+  if (measured.end == VavMeasurements::End::gone || !alive.lock() || isClosed()) co_return;
+  if (measured.end == VavMeasurements::End::pressureTooLow) {
+    // Not a failure: the rig must deliver more pressure; the step waits for it.
+    setStatus(Status::waiting);
+    startObserving();
+    co_return;
   }
-  std::optional<manufacturing::Characteristic> characteristic;
-  if (!failure && ui.calibrationWithCharacteristics && s_.characteristics) {
-    const auto target = usb::BusTarget::of(*connector_);
-    auto task = s_.characteristics->getCharacteristic(target.client, target.addressMode);
-    auto read = co_await std::move(task);
-    if (!alive.lock() || isClosed()) co_return;
-    if (read.isSuccess()) characteristic = *read.successResponse();
-    else failure = errorOf(read);
-  }
-  if (failure) {
-    const auto duration =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopwatch);
-    if (s_.step.logSearch)
-      fireAndForget(s_.step.logSearch->submitFailedOperation(state().configuration.correlationId(),
-                                                             model_.device->metadata(), failure->pointer(),
-                                                             HalvexDeviceOperation::write, duration, startedAt, std::string(),
-                                                             HalvexDeviceTransferType::wired, std::string("VAV_CALIBRATION")));
-    handle(*failure);
+  if (measured.failure) {
+    submitFailedVavCalibration(s_.step.logSearch, state().configuration.correlationId(), model_.device->metadata(),
+                               *measured.failure, startedAt, stopwatch);
+    handle(*measured.failure);
     if (s_.step.communication() == CommunicationState::allowed) startObserving();
     co_return;
   }
+  const auto& samples = measured.samples;
+  const auto& characteristic = measured.characteristic;
   // Nothing but a number is ever written: no samples or a gain of 0 refuse the calibration.
   const auto result = manufacturing::CalculateDpAtVnomUseCase(samples, vavValueOf(ui.volumeNominalParameter),
                                                               vavValueOf(ui.volumeReferenceParameter), characteristic)
@@ -392,18 +440,26 @@ void VavCalibrationCubit::onCommunication(CommunicationState c) {
 QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const VavCalibrationState& state,
                                       const units::UnitSettings& unitSettings, bool showProgress,
                                       std::function<void(const DisplayParameter&, const ParameterValue&)> onChange) {
+  return makeVavCalibrationDetailView(look, VavDetailContent{state.profileUiModel, state.isCalibrating(), state.isDone()},
+                                      unitSettings, showProgress, std::move(onChange));
+}
+
+QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const VavDetailContent& content,
+                                      const units::UnitSettings& unitSettings, bool showProgress,
+                                      std::function<void(const DisplayParameter&, const ParameterValue&)> onChange) {
+  const bool hasUiModel = content.profileUiModel && content.profileUiModel->activeVavCalibrationUiModel.has_value();
   const auto& t = look.t();
   auto* view = new QWidget;
   view->setObjectName("vavCalibrationDetailView");
   auto* column = new QVBoxLayout(view);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(16);
-  if (state.hasUiModel()) {
-    const auto& ui = state.uiModel();
+  if (hasUiModel) {
+    const auto& ui = vavUiModelOf(content.profileUiModel);
     std::vector<SectionUiModel> sections;
     for (auto section : ui.sections) {
       if (section.parameters.empty()) continue;
-      if (!state.isDone())
+      if (!content.done)
         for (auto& p : section.parameters)
           if (p.displayTitle == ui.deltaPressureAtVolumeNominalParameter.displayTitle) p.value = std::string("--");
       sections.push_back(std::move(section));
@@ -412,22 +468,22 @@ QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const
       workflows::SectionListRequest request;
       request.sections = std::move(sections);
       request.unitSettings = unitSettings;
-      request.editable = !state.isCalibrating() && !state.isDone();
+      request.editable = !content.calibrating && !content.done;
       request.onValueChanged = std::move(onChange);
       column->addWidget(workflows::sectionListFactory()(look.theme, t, std::move(request)));
     }
   }
-  if (showProgress && state.isDone()) {
+  if (showProgress && content.done) {
     auto* row = new QHBoxLayout;
     row->addWidget(new AssetPicture("checkmark.svg", QSize(32, 32)));
     row->addWidget(new StyledText(qtext(t.calibrationSuccessful()), look.theme.textTheme.bodyLarge), 1);
     column->addLayout(row);
-  } else if (showProgress && state.isCalibrating()) {
+  } else if (showProgress && content.calibrating) {
     auto* row = new QHBoxLayout;
     row->addWidget(new HalvexSpinner(look.theme));
     row->addWidget(new StyledText(qtext(t.calibrationOngoing()) + "...", look.theme.textTheme.bodyLarge), 1);
     column->addLayout(row);
-  } else if (state.isPressureTooLow()) {
+  } else if (hasUiModel && isVavPressureTooLow(vavUiModelOf(content.profileUiModel))) {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
     row->addWidget(new HalvexIcon(*HalvexIcons::iconDataFromValue("attention"), 24, SemanticColors::light().warning.value));
@@ -487,10 +543,7 @@ void VavCalibrationModal::render(const VavCalibrationState& state) {
       if (!automatic) {
         detail_ = makeVavCalibrationDetailView(look_, state, unitSettings_, false,
                                                [cubit](const DisplayParameter& parameter, const ParameterValue& value) {
-                                                 std::variant<double, std::string> v;
-                                                 if (const auto* n = std::get_if<double>(&value)) v = *n;
-                                                 else v = textForm(value);
-                                                 fireAndForget(cubit->onPropertyChanged(parameter, v));
+                                                 fireAndForget(cubit->onPropertyChanged(parameter, vavEditOf(value)));
                                                });
         options.footerButtons = workflowStepButtons(look_, state.workflows, ManufacturingToolWorkflow::vavCalibration, onClose,
                                                     calibrate, qtext(t.start()), callbacks_.onContinue, state.isPressureTooLow());

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "device_communication/connectivity/usb/bus_line/characteristic_repository.h"
+#include "domain/manufacturing_tool/vav_calibration.h"
 #include "ui/manufacturing_tool/manufacturing_runner_views.h"
 #include "ui/manufacturing_tool/pre_commissioning_cubit.h"
 
@@ -35,6 +36,49 @@ struct VavCalibrationState {
 
 // A parameter model's value as a number; 0 without one.
 double vavValueOf(const DisplayParameterUiModel& model);
+
+// What a calibration and its observation share, wherever they run.
+// The model of a profile model; a programming error (std::logic_error) when it has none.
+const ActiveVavCalibrationUiModel& vavUiModelOf(const std::shared_ptr<const ProfileUiModel>& profileUiModel);
+// The observed pressure is below the minimal air volume.
+bool isVavPressureTooLow(const ActiveVavCalibrationUiModel& model);
+// The data points of the actual flow and the actual pressure.
+std::vector<DeviceProperty> vavFlowAndPressureProperties(const ActiveVavCalibrationUiModel& model);
+// The stop-motor option's position; none when the parameter has no option there.
+std::optional<double> vavStopMotorPosition(const ActiveVavCalibrationUiModel& model);
+// The number of samples (1 without a value) and the pause after each (ms, 1 without a value).
+struct VavSampling {
+  int count = 1;
+  std::chrono::milliseconds pause{1};
+};
+VavSampling vavSamplingOf(const ActiveVavCalibrationUiModel& model);
+// An edit from the detail view as the value-editing rules take it.
+std::variant<double, std::string> vavEditOf(const ParameterValue& value);
+
+// One calibration's measurements: for each sample stop the motor, read flow and pressure and keep
+// the pressure (none: too low, which ends the sampling), then pause; afterwards the device's
+// characteristic when the calibration uses one. The first failure ends them.
+struct VavMeasurementSteps {
+  std::function<QCoro::Task<std::optional<DeviceCommunicationError>>()> stopMotor;
+  std::function<QCoro::Task<std::optional<DeviceCommunicationError>>()> read;
+  std::function<std::optional<double>()> pressure;
+  std::function<bool()> gone;  // the owner closed while a step ran: nothing more is touched
+  std::shared_ptr<usb::CharacteristicRepository> characteristics;
+  std::shared_ptr<usb::UsbDeviceConnector> connector;
+};
+struct VavMeasurements {
+  enum class End { measured, failed, pressureTooLow, gone };
+  End end = End::measured;
+  std::vector<double> samples;
+  std::optional<manufacturing::Characteristic> characteristic;
+  std::optional<DeviceCommunicationError> failure;
+};
+QCoro::Task<VavMeasurements> measureVav(ActiveVavCalibrationUiModel ui, VavMeasurementSteps steps);
+// Files a failed calibration with the log search (when there is one).
+void submitFailedVavCalibration(const std::shared_ptr<cloud::LogSearchEventsService>& logSearch,
+                                const std::optional<CorrelationId>& correlationId, DeviceMetadataPtr metadata,
+                                const DeviceCommunicationError& failure, std::chrono::system_clock::time_point startedAt,
+                                std::chrono::steady_clock::time_point stopwatch);
 
 using VavPropertyResult = Result<std::optional<PropertyToValueMap>, DeviceCommunicationError>;
 
@@ -93,7 +137,16 @@ private:
   bool writing_ = false;
 };
 
+// What the detail view shows: the profile model, and whether the calibration runs or is done.
+struct VavDetailContent {
+  std::shared_ptr<const ProfileUiModel> profileUiModel;
+  bool calibrating = false;
+  bool done = false;
+};
 // The calibration's sections (the result shows "--" until done) and its status.
+QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const VavDetailContent& content,
+                                      const units::UnitSettings& unitSettings, bool showProgress,
+                                      std::function<void(const DisplayParameter&, const ParameterValue&)> onChange);
 QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const VavCalibrationState& state,
                                       const units::UnitSettings& unitSettings, bool showProgress,
                                       std::function<void(const DisplayParameter&, const ParameterValue&)> onChange);
