@@ -65,9 +65,7 @@ void PreCommissioningModal::render(const PreCommissioningState& state) {
   const bool automatic = state.fileSetup.proceedAutomatically;
   auto cubit = cubit_;
   auto onClose = callbacks_.onClose;
-  const std::string context = state.kind == Kind::paused  ? "WRITE_PAUSED"
-                              : state.kind == Kind::error ? "WRITE_ERROR"
-                                                          : "DETAIL_SCREEN";
+  const std::string context = closeContextOf(state.kind);
   auto close = [onClose, context] {
     if (onClose) onClose(context);
   };
@@ -102,8 +100,7 @@ void PreCommissioningModal::render(const PreCommissioningState& state) {
   options.minHeight = height;
   options.maxHeight = height;
   showFrame(std::move(options));
-  if (state.isDone() && !wasDone_) {
-    wasDone_ = true;
+  if (becameDone(state.isDone())) {
     if (callbacks_.onDone) callbacks_.onDone(state.model, state.model.configuration, state.workflows);
   }
 }
