@@ -44,6 +44,14 @@ Glyph workflowIcon(ManufacturingToolWorkflow workflow) {
   return *HalvexIcons::iconDataFromValue(name);
 }
 
+QWidget* workflowIconOf(const Theme& theme, ManufacturingToolWorkflow workflow, double size, bool takesPart) {
+  return new HalvexIcon(workflowIcon(workflow), size, takesPart ? theme.iconColor : theme.disabledColor);
+}
+
+QWidget* doneCheckMark(const Theme& theme) {
+  return new HalvexIcon(*HalvexIcons::iconDataFromValue("check"), 24, theme.semanticColors().success.value);
+}
+
 QWidget* thinDivider(QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setFixedHeight(1);

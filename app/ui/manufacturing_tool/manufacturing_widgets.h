@@ -30,6 +30,12 @@ ui_library::ToastContent toastContent(QString title, QString content, std::funct
 
 // Each workflow's own icon in the theme's icon set.
 ui_library::Glyph workflowIcon(manufacturing::ManufacturingToolWorkflow workflow);
+// A workflow's icon in the step lists: the theme's icon colour when the workflow takes part, its
+// disabled colour otherwise.
+QWidget* workflowIconOf(const ui_library::Theme& theme, manufacturing::ManufacturingToolWorkflow workflow, double size,
+                        bool takesPart);
+// The check mark of a finished workflow or device, in the theme's success colour.
+QWidget* doneCheckMark(const ui_library::Theme& theme);
 
 // A thin horizontal rule between the rows of a card.
 QWidget* thinDivider(QWidget* parent = nullptr);

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 
+#include <set>
+
 #include "halvex_ui_library/file_picker/file_drop_zone.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/overlays/toast.h"
 #include "halvex_ui_library/table/halvex_table.h"
 #include "l10n/app_localizations_delegate.h"
@@ -12,6 +15,7 @@
 #include "ui/common/common_widgets.h"
 #include "ui/manufacturing_tool/file_setup_modal.h"
 #include "ui_gallery/manufacturing_stand_ins.h"
+#include "ui/manufacturing_tool/manufacturing_runner_views.h"
 #include "ui/manufacturing_tool/manufacturing_tool_screen.h"
 #include "ui/manufacturing_tool/print_label_configuration_file_invalid_dialog.h"
 
@@ -60,12 +64,12 @@ struct ScreenHarness {
   ManufacturingToolScreen* screen = nullptr;
   int runners = 0;
 
-  explicit ScreenHarness(QSize size) {
+  explicit ScreenHarness(QSize size, ui_library::Theme theme = ui_library::Theme::light()) {
     files->files["/run/production.txt"] = kProduction;
     cubit = std::make_shared<ManufacturingToolCubit>(
         files, std::make_shared<manufacturing::ProductionFileParser>(std::make_shared<AcceptingRows>()), nullptr);
     ManufacturingToolScreenDependencies d{
-        .theme = ui_library::Theme::light(),
+        .theme = std::move(theme),
         .texts = english(),
         .cubit = cubit,
         .windowManager = windows,
@@ -185,6 +189,54 @@ TEST(FileSetupModal, NoWorkflowAndARefusedLabelConfigurationAreShown) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->rowTexts().size(), 2);
   EXPECT_TRUE(shownTexts(modal).contains("Invalid file - select"));
+}
+
+// The workflow lists paint with the theme they are given: its icon colour for a workflow that
+// takes part, its disabled colour for one that does not, its success colour for a check mark.
+const QColor kIconColour("#123456"), kDisabledColour("#A1B2C3"), kSuccessColour("#00AA11");
+
+ui_library::Theme markedTheme() {
+  auto theme = ui_library::Theme::light();
+  theme.iconColor = kIconColour;
+  theme.disabledColor = kDisabledColour;
+  auto semantic = theme.extension<ui_library::SemanticColorsExtension>();
+  semantic.success.value = kSuccessColour;
+  theme.install(semantic);
+  return theme;
+}
+
+std::set<QRgb> iconColours(const QWidget* root) {
+  std::set<QRgb> colours;
+  for (auto* icon : root->findChildren<ui_library::HalvexIcon*>())
+    if (icon->color()) colours.insert(icon->color()->rgba());
+  return colours;
+}
+
+TEST(ManufacturingWorkflowLists, TheRunnersStepListTakesItsColoursFromTheTheme) {
+  using St = ManufacturingToolWorkflowStatus;
+  ManufacturingRunnerLook look;
+  look.theme = markedTheme();
+  look.texts = english();
+  const WorkflowsWithStatus list{{ManufacturingToolWorkflow::preCommissioning, St::done, false},
+                                 {ManufacturingToolWorkflow::vavCalibration, St::waiting, true},
+                                 {ManufacturingToolWorkflow::printLabel, St::todo, false}};
+  ManufacturingWorkflowsMasterView view(look, {}, list, false);
+  ASSERT_EQ(view.rows().size(), 3u);
+  EXPECT_EQ(iconColours(view.rows()[0]), std::set<QRgb>{kSuccessColour.rgba()}) << "done";
+  EXPECT_EQ(iconColours(view.rows()[1]), std::set<QRgb>{kIconColour.rgba()}) << "waiting";
+  EXPECT_EQ(iconColours(view.rows()[2]), std::set<QRgb>{kDisabledColour.rgba()}) << "to do";
+}
+
+TEST(ManufacturingWorkflowLists, TheDeviceTableTakesItsColoursFromTheTheme) {
+  ScreenHarness h({1400, 900}, markedTheme());
+  auto file = h.production();
+  auto entries = file.entries();
+  entries[0] = entries[0].withSerialNumber("1234-5678-001-001");
+  h.cubit->onFileSetupChanged(FileSetup::of(file.copyWith(entries)));
+  test::drainEvents();
+  ASSERT_NE(h.screen->deviceTable(), nullptr);
+  EXPECT_EQ(iconColours(h.screen->deviceTable()),
+            (std::set<QRgb>{kIconColour.rgba(), kDisabledColour.rgba(), kSuccessColour.rgba()}));
 }
 
 }  // namespace
