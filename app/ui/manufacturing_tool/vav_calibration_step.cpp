@@ -19,7 +19,6 @@
 #include "shared/async/tasks.h"
 #include "ui/manufacturing_tool/manufacturing_widgets.h"
 #include "ui/usb/connect_widgets.h"
-#include "ui/workflows/frame/workflow_section_list.h"
 
 namespace halvex::ui {
 
@@ -370,8 +369,9 @@ void VavCalibrationCubit::onCommunication(CommunicationState c) {
   if (state().kind == Kind::masterDetail && !state().isDone()) startObserving();
 }
 
+// The profile model's values are already in the user's units.
 QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const VavCalibrationState& state,
-                                      const units::UnitSettings& unitSettings, bool showProgress,
+                                      const units::UnitSettings& /*unitSettings*/, bool showProgress,
                                       std::function<void(const DisplayParameter&, const ParameterValue&)> onChange) {
   const auto& t = look.t();
   auto* view = new QWidget;
@@ -389,14 +389,9 @@ QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const
           if (p.displayTitle == ui.deltaPressureAtVolumeNominalParameter.displayTitle) p.value = std::string("--");
       sections.push_back(std::move(section));
     }
-    if (!sections.empty()) {
-      workflows::SectionListRequest request;
-      request.sections = std::move(sections);
-      request.unitSettings = unitSettings;
-      request.editable = !state.isCalibrating() && !state.isDone();
-      request.onValueChanged = std::move(onChange);
-      column->addWidget(workflows::sectionListFactory()(look.theme, t, std::move(request)));
-    }
+    const bool editable = !state.isCalibrating() && !state.isDone();
+    if (!sections.empty())
+      column->addWidget(stepSectionCards(look.theme, sections, {}, editable ? std::move(onChange) : nullptr));
   }
   if (showProgress && state.isDone()) {
     auto* row = new QHBoxLayout;

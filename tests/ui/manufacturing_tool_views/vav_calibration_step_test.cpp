@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "support/event_loop.h"
 #include "ui/manufacturing_tool/manufacturing_read_step.h"
@@ -88,9 +89,10 @@ const std::string kVavThenLabels =
     "ID\tCOMMENT\tHALVEXSTRING\n"
     "1\tOffice 1\tVAVC24-MOD\n";
 
-// The operator starts the calibration: each sample follows the stop-motor write, the result
-// (flows 200 and 50, 100 Pa at the reference flow: (200 / (50 / 10))^2 = 1600 Pa) goes into the
-// device, and the footer offers Continue since labels follow.
+// The operator sets the reference flow and starts the calibration: each sample follows the
+// stop-motor write, the result (flows 200 and 100, 100 Pa at the reference flow:
+// (200 / (100 / 10))^2 = 400 Pa) goes into the device, and the footer offers Continue since labels
+// follow.
 TEST_F(VavCalibrationStepTest, AManualCalibrationWritesTheDifferentialPressureAtNominalFlow) {
   rig.addVav(kPp, 51, 100, 20);
   auto* step = openStep(kVavThenLabels, false);
@@ -100,6 +102,16 @@ TEST_F(VavCalibrationStepTest, AManualCalibrationWritesTheDifferentialPressureAt
   EXPECT_EQ(step->title(), "Active VAV calibration");
   ASSERT_NE(step->detailView(), nullptr) << "a manual run shows the parameters";
   EXPECT_EQ(step->detailView()->findChild<QWidget*>("pressureTooLowCard"), nullptr);
+  // The operator changes the reference flow in its field, which shows the unit after the value.
+  ui_library::TextInputField* reference = nullptr;
+  for (auto* field : step->detailView()->findChildren<ui_library::TextInputField*>())
+    if (field->labelText() == "Reference volume flow") reference = field;
+  ASSERT_NE(reference, nullptr);
+  EXPECT_TRUE(reference->text().startsWith("50 ")) << reference->text().toStdString();
+  reference->lineEdit()->setText("100 " + reference->text().section(' ', 1));
+  QTest::keyClick(reference->lineEdit(), Qt::Key_Return);
+  ASSERT_TRUE(processEventsUntil([&] { return rig.poolBytes(kPp, "VolumeFlowReference") == bytesOf("VolumeFlowReference", 1000); },
+                                 10s));
   auto* start = shownButton(step, "Start");
   ASSERT_NE(start, nullptr);
   EXPECT_FALSE(start->isButtonDisabled());
@@ -109,7 +121,7 @@ TEST_F(VavCalibrationStepTest, AManualCalibrationWritesTheDifferentialPressureAt
   ASSERT_TRUE(processEventsUntil([&] { return settled(step, Status::done) || step->cubit().state().kind != Kind::masterDetail; },
                                  30s));
   ASSERT_TRUE(settled(step, Status::done)) << static_cast<int>(step->cubit().state().kind);
-  EXPECT_EQ(rig.poolBytes(kPp, "DeltaPressureNominal"), bytesOf("DeltaPressureNominal", 16000));
+  EXPECT_EQ(rig.poolBytes(kPp, "DeltaPressureNominal"), bytesOf("DeltaPressureNominal", 4000));
   EXPECT_EQ(rig.poolBytes(kPp, "MotorMode"), bytesOf("MotorMode", 1)) << "the motor is stopped for the samples";
   EXPECT_TRUE(step->isCloseEnabled());
   EXPECT_NE(shownButton(step, "Continue"), nullptr) << "the labels come next";
