@@ -5,6 +5,7 @@
 #include <set>
 
 #include "halvex_ui_library/file_picker/file_drop_zone.h"
+#include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/overlays/toast.h"
@@ -17,6 +18,7 @@
 #include "ui_gallery/manufacturing_stand_ins.h"
 #include "ui/manufacturing_tool/manufacturing_runner_views.h"
 #include "ui/manufacturing_tool/manufacturing_tool_screen.h"
+#include "ui/manufacturing_tool/manufacturing_widgets.h"
 #include "ui/manufacturing_tool/print_label_configuration_file_invalid_dialog.h"
 
 namespace halvex::ui {
@@ -237,6 +239,47 @@ TEST(ManufacturingWorkflowLists, TheDeviceTableTakesItsColoursFromTheTheme) {
   ASSERT_NE(h.screen->deviceTable(), nullptr);
   EXPECT_EQ(iconColours(h.screen->deviceTable()),
             (std::set<QRgb>{kIconColour.rgba(), kDisabledColour.rgba(), kSuccessColour.rgba()}));
+}
+
+DisplayParameterUiModel flow(const std::string& name, double value, bool visible = true) {
+  DisplayParameterUiModel p;
+  p.displayParameter.name = name;
+  p.displayTitle = TranslatedString::simple(name);
+  p.value = value;
+  p.editable = true;
+  p.isVisible = visible;
+  p.displayUnit = TranslatedString::simple("m3/h");
+  return p;
+}
+
+// A step's sections: hidden parameters and empty sections leave nothing, values that differ from
+// the read ones are marked, and without a change callback nothing can be edited.
+TEST(StepSectionCards, ShowVisibleParametersMarkChangesAndAreReadOnlyWithoutACallback) {
+  const std::vector<SectionUiModel> sections{
+      {TranslatedString::simple("Flows"), {flow("Nominal", 200), flow("Reference", 100), flow("Hidden", 1, false)}},
+      {TranslatedString::simple("Empty"), {flow("AlsoHidden", 1, false)}}};
+  const std::vector<DisplayParameterUiModel> read{flow("Nominal", 200), flow("Reference", 50)};
+  std::unique_ptr<QWidget> readOnly(stepSectionCards(ui_library::Theme::light(), sections, read, nullptr));
+  const QStringList texts = shownTexts(readOnly.get());
+  EXPECT_TRUE(texts.contains("Flows"));
+  EXPECT_FALSE(texts.contains("Empty"));
+  EXPECT_FALSE(texts.contains("Hidden"));
+  EXPECT_TRUE(texts.contains("200 m3/h"));
+  EXPECT_TRUE(texts.contains("100 m3/h *")) << texts.join('|').toStdString();
+  EXPECT_TRUE(readOnly->findChildren<ui_library::TextInputField*>().isEmpty());
+
+  std::vector<std::pair<std::string, double>> changes;
+  std::unique_ptr<QWidget> editable(
+      stepSectionCards(ui_library::Theme::light(), sections, read, [&](const DisplayParameter& p, const ParameterValue& v) {
+        if (const auto* number = std::get_if<double>(&v)) changes.emplace_back(p.name, *number);
+      }));
+  const auto fields = editable->findChildren<ui_library::TextInputField*>();
+  ASSERT_EQ(fields.size(), 2);
+  for (const char* typed : {"250 m3/h", "no number"}) {
+    fields[0]->lineEdit()->setText(typed);
+    emit fields[0]->lineEdit()->returnPressed();
+  }
+  EXPECT_EQ(changes, (std::vector<std::pair<std::string, double>>{{"Nominal", 250}}));
 }
 
 }  // namespace
