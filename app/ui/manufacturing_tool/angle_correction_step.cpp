@@ -38,21 +38,15 @@ bool AngleCorrectionState::isWriting() const {
 AngleCorrectionCubit::AngleCorrectionCubit(ManufacturingStepServices services,
                                            std::shared_ptr<usb::UsbDeviceConnector> connector, HalvexDevicePtr device,
                                            DeviceConfiguration configuration, FileSetup setup, WorkflowsWithStatus workflows)
-    : SafeCubit(AngleCorrectionState{Kind::masterDetail, std::move(workflows), std::nullopt}), s_(std::move(services)),
-      connector_(std::move(connector)), device_(std::move(device)), configuration_(std::move(configuration)),
-      setup_(std::move(setup)) {
-  if (s_.communicationState)
-    communication_ = s_.communicationState->communicationStateStream().listen(
-        [this](CommunicationState c) { onCommunication(c); });
+    : ManufacturingWorkflowStepCubit(AngleCorrectionState{Kind::masterDetail, std::move(workflows), std::nullopt},
+                                     ManufacturingToolWorkflow::angleCorrection),
+      s_(std::move(services)), connector_(std::move(connector)), device_(std::move(device)),
+      configuration_(std::move(configuration)), setup_(std::move(setup)) {
+  listenToCommunication(s_.communicationState, [this](CommunicationState c) { onCommunication(c); });
 }
 
 void AngleCorrectionCubit::start() {
   if (setup_.proceedAutomatically) fireAndForget(onWrite());
-}
-
-void AngleCorrectionCubit::close() {
-  communication_.cancel();
-  SafeCubit::close();
 }
 
 void AngleCorrectionCubit::onCommunication(CommunicationState c) {
@@ -68,25 +62,22 @@ QCoro::Task<void> AngleCorrectionCubit::onWrite() {
   if (writing_ || state().isDone()) co_return;
   const auto communication = s_.communication();
   if (communication == CommunicationState::blocked) {
-    emitState({Kind::paused, state().workflows, std::nullopt});
+    pause();
     co_return;
   }
-  const bool first = !state().workflows.empty() && state().workflows.front().workflow == ManufacturingToolWorkflow::angleCorrection;
-  if (communication == CommunicationState::blockedAfterCompletion && !first) {
+  if (communication == CommunicationState::blockedAfterCompletion && !isFirstWorkflow()) {
     writePending_ = true;
     co_return;
   }
   // Once a write runs, a later "allowed" must not write the curve again.
   writePending_ = false;
   if (!setup_.angleCorrectionCurveFile) {
-    emitState({Kind::error, state().workflows, DeviceCommunicationError::of(GeneralDeviceCommunicationException())});
+    pauseOrFail(DeviceCommunicationError::of(GeneralDeviceCommunicationException()));
     co_return;
   }
   writing_ = true;
   if (s_.tracker) s_.tracker->status = OperationStatus::started;
-  auto processing =
-      workflows_with_status::withStatus(state().workflows, ManufacturingToolWorkflow::angleCorrection, Status::processing);
-  emitState({Kind::masterDetail, processing, std::nullopt});
+  setStatus(Status::processing);
   const auto startedAt = std::chrono::system_clock::now();
   const auto stopwatch = std::chrono::steady_clock::now();
   auto task = s_.angleCorrection->write(setup_.angleCorrectionCurveFile->curve, usb::BusTarget::of(*connector_));
@@ -101,9 +92,7 @@ QCoro::Task<void> AngleCorrectionCubit::onWrite() {
       fireAndForget(s_.logSearch->submitSuccessfulOperation(std::string("ANGLE_CORRECTION"), configuration_.correlationId(),
                                                             metadata, HalvexDeviceOperation::write, duration, startedAt,
                                                             HalvexDeviceTransferType::wired));
-    emitState({Kind::masterDetail,
-               workflows_with_status::withStatus(state().workflows, ManufacturingToolWorkflow::angleCorrection, Status::done),
-               std::nullopt});
+    setStatus(Status::done);
     co_return;
   }
   const DeviceCommunicationError error = errorOf(written);
@@ -111,7 +100,7 @@ QCoro::Task<void> AngleCorrectionCubit::onWrite() {
     fireAndForget(s_.logSearch->submitFailedOperation(configuration_.correlationId(), metadata, error.pointer(),
                                                       HalvexDeviceOperation::write, duration, startedAt, std::string(),
                                                       HalvexDeviceTransferType::wired, std::string("ANGLE_CORRECTION")));
-  emitState(pausedOrFailed(state(), error));
+  pauseOrFail(error);
 }
 
 bool AngleCorrectionDetailViewState::operator==(const AngleCorrectionDetailViewState& o) const {
@@ -252,7 +241,7 @@ void AngleCorrectionDetailView::render(const AngleCorrectionDetailViewState& sta
   ListItemOptions row;
   row.title = qtext(t.angleCorrectionCurveFile());
   row.trailingText = fileText_;
-  row.trailingTextStyle = look_.theme.textTheme.bodyMedium.withColor(invalid ? SemanticColors::light().error.value
+  row.trailingTextStyle = look_.theme.textTheme.bodyMedium.withColor(invalid ? look_.theme.semanticColors().error.value
                                                                                : palette::grey);
   row.trailingIcon = trailing;
   row.position = ListItemPosition::standalone;
@@ -309,9 +298,7 @@ void AngleCorrectionModal::render(const AngleCorrectionState& state) {
   const bool automatic = setup.proceedAutomatically;
   auto cubit = cubit_;
   auto onClose = callbacks_.onClose;
-  const std::string context = state.kind == Kind::paused  ? "WRITE_PAUSED"
-                              : state.kind == Kind::error ? "WRITE_ERROR"
-                                                          : "DETAIL_SCREEN";
+  const std::string context = closeContextOf(state.kind);
   auto write = [cubit] { fireAndForget(cubit->onWrite()); };
   ModalOptions options;
   options.title = qtext(t.angleCorrection());
@@ -355,8 +342,7 @@ void AngleCorrectionModal::render(const AngleCorrectionState& state) {
   options.minHeight = height;
   options.maxHeight = height;
   showFrame(std::move(options));
-  if (state.isDone() && !wasDone_) {
-    wasDone_ = true;
+  if (becameDone(state.isDone())) {
     if (callbacks_.onDone) callbacks_.onDone(state.workflows);
   }
 }

@@ -27,7 +27,7 @@ struct AngleCorrectionState {
 };
 
 // Writes the run's curve into the connected device, at once in an automatic run.
-class AngleCorrectionCubit final : public SafeCubit<AngleCorrectionState> {
+class AngleCorrectionCubit final : public ManufacturingWorkflowStepCubit<AngleCorrectionState> {
 public:
   AngleCorrectionCubit(ManufacturingStepServices services, std::shared_ptr<usb::UsbDeviceConnector> connector,
                        HalvexDevicePtr device, DeviceConfiguration configuration, FileSetup setup,
@@ -38,7 +38,6 @@ public:
   // The curve file the runner last handed over is the one written.
   void onFileSetupChanged(FileSetup setup) { setup_ = std::move(setup); }
   const FileSetup& fileSetup() const { return setup_; }
-  void close() override;
 
 private:
   void onCommunication(CommunicationState state);
@@ -48,7 +47,6 @@ private:
   HalvexDevicePtr device_;
   DeviceConfiguration configuration_;
   FileSetup setup_;
-  Subscription communication_;
   bool writePending_ = false;
   bool writing_ = false;
 };
@@ -127,7 +125,6 @@ private:
   Callbacks callbacks_;
   Subscription subscription_;
   AngleCorrectionDetailView* detail_ = nullptr;
-  bool wasDone_ = false;
 };
 
 }  // namespace halvex::ui

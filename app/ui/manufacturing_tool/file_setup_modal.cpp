@@ -208,7 +208,7 @@ QWidget* FileSetupModal::buildBody() {
     auto* row = new QWidget;
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(16, 8, 16, 8);
-    l->addWidget(new HalvexIcon(workflowIcon(w), 36, s.workflowsEditable ? palette::black : palette::grey));
+    l->addWidget(workflowIconOf(theme_, w, 36, s.workflowsEditable));
     l->addWidget(new StyledText(qtext(manufacturing::getName(w, t)), theme_.textTheme.bodyMedium, 1), 1);
     std::function<void(bool)> change;
     if (s.workflowsEditable) change = [cubit = cubit_, onChecked](bool on) { ((*cubit).*onChecked)(on); };

@@ -109,7 +109,7 @@ ManufacturingDeviceCard::ManufacturingDeviceCard(const ManufacturingRunnerLook& 
     picture->setGeometry(20, 0, 200, 200);
   } else {
     // The generic device: the bus device glyph in grey.
-    auto* generic = new HalvexIcon(*HalvexIcons::iconDataFromValue("qvDevice"), 160, palette::lightGrey, stack);
+    auto* generic = new HalvexIcon(*HalvexIcons::iconDataFromValue("qvDevice"), 160, theme.disabledColor, stack);
     generic->setGeometry(38, 18, 164, 164);
   }
   if (QWidget* b = badgeWidget(theme, badge_)) {
@@ -152,15 +152,12 @@ ManufacturingWorkflowsMasterView::ManufacturingWorkflowsMasterView(
   for (const auto& w : workflows) {
     QWidget* icon = nullptr;
     switch (w.status) {
-      case Status::todo: icon = new HalvexIcon(workflowIcon(w.workflow), 24, palette::lightGrey); break;
+      case Status::todo: icon = workflowIconOf(theme, w.workflow, 24, false); break;
       case Status::waiting:
-        icon = reading ? static_cast<QWidget*>(new HalvexSpinner(theme))
-                       : new HalvexIcon(workflowIcon(w.workflow), 24, palette::black);
+        icon = reading ? static_cast<QWidget*>(new HalvexSpinner(theme)) : workflowIconOf(theme, w.workflow, 24, true);
         break;
       case Status::processing: icon = new HalvexSpinner(theme); break;
-      case Status::done:
-        icon = new HalvexIcon(*HalvexIcons::iconDataFromValue("check"), 24, SemanticColors::light().success.value);
-        break;
+      case Status::done: icon = doneCheckMark(theme); break;
     }
     ListItemOptions o;
     o.leading = icon;

@@ -102,8 +102,20 @@ public:
 
 protected:
   void showFrame(ModalOptions options);
+  // True once: the first time a rendered state is done, when the step reports its result.
+  bool becameDone(bool done) {
+    if (!done || wasDone_) return false;
+    wasDone_ = true;
+    return true;
+  }
+  // The log-search context of closing a writing step from its state's kind.
+  template <typename Kind>
+  static std::string closeContextOf(Kind kind) {
+    return kind == Kind::paused ? "WRITE_PAUSED" : kind == Kind::error ? "WRITE_ERROR" : "DETAIL_SCREEN";
+  }
 
 private:
+  bool wasDone_ = false;
   ui_library::Theme theme_;
   Modal* modal_ = nullptr;
   std::vector<ui_library::HalvexButton*> buttons_;

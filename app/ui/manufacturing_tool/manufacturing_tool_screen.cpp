@@ -205,8 +205,7 @@ void ManufacturingToolScreen::rebuildDevices() {
   for (const auto& entry : entries) {
     HalvexTableRow r;
     if (anyConfigured && entry.isConfigured()) {
-      auto* check = new HalvexIcon(*HalvexIcons::iconDataFromValue("check"), 24, SemanticColors::light().success.value);
-      r.cells["status"] = check;
+      r.cells["status"] = doneCheckMark(d_.theme);
     }
     r.cells["id"] = cell(qtext(entry.id), 35);
     r.cells["unit"] = cell(qtext(entry.comment), flexible);
@@ -220,7 +219,7 @@ void ManufacturingToolScreen::rebuildDevices() {
     for (auto w : manufacturing::allManufacturingToolWorkflows()) {
       const bool active = std::count(entry.workflows.begin(), entry.workflows.end(), w) &&
                           std::count(chosen.begin(), chosen.end(), w);
-      il->addWidget(new HalvexIcon(workflowIcon(w), 36, active ? palette::black : palette::lightGrey));
+      il->addWidget(workflowIconOf(d_.theme, w, 36, active));
     }
     r.cells["workflows"] = icons;
     data.rows.push_back(std::move(r));

@@ -88,20 +88,11 @@ bool ManufacturingToolReadConfigurationState::operator==(const ManufacturingTool
 ManufacturingToolReadConfigurationCubit::ManufacturingToolReadConfigurationCubit(
     ManufacturingStepServices services, WorkflowsWithStatus workflows, manufacturing::ProductionFile productionFile,
     std::shared_ptr<usb::UsbDeviceConnector> connector)
-    : SafeCubit(ManufacturingToolReadConfigurationState::of(ManufacturingToolReadConfigurationState::Kind::reading,
-                                                            workflows)), s_(std::move(services)),
-      workflows_(std::move(workflows)), productionFile_(std::move(productionFile)), connector_(std::move(connector)) {
-  if (s_.communicationState) {
-    auto tracker = s_.tracker;
-    communication_ = s_.communicationState->communicationStateStream().listen([tracker](CommunicationState c) {
-      if (c == CommunicationState::blocked && tracker) tracker->status = OperationStatus::cancelled;
-    });
-  }
-}
-
-void ManufacturingToolReadConfigurationCubit::close() {
-  communication_.cancel();
-  SafeCubit::close();
+    : ManufacturingStepCubit(ManufacturingToolReadConfigurationState::of(
+          ManufacturingToolReadConfigurationState::Kind::reading, workflows)),
+      s_(std::move(services)), workflows_(std::move(workflows)), productionFile_(std::move(productionFile)),
+      connector_(std::move(connector)) {
+  cancelWhenBlocked(s_.communicationState, s_.tracker);
 }
 
 void ManufacturingToolReadConfigurationCubit::fail(DeviceCommunicationError error, DeviceMetadataPtr metadata,

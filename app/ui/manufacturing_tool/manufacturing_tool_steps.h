@@ -61,6 +61,88 @@ private:
   const DeviceConfiguration& configuration_;
 };
 
+// The failure a result carries, or the general one when it carries none.
+template <typename T>
+DeviceCommunicationError errorOf(const Result<T, DeviceCommunicationError>& result) {
+  if (result.isError() && result.errorResponse()) return *result.errorResponse();
+  return DeviceCommunicationError::of(GeneralDeviceCommunicationException());
+}
+
+// A step's state after a failed bus operation: paused for a cancellation, else in error with it.
+template <typename State>
+State pausedOrFailed(State state, const DeviceCommunicationError& error) {
+  if (error.is<usb::UserCanceledCommunicationException>()) {
+    state.kind = State::Kind::paused;
+    state.error.reset();
+  } else {
+    state.kind = State::Kind::error;
+    state.error = error;
+  }
+  return state;
+}
+
+// What every step's state holder does with the bus: the communication-state subscription that
+// ends with the step, and the pause or error after a failed bus operation.
+template <typename State>
+class ManufacturingStepCubit : public SafeCubit<State> {
+public:
+  void close() override {
+    communication_.cancel();
+    SafeCubit<State>::close();
+  }
+
+protected:
+  using SafeCubit<State>::SafeCubit;
+
+  // Follows the communication state until the step closes; without a repository nothing changes.
+  void listenToCommunication(const std::shared_ptr<CommunicationStateRepository>& repository,
+                             std::function<void(CommunicationState)> onChange) {
+    if (repository) communication_ = repository->communicationStateStream().listen(std::move(onChange));
+  }
+  // A blocked bus cancels the running operation through the shared tracker.
+  void cancelWhenBlocked(const std::shared_ptr<CommunicationStateRepository>& repository,
+                         std::shared_ptr<OperationStatusTracker> tracker) {
+    listenToCommunication(repository, [tracker](CommunicationState c) {
+      if (c == CommunicationState::blocked && tracker) tracker->status = OperationStatus::cancelled;
+    });
+  }
+  void pauseOrFail(const DeviceCommunicationError& error) { this->emitState(pausedOrFailed(this->state(), error)); }
+  // Paused without an error: the bus is held or the operator cancelled.
+  void pause() {
+    State next = this->state();
+    next.kind = State::Kind::paused;
+    next.error.reset();
+    this->emitState(std::move(next));
+  }
+
+private:
+  Subscription communication_;
+};
+
+// A step that runs one workflow of the entry: that workflow's status in the run's list.
+template <typename State>
+class ManufacturingWorkflowStepCubit : public ManufacturingStepCubit<State> {
+protected:
+  ManufacturingWorkflowStepCubit(State initial, ManufacturingToolWorkflow workflow)
+      : ManufacturingStepCubit<State>(std::move(initial)), workflow_(workflow) {}
+
+  // The master-detail state without an error, the step's workflow at `status`.
+  void setStatus(ManufacturingToolWorkflowStatus status) {
+    State next = this->state();
+    next.kind = State::Kind::masterDetail;
+    next.error.reset();
+    next.workflows = workflows_with_status::withStatus(next.workflows, workflow_, status);
+    this->emitState(std::move(next));
+  }
+  bool isFirstWorkflow() const {
+    const auto& list = this->state().workflows;
+    return !list.empty() && list.front().workflow == workflow_;
+  }
+
+private:
+  ManufacturingToolWorkflow workflow_;
+};
+
 struct ManufacturingToolReadConfigurationState {
   enum class Kind { reading, paused, error, successful };
   Kind kind = Kind::reading;
@@ -88,13 +170,12 @@ struct ManufacturingToolReadConfigurationState {
 
 // The read step: connects, refuses a wrong or finished device, reads everything, checks that it
 // can be pre-commissioned and whether it takes angle correction.
-class ManufacturingToolReadConfigurationCubit final : public SafeCubit<ManufacturingToolReadConfigurationState> {
+class ManufacturingToolReadConfigurationCubit final : public ManufacturingStepCubit<ManufacturingToolReadConfigurationState> {
 public:
   ManufacturingToolReadConfigurationCubit(ManufacturingStepServices services, WorkflowsWithStatus workflows,
                                           manufacturing::ProductionFile productionFile,
                                           std::shared_ptr<usb::UsbDeviceConnector> connector);
   QCoro::Task<void> onRead();
-  void close() override;
 
 private:
   void fail(DeviceCommunicationError error, DeviceMetadataPtr metadata,
@@ -104,28 +185,7 @@ private:
   WorkflowsWithStatus workflows_;
   manufacturing::ProductionFile productionFile_;
   std::shared_ptr<usb::UsbDeviceConnector> connector_;
-  Subscription communication_;
 };
-
-// The failure a result carries, or the general one when it carries none.
-template <typename T>
-DeviceCommunicationError errorOf(const Result<T, DeviceCommunicationError>& result) {
-  if (result.isError() && result.errorResponse()) return *result.errorResponse();
-  return DeviceCommunicationError::of(GeneralDeviceCommunicationException());
-}
-
-// A step's state after a failed bus operation: paused for a cancellation, else in error with it.
-template <typename State>
-State pausedOrFailed(State state, const DeviceCommunicationError& error) {
-  if (error.is<usb::UserCanceledCommunicationException>()) {
-    state.kind = State::Kind::paused;
-    state.error.reset();
-  } else {
-    state.kind = State::Kind::error;
-    state.error = error;
-  }
-  return state;
-}
 
 // A service of the locator, or none when it is not registered.
 template <typename T>

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <set>
+
 #include "halvex_ui_library/buttons/secondary_icon_button.h"
 #include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/form/input_formatter.h"
@@ -11,6 +13,7 @@
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/theme/colors.h"
 #include "ui/common/common_widgets.h"
+#include "ui/workflows/mid/workflow_screen_parts.h"
 
 namespace halvex::ui {
 
@@ -42,6 +45,53 @@ Glyph workflowIcon(ManufacturingToolWorkflow workflow) {
     case ManufacturingToolWorkflow::printLabel: name = "printer"; break;
   }
   return *HalvexIcons::iconDataFromValue(name);
+}
+
+QWidget* workflowIconOf(const Theme& theme, ManufacturingToolWorkflow workflow, double size, bool takesPart) {
+  return new HalvexIcon(workflowIcon(workflow), size, takesPart ? theme.iconColor : theme.disabledColor);
+}
+
+QWidget* doneCheckMark(const Theme& theme) {
+  return new HalvexIcon(*HalvexIcons::iconDataFromValue("check"), 24, theme.semanticColors().success.value);
+}
+
+QWidget* stepSectionCards(const Theme& theme, const std::vector<SectionUiModel>& sections,
+                          const std::vector<DisplayParameterUiModel>& reference,
+                          std::function<void(const DisplayParameter&, const ParameterValue&)> onChange) {
+  auto* box = new QWidget;
+  box->setObjectName("stepSectionCards");
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  const SectionUiModel referenceSection{std::nullopt, reference};
+  for (const auto& section : sections) {
+    SectionUiModel shown{section.title, {}};
+    std::set<std::string> numbers;
+    for (const auto& parameter : section.parameters) {
+      if (!parameter.isVisible) continue;
+      if (parameter.kind == WidgetType::number) numbers.insert(parameter.displayParameter.name);
+      shown.parameters.push_back(parameter);
+    }
+    if (shown.parameters.empty()) continue;
+    workflow_parts::SectionCardOptions options;
+    options.reference = &referenceSection;
+    if (onChange)
+      options.onChanged = [onChange, numbers](const DisplayParameter& parameter, const std::string& text) {
+        // A number's field shows its unit after the value.
+        bool isNumber = false;
+        const double number = QString::fromStdString(text).trimmed().section(' ', 0, 0).toDouble(&isNumber);
+        if (numbers.count(parameter.name) && !isNumber) return;  // not a number: nothing to write
+        onChange(parameter, numbers.count(parameter.name) ? ParameterValue(number) : ParameterValue(text));
+      };
+    QWidget* card = workflow_parts::sectionCard(theme, shown, options);
+    // Room between the card's frame and its rows.
+    if (auto* l = card->layout()) {
+      const QMargins m = l->contentsMargins();
+      l->setContentsMargins(m.left() + 16, m.top() + 12, m.right() + 16, m.bottom() + 12);
+    }
+    column->addWidget(card);
+  }
+  return box;
 }
 
 QWidget* thinDivider(QWidget* parent) {

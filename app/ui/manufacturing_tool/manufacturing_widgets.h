@@ -10,6 +10,7 @@
 #include "domain/manufacturing_tool/label_info.h"
 #include "domain/manufacturing_tool/label_layout.h"
 #include "domain/manufacturing_tool/production_file.h"
+#include "domain/profiles/ui_models/ui_models.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
 #include "halvex_ui_library/overlays/toast.h"
@@ -30,6 +31,18 @@ ui_library::ToastContent toastContent(QString title, QString content, std::funct
 
 // Each workflow's own icon in the theme's icon set.
 ui_library::Glyph workflowIcon(manufacturing::ManufacturingToolWorkflow workflow);
+// A workflow's icon in the step lists: the theme's icon colour when the workflow takes part, its
+// disabled colour otherwise.
+QWidget* workflowIconOf(const ui_library::Theme& theme, manufacturing::ManufacturingToolWorkflow workflow, double size,
+                        bool takesPart);
+// The check mark of a finished workflow or device, in the theme's success colour.
+QWidget* doneCheckMark(const ui_library::Theme& theme);
+
+// A step's sections of parameters as the theme's cards, one per section with visible parameters;
+// values that differ from `reference` are marked. Without `onChange` every row is read-only.
+QWidget* stepSectionCards(const ui_library::Theme& theme, const std::vector<SectionUiModel>& sections,
+                          const std::vector<DisplayParameterUiModel>& reference,
+                          std::function<void(const DisplayParameter&, const ParameterValue&)> onChange);
 
 // A thin horizontal rule between the rows of a card.
 QWidget* thinDivider(QWidget* parent = nullptr);

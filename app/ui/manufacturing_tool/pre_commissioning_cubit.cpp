@@ -112,34 +112,21 @@ PreCommissioningCubit::Services withRules(PreCommissioningCubit::Services servic
 PreCommissioningCubit::PreCommissioningCubit(Services services, DataForProfileUiModel model, FileSetup setup,
                                              WorkflowsWithStatus workflows,
                                              std::shared_ptr<usb::UsbDeviceConnector> connector)
-    : SafeCubit(buildState(withRules(services).propertyChanged, services.executor, services.step.rounder, model, setup, std::move(workflows))),
+    : ManufacturingWorkflowStepCubit(buildState(withRules(services).propertyChanged, services.executor, services.step.rounder,
+                                                model, setup, std::move(workflows)),
+                                     ManufacturingToolWorkflow::preCommissioning),
       s_(withRules(std::move(services))), connector_(std::move(connector)) {
-  if (s_.step.communicationState) {
-    auto tracker = s_.step.tracker;
-    communication_ = s_.step.communicationState->communicationStateStream().listen([tracker](CommunicationState c) {
-      if (c == CommunicationState::blocked && tracker) tracker->status = OperationStatus::cancelled;
-    });
-  }
+  cancelWhenBlocked(s_.step.communicationState, s_.step.tracker);
 }
 
 void PreCommissioningCubit::start() {
   if (state().fileSetup.proceedAutomatically) fireAndForget(onWrite());
 }
 
-void PreCommissioningCubit::close() {
-  communication_.cancel();
-  SafeCubit::close();
-}
-
-void PreCommissioningCubit::setStatus(Status status, std::optional<DataForProfileUiModel> model) {
-  auto workflows =
-      workflows_with_status::withStatus(state().workflows, ManufacturingToolWorkflow::preCommissioning, status);
-  emitState(buildState(s_.propertyChanged, s_.executor, s_.step.rounder, model.value_or(state().model), state().fileSetup,
-                       std::move(workflows)));
-}
-
-void PreCommissioningCubit::pauseOrFail(const DeviceCommunicationError& error) {
-  emitState(pausedOrFailed(state(), error));
+void PreCommissioningCubit::rebuildDone(const DataForProfileUiModel& model) {
+  auto workflows = workflows_with_status::withStatus(state().workflows, ManufacturingToolWorkflow::preCommissioning,
+                                                     Status::done);
+  emitState(buildState(s_.propertyChanged, s_.executor, s_.step.rounder, model, state().fileSetup, std::move(workflows)));
 }
 
 bool PreCommissioningCubit::shouldWriteRs485(const DataForProfileUiModel& model) const {
@@ -156,9 +143,7 @@ bool PreCommissioningCubit::shouldWriteRs485(const DataForProfileUiModel& model)
 QCoro::Task<void> PreCommissioningCubit::onWrite() {
   if (writing_) co_return;
   if (s_.step.communication() == CommunicationState::blocked) {
-    PreCommissioningState paused = state();
-    paused.kind = Kind::paused;
-    emitState(std::move(paused));
+    pause();
     co_return;
   }
   writing_ = true;
@@ -217,7 +202,7 @@ QCoro::Task<void> PreCommissioningCubit::onWrite() {
       co_return;
     }
   }
-  setStatus(Status::done, model);
+  rebuildDone(model);
 }
 
 }  // namespace halvex::ui

@@ -74,7 +74,7 @@ struct PreCommissioningState {
 };
 
 // Writes the entry's values, its bus address and its RS-485 module settings into the device.
-class PreCommissioningCubit final : public SafeCubit<PreCommissioningState> {
+class PreCommissioningCubit final : public ManufacturingWorkflowStepCubit<PreCommissioningState> {
 public:
   struct Services {
     ManufacturingStepServices step;
@@ -87,17 +87,14 @@ public:
   // Starts the write at once in an automatic run; call once after the owner is listening.
   void start();
   QCoro::Task<void> onWrite();
-  void close() override;
 
 private:
-  PreCommissioningState build(const DataForProfileUiModel& model, WorkflowsWithStatus workflows) const;
-  void setStatus(ManufacturingToolWorkflowStatus status, std::optional<DataForProfileUiModel> model = std::nullopt);
-  void pauseOrFail(const DeviceCommunicationError& error);
+  // The written model's changes and profile models: what a finished write shows.
+  void rebuildDone(const DataForProfileUiModel& model);
   bool shouldWriteRs485(const DataForProfileUiModel& model) const;
 
   Services s_;
   std::shared_ptr<usb::UsbDeviceConnector> connector_;
-  Subscription communication_;
   bool writing_ = false;
 };
 

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "shared/async/tasks.h"
-#include "ui/workflows/frame/workflow_section_list.h"
+#include "ui/manufacturing_tool/manufacturing_widgets.h"
 
 namespace halvex::ui {
 
@@ -26,14 +26,11 @@ QWidget* makePreCommissioningDetailView(const ManufacturingRunnerLook& look, con
     box->setFixedWidth(340);
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(0, 0, 0, 0);
-    if (sections && !sections->empty()) {
-      workflows::SectionListRequest request;
-      request.sections = *sections;
-      if (state.profileUiModel) request.referenceParameters = state.profileUiModel->displayParameters;
-      request.unitSettings = state.model.unitSettings;
-      request.editable = false;
-      l->addWidget(workflows::sectionListFactory()(look.theme, look.t(), std::move(request)));
-    }
+    if (sections && !sections->empty())
+      l->addWidget(stepSectionCards(look.theme, *sections,
+                                    state.profileUiModel ? state.profileUiModel->displayParameters
+                                                         : std::vector<DisplayParameterUiModel>{},
+                                    nullptr));
     l->addStretch(1);
     return box;
   };
@@ -65,9 +62,7 @@ void PreCommissioningModal::render(const PreCommissioningState& state) {
   const bool automatic = state.fileSetup.proceedAutomatically;
   auto cubit = cubit_;
   auto onClose = callbacks_.onClose;
-  const std::string context = state.kind == Kind::paused  ? "WRITE_PAUSED"
-                              : state.kind == Kind::error ? "WRITE_ERROR"
-                                                          : "DETAIL_SCREEN";
+  const std::string context = closeContextOf(state.kind);
   auto close = [onClose, context] {
     if (onClose) onClose(context);
   };
@@ -102,8 +97,7 @@ void PreCommissioningModal::render(const PreCommissioningState& state) {
   options.minHeight = height;
   options.maxHeight = height;
   showFrame(std::move(options));
-  if (state.isDone() && !wasDone_) {
-    wasDone_ = true;
+  if (becameDone(state.isDone())) {
     if (callbacks_.onDone) callbacks_.onDone(state.model, state.model.configuration, state.workflows);
   }
 }

@@ -35,7 +35,6 @@ private:
   Callbacks callbacks_;
   Subscription subscription_;
   QWidget* detail_ = nullptr;
-  bool wasDone_ = false;
 };
 
 }  // namespace halvex::ui

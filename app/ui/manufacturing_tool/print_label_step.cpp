@@ -49,21 +49,18 @@ bool PrintLabelState::operator==(const PrintLabelState& o) const {
 
 PrintLabelCubit::PrintLabelCubit(Services services, DataForProfileUiModel model, FileSetup setup,
                                  WorkflowsWithStatus workflows)
-    : SafeCubit(PrintLabelState{Kind::reading, std::move(setup), std::move(workflows),
-                                buildProfileUiModel(model, model.configuration, services.executor, services.rounder), false, std::nullopt}),
+    : ManufacturingWorkflowStepCubit(
+          PrintLabelState{Kind::reading, std::move(setup), std::move(workflows),
+                          buildProfileUiModel(model, model.configuration, services.executor, services.rounder), false,
+                          std::nullopt},
+          ManufacturingToolWorkflow::printLabel),
       s_(std::move(services)), model_(std::move(model)) {
-  if (s_.communicationState)
-    communication_ = s_.communicationState->communicationStateStream().listen([this](CommunicationState c) {
-      if (!isClosed() && c == CommunicationState::allowed && setupPending_) setUp();
-    });
+  listenToCommunication(s_.communicationState, [this](CommunicationState c) {
+    if (!isClosed() && c == CommunicationState::allowed && setupPending_) setUp();
+  });
 }
 
 void PrintLabelCubit::start() { setUp(); }
-
-void PrintLabelCubit::close() {
-  communication_.cancel();
-  SafeCubit::close();
-}
 
 void PrintLabelCubit::setUp() {
   const auto communication =
@@ -86,14 +83,6 @@ void PrintLabelCubit::setUp() {
   if (next.kind == Kind::reading) next.kind = Kind::masterDetail;
   emitState(next);
   if (next.fileSetup.proceedAutomatically) onPrint();
-}
-
-void PrintLabelCubit::setStatus(Status status) {
-  PrintLabelState next = state();
-  next.kind = Kind::masterDetail;
-  next.error.reset();
-  next.workflows = workflows_with_status::withStatus(next.workflows, ManufacturingToolWorkflow::printLabel, status);
-  emitState(std::move(next));
 }
 
 void PrintLabelCubit::onPrint() {
@@ -405,8 +394,7 @@ void PrintLabelModal::render(const PrintLabelState& state) {
   options.minHeight = height;
   options.maxHeight = height;
   showFrame(std::move(options));
-  if (state.isDone() && !wasDone_) {
-    wasDone_ = true;
+  if (becameDone(state.isDone())) {
     if (callbacks_.onDone)
       callbacks_.onDone(state.workflows, state.markedDeviceAsDone ? std::optional<std::string>("SKIPPED") : std::nullopt);
   }

@@ -32,7 +32,7 @@ struct PrintLabelState {
 };
 
 // Prints the current device's labels: at once in an automatic run, else on Print.
-class PrintLabelCubit final : public SafeCubit<PrintLabelState> {
+class PrintLabelCubit final : public ManufacturingWorkflowStepCubit<PrintLabelState> {
 public:
   struct Services {
     std::shared_ptr<CommunicationStateRepository> communicationState;  // none: always allowed
@@ -48,15 +48,12 @@ public:
   void onRetry();
   void onMarkDeviceAsDone();
   void onFileSetupChanged(FileSetup setup);
-  void close() override;
 
 private:
   void setUp();
-  void setStatus(ManufacturingToolWorkflowStatus status);
 
   Services s_;
   DataForProfileUiModel model_;
-  Subscription communication_;
   bool setupPending_ = false;
 };
 
@@ -135,7 +132,6 @@ private:
   Callbacks callbacks_;
   Subscription subscription_;
   PrintLabelDetailView* detail_ = nullptr;
-  bool wasDone_ = false;
 };
 
 }  // namespace halvex::ui

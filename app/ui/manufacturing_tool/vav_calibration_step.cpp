@@ -19,7 +19,6 @@
 #include "shared/async/tasks.h"
 #include "ui/manufacturing_tool/manufacturing_widgets.h"
 #include "ui/usb/connect_widgets.h"
-#include "ui/workflows/frame/workflow_section_list.h"
 
 namespace halvex::ui {
 
@@ -162,26 +161,19 @@ VavCalibrationState firstState(const VavCalibrationCubit::Services& s, const Dat
 
 VavCalibrationCubit::VavCalibrationCubit(Services services, std::shared_ptr<usb::UsbDeviceConnector> connector,
                                          DataForProfileUiModel model, FileSetup setup, WorkflowsWithStatus workflows)
-    : SafeCubit(firstState(withRules(services), model,
-                           fileChangesOf(withRules(services), model, setup, workflows), workflows)),
+    : ManufacturingWorkflowStepCubit(firstState(withRules(services), model,
+                                                fileChangesOf(withRules(services), model, setup, workflows), workflows),
+                                     ManufacturingToolWorkflow::vavCalibration),
       s_(withRules(std::move(services))), connector_(std::move(connector)), model_(std::move(model)),
       setup_(std::move(setup)) {
   changes_ = fileChangesOf(s_, model_, setup_, state().workflows);
-  if (s_.step.communicationState)
-    communication_ = s_.step.communicationState->communicationStateStream().listen(
-        [this](CommunicationState c) { onCommunication(c); });
+  listenToCommunication(s_.step.communicationState, [this](CommunicationState c) { onCommunication(c); });
 }
 
 void VavCalibrationCubit::close() {
   *alive_ = false;
   observeWanted_ = false;
-  communication_.cancel();
-  SafeCubit::close();
-}
-
-bool VavCalibrationCubit::vavFirst() const {
-  const auto& list = state().workflows;
-  return !list.empty() && list.front().workflow == ManufacturingToolWorkflow::vavCalibration;
+  ManufacturingWorkflowStepCubit::close();
 }
 
 void VavCalibrationCubit::start() { fireAndForget(setupAndCalibrate()); }
@@ -201,7 +193,7 @@ QCoro::Task<bool> VavCalibrationCubit::setup() {
   std::weak_ptr<bool> alive = alive_;
   const auto communication = s_.step.communication();
   if (communication == CommunicationState::allowed) {
-    if (!services_) services_ = s_.step.makeDeviceServices(connector_);
+    if (!services_) services_ = std::make_shared<DeviceServices>(s_.step.makeDeviceServices(connector_));
     if (!changes_.empty()) {
       auto task = writeChanges(changes_);
       auto failed = co_await std::move(task);
@@ -220,12 +212,9 @@ QCoro::Task<bool> VavCalibrationCubit::setup() {
   stopObserving();
   setupPending_ = true;
   const bool waitsQuietly = communication == CommunicationState::blockedAfterCompletion &&
-                            (!setup_.proceedAutomatically || !vavFirst());
+                            (!setup_.proceedAutomatically || !isFirstWorkflow());
   if (!waitsQuietly) {
-    VavCalibrationState paused = state();
-    paused.kind = Kind::paused;
-    paused.error.reset();
-    emitState(std::move(paused));
+    pause();
   }
   co_return false;
 }
@@ -268,12 +257,14 @@ QCoro::Task<std::optional<DeviceCommunicationError>> VavCalibrationCubit::readFl
   ReadOptions options;
   options.correlationId = state().configuration.correlationId();
   options.workflow = "VAV_CALIBRATION";
-  auto task = services_->readConfiguration(model_.device, behaviors, properties, options);
+  std::weak_ptr<bool> alive = alive_;
+  const auto services = services_;
+  auto task = services->readConfiguration(model_.device, behaviors, properties, options);
   auto read = co_await std::move(task);
-  if (isClosed()) co_return std::nullopt;
+  if (!alive.lock() || isClosed()) co_return std::nullopt;
   if (!read.isSuccess()) {
     auto error = errorOf(read);
-    handle(error);
+    pauseOrFail(error);
     co_return error;
   }
   updateWith(read.successResponse()->propertyToValue());
@@ -286,18 +277,19 @@ QCoro::Task<std::optional<DeviceCommunicationError>> VavCalibrationCubit::writeC
     co_await delay(s_.pollInterval);
     if (!alive.lock() || isClosed()) co_return std::nullopt;
   }
-  if (!services_) services_ = s_.step.makeDeviceServices(connector_);
+  if (!services_) services_ = std::make_shared<DeviceServices>(s_.step.makeDeviceServices(connector_));
   if (s_.step.tracker) s_.step.tracker->status = OperationStatus::started;
   writing_ = true;
   std::vector<OnAfterCommunicationBehaviorPtr> behaviors{std::make_shared<DisconnectAfterWriteBehavior>(connector_, true)};
-  auto task = services_->writeConfiguration(state().configuration.correlationId(), model_.device, std::move(changes),
+  const auto services = services_;
+  auto task = services->writeConfiguration(state().configuration.correlationId(), model_.device, std::move(changes),
                                             behaviors, std::string("VAV_CALIBRATION"));
   auto written = co_await std::move(task);
   if (!alive.lock() || isClosed()) co_return std::nullopt;
   writing_ = false;
   if (!written.isSuccess()) {
     auto error = errorOf(written);
-    handle(error);
+    pauseOrFail(error);
     co_return error;
   }
   co_return std::nullopt;
@@ -310,16 +302,6 @@ void VavCalibrationCubit::updateWith(const PropertyToValueMap& values) {
   emitState(std::move(next));
 }
 
-void VavCalibrationCubit::setStatus(Status status) {
-  VavCalibrationState next = state();
-  next.kind = Kind::masterDetail;
-  next.error.reset();
-  next.workflows = workflows_with_status::withStatus(next.workflows, ManufacturingToolWorkflow::vavCalibration, status);
-  emitState(std::move(next));
-}
-
-void VavCalibrationCubit::handle(const DeviceCommunicationError& error) { emitState(pausedOrFailed(state(), error)); }
-
 QCoro::Task<VavPropertyResult> VavCalibrationCubit::onPropertyChanged(DisplayParameter parameter,
                                                                       std::variant<double, std::string> value,
                                                                       bool returnIfSameValue, bool valueIsInBaseUnit) {
@@ -327,9 +309,10 @@ QCoro::Task<VavPropertyResult> VavCalibrationCubit::onPropertyChanged(DisplayPar
   auto affected = s_.propertyChanged(
       PropertyChangeRequest{model_, configuration, parameter, std::move(value), returnIfSameValue, valueIsInBaseUnit});
   if (!affected) co_return VavPropertyResult::success(std::nullopt);
+  std::weak_ptr<bool> alive = alive_;
   auto task = writeChanges(*affected);
   auto failed = co_await std::move(task);
-  if (isClosed()) co_return VavPropertyResult::error(DeviceCommunicationError::of(GeneralDeviceCommunicationException()));
+  if (!alive.lock() || isClosed()) co_return VavPropertyResult::error(DeviceCommunicationError::of(GeneralDeviceCommunicationException()));
   if (failed) co_return VavPropertyResult::error(*failed);
   updateWith(*affected);
   co_return VavPropertyResult::success(*affected);
@@ -348,10 +331,7 @@ QCoro::Task<std::optional<DeviceCommunicationError>> VavCalibrationCubit::stopMo
 QCoro::Task<void> VavCalibrationCubit::onCalibrate() {
   std::weak_ptr<bool> alive = alive_;
   if (s_.step.communication() != CommunicationState::allowed) {
-    VavCalibrationState paused = state();
-    paused.kind = Kind::paused;
-    paused.error.reset();
-    emitState(std::move(paused));
+    pause();
     co_return;
   }
   while (reading_ || writing_) {
@@ -367,7 +347,7 @@ QCoro::Task<void> VavCalibrationCubit::onCalibrate() {
   }
   stopObserving();
   if (!state().hasUiModel()) {
-    handle(DeviceCommunicationError::of(GeneralDeviceCommunicationException()));
+    pauseOrFail(DeviceCommunicationError::of(GeneralDeviceCommunicationException()));
     co_return;
   }
   const ActiveVavCalibrationUiModel ui = state().uiModel();
@@ -397,7 +377,7 @@ QCoro::Task<void> VavCalibrationCubit::onCalibrate() {
   if (measured.failure) {
     submitFailedVavCalibration(s_.step.logSearch, state().configuration.correlationId(), model_.device->metadata(),
                                *measured.failure, startedAt, stopwatch);
-    handle(*measured.failure);
+    pauseOrFail(*measured.failure);
     if (s_.step.communication() == CommunicationState::allowed) startObserving();
     co_return;
   }
@@ -408,7 +388,7 @@ QCoro::Task<void> VavCalibrationCubit::onCalibrate() {
                                                               vavValueOf(ui.volumeReferenceParameter), characteristic)
                           .execute();
   if (!result) {
-    handle(DeviceCommunicationError::of(GeneralDeviceCommunicationException()));
+    pauseOrFail(DeviceCommunicationError::of(GeneralDeviceCommunicationException()));
     co_return;
   }
   auto write = onPropertyChanged(ui.deltaPressureAtVolumeNominalParameter.displayParameter, static_cast<double>(*result),
@@ -416,7 +396,7 @@ QCoro::Task<void> VavCalibrationCubit::onCalibrate() {
   auto written = co_await std::move(write);
   if (!alive.lock() || isClosed()) co_return;
   if (!written.isSuccess()) {
-    if (state().kind == Kind::masterDetail) handle(errorOf(written));
+    if (state().kind == Kind::masterDetail) pauseOrFail(errorOf(written));
     co_return;
   }
   setStatus(Status::done);
@@ -430,13 +410,14 @@ void VavCalibrationCubit::onCommunication(CommunicationState c) {
     return;
   }
   if (setupPending_) {
-    if (setup_.proceedAutomatically && vavFirst()) return;  // the pause view waits for the operator
+    if (setup_.proceedAutomatically && isFirstWorkflow()) return;  // the pause view waits for the operator
     fireAndForget(setupAndCalibrate());
     return;
   }
   if (state().kind == Kind::masterDetail && !state().isDone()) startObserving();
 }
 
+// The profile model's values are already in the user's units.
 QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const VavCalibrationState& state,
                                       const units::UnitSettings& unitSettings, bool showProgress,
                                       std::function<void(const DisplayParameter&, const ParameterValue&)> onChange) {
@@ -445,7 +426,7 @@ QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const
 }
 
 QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const VavDetailContent& content,
-                                      const units::UnitSettings& unitSettings, bool showProgress,
+                                      const units::UnitSettings& /*unitSettings*/, bool showProgress,
                                       std::function<void(const DisplayParameter&, const ParameterValue&)> onChange) {
   const bool hasUiModel = content.profileUiModel && content.profileUiModel->activeVavCalibrationUiModel.has_value();
   const auto& t = look.t();
@@ -464,14 +445,9 @@ QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const
           if (p.displayTitle == ui.deltaPressureAtVolumeNominalParameter.displayTitle) p.value = std::string("--");
       sections.push_back(std::move(section));
     }
-    if (!sections.empty()) {
-      workflows::SectionListRequest request;
-      request.sections = std::move(sections);
-      request.unitSettings = unitSettings;
-      request.editable = !content.calibrating && !content.done;
-      request.onValueChanged = std::move(onChange);
-      column->addWidget(workflows::sectionListFactory()(look.theme, t, std::move(request)));
-    }
+    const bool editable = !content.calibrating && !content.done;
+    if (!sections.empty())
+      column->addWidget(stepSectionCards(look.theme, sections, {}, editable ? std::move(onChange) : nullptr));
   }
   if (showProgress && content.done) {
     auto* row = new QHBoxLayout;
@@ -486,7 +462,7 @@ QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const
   } else if (hasUiModel && isVavPressureTooLow(vavUiModelOf(content.profileUiModel))) {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
-    row->addWidget(new HalvexIcon(*HalvexIcons::iconDataFromValue("attention"), 24, SemanticColors::light().warning.value));
+    row->addWidget(new HalvexIcon(*HalvexIcons::iconDataFromValue("attention"), 24, look.theme.semanticColors().warning.value));
     auto* texts = new QVBoxLayout;
     texts->addWidget(new StyledText(qtext(t.bleFirmwareUpdateUpdateStepWarningDialogTitle()), look.theme.textTheme.titleSmall));
     texts->addWidget(new StyledText(qtext(t.pressureTooLow()), look.theme.textTheme.bodyMedium, 2));
@@ -523,9 +499,7 @@ void VavCalibrationModal::render(const VavCalibrationState& state) {
   const bool automatic = cubit_->fileSetup().proceedAutomatically;
   auto cubit = cubit_;
   auto onClose = callbacks_.onClose;
-  const std::string context = state.kind == Kind::paused  ? "WRITE_PAUSED"
-                              : state.kind == Kind::error ? "WRITE_ERROR"
-                                                          : "DETAIL_SCREEN";
+  const std::string context = closeContextOf(state.kind);
   auto calibrate = [cubit] { fireAndForget(cubit->onCalibrate()); };
   ModalOptions options;
   options.title = qtext(t.activeVavCalibration());
@@ -571,8 +545,7 @@ void VavCalibrationModal::render(const VavCalibrationState& state) {
     toast_->remove();
   }
   toastShown_ = warn;
-  if (state.isDone() && !wasDone_) {
-    wasDone_ = true;
+  if (becameDone(state.isDone())) {
     if (callbacks_.onDone) callbacks_.onDone(state.configuration, state.workflows);
   }
 }

@@ -84,7 +84,7 @@ using VavPropertyResult = Result<std::optional<PropertyToValueMap>, DeviceCommun
 
 // Calibrates the connected VAV controller: observes flow and pressure, samples the pressure at
 // the reference flow and writes the differential pressure at nominal flow.
-class VavCalibrationCubit final : public SafeCubit<VavCalibrationState> {
+class VavCalibrationCubit final : public ManufacturingWorkflowStepCubit<VavCalibrationState> {
 public:
   struct Services {
     ManufacturingStepServices step;
@@ -117,18 +117,15 @@ private:
   QCoro::Task<std::optional<DeviceCommunicationError>> writeChanges(PropertyToValueMap changes);
   QCoro::Task<std::optional<DeviceCommunicationError>> stopMotor();
   void updateWith(const PropertyToValueMap& values);
-  void setStatus(ManufacturingToolWorkflowStatus status);
-  void handle(const DeviceCommunicationError& error);
   void onCommunication(CommunicationState state);
-  bool vavFirst() const;
 
   Services s_;
   std::shared_ptr<usb::UsbDeviceConnector> connector_;
   DataForProfileUiModel model_;
   FileSetup setup_;
   PropertyToValueMap changes_;
-  std::optional<DeviceServices> services_;
-  Subscription communication_;
+  // Shared with the running bus operations: a step closed meanwhile must not free them.
+  std::shared_ptr<DeviceServices> services_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool observeWanted_ = true;
   bool loopRunning_ = false;
@@ -180,7 +177,6 @@ private:
   std::unique_ptr<ui_library::HalvexToast> toast_;
   QWidget* detail_ = nullptr;
   bool toastShown_ = false;
-  bool wasDone_ = false;
 };
 
 }  // namespace halvex::ui

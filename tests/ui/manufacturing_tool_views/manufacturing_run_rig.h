@@ -105,6 +105,27 @@ struct ManufacturingRunRig {
     return state;
   }
 
+  // A pool data point of the VAV profile as the device at `address` holds it, and a new value
+  // put there as if the rig had changed it.
+  static DeviceProperty vavProperty(const std::string& name) {
+    auto profile = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", kVavProfile);
+    auto property = profile->getDevicePropertyByName(name);
+    if (!property || !property->poolId) throw std::runtime_error("no pool data point " + name);
+    return *property;
+  }
+  qvbus::Bytes poolBytes(usb::AddressMode address, const std::string& name) {
+    const auto property = vavProperty(name);
+    qvbus::Bytes bytes;
+    bus.withDevice(usb::busCode(address), [&](qvbus::Device& d) { bytes = d.pools[static_cast<uint32_t>(*property.poolId)]; });
+    bytes.resize(simulation::profileValueBytes(property, std::nullopt).size());
+    return bytes;
+  }
+  void setPoolValue(usb::AddressMode address, const std::string& name, DevicePropertyValue value) {
+    const auto property = vavProperty(name);
+    const auto bytes = simulation::profileValueBytes(property, value);
+    bus.withDevice(usb::busCode(address), [&](qvbus::Device& d) { d.pools[static_cast<uint32_t>(*property.poolId)] = bytes; });
+  }
+
   std::shared_ptr<usb::UsbDeviceConnector> openGateway() {
     auto result = runTask(handler->build(usb::UsbGateway{bus.slavePath(), "YKN", "sim"}));
     return result.isSuccess() ? *result.successResponse() : nullptr;

@@ -11,6 +11,7 @@
 #include "support/memory_file_services.h"
 #include "support/pdf_words.h"
 #include "ui/manufacturing_tool/manufacturing_read_step.h"
+#include "ui/manufacturing_tool/manufacturing_tool_screen.h"
 
 namespace halvex::ui {
 namespace {
@@ -113,6 +114,45 @@ TEST_F(ManufacturingRunnerTest, AnAutomaticRunWorksThroughEveryDeviceAndWritesTh
       ++placed;
   EXPECT_EQ(placed, 2) << "labels at (1,2) and (2,2)";
   delete modal;
+}
+
+// The tool screen hosts the run: an automatic run over two controllers, each through every
+// workflow, hands the run back and the screen says that the file is done.
+TEST_F(ManufacturingRunnerTest, TheScreenSaysTheFileIsDoneWhenAnAutomaticRunEnds) {
+  rig.addVav(usb::AddressMode::pp, 61);
+  ASSERT_NE(rig.openGateway(), nullptr);
+  FileSetup setup = FileSetup::of(rig.productionFile("screen.txt", kTwoControllers), true);
+  setup.angleCorrectionCurveFile = rig.curveFile();
+  setup.printLabelConfigurationFile = rig.labelFile();
+  setup.printingSettings = manufacturing::PrintingSettings{"PDF", {{"PDF"}}, 1, 1, 1, "", ""};
+  // No handler for the tab: it would switch away from the gateway the rig opened.
+  auto tool = std::make_shared<ManufacturingToolCubit>(rig.files, nullptr, nullptr);
+  ManufacturingToolScreenDependencies d;
+  d.theme = ui_library::Theme::light();
+  d.texts = rig.texts;
+  d.cubit = tool;
+  d.makeRunner = [this](FileSetup s, std::function<void(FileSetup)> onClose) -> QWidget* {
+    return new ManufacturingToolWorkflowsModal(rig.services(), std::move(s), std::move(onClose));
+  };
+  auto* screen = new ManufacturingToolScreen(std::move(d), &rig.window);
+  screen->resize(rig.window.size());
+  screen->show();
+  tool->onFileSetupChanged(setup);
+  test::runTask(tool->showWorkflowsDialog());
+
+  const std::string firstSerial = ManufacturingRunRig::serial(61).representation();
+  ASSERT_TRUE(processEventsUntil([&] { return rig.read("screen.txt").find(firstSerial) != std::string::npos; }, 120s))
+      << "the first device was not finished";
+  processEventsUntil([] { return false; }, 200ms);
+  rig.bus.removeDevice(usb::busCode(usb::AddressMode::pp));
+  rig.addVav(usb::AddressMode::pp, 62);
+  ASSERT_TRUE(processEventsUntil([&] { return screen->toast() && screen->toast()->toast(); }, 120s))
+      << "the run did not end by itself";
+  EXPECT_EQ(screen->toast()->toast()->titleText()->text(), "File done");
+  EXPECT_NE(rig.read("screen.txt").find(ManufacturingRunRig::serial(62).representation()), std::string::npos);
+  ASSERT_TRUE(tool->state().fileSetup);
+  EXPECT_TRUE(tool->state().allDevicesConfigured());
+  delete screen;
 }
 
 // A device of another type is refused before anything is read; closing from there ends the run

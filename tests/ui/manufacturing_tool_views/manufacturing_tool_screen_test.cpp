@@ -2,8 +2,12 @@
 
 #include <QApplication>
 
+#include <set>
+
 #include "halvex_ui_library/file_picker/file_drop_zone.h"
+#include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/overlays/toast.h"
 #include "halvex_ui_library/table/halvex_table.h"
 #include "l10n/app_localizations_delegate.h"
@@ -12,7 +16,9 @@
 #include "ui/common/common_widgets.h"
 #include "ui/manufacturing_tool/file_setup_modal.h"
 #include "ui_gallery/manufacturing_stand_ins.h"
+#include "ui/manufacturing_tool/manufacturing_runner_views.h"
 #include "ui/manufacturing_tool/manufacturing_tool_screen.h"
+#include "ui/manufacturing_tool/manufacturing_widgets.h"
 #include "ui/manufacturing_tool/print_label_configuration_file_invalid_dialog.h"
 
 namespace halvex::ui {
@@ -60,12 +66,12 @@ struct ScreenHarness {
   ManufacturingToolScreen* screen = nullptr;
   int runners = 0;
 
-  explicit ScreenHarness(QSize size) {
+  explicit ScreenHarness(QSize size, ui_library::Theme theme = ui_library::Theme::light()) {
     files->files["/run/production.txt"] = kProduction;
     cubit = std::make_shared<ManufacturingToolCubit>(
         files, std::make_shared<manufacturing::ProductionFileParser>(std::make_shared<AcceptingRows>()), nullptr);
     ManufacturingToolScreenDependencies d{
-        .theme = ui_library::Theme::light(),
+        .theme = std::move(theme),
         .texts = english(),
         .cubit = cubit,
         .windowManager = windows,
@@ -185,6 +191,95 @@ TEST(FileSetupModal, NoWorkflowAndARefusedLabelConfigurationAreShown) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->rowTexts().size(), 2);
   EXPECT_TRUE(shownTexts(modal).contains("Invalid file - select"));
+}
+
+// The workflow lists paint with the theme they are given: its icon colour for a workflow that
+// takes part, its disabled colour for one that does not, its success colour for a check mark.
+const QColor kIconColour("#123456"), kDisabledColour("#A1B2C3"), kSuccessColour("#00AA11");
+
+ui_library::Theme markedTheme() {
+  auto theme = ui_library::Theme::light();
+  theme.iconColor = kIconColour;
+  theme.disabledColor = kDisabledColour;
+  auto semantic = theme.extension<ui_library::SemanticColorsExtension>();
+  semantic.success.value = kSuccessColour;
+  theme.install(semantic);
+  return theme;
+}
+
+std::set<QRgb> iconColours(const QWidget* root) {
+  std::set<QRgb> colours;
+  for (auto* icon : root->findChildren<ui_library::HalvexIcon*>())
+    if (icon->color()) colours.insert(icon->color()->rgba());
+  return colours;
+}
+
+TEST(ManufacturingWorkflowLists, TheRunnersStepListTakesItsColoursFromTheTheme) {
+  using St = ManufacturingToolWorkflowStatus;
+  ManufacturingRunnerLook look;
+  look.theme = markedTheme();
+  look.texts = english();
+  const WorkflowsWithStatus list{{ManufacturingToolWorkflow::preCommissioning, St::done, false},
+                                 {ManufacturingToolWorkflow::vavCalibration, St::waiting, true},
+                                 {ManufacturingToolWorkflow::printLabel, St::todo, false}};
+  ManufacturingWorkflowsMasterView view(look, {}, list, false);
+  ASSERT_EQ(view.rows().size(), 3u);
+  EXPECT_EQ(iconColours(view.rows()[0]), std::set<QRgb>{kSuccessColour.rgba()}) << "done";
+  EXPECT_EQ(iconColours(view.rows()[1]), std::set<QRgb>{kIconColour.rgba()}) << "waiting";
+  EXPECT_EQ(iconColours(view.rows()[2]), std::set<QRgb>{kDisabledColour.rgba()}) << "to do";
+}
+
+TEST(ManufacturingWorkflowLists, TheDeviceTableTakesItsColoursFromTheTheme) {
+  ScreenHarness h({1400, 900}, markedTheme());
+  auto file = h.production();
+  auto entries = file.entries();
+  entries[0] = entries[0].withSerialNumber("1234-5678-001-001");
+  h.cubit->onFileSetupChanged(FileSetup::of(file.copyWith(entries)));
+  test::drainEvents();
+  ASSERT_NE(h.screen->deviceTable(), nullptr);
+  EXPECT_EQ(iconColours(h.screen->deviceTable()),
+            (std::set<QRgb>{kIconColour.rgba(), kDisabledColour.rgba(), kSuccessColour.rgba()}));
+}
+
+DisplayParameterUiModel flow(const std::string& name, double value, bool visible = true) {
+  DisplayParameterUiModel p;
+  p.displayParameter.name = name;
+  p.displayTitle = TranslatedString::simple(name);
+  p.value = value;
+  p.editable = true;
+  p.isVisible = visible;
+  p.displayUnit = TranslatedString::simple("m3/h");
+  return p;
+}
+
+// A step's sections: hidden parameters and empty sections leave nothing, values that differ from
+// the read ones are marked, and without a change callback nothing can be edited.
+TEST(StepSectionCards, ShowVisibleParametersMarkChangesAndAreReadOnlyWithoutACallback) {
+  const std::vector<SectionUiModel> sections{
+      {TranslatedString::simple("Flows"), {flow("Nominal", 200), flow("Reference", 100), flow("Hidden", 1, false)}},
+      {TranslatedString::simple("Empty"), {flow("AlsoHidden", 1, false)}}};
+  const std::vector<DisplayParameterUiModel> read{flow("Nominal", 200), flow("Reference", 50)};
+  std::unique_ptr<QWidget> readOnly(stepSectionCards(ui_library::Theme::light(), sections, read, nullptr));
+  const QStringList texts = shownTexts(readOnly.get());
+  EXPECT_TRUE(texts.contains("Flows"));
+  EXPECT_FALSE(texts.contains("Empty"));
+  EXPECT_FALSE(texts.contains("Hidden"));
+  EXPECT_TRUE(texts.contains("200 m3/h"));
+  EXPECT_TRUE(texts.contains("100 m3/h *")) << texts.join('|').toStdString();
+  EXPECT_TRUE(readOnly->findChildren<ui_library::TextInputField*>().isEmpty());
+
+  std::vector<std::pair<std::string, double>> changes;
+  std::unique_ptr<QWidget> editable(
+      stepSectionCards(ui_library::Theme::light(), sections, read, [&](const DisplayParameter& p, const ParameterValue& v) {
+        if (const auto* number = std::get_if<double>(&v)) changes.emplace_back(p.name, *number);
+      }));
+  const auto fields = editable->findChildren<ui_library::TextInputField*>();
+  ASSERT_EQ(fields.size(), 2);
+  for (const char* typed : {"250 m3/h", "no number"}) {
+    fields[0]->lineEdit()->setText(typed);
+    emit fields[0]->lineEdit()->returnPressed();
+  }
+  EXPECT_EQ(changes, (std::vector<std::pair<std::string, double>>{{"Nominal", 250}}));
 }
 
 }  // namespace
