@@ -96,7 +96,11 @@ WorkflowSectionList::WorkflowSectionList(const ui_library::Theme& theme, const l
           }
         });
         field->setObjectName(qtext(parameter.name));
-        column->addWidget(input);
+        // Indented as the option lists' rows are, so titles and values line up.
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(16, 0, 16, 0);
+        row->addWidget(input);
+        column->addLayout(row);
       }
     }
   }
