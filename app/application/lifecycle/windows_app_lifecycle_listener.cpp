@@ -25,12 +25,23 @@ std::string toString(WindowsLifecycleEvents event) {
 
 WindowsAppLifecycleListener& WindowsAppLifecycleListener::instance() {
   // Never destroyed: at exit the engine may already be gone, and a destructor would reach into it.
-  static auto* listener = new WindowsAppLifecycleListener(EngineHost::engine().appMessenger());
+  static auto* listener = [] {
+    auto* made = new WindowsAppLifecycleListener(logging::LoggerPtr());
+    EngineHost::whenAttached([made](engine::Engine& engine) { made->listenOn(engine.appMessenger()); });
+    return made;
+  }();
   return *listener;
 }
 
 WindowsAppLifecycleListener::WindowsAppLifecycleListener(engine::BinaryMessenger& messenger, logging::LoggerPtr logger)
-    : logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLogger<WindowsAppLifecycleListener>()) {
+    : WindowsAppLifecycleListener(std::move(logger)) {
+  listenOn(messenger);
+}
+
+WindowsAppLifecycleListener::WindowsAppLifecycleListener(logging::LoggerPtr logger)
+    : logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLogger<WindowsAppLifecycleListener>()) {}
+
+void WindowsAppLifecycleListener::listenOn(engine::BinaryMessenger& messenger) {
   cancelEvents_ = engine::EventChannel(messenger, "app/lifeCycleEvents").receiveBroadcastStream([this](const engine::EncodableValue& value) {
     try {
       handleEvent(value.longValue());

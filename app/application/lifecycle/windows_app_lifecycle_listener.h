@@ -36,7 +36,8 @@ using LifecycleCallbackPtr = std::shared_ptr<LifecycleCallback>;
 // A locked session is resumed only by the unlock.
 class WindowsAppLifecycleListener {
 public:
-  // Process-wide, listening on the engine attached to EngineHost (made on first use).
+  // Process-wide, made on first use; it listens on the engine attached to EngineHost, or on the
+  // first one attached later.
   static WindowsAppLifecycleListener& instance();
 
   explicit WindowsAppLifecycleListener(engine::BinaryMessenger& messenger, logging::LoggerPtr logger = nullptr);
@@ -56,6 +57,9 @@ public:
   bool sessionLocked() const { return sessionLocked_; }
 
 private:
+  explicit WindowsAppLifecycleListener(logging::LoggerPtr logger);
+  void listenOn(engine::BinaryMessenger& messenger);
+
   struct CallbackList {
     std::vector<LifecycleCallbackPtr> callbacks;
     bool notifying = false;

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "engine/engine.h"
 
 namespace halvex {
@@ -11,6 +13,9 @@ public:
   static bool isAttached();
   // StateError "Engine not attached" before attach.
   static engine::Engine& engine();
+  // Runs `use` with the attached engine now, or with the next one attached. For process-wide
+  // listeners that may be made before the window (screens shown without one).
+  static void whenAttached(std::function<void(engine::Engine&)> use);
 };
 
 }  // namespace halvex

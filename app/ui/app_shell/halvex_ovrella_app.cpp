@@ -18,7 +18,6 @@
 #include "shared/async/tasks.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
-#include "shared/platform/engine_host.h"
 #include "ui/authentication/login_screen.h"
 #include "ui/ble/ble_gateway_settings.h"
 #include "ui/common/common_widgets.h"
@@ -199,9 +198,8 @@ QWidget* HalvexOvrellaApp::buildRoute(const std::string& name, const RouteArgume
                         [debugSettingsCubit] { fireAndForget(debugSettingsCubit->setStatsForNerds(false)); },
                         mainScreen_);
   }
-  // The converter's low-battery toast lives as long as the main screen (the converter link itself
-  // needs the engine's lifecycle channel).
-  if (EngineHost::isAttached() && locator->isRegistered<ble::BleGatewayManager>())
+  // The converter's low-battery toast lives as long as the main screen.
+  if (locator->isRegistered<ble::BleGatewayManager>())
     new BleLowBatteryToastWidget(std::make_shared<BleLowBatteryToastCubit>(locator->get<ble::BleGatewayManager>()), mainScreen_);
   return mainScreen_;
 }
@@ -218,8 +216,7 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   auto usb = locator->get<usb::UsbDeviceConnectorHandler>();
   d.usb = usb;
   std::vector<std::function<QCoro::Task<void>()>> closeGateways;
-  // The converter link needs the engine's lifecycle channel, as the low-battery toast does.
-  if (EngineHost::isAttached() && locator->isRegistered<ble::BleGatewayManager>()) {
+  if (locator->isRegistered<ble::BleGatewayManager>()) {
     auto ble = locator->get<ble::BleGatewayManager>();
     closeGateways.push_back([ble] { return disconnectBleGateway(ble); });
   }
@@ -262,9 +259,7 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   flows.restartReadRoute = [homeStack] { homeStack->pushReplacementNamed("/read_device"); };
   // The connection screens on the USB road of the read and write flows.
   const UsbWorkflowContext usbContext{{theme_, texts_, appName_}, d.screen, std::nullopt, contactSupportFromLocator()};
-  // Discovery's services follow the communication state, which needs the engine's lifecycle
-  // channel; screens shown without an engine keep the placeholders.
-  if (EngineHost::isAttached()) flows.discovery = usbDiscoveryScreens(usbContext, UsbDiscoveryServices::fromLocator());
+  flows.discovery = usbDiscoveryScreens(usbContext, UsbDiscoveryServices::fromLocator());
   flows.statusPage = usbWorkflowStatusPages(usbContext, usb);
   // Workflows write through the same flow as the parameter window.
   workflows::setWriteFlowFactory(workflowDeviceWriteFlow(flows));

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/method_channel.h"
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
+#include "shared/platform/engine_host.h"
 #include "support/event_loop.h"
 #include "support/recording_logger.h"
 
@@ -177,6 +178,27 @@ TEST_F(LifecycleTest, RenderingIsSuspendedAndResumedOnlyForWhatTheManagerMinimis
   host({9, 10});
   EXPECT_TRUE(window->minimized);
   EXPECT_EQ(window->restores, 2);
+}
+
+// Screens shown before the window (or without one) make the program's communication state before
+// any engine is attached: the process-wide listener then follows the first engine attached.
+TEST(ProcessLifecycleListener, MadeBeforeTheEngineItFollowsTheEngineAttachedLater) {
+  WindowsOs os;
+  CommunicationStateRepositoryImpl repository(os, *lifecycleFlag(true));
+  engine::Engine engine;
+  std::unique_ptr<engine::EventSink> sink;
+  engine::EventChannel(engine.hostMessenger(), "app/lifeCycleEvents")
+      .setStreamHandler({[&sink](const engine::EncodableValue&, std::unique_ptr<engine::EventSink> s) { sink = std::move(s); }, {}});
+  EngineHost::attach(&engine);
+  ASSERT_TRUE(test::processEventsUntil([&] { return sink != nullptr; }));
+  sink->success(9);
+  test::drainEvents();
+  EXPECT_EQ(repository.communicationState(), CommunicationState::blockedAfterCompletion);
+  sink->success(10);
+  test::drainEvents();
+  EXPECT_EQ(repository.communicationState(), CommunicationState::allowed);
+  sink.reset();
+  EngineHost::attach(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
+#include "support/manual_communication_state.h"
 #include "ui/nfc/connect_controls.h"
 #include "ui_gallery/nfc_ble_stand_ins.h"
 
@@ -57,7 +58,7 @@ private:
 using FakeOsApi = stand_ins::PlatformOs;
 using FakePermissions = stand_ins::Permissions;
 using MemoryGatewaySettings = stand_ins::GatewaySettings;
-using ManualCommunicationState = stand_ins::CommunicationGate;
+using halvex::test::ManualCommunicationState;
 
 // Controls that a platform with NFC would show: an NFC button and contact support that count
 // their presses, and no Bluetooth button (hidden on this platform family).

@@ -16,6 +16,7 @@
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "qvbus_simulator/standard_qv_device.h"
 #include "support/event_loop.h"
+#include "support/manual_communication_state.h"
 #include "support/recorded_device_source.h"
 #include "ui/usb/usb_discovery_services.h"
 #include "ui/usb/usb_workflow.h"
@@ -46,18 +47,6 @@ struct ScanSettings : usb::QvChannelConfigurationService {
   QCoro::Task<int> getQvBusScannerWaitTime() override { co_return 1; }
   Stream<int> getQvBusScannerWaitTimeStream() override { return {}; }
   QCoro::Task<void> setQvBusScannerWaitTime(int) override { co_return; }
-};
-
-class CommunicationStates final : public CommunicationStateRepository {
-public:
-  CommunicationState communicationState() const override { return state; }
-  Stream<CommunicationState> communicationStateStream() const override { return subject.stream(); }
-  void set(CommunicationState next) {
-    state = next;
-    subject.add(next);
-  }
-  CommunicationState state = CommunicationState::allowed;
-  BroadcastSubject<CommunicationState> subject;
 };
 
 // Gateways reported by the test itself.
@@ -142,7 +131,7 @@ public:
 
   qvbus::Simulator bus;
   std::shared_ptr<ScanSettings> scanSettings = std::make_shared<ScanSettings>();
-  std::shared_ptr<CommunicationStates> communication = std::make_shared<CommunicationStates>();
+  std::shared_ptr<ManualCommunicationState> communication = std::make_shared<ManualCommunicationState>();
   std::shared_ptr<usb::QvBusScannerHandlerImpl> scannerHandler;
   std::shared_ptr<usb::UsbDeviceConnectorHandler> handler;
   std::shared_ptr<usb::QvBusAddresserHandlerImpl> addresser;

@@ -311,7 +311,7 @@ protected:
   std::shared_ptr<test::ScanSettings> scanSettings = std::make_shared<test::ScanSettings>();
   std::shared_ptr<usb::QvBusScannerHandlerImpl> scanner =
       std::make_shared<usb::QvBusScannerHandlerImpl>(std::make_shared<test::FastBus>(), scanSettings);
-  std::shared_ptr<test::CommunicationStates> communication = std::make_shared<test::CommunicationStates>();
+  std::shared_ptr<test::ManualCommunicationState> communication = std::make_shared<test::ManualCommunicationState>();
   std::shared_ptr<usb::ExternalQvBusMasterListenerImpl> busMaster = std::make_shared<usb::ExternalQvBusMasterListenerImpl>();
   std::shared_ptr<ConnectionTypeService> connectionType = makeConnectionTypeService();
   std::shared_ptr<PublishedThrough> publisher;

@@ -6,22 +6,11 @@
 #include "application/javascript/javascript_executor.h"
 #include "device_communication/device/simulation/simulated_device.h"
 #include "shared/async/stream.h"
+#include "support/manual_communication_state.h"
 #include "ui/device_view/device_cubit.h"
 #include "../../domain/profiles/ui_profile/ui_profile_test_support.h"
 
 namespace halvex::test {
-
-class TestCommunicationState final : public CommunicationStateRepository {
-public:
-  CommunicationState communicationState() const override { return state; }
-  Stream<CommunicationState> communicationStateStream() const override { return subject.stream(); }
-  void set(CommunicationState next) {
-    state = next;
-    subject.add(next);
-  }
-  CommunicationState state = CommunicationState::allowed;
-  BroadcastSubject<CommunicationState> subject;
-};
 
 class RecordingDebugData final : public DebugDataService {
 public:
@@ -42,7 +31,7 @@ struct DeviceViewSourcesForTest {
   BehaviorSubject<units::UnitSettings> unitSettings{units::UnitSettings{}};
   BehaviorSubject<bool> showRawData{false}, debugMode{false}, workflowsForDemoMode{false}, showAllKpis{false};
   BehaviorSubject<std::optional<cloud::HalvexCloudUserDto>> users{std::optional<cloud::HalvexCloudUserDto>{}};
-  std::shared_ptr<TestCommunicationState> communication = std::make_shared<TestCommunicationState>();
+  std::shared_ptr<ManualCommunicationState> communication = std::make_shared<ManualCommunicationState>();
   std::shared_ptr<ConnectionStateListener> connectionStates = makeConnectionStateListener();
   std::vector<bool> storedShowAllKpis;
   int hapticSuccesses = 0;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
 
 #include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/dropdown/options_list.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/workflows/configured/configured_workflow_widget.h"
 #include "ui/workflows/frame/workflow_dialog.h"
@@ -75,10 +75,10 @@ TEST_F(ConfiguredWorkflowView, EditsAreWrittenToTheDeviceAndFinishCloses) {
 TEST_F(ConfiguredWorkflowView, ClosingWithEditsAsksFirst) {
   auto owned = open();
   auto& view = *owned;
-  auto* mode = view.frame()->body()->findChild<QComboBox*>("ControlMode");
+  auto* mode = view.frame()->body()->findChild<ui_library::OptionsList*>("ControlMode");
   ASSERT_TRUE(mode);
-  mode->setCurrentIndex(mode->currentIndex() == 0 ? 1 : 0);
-  emit mode->activated(mode->currentIndex());
+  ASSERT_GE(mode->items().size(), 2u);
+  mode->handleSelection(mode->items().at(mode->items().at(0).isSelected ? 1 : 0));
   ASSERT_TRUE(test::processEventsUntil([&] { return view.cubit().state().hasUnsavedChanges(); }, 2s));
   view.close();
   EXPECT_EQ(closed, 0);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <mutex>
 
 #include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/dropdown/options_list.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/workflows/rs485/rs485_widget.h"
 
@@ -414,10 +414,9 @@ TEST(Rs485WorkflowView, ReadEditAndWriteWithAnAddressChange) {
   auto* frame = view.frame();
   ASSERT_TRUE(footerButton(frame, "writeToDevice"));
   EXPECT_FALSE(footerButton(frame, "writeToDevice")->isEnabled());
-  auto* protocol = frame->body()->findChild<QComboBox*>("BusProtocol");
+  auto* protocol = frame->body()->findChild<ui_library::OptionsList*>("BusProtocol");
   ASSERT_TRUE(protocol);
-  protocol->setCurrentIndex(1);
-  emit protocol->activated(1);
+  protocol->handleSelection(protocol->items().at(1));
   ASSERT_TRUE(processEventsUntil([&] { return frame->body()->findChild<QLineEdit*>("BacNetAddress") != nullptr; }, 2s));
   EXPECT_FALSE(frame->body()->findChild<QLineEdit*>("ModbusAddress"));
   EXPECT_EQ(frame->body()->findChild<QLineEdit*>("BacNetAddress")->text().toStdString(), "127");

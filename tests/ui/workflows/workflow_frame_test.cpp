@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include "application/cloud_communication/halvex_cloud_exception.h"
 #include "device_communication/connectivity/usb/bus_exceptions.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/dropdown/options_list.h"
+#include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/common/common_widgets.h"
 #include "ui/workflows/frame/retry_write_configuration_use_case.h"
 #include "ui/workflows/frame/workflow_frame.h"
 #include "ui/workflows/frame/workflow_screens.h"
+#include "ui/workflows/frame/workflow_section_list.h"
 #include "workflow_test_support.h"
 
 namespace halvex::ui::workflows {
@@ -175,6 +179,72 @@ TEST_F(WorkflowScreens, FrameShowsTheScreensBackAndCloseAndSwallowsEscapeWhileRu
   ASSERT_TRUE(page.closeButton());
   QTest::mouseClick(page.closeButton(), Qt::LeftButton);
   EXPECT_EQ(closes, 2);
+}
+
+// The section list shows options as option lists and values as text fields: the chosen option
+// matched as itself (a labelled option by its label, not its text), a changed value marked, a
+// field read-only unless the parameter is editable, and each edit reported once.
+TEST(WorkflowSectionList, ShowsChoicesAndValuesAndReportsEdits) {
+  auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  const auto theme = ui_library::Theme::light();
+  auto labelled = [](const char* name, const char* en) {
+    TranslatedString t;
+    t.name = name;
+    t.en = en;
+    return t;
+  };
+  auto parameter = [](const char* name, WidgetType kind, ParameterValue value, bool editable) {
+    DisplayParameterUiModel model;
+    model.kind = kind;
+    model.displayParameter.name = name;
+    model.displayTitle = TranslatedString::simple(name);
+    model.value = std::move(value);
+    model.editable = editable;
+    return model;
+  };
+  // Two options with the same text: only the label tells them apart.
+  auto protocol = parameter("Protocol", WidgetType::optionsList, labelled("label_B", "Bus"), true);
+  protocol.options = {labelled("label_A", "Bus"), labelled("label_B", "Bus"), labelled("label_C", "Modbus")};
+  auto unmatched = parameter("Setpoint", WidgetType::optionsList, labelled("label_X", "Analogue"), true);
+  unmatched.options = {labelled("label_A", "Bus")};
+  auto address = parameter("Address", WidgetType::number, 12.0, true);
+  auto serial = parameter("Serial", WidgetType::text, std::string("A-17"), false);
+  SectionListRequest request;
+  request.sections = {{TranslatedString::simple("Bus"), {protocol, unmatched, address, serial}}};
+  auto reference = address;
+  reference.value = 10.0;
+  request.referenceParameters = {reference};
+  std::vector<std::pair<std::string, ParameterValue>> reported;
+  request.onValueChanged = [&reported](const DisplayParameter& p, const ParameterValue& v) { reported.emplace_back(p.name, v); };
+  WorkflowSectionList list(theme, *texts, request);
+
+  auto* choice = list.findChild<ui_library::OptionsList*>("Protocol");
+  ASSERT_TRUE(choice);
+  std::vector<bool> selected;
+  for (const auto& item : choice->items()) selected.push_back(item.isSelected);
+  EXPECT_EQ(selected, (std::vector<bool>{false, true, false}));
+  auto* none = list.findChild<ui_library::OptionsList*>("Setpoint");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(std::none_of(none->items().begin(), none->items().end(), [](const auto& i) { return i.isSelected; }));
+
+  auto* number = list.findChild<QLineEdit*>("Address");
+  ASSERT_TRUE(number);
+  EXPECT_EQ(number->text(), "12");
+  auto* numberField = qobject_cast<ui_library::TextInputField*>(number->parentWidget());
+  ASSERT_TRUE(numberField);
+  EXPECT_TRUE(numberField->labelText().startsWith(QString::fromUtf8("\u25CF "))) << "changed from the reference";
+  auto* text = list.findChild<QLineEdit*>("Serial");
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->isReadOnly());
+
+  choice->handleSelection(choice->items().at(2));
+  number->setText("17.5");
+  number->setModified(true);
+  emit number->editingFinished();
+  emit number->editingFinished();  // leaving the field after Enter reports nothing new
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported[0], (std::pair<std::string, ParameterValue>{"Protocol", ParameterValue(2.0)}));
+  EXPECT_EQ(reported[1], (std::pair<std::string, ParameterValue>{"Address", ParameterValue(17.5)}));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "ui/workflows/configured/configured_workflow_widget.h"
 
 #include <QApplication>
-#include <QVBoxLayout>
 
 #include "ui/common/common_widgets.h"
 #include "ui/workflows/frame/workflow_screens.h"
@@ -14,33 +13,16 @@ ConfiguredWorkflowWidget::ConfiguredWorkflowWidget(const ui_library::Theme& them
                                                    std::shared_ptr<DeviceViewAccess> access, std::string workflowName,
                                                    std::optional<QString> title, std::function<void()> onClosed,
                                                    std::shared_ptr<cloud::LogSearchEventsService> logSearch, QWidget* parent)
-    : QWidget(parent), theme_(theme), texts_(texts), access_(access),
-      cubit_(std::make_unique<ConfiguredWorkflowCubit>(std::move(access), std::move(workflowName), std::move(logSearch))),
-      onClosed_(std::move(onClosed)) {
+    : FramedWorkflowWidget(theme, texts, std::move(title), std::move(onClosed), parent), access_(access),
+      cubit_(std::make_unique<ConfiguredWorkflowCubit>(std::move(access), std::move(workflowName), std::move(logSearch))) {
   setObjectName("configuredWorkflow");
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  frame_ = new WorkflowFrame(theme_, texts_, std::move(title), [this] { close(); }, this);
-  column->addWidget(frame_);
   subscriptions_.add(cubit_->stream().listen([this](const ConfiguredWorkflowState& state) { render(state); }));
   render(cubit_->state());
 }
 
 ConfiguredWorkflowWidget::~ConfiguredWorkflowWidget() {
   subscriptions_.cancelAll();
-  if (popup_) popup_->remove();
   cubit_->close();
-}
-
-ui_library::HalvexPopup& ConfiguredWorkflowWidget::popup() {
-  if (!popup_) popup_ = ui_library::HalvexPopup::of(this, theme_);
-  return *popup_;
-}
-
-void ConfiguredWorkflowWidget::finish() {
-  if (finished_) return;
-  finished_ = true;
-  if (onClosed_) onClosed_();
 }
 
 void ConfiguredWorkflowWidget::back() {
@@ -113,7 +95,7 @@ void ConfiguredWorkflowWidget::render(const ConfiguredWorkflowState& state) {
     case ConfigurableWorkflowStepType::write: {
       if (!writeFlow_) {
         WriteFlowRequest request{access_->device(), access_->deviceConfiguration(), state.changesToWrite(),
-                                 frame_->isDialog(), cubit_->workflowId(), nullptr, false};
+                                 frame()->isDialog(), cubit_->workflowId(), nullptr, false};
         WorkflowWriteCallbacks callbacks;
         auto* cubit = cubit_.get();
         callbacks.onWriting = [cubit] { cubit->onWriting(); };
@@ -142,7 +124,7 @@ void ConfiguredWorkflowWidget::render(const ConfiguredWorkflowState& state) {
     render(cubit_->state());
     return;
   }
-  frame_->setScreen(std::move(screen));
+  frame()->setScreen(std::move(screen));
 }
 
 }  // namespace halvex::ui::workflows

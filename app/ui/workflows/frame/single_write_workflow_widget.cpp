@@ -1,7 +1,5 @@
 #include "ui/workflows/frame/single_write_workflow_widget.h"
 
-#include <QVBoxLayout>
-
 #include "ui/common/common_widgets.h"
 
 namespace halvex::ui::workflows {
@@ -10,33 +8,16 @@ SingleWriteWorkflowWidget::SingleWriteWorkflowWidget(const ui_library::Theme& th
                                                      std::unique_ptr<SingleWriteWorkflowCubit> cubit,
                                                      std::optional<QString> title, std::function<void()> onClosed,
                                                      QWidget* parent)
-    : QWidget(parent), theme_(theme), texts_(texts), cubit_(std::move(cubit)), onClosed_(std::move(onClosed)) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  frame_ = new WorkflowFrame(theme_, texts_, std::move(title), [this] { close(); }, this);
-  column->addWidget(frame_);
-}
+    : FramedWorkflowWidget(theme, texts, std::move(title), std::move(onClosed), parent), cubit_(std::move(cubit)) {}
 
 SingleWriteWorkflowWidget::~SingleWriteWorkflowWidget() {
   subscriptions_.cancelAll();
-  if (popup_) popup_->remove();
   cubit_->close();
 }
 
 void SingleWriteWorkflowWidget::start() {
   subscriptions_.add(cubit_->stream().listen([this](const SingleWriteState& state) { render(state); }));
   render(cubit_->state());
-}
-
-ui_library::HalvexPopup& SingleWriteWorkflowWidget::popup() {
-  if (!popup_) popup_ = ui_library::HalvexPopup::of(this, theme_);
-  return *popup_;
-}
-
-void SingleWriteWorkflowWidget::finish() {
-  if (finished_) return;
-  finished_ = true;
-  if (onClosed_) onClosed_();
 }
 
 void SingleWriteWorkflowWidget::back() {
@@ -96,7 +77,7 @@ void SingleWriteWorkflowWidget::render(const SingleWriteState& state) {
     render(cubit_->state());
     return;
   }
-  frame_->setScreen(std::move(screen));
+  frame()->setScreen(std::move(screen));
 }
 
 }  // namespace halvex::ui::workflows

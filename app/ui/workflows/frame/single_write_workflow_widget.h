@@ -5,12 +5,10 @@
 #include <vector>
 
 #include <QPointer>
-#include <QWidget>
 
-#include "halvex_ui_library/overlays/halvex_popup.h"
 #include "shared/async/stream.h"
+#include "ui/workflows/frame/framed_workflow_widget.h"
 #include "ui/workflows/frame/single_write_workflow_cubit.h"
-#include "ui/workflows/frame/workflow_frame.h"
 #include "ui/workflows/frame/workflow_write_flow.h"
 
 namespace halvex::ui::workflows {
@@ -18,15 +16,13 @@ namespace halvex::ui::workflows {
 // The view shared by the workflows that write one prepared change. A workflow gives its first
 // screen, its write request and its success screen; this class follows the state: the write flow
 // while writing, back and close as the frame's rules say (no confirmation), finish.
-class SingleWriteWorkflowWidget : public QWidget {
+class SingleWriteWorkflowWidget : public FramedWorkflowWidget {
   Q_OBJECT
 public:
   ~SingleWriteWorkflowWidget() override;
   SingleWriteWorkflowCubit& cubit() { return *cubit_; }
-  WorkflowFrame* frame() const { return frame_; }
-  ui_library::HalvexPopup& popup();
-  void back();
-  void close();
+  void back() override;
+  void close() override;
 
 protected:
   SingleWriteWorkflowWidget(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
@@ -34,7 +30,6 @@ protected:
                             std::function<void()> onClosed, QWidget* parent);
   // Called once by the derived view when it is complete (virtual calls are not dispatched before).
   void start();
-  void finish();
 
   virtual QWidget* firstScreenBody() = 0;
   virtual std::vector<FooterButton> firstScreenButtons() = 0;
@@ -43,18 +38,11 @@ protected:
   // False: the workflow leaves as soon as the write succeeded.
   virtual bool hasSuccessScreen() const { return true; }
 
-  const ui_library::Theme& theme_;
-  const l10n::AppLocalizations& texts_;
-
 private:
   void render(const SingleWriteState& state);
 
   std::unique_ptr<SingleWriteWorkflowCubit> cubit_;
-  std::function<void()> onClosed_;
-  WorkflowFrame* frame_;
-  std::unique_ptr<ui_library::HalvexPopup> popup_;
   QPointer<QWidget> writeFlow_;
-  bool finished_ = false;
   bool rendering_ = false;
   SubscriptionBag subscriptions_;
 };

@@ -1,10 +1,10 @@
 #include "ui/workflows/frame/workflow_section_list.h"
 
-#include <QComboBox>
-#include <QFormLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "halvex_ui_library/dropdown/options_list.h"
+#include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "ui/common/common_widgets.h"
 #include "ui/services/translated_string_extension.h"
@@ -43,31 +43,46 @@ WorkflowSectionList::WorkflowSectionList(const ui_library::Theme& theme, const l
     if (section.parameters.empty()) continue;
     if (section.title)
       column->addWidget(new ui_library::StyledText(qtext(translate(*section.title, texts)), theme.textTheme.titleSmall, 1));
-    auto* form = new QFormLayout;
     for (const auto& model : section.parameters) {
       if (!model.isVisible) continue;
       QString title = model.displayTitle ? qtext(translate(*model.displayTitle, texts)) : qtext(model.displayParameter.name);
-      if (differs(model, request.referenceParameters)) title = QString::fromUtf8("\u25CF ") + title;
+      const bool changed = differs(model, request.referenceParameters);
+      if (changed) title = QString::fromUtf8("\u25CF ") + title;
       const auto parameter = model.displayParameter;
-      QWidget* editor = nullptr;
+      const bool editable = request.editable && model.editable && model.isEnabled;
       if (!model.options.empty()) {
-        auto* box = new QComboBox;
-        for (const auto& option : model.options) box->addItem(qtext(translate(option, texts)));
         // A labelled option is matched as itself (its label is not its text); none matching selects none.
         const auto* selected = std::get_if<TranslatedString>(&model.value);
         const auto shown = textForm(model.value);
-        box->setCurrentIndex(-1);
-        for (int i = 0; i < box->count(); ++i)
-          if (selected ? model.options[static_cast<size_t>(i)] == *selected : box->itemText(i).toStdString() == shown)
-            box->setCurrentIndex(i);
-        box->setEnabled(request.editable && model.editable && model.isEnabled);
-        QObject::connect(box, &QComboBox::activated, box, [onChanged, parameter](int index) {
-          if (onChanged) onChanged(parameter, ParameterValue(static_cast<double>(index)));
-        });
-        editor = box;
+        std::vector<ui_library::OptionsListItem> items;
+        ui_library::OptionsListOptions look;
+        look.isValueUpdated = changed;
+        QString value;
+        for (size_t i = 0; i < model.options.size(); ++i) {
+          ui_library::OptionsListItem item{qtext(translate(model.options[i], texts)), false, static_cast<int>(i)};
+          if (selected ? model.options[i] == *selected : item.text.toStdString() == shown) {
+            item.isSelected = true;
+            look.selectedOption = item;
+            value = item.text;
+          }
+          items.push_back(item);
+        }
+        auto* list = new ui_library::OptionsList(
+            theme, std::move(items), title, value,
+            [onChanged, parameter, editable](const ui_library::OptionsListItem& chosen) {
+              if (onChanged && editable) onChanged(parameter, ParameterValue(static_cast<double>(chosen.index)));
+            },
+            look);
+        list->setEnabled(editable);
+        list->setObjectName(qtext(parameter.name));
+        column->addWidget(list);
       } else {
-        auto* field = new QLineEdit(qtext(textForm(model.value)));
-        field->setReadOnly(!(request.editable && model.editable && model.isEnabled));
+        ui_library::TextInputFieldOptions options;
+        options.label = title;
+        options.initialValue = qtext(textForm(model.value));
+        auto* input = new ui_library::TextInputField(theme, options);
+        auto* field = input->lineEdit();
+        field->setReadOnly(!editable);
         const bool isNumber = model.kind == WidgetType::number;
         QObject::connect(field, &QLineEdit::editingFinished, field, [onChanged, parameter, field, isNumber] {
           if (!onChanged || field->isReadOnly() || !field->isModified()) return;
@@ -80,12 +95,14 @@ WorkflowSectionList::WorkflowSectionList(const ui_library::Theme& theme, const l
             onChanged(parameter, ParameterValue(field->text().toStdString()));
           }
         });
-        editor = field;
+        field->setObjectName(qtext(parameter.name));
+        // Indented as the option lists' rows are, so titles and values line up.
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(16, 0, 16, 0);
+        row->addWidget(input);
+        column->addLayout(row);
       }
-      editor->setObjectName(qtext(parameter.name));
-      form->addRow(title, editor);
     }
-    column->addLayout(form);
   }
   column->addStretch();
 }

@@ -26,9 +26,9 @@ using SectionListFactory = std::function<QWidget*(const ui_library::Theme&, cons
 SectionListFactory sectionListFactory();
 void setSectionListFactory(SectionListFactory factory);
 
-// A plain list of sections: each visible parameter as a title with its value, editable ones with
-// a text field (numbers and texts, applied on Enter or leaving the field) or a choice of options.
-// A changed value carries a dot before its title.
+// A plain list of sections in the library's inputs: each visible parameter as a labelled text
+// field (numbers and texts, applied on Enter or leaving the field; read-only unless editable) or
+// a list of its options. A changed value carries a dot before its title.
 class WorkflowSectionList final : public QWidget {
   Q_OBJECT
 public:

@@ -36,13 +36,9 @@ Rs485Widget::Rs485Widget(const ui_library::Theme& theme, const l10n::AppLocaliza
                          std::shared_ptr<DeviceViewAccess> access, std::shared_ptr<DeviceConnector> connector,
                          Rs485Cubit::Dependencies dependencies, std::optional<QString> title,
                          std::function<void()> onClosed, bool startReading, QWidget* parent)
-    : QWidget(parent), theme_(theme), texts_(texts), access_(access), connector_(std::move(connector)),
-      cubit_(std::make_unique<Rs485Cubit>(std::move(access), std::move(dependencies))), onClosed_(std::move(onClosed)) {
+    : FramedWorkflowWidget(theme, texts, std::move(title), std::move(onClosed), parent), access_(access),
+      connector_(std::move(connector)), cubit_(std::make_unique<Rs485Cubit>(std::move(access), std::move(dependencies))) {
   setObjectName("rs485Workflow");
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  frame_ = new WorkflowFrame(theme_, texts_, std::move(title), [this] { close(); }, this);
-  column->addWidget(frame_);
   subscriptions_.add(cubit_->stream().listen([this](const Rs485State& state) { render(state); }));
   showReading();
   render(cubit_->state());
@@ -53,19 +49,7 @@ Rs485Widget::Rs485Widget(const ui_library::Theme& theme, const l10n::AppLocaliza
 Rs485Widget::~Rs485Widget() {
   *alive_ = false;
   subscriptions_.cancelAll();
-  if (popup_) popup_->remove();
   cubit_->close();
-}
-
-ui_library::HalvexPopup& Rs485Widget::popup() {
-  if (!popup_) popup_ = ui_library::HalvexPopup::of(this, theme_);
-  return *popup_;
-}
-
-void Rs485Widget::finish() {
-  if (finished_) return;
-  finished_ = true;
-  if (onClosed_) onClosed_();
 }
 
 void Rs485Widget::back() {
@@ -222,7 +206,7 @@ void Rs485Widget::render(const Rs485State& state) {
         return cubit->write(connector, std::move(device));
       };
       WriteFlowRequest request{access_->device(), access_->deviceConfiguration(), writing->editingState.addressChanges,
-                               frame_->isDialog(), kRs485WorkflowId, std::move(custom), true};
+                               frame()->isDialog(), kRs485WorkflowId, std::move(custom), true};
       WorkflowWriteCallbacks callbacks;
       callbacks.onWriting = [cubit] { cubit->onWriting(); };
       callbacks.onPaused = [cubit] { cubit->onWritePaused(); };
@@ -246,7 +230,7 @@ void Rs485Widget::render(const Rs485State& state) {
     render(cubit_->state());
     return;
   }
-  frame_->setScreen(std::move(screen));
+  frame()->setScreen(std::move(screen));
 }
 
 }  // namespace halvex::ui::workflows

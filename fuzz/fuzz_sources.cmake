@@ -1,0 +1,95 @@
+# The program's sources the fuzz targets compile, in sets. Every fuzz project includes this file,
+# so a source the program adds to a set is listed here once.
+set(APP "${CMAKE_CURRENT_LIST_DIR}/../app")
+set(ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
+
+set(UTF16_SOURCES
+  ${ROOT}/platform/utf16.cpp)
+set(BASE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/common/silent_logging.cpp
+  ${APP}/shared/log_search/log_search_error_id.cpp
+  ${APP}/shared/type_name.cpp
+  ${APP}/shared/exceptions/halvex_exception.cpp)
+set(PROFILE_SOURCES
+  ${APP}/domain/device/serial_number.cpp
+  ${APP}/domain/device/firmware_version.cpp
+  ${APP}/domain/profiles/device_profile/aspect_value_access.cpp
+  ${APP}/domain/profiles/device_profile/datapoint_format.cpp
+  ${APP}/domain/profiles/device_profile/device_profile.cpp
+  ${APP}/domain/profiles/device_profile/device_profile_loader.cpp
+  ${APP}/domain/profiles/device_profile/device_property.cpp
+  ${APP}/domain/profiles/device_profile/device_property_extensions.cpp
+  ${APP}/domain/profiles/device_profile/device_property_factory.cpp
+  ${APP}/domain/profiles/device_profile/device_property_value.cpp
+  ${APP}/domain/profiles/device_profile/ip_address_property.cpp
+  ${APP}/domain/profiles/device_profile/partial_model.cpp
+  ${APP}/domain/profiles/device_profile/profile_value_parsers.cpp
+  ${APP}/domain/profiles/device_profile/property_enums.cpp
+  ${APP}/domain/profiles/device_profile/qv_operation.cpp
+  ${APP}/domain/profiles/device_profile/string_property_encoder_decoder.cpp
+  ${UTF16_SOURCES})
+set(IMAGE_SOURCES
+  ${APP}/device_communication/device/exceptions/device_communication_exception.cpp
+  ${APP}/device_communication/device/image/eeprom_data.cpp)
+set(FRAME_SOURCES
+  ${APP}/shared/qv_bus/qv_frame.cpp)
+set(BUS_SOURCES
+  ${FRAME_SOURCES}
+  ${APP}/device_communication/connectivity/usb/address_mode.cpp
+  ${APP}/device_communication/connectivity/usb/halvex_ykn_command.cpp
+  ${APP}/device_communication/connectivity/usb/qv_error_code.cpp
+  ${APP}/device_communication/connectivity/usb/usb_device_communication_exception.cpp
+  ${APP}/device_communication/connectivity/usb/qv_bus/predefined_qv_operations.cpp
+  ${APP}/device_communication/connectivity/usb/qv_bus/qv_login_value.cpp
+  ${APP}/device_communication/connectivity/usb/qv_bus/qv_request.cpp
+  ${APP}/device_communication/connectivity/usb/qv_bus/qv_request_factory.cpp
+  ${APP}/device_communication/connectivity/usb/qv_bus/qv_response_payload_extractor.cpp)
+set(NFC_SOURCES
+  ${APP}/domain/device/device_version.cpp
+  ${APP}/device_communication/device/image/checksum.cpp
+  ${APP}/device_communication/connectivity/nfc/nfc_exceptions.cpp
+  ${APP}/device_communication/connectivity/nfc/memory/tag_memory_layout.cpp
+  ${APP}/device_communication/connectivity/nfc/nxp/nxp_primitives.cpp
+  ${APP}/device_communication/connectivity/nfc/tunnel/halvex_nfc_command.cpp)
+set(CODEC_SOURCES
+  ${ROOT}/engine/encodable_value.cpp
+  ${ROOT}/engine/standard_codec.cpp)
+set(SETTINGS_SOURCES
+  ${APP}/infrastructure/storage/json_file_map_storage.cpp
+  ${APP}/infrastructure/storage/locked_file.cpp)
+set(UI_PROFILE_SOURCES
+  ${APP}/domain/profiles/ui_profile/configuration_adapters.cpp
+  ${APP}/domain/profiles/ui_profile/display_parameter.cpp
+  ${APP}/domain/profiles/ui_profile/guided_workflow_configurations.cpp
+  ${APP}/domain/profiles/ui_profile/dto/configuration_dtos.cpp
+  ${APP}/domain/profiles/ui_profile/dto/guided_workflow_dtos.cpp
+  ${APP}/domain/profiles/ui_profile/dto/ui_profile_dto.cpp
+  ${APP}/domain/profiles/ui_profile/dto/workflow_configuration_dtos.cpp
+  ${APP}/domain/profiles/ui_profile/plain_document.cpp
+  ${APP}/domain/profiles/ui_profile/translated_string.cpp
+  ${APP}/domain/profiles/ui_profile/ui_profile.cpp
+  ${APP}/domain/profiles/ui_profile/ui_profile_adapter.cpp
+  ${APP}/domain/profiles/ui_profile/ui_profile_configurations.cpp
+  ${APP}/domain/profiles/ui_profile/workflow_configurations.cpp)
+set(MANUFACTURING_SOURCES
+  ${APP}/domain/manufacturing_tool/number_text.cpp
+  ${APP}/domain/manufacturing_tool/production_file.cpp
+  ${APP}/domain/manufacturing_tool/production_file_problems.cpp
+  ${APP}/domain/manufacturing_tool/production_file_values.cpp
+  ${APP}/domain/manufacturing_tool/label_info.cpp
+  ${APP}/domain/manufacturing_tool/label_layout.cpp
+  ${APP}/domain/manufacturing_tool/print_label_exceptions.cpp
+  ${APP}/domain/workflows/communication_module_settings.cpp
+  ${APP}/domain/workflows/rs485_parameters.cpp
+  ${APP}/domain/workflows/device_configuration.cpp
+  ${APP}/domain/device/correlation_id.cpp
+  ${APP}/shared/async/clock.cpp)
+set(QVMON_SOURCES
+  ${ROOT}/qvmon/telegram.cpp
+  ${ROOT}/qvmon/framer.cpp
+  ${ROOT}/qvmon/screen.cpp
+  ${ROOT}/qvmon/log_files.cpp
+  ${ROOT}/qvmon/views.cpp
+  ${ROOT}/qvmon/command_names.cpp
+  ${FRAME_SOURCES}
+  ${UTF16_SOURCES})
