@@ -211,6 +211,8 @@ void DeviceView::openParameters() {
   // The parameter list takes the window's height; it scrolls inside.
   options.minHeight = QWIDGETSIZE_MAX;
   options.bodyFillsHeight = true;
+  // As wide as the list with the window's side padding.
+  options.maxWidth = DesktopDeviceParametersView::kBodyWidth + 2 * DesktopDeviceParametersView::kInset + 2 * 24;
   auto* modal = new Modal(d_.look.theme, options);
   parameters_->setFrame([frame = QPointer<ModalLayout>(modal->layout())](const QString& title, bool mayClose) {
     if (!frame) return;

@@ -267,7 +267,7 @@ DesktopDeviceParametersView::DesktopDeviceParametersView(const DeviceViewLook& l
   setFocusPolicy(Qt::StrongFocus);
   title_ = qtext(look.texts->deviceViewDeviceParameters());
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(16, 16, 16, 16);
+  layout->setContentsMargins(kInset, kInset, kInset, kInset);
   layout->setSpacing(16);
   auto* header = new QHBoxLayout;
   titleText_ = new StyledText(title_, look.theme.textTheme.titleLarge);
@@ -288,7 +288,7 @@ DesktopDeviceParametersView::DesktopDeviceParametersView(const DeviceViewLook& l
   scroll->setFrameShape(QFrame::NoFrame);
   list_ = new QWidget;
   list_->setObjectName("parameterList");
-  list_->setMaximumWidth(450);
+  list_->setMaximumWidth(kBodyWidth);
   new QVBoxLayout(list_);
   scroll->setWidget(list_);
   layout->addWidget(scroll, 1);
@@ -405,6 +405,8 @@ void DesktopDeviceParametersView::setTitle(QString title, bool mayClose) {
 void DesktopDeviceParametersView::setFrame(Frame frame) {
   frame_ = std::move(frame);
   titleText_->setVisible(!frame_);
+  // In its window the body is no wider than the list, so the window fits the list.
+  setMaximumWidth(frame_ ? kBodyWidth + 2 * kInset : QWIDGETSIZE_MAX);
   if (frame_) frame_(title_, mayClose_);
 }
 

@@ -76,6 +76,8 @@ using WriteFlowFactory = std::function<QWidget*(HalvexDevicePtr device, DeviceCo
 class DesktopDeviceParametersView final : public QWidget {
   Q_OBJECT
 public:
+  static constexpr int kBodyWidth = 450;  // the search and the list
+  static constexpr int kInset = 16;
   DesktopDeviceParametersView(const DeviceViewLook& look, std::shared_ptr<DeviceCubit> cubit, WriteFlowFactory writeFlow,
                               std::function<void()> onClose, QWidget* parent = nullptr);
   ~DesktopDeviceParametersView() override;

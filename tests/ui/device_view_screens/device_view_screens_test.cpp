@@ -179,6 +179,10 @@ TEST_F(DeviceViewScreens, ANumberTypedWithACommaIsTheEditAndRevertAsksFirst) {
     if (text->isVisibleTo(box) && text->text() == "Device parameters") ++titles;
   EXPECT_EQ(titles, 1);
   EXPECT_GE(parameters->mapTo(box, QPoint(0, parameters->height())).y(), box->height() - 24);
+  // The window is as wide as its list, not a wide box with the list in a corner.
+  auto* list = find<QWidget>(parameters, "parameterList");
+  ASSERT_TRUE(list);
+  EXPECT_GE(list->mapTo(box, QPoint(list->width(), 0)).x(), box->width() - 2 * 24 - 2 * 16 - 20);
 
   auto* temp = input(parameters, "Température");
   ASSERT_TRUE(temp);
