@@ -1,6 +1,6 @@
 // The device workflows' screens in each of their states, at every width class, on a simulated
 // device made from the delivered profiles (no bus, no cloud). Writes never start: the write flow
-// of the shots is a still picture of a running or paused write.
+// of the shots shows its page of a running or paused write.
 #include <QVBoxLayout>
 
 #include "application/cloud_communication/halvex_cloud_exception.h"
@@ -24,6 +24,8 @@
 #include "ui/workflows/poe/poe_activation_widget.h"
 #include "ui/workflows/reset_restart/reset_restart_device_widget.h"
 #include "ui/workflows/rs485/rs485_widget.h"
+#include "ui/usb/usb_flow_pages.h"
+#include "ui/write_flow/write_flow_view.h"
 #include "domain/workflows/communication_module_settings.h"
 #include "ui_gallery/gallery.h"
 
@@ -61,23 +63,18 @@ std::shared_ptr<FixedDeviceViewAccess> deviceView(const std::string& profileName
   return std::make_shared<FixedDeviceViewAccess>(device, configuration);
 }
 
-// The write flow of the shots: what a running (or paused) write shows, without writing.
-class StillWriteFlow final : public QWidget {
-public:
-  StillWriteFlow(const Theme& theme, const QString& text) {
-    auto* column = new QVBoxLayout(this);
-    column->addStretch();
-    column->addWidget(new StyledText(text, theme.textTheme.titleSmall, 1, Qt::AlignCenter));
-    column->addStretch();
-    setMinimumHeight(200);
-  }
-};
-
+// The write flow of the shots: the device's write flow page of a running (or paused) write over
+// USB, without writing.
 void useStillWriteFlow(bool paused) {
-  setWriteFlowFactory([paused](const Theme& theme, const l10n::AppLocalizations& texts, DeviceViewAccess&, WriteFlowRequest,
+  setWriteFlowFactory([paused](const Theme& theme, const l10n::AppLocalizations&, DeviceViewAccess&, WriteFlowRequest request,
                                WorkflowWriteCallbacks callbacks) -> QWidget* {
     if (paused && callbacks.onPaused) callbacks.onPaused();
-    return new StillWriteFlow(theme, ui::qtext(paused ? texts.connectDeviceWritingPaused() : texts.writing()));
+    const ui::WriteFlowState state = paused ? ui::WriteFlowState(ui::WritePaused{1}) : ui::WriteFlowState(ui::Writing{true});
+    auto model = ui::usbWritePageModel(state, *english(), ui::usbErrorText(english()), "PP", request.isDialog,
+                                       ui::UsbWritePageActions{[] {}, [] {}, [] {}});
+    auto* page = ui::usbWorkflowStatusPages(ui::UsbWorkflowContext{{theme, english(), "Ovrella"}, nullptr, usb::UsbGatewayType::ykn, {}})(model);
+    page->setMinimumHeight(200);
+    return page;
   });
 }
 

@@ -101,8 +101,8 @@ ModalLayout::ModalLayout(const Theme& theme, ModalLayoutOptions options, QWidget
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(bodyPadding());
   if (options_.reverse) column->addStretch(1);
-  if (options_.body) column->addWidget(options_.body);
-  if (!options_.reverse) column->addStretch(1);
+  if (options_.body) column->addWidget(options_.body, options_.bodyFillsHeight ? 1 : 0);
+  if (!options_.reverse && !options_.bodyFillsHeight) column->addStretch(1);
   scroll_->setWidget(holder);
   header_ = new HalvexModalHeader(theme, options_.title, options_.onClose, options_.closeDisabled, this);
   if (!options_.buttons.empty() || options_.onBack) footer_ = new HalvexModalFooter(theme, options_.buttons, options_.onBack, this);
@@ -114,6 +114,12 @@ QMargins ModalLayout::bodyPadding() const {
   if (options_.bodyPadding) return *options_.bodyPadding;
   const bool hasFooter = !options_.buttons.empty() || options_.onBack;
   return QMargins(24, 100, 24, hasFooter ? 68 : 0);
+}
+
+void ModalLayout::setTitle(const QString& title) { header_->title()->setText(title); }
+
+void ModalLayout::setCloseVisible(bool visible) {
+  if (header_->closeButton()) header_->closeButton()->setVisible(visible);
 }
 
 QSize ModalLayout::sizeHint() const {

@@ -64,6 +64,8 @@ struct ModalLayoutOptions {
   bool reverse = false;
   bool closeDisabled = false;
   std::optional<QMargins> bodyPadding;
+  // The body takes the whole height below the header (it scrolls inside itself).
+  bool bodyFillsHeight = false;
 };
 
 // The inner layout of a modal window: fixed header, scrolling body, fixed footer.
@@ -75,6 +77,9 @@ public:
   HalvexModalFooter* footer() const { return footer_; }
   QScrollArea* bodyArea() const { return scroll_; }
   QMargins bodyPadding() const;
+  // A body whose title and closability change while it is shown (a running write) sets them here.
+  void setTitle(const QString& title);
+  void setCloseVisible(bool visible);
   // The body's own size with the room of header and footer: what the modal needs unscrolled.
   QSize sizeHint() const override;
 

@@ -262,7 +262,7 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   flows.discovery = usbDiscoveryScreens(usbContext, UsbDiscoveryServices::fromLocator());
   flows.statusPage = usbWorkflowStatusPages(usbContext, usb);
   // Workflows write through the same flow as the parameter window.
-  workflows::setWriteFlowFactory(workflowDeviceWriteFlow(flows));
+  workflows::setWriteFlowFactory(workflows::deviceWriteFlowFactory(flows));
   registerDeliveredWorkflowViews();
   flows.nfcBle = std::make_shared<NfcBleFlowParts>();
   flows.nfcBle->screen = d.screen;

@@ -124,6 +124,7 @@ Modal::Modal(const Theme& theme, ModalOptions options, QWidget* parent) : QWidge
   layoutOptions.reverse = options_.reverse;
   layoutOptions.closeDisabled = options_.closeDisabled;
   layoutOptions.bodyPadding = options_.contentInset;
+  layoutOptions.bodyFillsHeight = options_.bodyFillsHeight;
   layout_ = new ModalLayout(theme, layoutOptions, this);
 }
 

@@ -103,6 +103,7 @@ struct ModalOptions {
   bool reverse = false;
   bool closeDisabled = false;
   std::optional<QMargins> contentInset;
+  bool bodyFillsHeight = false;  // the body takes the box's height and scrolls itself
 };
 
 class Modal final : public QWidget {

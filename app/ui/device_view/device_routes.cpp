@@ -49,30 +49,6 @@ WriteFlowFactory deviceWriteFlow(FlowViewEnvironment environment) {
   };
 }
 
-workflows::WriteFlowFactory workflowDeviceWriteFlow(FlowViewEnvironment environment) {
-  return [environment](const ui_library::Theme&, const l10n::AppLocalizations&, workflows::DeviceViewAccess&,
-                       workflows::WriteFlowRequest request, workflows::WorkflowWriteCallbacks callbacks) -> QWidget* {
-    WriteFlowParameters parameters(request.expectedDevice, request.configuration, request.changes);
-    if (!request.workflowId.empty()) parameters.workflow = request.workflowId;
-    parameters.skipReadAfterWrite = request.skipReadBack;
-    if (request.customWrite) {
-      // The workflow's own write runs on the connection the flow has just checked.
-      parameters.customWrite = [environment, custom = request.customWrite](std::shared_ptr<DeviceConnector> connector,
-                                                                           HalvexDevicePtr device) {
-        return custom(environment.services(std::move(connector)).deviceServices, std::move(device));
-      };
-    }
-    WriteFlowCallbacks flow;
-    flow.onWriting = callbacks.onWriting;
-    flow.onWritePaused = callbacks.onPaused;
-    flow.onWriteError = callbacks.onFailed;
-    flow.onWriteSuccess = [done = callbacks.onSuccess](HalvexDevicePtr, DeviceConfiguration written) {
-      if (done) done(written);
-    };
-    return new WriteFlow(environment, request.isDialog, std::move(parameters), std::move(flow));
-  };
-}
-
 namespace {
 
 std::map<ButtonAction, FeatureWorkflowView>& workflowViews() {

@@ -16,8 +16,6 @@ namespace halvex::ui {
 
 // The one write path of the device: the parameter window and the show screens write through it.
 WriteFlowFactory deviceWriteFlow(FlowViewEnvironment environment);
-// The same write flow as the writing screen of the workflows.
-workflows::WriteFlowFactory workflowDeviceWriteFlow(FlowViewEnvironment environment);
 
 // What a workflow opened by a feature button is given: the look (it outlives the dialog), the
 // device view's state holder, the panel's, the button, the panel's state when the checks passed,

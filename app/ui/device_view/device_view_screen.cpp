@@ -11,6 +11,7 @@
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
 #include "halvex_ui_library/overlays/halvex_popup.h"
+#include "halvex_ui_library/overlays/modal_layout.h"
 #include "ui/common/common_widgets.h"
 
 namespace halvex::ui {
@@ -204,12 +205,21 @@ void DeviceView::openParameters() {
   parametersPopup_ = HalvexPopup::of(this, d_.look.theme);
   parameters_ = new DesktopDeviceParametersView(d_.look, d_.cubit, d_.writeFlow, [this] { closeParameters(); });
   ModalOptions options;
-  options.title = qtext(d_.look.texts->deviceViewDeviceParameters());
+  options.title = parameters_->title();
   options.body = parameters_;
   options.onClose = [this] { parameters_->close(); };
   // The parameter list takes the window's height; it scrolls inside.
   options.minHeight = QWIDGETSIZE_MAX;
-  parametersPopup_->show(new Modal(d_.look.theme, options));
+  options.bodyFillsHeight = true;
+  // As wide as the list with the window's side padding.
+  options.maxWidth = DesktopDeviceParametersView::kBodyWidth + 2 * DesktopDeviceParametersView::kInset + 2 * 24;
+  auto* modal = new Modal(d_.look.theme, options);
+  parameters_->setFrame([frame = QPointer<ModalLayout>(modal->layout())](const QString& title, bool mayClose) {
+    if (!frame) return;
+    frame->setTitle(title);
+    frame->setCloseVisible(mayClose);
+  });
+  parametersPopup_->show(modal);
 }
 
 void DeviceView::closeParameters() {

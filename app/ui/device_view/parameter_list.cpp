@@ -267,7 +267,7 @@ DesktopDeviceParametersView::DesktopDeviceParametersView(const DeviceViewLook& l
   setFocusPolicy(Qt::StrongFocus);
   title_ = qtext(look.texts->deviceViewDeviceParameters());
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(16, 16, 16, 16);
+  layout->setContentsMargins(kInset, kInset, kInset, kInset);
   layout->setSpacing(16);
   auto* header = new QHBoxLayout;
   titleText_ = new StyledText(title_, look.theme.textTheme.titleLarge);
@@ -288,7 +288,7 @@ DesktopDeviceParametersView::DesktopDeviceParametersView(const DeviceViewLook& l
   scroll->setFrameShape(QFrame::NoFrame);
   list_ = new QWidget;
   list_->setObjectName("parameterList");
-  list_->setMaximumWidth(450);
+  list_->setMaximumWidth(kBodyWidth);
   new QVBoxLayout(list_);
   scroll->setWidget(list_);
   layout->addWidget(scroll, 1);
@@ -327,19 +327,13 @@ DesktopDeviceParametersView::~DesktopDeviceParametersView() {
 }
 
 void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
-  if (shownStatus_ != state.deviceStateStatus && state.deviceStateStatus == DeviceStateStatus::showDeviceParameters) {
-    title_ = qtext(look_.texts->deviceViewDeviceParameters());
-    mayClose_ = true;
-  }
+  if (shownStatus_ != state.deviceStateStatus && state.deviceStateStatus == DeviceStateStatus::showDeviceParameters)
+    setTitle(qtext(look_.texts->deviceViewDeviceParameters()), true);
   const bool writing = state.deviceStateStatus == DeviceStateStatus::writing;
   if (writing && shownStatus_ != DeviceStateStatus::writing) {
     std::weak_ptr<DeviceCubit> weak = cubit_;
     ParameterWriteCallbacks callbacks;
-    const auto set = [this](QString title, bool mayClose) {
-      title_ = std::move(title);
-      mayClose_ = mayClose;
-      titleText_->setText(title_);
-    };
+    const auto set = [this](QString title, bool mayClose) { setTitle(std::move(title), mayClose); };
     callbacks.onWriting = [set, this] { set(qtext(look_.texts->writing()), false); };
     callbacks.onWritePaused = [set, this] { set(qtext(look_.texts->connectDeviceWritingPaused()), true); };
     callbacks.onWriteError = [set, this] { set(qtext(look_.texts->error()), true); };
@@ -355,7 +349,6 @@ void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
       box->addWidget(writeFlow_(state.device, state.currentDeviceConfiguration, state.deviceConfigurationChanges, true, callbacks));
   }
   shownStatus_ = state.deviceStateStatus;
-  titleText_->setText(title_);
   search_->setVisible(!writing);
   list_->parentWidget()->parentWidget()->setVisible(!writing);
   writing_->setVisible(writing);
@@ -400,6 +393,21 @@ void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
     box->addWidget(rawData_);
   }
   box->addStretch();
+}
+
+void DesktopDeviceParametersView::setTitle(QString title, bool mayClose) {
+  title_ = std::move(title);
+  mayClose_ = mayClose;
+  titleText_->setText(title_);
+  if (frame_) frame_(title_, mayClose_);
+}
+
+void DesktopDeviceParametersView::setFrame(Frame frame) {
+  frame_ = std::move(frame);
+  titleText_->setVisible(!frame_);
+  // In its window the body is no wider than the list, so the window fits the list.
+  setMaximumWidth(frame_ ? kBodyWidth + 2 * kInset : QWIDGETSIZE_MAX);
+  if (frame_) frame_(title_, mayClose_);
 }
 
 void DesktopDeviceParametersView::close() {

@@ -76,6 +76,8 @@ using WriteFlowFactory = std::function<QWidget*(HalvexDevicePtr device, DeviceCo
 class DesktopDeviceParametersView final : public QWidget {
   Q_OBJECT
 public:
+  static constexpr int kBodyWidth = 450;  // the search and the list
+  static constexpr int kInset = 16;
   DesktopDeviceParametersView(const DeviceViewLook& look, std::shared_ptr<DeviceCubit> cubit, WriteFlowFactory writeFlow,
                               std::function<void()> onClose, QWidget* parent = nullptr);
   ~DesktopDeviceParametersView() override;
@@ -86,6 +88,10 @@ public:
   ui_library::HalvexButton* rawDataButton() const { return rawData_; }
   QString title() const { return title_; }
   bool mayClose() const { return mayClose_; }
+  // Shown inside a modal frame: the frame carries the title and the close control, so the view
+  // drops its own title and hands every change of the two to `frame`.
+  using Frame = std::function<void(const QString& title, bool mayClose)>;
+  void setFrame(Frame frame);
   void close();
 
 protected:
@@ -93,6 +99,7 @@ protected:
 
 private:
   void rebuild(const DeviceState& state);
+  void setTitle(QString title, bool mayClose);
   DeviceViewLook look_;
   std::shared_ptr<DeviceCubit> cubit_;
   WriteFlowFactory writeFlow_;
@@ -107,6 +114,7 @@ private:
   ui_library::StyledText* titleText_ = nullptr;
   QString title_;
   bool mayClose_ = true;
+  Frame frame_;
   std::optional<DeviceStateStatus> shownStatus_;
   std::shared_ptr<ui_library::HalvexPopup> dialog_;
   SubscriptionBag subscriptions_;

@@ -16,6 +16,7 @@
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/overlays/modal_layout.h"
 #include "device_communication/device/simulation/simulated_device.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
 #include "qvbus_simulator/profile_device.h"
@@ -437,6 +438,11 @@ TEST_F(DeviceRoadTest, AnEditIsWrittenThroughTheWriteFlowReadBackAndPublished) {
   click(parameters->writeButton());
   ASSERT_TRUE(processEventsUntil([&] { return !titles.empty(); }, 5s));
   EXPECT_EQ(titles.front(), "Writing");
+  // The window's header says so and offers no close while the write runs.
+  auto* header = shown<ui_library::HalvexModalHeader>(&window, "modalHeader");
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->title()->text(), "Writing");
+  EXPECT_FALSE(header->closeButton()->isVisible());
   ASSERT_TRUE(processEventsUntil([&] { return view->cubit()->state().deviceStateStatus == DeviceStateStatus::showDeviceParameters; }, 20s));
   test::drainEvents();
   EXPECT_EQ(titles.back(), "Success");
@@ -468,6 +474,11 @@ TEST_F(DeviceRoadTest, AnotherDeviceAtTheAddressFailsTheSerialNumberCheck) {
   click(parameters->writeButton());
   ASSERT_TRUE(processEventsUntil([&] { return !titles.empty() && titles.back() == "Error"; }, 20s));
   EXPECT_EQ(texts.back(), "Transfer is intended for " + serialA().representation() + ". Connect to the correct field device.");
+  // The window's header names the failure, and the window may be closed again.
+  auto* header = shown<ui_library::HalvexModalHeader>(&window, "modalHeader");
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->title()->text(), "Error");
+  EXPECT_TRUE(header->closeButton()->isVisible());
   EXPECT_EQ(deviceValue("SetPoint"), 2500.0);
   EXPECT_TRUE(view->cubit()->state().hasChanges()) << "the edit is kept for another try";
 }

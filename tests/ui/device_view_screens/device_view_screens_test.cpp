@@ -173,6 +173,16 @@ TEST_F(DeviceViewScreens, ANumberTypedWithACommaIsTheEditAndRevertAsksFirst) {
   auto* box = view->window()->findChild<ui_library::ModalLayout*>();
   ASSERT_TRUE(box);
   EXPECT_EQ(box->height(), 900 - 2 * 32) << "the parameter window takes the window's height, less its margin";
+  // The title stands once, in the window's header, and the list reaches down to the window's foot.
+  int titles = 0;
+  for (auto* text : box->findChildren<ui_library::StyledText*>())
+    if (text->isVisibleTo(box) && text->text() == "Device parameters") ++titles;
+  EXPECT_EQ(titles, 1);
+  EXPECT_GE(parameters->mapTo(box, QPoint(0, parameters->height())).y(), box->height() - 24);
+  // The window is as wide as its list, not a wide box with the list in a corner.
+  auto* list = find<QWidget>(parameters, "parameterList");
+  ASSERT_TRUE(list);
+  EXPECT_GE(list->mapTo(box, QPoint(list->width(), 0)).x(), box->width() - 2 * 24 - 2 * 16 - 20);
 
   auto* temp = input(parameters, "Température");
   ASSERT_TRUE(temp);

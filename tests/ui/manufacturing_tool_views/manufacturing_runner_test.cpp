@@ -209,6 +209,7 @@ TEST_F(ManufacturingRunnerTest, AProductionFileThatCannotBeSavedStopsTheAutomati
 }  // namespace halvex::ui
 
 #include "ui/workflows/angle_correction_action/angle_correction_action.h"
+#include "ui/workflows/frame/workflow_write_flow.h"
 
 namespace halvex::ui {
 namespace {
@@ -221,6 +222,31 @@ TEST_F(ManufacturingRunnerTest, TheAngleCorrectionActionWritesTheLoadedCurveInto
   ASSERT_NE(connector, nullptr);
   connector->setQvDevice(test::UsbFlowRig::deviceAt(usb::AddressMode::pp));
   auto services = std::make_shared<DeviceServices>(rig.services().step.makeDeviceServices(connector));
+  // The device's write flow on the open gateway, registered as the program registers it.
+  FlowViewEnvironment environment;
+  environment.theme = ui_library::Theme::light();
+  environment.texts = rig.texts;
+  environment.appName = "Ovrella";
+  environment.connectionType = makeConnectionTypeService();
+  environment.connectionType->setConnectionType(ConnectionType::usb);
+  environment.usb = rig.handler;
+  environment.successDelay = std::chrono::milliseconds(0);
+  environment.servicesFor = [&](std::shared_ptr<DeviceConnector> link) {
+    DeviceFlowServices s;
+    s.connector = link;
+    s.deviceServices = std::make_shared<DeviceServices>(rig.services().step.makeDeviceServices(link));
+    s.haptic = std::make_shared<test::CountingHaptics>();
+    s.logSearch = rig.events;
+    s.operationStatus = rig.tracker;
+    s.communicationState = rig.communication;
+    s.connectionState = rig.connectionState;
+    s.deviceData = rig.deviceData;
+    return s;
+  };
+  workflows::setWriteFlowFactory(workflows::deviceWriteFlowFactory(environment));
+  struct Unregister {
+    ~Unregister() { workflows::setWriteFlowFactory(nullptr); }
+  } unregister;
   auto connected = test::runTask(services->connectToDevice());
   ASSERT_TRUE(connected.isSuccess());
   HalvexDevicePtr shown = *connected.successResponse();

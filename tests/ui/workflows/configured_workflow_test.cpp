@@ -29,14 +29,16 @@ protected:
   double startingNumber(const std::string& name) const {
     return std::get<NumberPropertyValue>(*cubit->state().deviceConfiguration.getValue(bus.property(name))).value;
   }
-  // Runs the write step as the write flow does and reports back to the workflow.
+  // Runs the write step through the device's write flow and reports back to the workflow.
   void write() {
     WriteFlowRequest request{access->device(), access->deviceConfiguration(), cubit->state().changesToWrite(), true,
                              cubit->workflowId(), nullptr, false};
     cubit->onWriting();
-    auto result = test::runTask(runWorkflowWrite(bus.services, request));
-    ASSERT_TRUE(result.isSuccess()) << result.errorResponse()->toString();
-    access->onWorkflowSuccess(*result.successResponse());
+    const auto state = bus.runWriteFlow(request);
+    const auto* success = std::get_if<WriteSuccess>(&state);
+    ASSERT_TRUE(success) << (std::holds_alternative<WriteError>(state) ? std::get<WriteError>(state).exception.toString()
+                                                                       : std::string("no success"));
+    access->onWorkflowSuccess(success->configuration);
     cubit->onWritingSuccess();
   }
 

@@ -203,6 +203,8 @@ struct Rs485OnBus {
   HalvexDevicePtr device;
 
   Rs485OnBus() {
+    // The module's write needs the bus device itself, as the device view's connection gives it.
+    bus.useBusWriteFlow(bus.connector, direct);
     if (!bus.openDeviceView()) return;
     auto opened = bus.openDeviceView(withRs485Strings(bus.device->uiProfile()));
     if (!opened) return;

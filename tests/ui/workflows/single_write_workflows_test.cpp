@@ -16,12 +16,23 @@ using namespace std::chrono_literals;
 
 constexpr const char* kVav = "PROFILE_DDV_01_000002";
 
-// Runs the write step as the embedded write flow does and reports back.
+// The write flow's success, or a failure that names the state it ended in.
+const WriteSuccess* succeeded(const WriteFlowState& state) {
+  const auto* success = std::get_if<WriteSuccess>(&state);
+  if (!success) {
+    const auto* error = std::get_if<WriteError>(&state);
+    ADD_FAILURE() << (error ? error->exception.toString() : std::string("the write did not succeed"));
+  }
+  return success;
+}
+
+// Runs the write step through the device's write flow and reports back, as the writing screen does.
 void writeAndReport(SingleWriteWorkflowCubit& cubit, test::BusWorkflowFixture& bus, WriteFlowRequest request) {
   cubit.onWrite();
-  auto result = test::runTask(runWorkflowWrite(bus.services, std::move(request)));
-  ASSERT_TRUE(result.isSuccess()) << result.errorResponse()->toString();
-  cubit.deviceView()->onWorkflowSuccess(*result.successResponse());
+  const auto state = bus.runWriteFlow(std::move(request));
+  const auto* success = succeeded(state);
+  if (!success) return;
+  cubit.deviceView()->onWorkflowSuccess(success->configuration);
   cubit.onWritingSuccess();
 }
 
@@ -176,8 +187,7 @@ TEST(DisableNfc, SucceedsAfterTwoFailedAttemptsAndLeaves) {
     return typed->writeOperation(std::move(services), std::move(device));
   };
   cubit.onWrite();
-  auto result = test::runTask(runWorkflowWrite(bus.services, requestOf(cubit, write)));
-  ASSERT_TRUE(result.isSuccess()) << result.errorResponse()->toString();
+  ASSERT_TRUE(succeeded(bus.runWriteFlow(requestOf(cubit, write))));
   EXPECT_EQ(flaky.writes, writesBefore + 3);
   cubit.onWritingSuccess(false);
   EXPECT_EQ(bus.deviceValue("TorqueLevel"), DevicePropertyValue(NumberPropertyValue{3}));

@@ -16,8 +16,13 @@
 #include "qvbus_simulator/profile_device.h"
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "simulated_bus_actuator.h"
+#include "support/debug_settings_on_file.h"
 #include "support/event_loop.h"
+#include "support/manual_communication_state.h"
+#include "support/settings_fixture.h"
+#include "support/usb_flow_fixture.h"
 #include "ui/workflows/frame/device_view_access.h"
+#include "ui/workflows/frame/workflow_write_flow.h"
 
 namespace halvex::test {
 
@@ -135,8 +140,66 @@ public:
                                                    {SimulatedBusActuator::serialNumber(), SimulatedBusActuator::kType,
                                                     std::move(values)});
     runTask(connector->open());
+    useBusWriteFlow();
   }
-  ~BusWorkflowFixture() { runTask(wrapper->close()); }
+  ~BusWorkflowFixture() {
+    ui::workflows::setWriteFlowFactory(nullptr);
+    runTask(wrapper->close());
+    ioc::setServiceLocator(nullptr);
+  }
+
+  // What the device's write flow talks to on this line (the debug settings on a settings file):
+  // the flaky link unless told another.
+  ui::DeviceFlowServices flowServices(std::shared_ptr<DeviceConnector> link = nullptr,
+                                      std::shared_ptr<DeviceServices> over = nullptr) const {
+    ui::DeviceFlowServices s;
+    s.connector = link ? link : flakyConnector;
+    s.deviceServices = over ? over : services;
+    s.haptic = std::make_shared<CountingHaptics>();
+    s.logSearch = logSearch;
+    s.operationStatus = std::make_shared<OperationStatusTracker>();
+    s.communicationState = communication;
+    s.connectionState = connectionState;
+    s.debugSettings = debugSettings;
+    s.deviceData = std::make_shared<OfflineDeviceDataService>();
+    return s;
+  }
+  // Runs the device's write flow for a workflow's request to its end, as its writing screen does;
+  // the flow's last state.
+  ui::WriteFlowState runWriteFlow(ui::workflows::WriteFlowRequest request) {
+    ui::FlowViewEnvironment environment;
+    environment.servicesFor = [this](std::shared_ptr<DeviceConnector>) { return flowServices(); };
+    auto cubit = ui::WriteFlowCubit::create(flowServices(), ui::workflows::writeFlowParametersFor(environment, std::move(request)));
+    processEventsUntil(
+        [&] {
+          const auto& s = cubit->state();
+          return std::holds_alternative<ui::WriteSuccess>(s) || std::holds_alternative<ui::WriteError>(s) ||
+                 std::holds_alternative<ui::WritePaused>(s);
+        },
+        std::chrono::seconds(10));
+    auto last = cubit->state();
+    cubit->close();
+    return last;
+  }
+  // Workflows write through the device's USB write flow on this line, with no pause on success;
+  // on the flaky link unless given another link with device services over it.
+  void useBusWriteFlow(std::shared_ptr<DeviceConnector> link = nullptr, std::shared_ptr<DeviceServices> over = nullptr) {
+    ui::workflows::setWriteFlowFactory([this, link, over](const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
+                                              ui::workflows::DeviceViewAccess&, ui::workflows::WriteFlowRequest request,
+                                              ui::workflows::WorkflowWriteCallbacks callbacks) -> QWidget* {
+      ui::FlowViewEnvironment environment;
+      environment.theme = theme;
+      environment.texts = std::shared_ptr<const l10n::AppLocalizations>(std::shared_ptr<void>(), &texts);
+      environment.appName = "Ovrella";
+      environment.connectionType = makeConnectionTypeService();
+      environment.servicesFor = [this, link, over](std::shared_ptr<DeviceConnector>) { return flowServices(link, over); };
+      environment.successDelay = std::chrono::milliseconds(0);
+      const bool inModal = request.isDialog;
+      return ui::makeUsbWriteFlow(environment, connector, inModal,
+                                  ui::workflows::writeFlowParametersFor(environment, std::move(request)),
+                                  ui::workflows::writeFlowCallbacksFor(std::move(callbacks)));
+    });
+  }
 
   // Connects and reads every data point of the profile; the device view as it stands then. With a
   // UI profile given, the device shows that one instead of its own.
@@ -162,15 +225,28 @@ public:
     return *read.successResponse()->propertyToValue().get(property(name));
   }
 
+  // The debug settings the write flow asks whether to read everything back live in a settings file.
+  TempHome home;
+  std::shared_ptr<settings::DebugSettingsService> debugSettings = [] {
+    ioc::ServiceCollection settingsServices;
+    settingsServices.addSingletonFactory<storage::StoragePathProvider>(
+        [] { return std::make_shared<storage::StoragePathProviderLinux>("", "Ovrella"); });
+    storage::addLocalSettingsAsync(settingsServices);
+    settings::addSettingsRepository(settingsServices);
+    ioc::setServiceLocator(settingsServices.buildServiceLocator());
+    return debugSettingsOnFile();
+  }();
   qvbus::Simulator bus;
   DeviceProfilePtr profile;
   std::shared_ptr<simulation::ProfileDeviceState> deviceState;
   std::shared_ptr<usb::YknSerialChannelWrapper> wrapper =
       std::make_shared<usb::YknSerialChannelWrapper>(usb::UsbGateway{bus.slavePath(), "YKN", "sim"});
+  std::shared_ptr<ConnectionStateListener> connectionState = makeConnectionStateListener();
+  std::shared_ptr<ManualCommunicationState> communication = std::make_shared<ManualCommunicationState>();
   std::shared_ptr<usb::UsbDeviceConnector> connector = std::make_shared<usb::UsbDeviceConnector>(
       wrapper,
       usb::UsbDeviceConnector::Dependencies{std::make_shared<BusActuatorProfiles>(), UiProfileRepositoryImpl::deliveredOnly(),
-                                            makeConnectionStateListener(), nullptr},
+                                            connectionState, nullptr},
       [] {});
   std::shared_ptr<FlakyConnector> flakyConnector = std::make_shared<FlakyConnector>(connector);
   std::shared_ptr<RecordingLogSearch> logSearch = std::make_shared<RecordingLogSearch>();

@@ -181,7 +181,9 @@ DisplayParameterUiModel DisplayParameterUiModelMapper::mapToUiModel(const Displa
   } else {
     if (const auto* t = std::get_if<TranslatedString>(&value)) model.value = *t;
     else if (const auto* s = std::get_if<std::string>(&value)) model.value = TranslatedString::simple(*s);
-    else if (const auto* serial = std::get_if<SerialNumber>(&value)) model.value = TranslatedString::simple(serial->representation());
+    // The placeholder of a serial number not read yet is no value, not a text of its groups.
+    else if (const auto* serial = std::get_if<SerialNumber>(&value); serial && !(*serial == SerialNumber::unknown()))
+      model.value = TranslatedString::simple(serial->representation());
   }
   return model;
 }

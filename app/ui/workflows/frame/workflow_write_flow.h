@@ -9,7 +9,9 @@
 #include "device_communication/device/device_services.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
+#include "ui/read_flow/flow_view_environment.h"
 #include "ui/workflows/frame/device_view_access.h"
+#include "ui/write_flow/write_flow_view.h"
 
 namespace halvex::ui::workflows {
 
@@ -36,45 +38,21 @@ struct WorkflowWriteCallbacks {
   std::function<void(const DeviceConfiguration&)> onSuccess;
 };
 
-// Connects, checks that the device is the expected one (serial number and powered state), writes
-// only the changes (or runs the custom write), reads the changed data points back unless told
-// not to, and answers the configuration with the written and read values.
-QCoro::Task<Result<DeviceConfiguration, DeviceCommunicationError>> runWorkflowWrite(std::shared_ptr<DeviceServices> services,
-                                                                                   WriteFlowRequest request);
+// The device's write flow run for a workflow's request: its custom write gets device services on
+// the connection the flow has just checked.
+WriteFlowParameters writeFlowParametersFor(const FlowViewEnvironment& environment, WriteFlowRequest request);
+WriteFlowCallbacks writeFlowCallbacksFor(WorkflowWriteCallbacks callbacks);
 
 // Builds the writing screen's body; the write starts when it is shown.
 using WriteFlowFactory = std::function<QWidget*(const ui_library::Theme&, const l10n::AppLocalizations&, DeviceViewAccess&,
                                                 WriteFlowRequest, WorkflowWriteCallbacks)>;
 
-// The write flow workflows embed: the device view's read/write flow once it registers one, else
-// `BasicWriteFlow`.
+// The device's write flow (the connection kind's road) as the writing screen of the workflows.
+WriteFlowFactory deviceWriteFlowFactory(FlowViewEnvironment environment);
+
+// The write flow workflows embed: the one the shell registers with its environment, else the
+// device's write flow with the connection kind and USB handler of the service locator.
 WriteFlowFactory writeFlowFactory();
 void setWriteFlowFactory(WriteFlowFactory factory);
-
-// A write flow with one screen: a spinner while writing, the failure with a retry button.
-class BasicWriteFlow final : public QWidget {
-  Q_OBJECT
-public:
-  BasicWriteFlow(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
-                 std::shared_ptr<DeviceServices> services, WriteFlowRequest request, WorkflowWriteCallbacks callbacks,
-                 QWidget* parent = nullptr);
-  ~BasicWriteFlow() override;
-  void retry();
-  QString messageText() const;
-
-private:
-  QCoro::Task<void> run();
-  void showWriting();
-  void showFailure(const QString& message);
-
-  const ui_library::Theme& theme_;
-  const l10n::AppLocalizations& texts_;
-  std::shared_ptr<DeviceServices> services_;
-  WriteFlowRequest request_;
-  WorkflowWriteCallbacks callbacks_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  QWidget* content_ = nullptr;
-  QString message_;
-};
 
 }  // namespace halvex::ui::workflows

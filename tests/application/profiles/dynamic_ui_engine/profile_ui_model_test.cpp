@@ -173,6 +173,10 @@ TEST_F(ProfileUiModelTest, ValuesHintsAndHealthComeFromTheConfigurationAndTheRul
   EXPECT_EQ(std::get<TranslatedString>(model(m, "LevelByRule").value).en, "High");
   EXPECT_EQ(std::get<TranslatedString>(model(m, "Serial").value).en, "01234-05678-123-045");
   EXPECT_EQ(std::get<std::string>(model(m, "Note").value), "Device 01234-05678-123-045");
+  // A serial number not read yet (its placeholder) is no value, not a text of its groups.
+  PropertyToValueMap unread;
+  unread.set(properties[3], SerialNumberPropertyValue{SerialNumber::unknown()});
+  EXPECT_FALSE(model(build(configuration(PhysicalChannel::servicePlug, true).updateProperties(unread)), "Serial").hasValue());
   EXPECT_FALSE(model(m, "Note").displayTitle);
   EXPECT_FALSE(model(m, "Alarm").isVisible);
   EXPECT_FALSE(model(m, "HiddenByNumber").isVisible);  // a number is no boolean
