@@ -5,6 +5,7 @@
 
 #include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
 #include "device_communication/connectivity/nfc/nfc_exceptions.h"
+#include "device_communication/device/simulation/simulated_device_connector.h"
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/overlays/halvex_popup.h"
@@ -131,6 +132,8 @@ QWidget* discovery(const Theme& theme, const QString& state, QWidget* host) {
                       ? gatewaysWith({})
                       : gatewaysWith({{"gw-1", "LYRW-Plant room 1"}, {"gw-2", "LYRW-Plant room 2"}, {"gw-3", "LYRBN-Boiler"}});
   if (is(state, "connection failed")) gateways->refuseConnections("gw-1");
+  // Held against a device: once connected it stays, its link handed on.
+  if (is(state, "connected")) gateways->holdToDevice("gw-2", [] { return std::make_shared<SimulatedDeviceConnector>(nullptr, nullptr); });
   auto os = keep(std::make_shared<MobileOs>());
   auto cubit = DiscoverBleGatewayCubit::create(
       {gateways, keep(std::make_shared<Settings>()), keep(std::make_shared<Communication>()), os, nullptr});
@@ -149,6 +152,7 @@ void afterDiscovery(QWidget* component, const QString& state) {
   auto* screen = static_cast<DiscoverBleGateways*>(component);
   auto& cubit = screen->cubit();
   if (is(state, "connection failed")) fireAndForget(cubit.connectToGateway("gw-1"));
+  if (is(state, "connected")) fireAndForget(cubit.connectToGateway("gw-2"));
   if (is(state, "bluetooth off")) {
     cubit.showBleDisabledPopup();
   }
@@ -231,7 +235,8 @@ void addNfcBleEntries(std::vector<GalleryEntry>& entries) {
                               "error in a workflow", "in a dialog"};
   entries.push_back({"NfcReadFlow", nfcStates, true,
                      [](const Theme& theme, const QString& state, QWidget* host) { return nfcPage(theme, state, host, false); }});
-  entries.push_back({"NfcWriteFlow", {"ready", "writing", "success", "paused", "tag lost", "wrong device", "error in a workflow"}, true,
+  entries.push_back({"NfcWriteFlow",
+                     {"ready", "writing", "success", "paused", "tag lost", "tag swapped", "wrong device", "error in a workflow"}, true,
                      [](const Theme& theme, const QString& state, QWidget* host) { return nfcPage(theme, state, host, true); }});
   entries.push_back({"BleReadFlow", {"ready", "cancelling", "reading", "success", "paused", "converter lost", "tag lost", "in a dialog"},
                      true, [](const Theme& theme, const QString& state, QWidget* host) { return blePage(theme, state, host, false); }});
@@ -248,7 +253,8 @@ void addNfcBleEntries(std::vector<GalleryEntry>& entries) {
   entries.push_back({"BluetoothDialogs", {"bluetooth off", "bluetooth permission", "location permission", "location services"},
                      true, bluetoothDialog});
   entries.push_back({"DiscoverBleGateways",
-                     {"searching", "listed", "connecting", "connection failed", "bluetooth off", "update required", "low battery"},
+                     {"searching", "listed", "connecting", "connected", "connection failed", "bluetooth off", "update required",
+                      "low battery"},
                      true, discovery, afterDiscovery});
   entries.push_back({"BleGatewayFirmwareUpdate",
                      {"introduction", "update", "converter disconnected", "leave warning", "update successful"}, true,

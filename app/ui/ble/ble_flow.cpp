@@ -57,12 +57,6 @@ void BleFlowCubit::onConnectedToGateway(std::shared_ptr<DeviceConnector> connect
   emitState(BleFlowState::connectedToBleGateway(std::move(connector)));
 }
 
-void BleFlowCubit::close() {
-  connectionStates_.cancel();
-  communication_.cancel();
-  SafeCubit::close();
-}
-
 BleFlow::BleFlow(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts, BleFlowParams params,
                  BleFlowParts parts, QWidget* parent)
     : QWidget(parent), theme_(theme), texts_(std::move(texts)), params_(std::move(params)), parts_(std::move(parts)) {
@@ -78,6 +72,14 @@ BleFlow::~BleFlow() {
   *alive_ = false;
   subscription_.cancel();
   parts_.cubit->close();
+}
+
+void BleFlowCubit::close() {
+  connectionStates_.cancel();
+  communication_.cancel();
+  // The flow lets its converter go: the next flow's discovery starts without a connected one.
+  if (state().kind == BleFlowState::Kind::connectedToBleGateway) gateways_->disconnectFromGateway();
+  SafeCubit::close();
 }
 
 void BleFlow::onState(const BleFlowState& state) {
@@ -116,6 +118,8 @@ void BleFlow::render(const BleFlowState& state) {
     case BleFlowState::Kind::connectToBleGateway: {
       auto hooks = parts_.discoveryHooks;
       hooks.onBack = [this] { onBackOnDiscovery(); };
+      // The converter's link to its device is what the connected view reads and writes through.
+      hooks.onConnected = [cubit](std::shared_ptr<DeviceConnector> link) { cubit->onConnectedToGateway(std::move(link)); };
       if (!hooks.screen) hooks.screen = parts_.screen;
       if (!hooks.navigation) hooks.navigation = parts_.navigation;
       shown_ = new DiscoverBleGateways(theme_, texts_, parts_.discoveryCubit(), hooks);

@@ -4,6 +4,7 @@
 #include <QtTest/QTest>
 
 #include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
+#include "device_communication/device/simulation/simulated_device_connector.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "support/event_loop.h"
 #include "ui/ble/ble_flow.h"
@@ -24,6 +25,11 @@ struct Flow {
     params.onBack = [this] { ++backs; };
     params.onConnectingToGateway = [this] { ++connecting; };
     params.onGatewayConnectionFailed = [this](std::exception_ptr) { ++failures; };
+    params.onConnectedToGateway = [this](std::shared_ptr<DeviceConnector> link) { told.push_back(std::move(link)); };
+    params.connectedViewBuilder = [this](std::shared_ptr<DeviceConnector> link, std::function<void()>) -> QWidget* {
+      built.push_back(std::move(link));
+      return new QLabel(QStringLiteral("connected"));
+    };
     BleFlowParts parts;
     parts.cubit = std::make_shared<BleFlowCubit>(gateways, communication);
     parts.discoveryCubit = [this] { return DiscoverBleGatewayCubit::create({gateways, settings, communication, os, nullptr}); };
@@ -42,6 +48,7 @@ struct Flow {
   BleFlow* flow;
   std::unique_ptr<Host> host;
   int backs = 0, connecting = 0, failures = 0;
+  std::vector<std::shared_ptr<DeviceConnector>> told, built;
 };
 
 TEST(BleFlow, StartsOnGatewayDiscoveryAndBackInAReadDisconnectsAndLeaves) {
@@ -85,6 +92,29 @@ TEST(BleFlow, ALostConverterShowsTheFailurePageFromAnyState) {
   ASSERT_NE(f.failurePage()->backButton(), nullptr);
   QTest::mouseClick(f.failurePage()->backButton(), Qt::LeftButton);
   EXPECT_EQ(f.backs, 1);
+}
+
+// The converter chosen in discovery is held against a device: the flow goes on with the
+// converter's link to that device, and lets the converter go when it closes, so the next flow's
+// discovery starts without one.
+TEST(BleFlow, AConverterChosenInDiscoveryHandsItsDeviceLinkToTheConnectedView) {
+  Flow f(false);
+  auto link = std::make_shared<SimulatedDeviceConnector>(nullptr, nullptr);
+  f.gateways->holdToDevice("gw-1", [link] { return link; });
+  f.gateways->advertiseGateway("gw-1", "LYRBN-Boiler room");
+  Host::settle();
+  ASSERT_EQ(f.discovery()->cards().size(), 1u);
+  f.discovery()->cards().front()->tap();
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return f.kind() == BleFlowState::Kind::connectedToBleGateway; }));
+  Host::settle();
+  EXPECT_EQ(f.flow->cubit().state().connector, link);
+  EXPECT_EQ(f.told, std::vector<std::shared_ptr<DeviceConnector>>{link});
+  EXPECT_EQ(f.built, std::vector<std::shared_ptr<DeviceConnector>>{link});
+  EXPECT_EQ(f.failures, 0);
+  EXPECT_TRUE(f.gateways->connected());
+
+  f.host.reset();
+  EXPECT_FALSE(f.gateways->connected());
 }
 
 TEST(BleFlow, ACommunicationChangeBreaksOnlyAConnectedFlow) {
