@@ -24,7 +24,7 @@ BleFlowCubit::BleFlowCubit(std::shared_ptr<ble::BleGatewayManager> gateways,
   connectionStates_ = gateways_->deviceConnectionStates().listen([this](const ble::DeviceConnectionState& state) {
     if (lastConnectionState_ == state) return;  // repeated values are skipped
     lastConnectionState_ = state;
-    if (state == ble::DeviceConnectionState::disconnected) emitState(BleFlowState::failed(lostGateway()));
+    if (state == ble::DeviceConnectionState::disconnected && !lettingGo_) emitState(BleFlowState::failed(lostGateway()));
   });
   communication_ = communication->communicationStateStream().listen([this](const CommunicationState&) {
     if (this->state().kind == BleFlowState::Kind::connectedToBleGateway) emitState(BleFlowState::failed(lostGateway()));
@@ -37,11 +37,23 @@ std::shared_ptr<BleFlowCubit> BleFlowCubit::fromServiceLocator() {
 }
 
 QCoro::Task<void> BleFlowCubit::checkIfConnectedToBleGateway() {
-  if (state().kind == BleFlowState::Kind::checkIfConnectedToBleGateway) emitState(BleFlowState::connectToBleGateway());
-  co_return;
+  if (state().kind != BleFlowState::Kind::checkIfConnectedToBleGateway) co_return;
+  // A converter still connected from an earlier flow goes on with its device.
+  if (auto link = gateways_->deviceLink()) {
+    emitState(BleFlowState::connectedToBleGateway(std::move(link)));
+    co_return;
+  }
+  emitState(BleFlowState::connectToBleGateway());
 }
 
-void BleFlowCubit::onRetry() { emitState(BleFlowState::connectToBleGateway()); }
+void BleFlowCubit::onRetry() {
+  // A converter still connected (the flow failed for another reason) is let go first: otherwise
+  // the discovery's own disconnection would fail the flow again.
+  lettingGo_ = true;
+  gateways_->disconnectFromGateway();
+  lettingGo_ = false;
+  emitState(BleFlowState::connectToBleGateway());
+}
 
 void BleFlowCubit::onConnectionError() {
   emitState(BleFlowState::failed(std::make_shared<const BleGatewayDisconnectedException>(std::nullopt)));
@@ -77,8 +89,6 @@ BleFlow::~BleFlow() {
 void BleFlowCubit::close() {
   connectionStates_.cancel();
   communication_.cancel();
-  // The flow lets its converter go: the next flow's discovery starts without a connected one.
-  if (state().kind == BleFlowState::Kind::connectedToBleGateway) gateways_->disconnectFromGateway();
   SafeCubit::close();
 }
 

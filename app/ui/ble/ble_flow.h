@@ -51,6 +51,7 @@ private:
   std::shared_ptr<ble::BleGatewayManager> gateways_;
   Subscription connectionStates_, communication_;
   std::optional<ble::DeviceConnectionState> lastConnectionState_;
+  bool lettingGo_ = false;
 };
 
 struct BleFlowParams {

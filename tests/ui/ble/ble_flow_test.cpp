@@ -18,7 +18,8 @@ using test::english;
 using test::Host;
 
 struct Flow {
-  explicit Flow(bool isWriteFlow, bool inWorkflow = false) {
+  explicit Flow(bool isWriteFlow, bool inWorkflow = false, std::shared_ptr<ble::SimulatedBleGatewayManager> converters = nullptr) {
+    if (converters) gateways = converters;
     BleFlowParams params;
     params.isWriteFlow = isWriteFlow;
     params.inWorkflow = inWorkflow;
@@ -35,7 +36,8 @@ struct Flow {
     parts.discoveryCubit = [this] { return DiscoverBleGatewayCubit::create({gateways, settings, communication, os, nullptr}); };
     flow = new BleFlow(test::theme(), english(), params, parts);
     host = std::make_unique<Host>(flow, 800, 800);
-    halvex::test::processEventsUntil([this] { return discovery() != nullptr; });
+    halvex::test::processEventsUntil([this] { return kind() != BleFlowState::Kind::checkIfConnectedToBleGateway; });
+    Host::settle();
   }
   DiscoverBleGateways* discovery() const { return qobject_cast<DiscoverBleGateways*>(flow->shown()); }
   WorkflowStatusPage* failurePage() const { return qobject_cast<WorkflowStatusPage*>(flow->shown()); }
@@ -95,8 +97,8 @@ TEST(BleFlow, ALostConverterShowsTheFailurePageFromAnyState) {
 }
 
 // The converter chosen in discovery is held against a device: the flow goes on with the
-// converter's link to that device, and lets the converter go when it closes, so the next flow's
-// discovery starts without one.
+// converter's link to that device. The converter stays connected, and the next flow goes straight
+// on with it.
 TEST(BleFlow, AConverterChosenInDiscoveryHandsItsDeviceLinkToTheConnectedView) {
   Flow f(false);
   auto link = std::make_shared<SimulatedDeviceConnector>(nullptr, nullptr);
@@ -114,7 +116,34 @@ TEST(BleFlow, AConverterChosenInDiscoveryHandsItsDeviceLinkToTheConnectedView) {
   EXPECT_TRUE(f.gateways->connected());
 
   f.host.reset();
+  ASSERT_TRUE(f.gateways->connected());
+  Flow next(true, false, f.gateways);
+  EXPECT_EQ(next.kind(), BleFlowState::Kind::connectedToBleGateway);
+  EXPECT_EQ(next.built, std::vector<std::shared_ptr<DeviceConnector>>{link});
+  EXPECT_EQ(next.connecting, 0);
+}
+
+// A flow that failed while its converter is still connected retries through discovery, which
+// then stays: the converter is let go without failing the flow again.
+TEST(BleFlow, RetryAfterAFailureWithTheConverterStillConnectedSearchesAgain) {
+  Flow f(false);
+  auto link = std::make_shared<SimulatedDeviceConnector>(nullptr, nullptr);
+  f.gateways->holdToDevice("gw-1", [link] { return link; });
+  f.gateways->advertiseGateway("gw-1", "LYRBN-Boiler room");
+  Host::settle();
+  f.discovery()->cards().front()->tap();
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return f.kind() == BleFlowState::Kind::connectedToBleGateway; }));
+  Host::settle();  // the discovery screen is gone
+  f.communication->set(CommunicationState::blocked);
+  ASSERT_EQ(f.kind(), BleFlowState::Kind::connectionToBleGatewayFailed);
+  ASSERT_TRUE(f.gateways->connected());
+  const int failures = f.failures;
+  f.flow->cubit().onRetry();
+  Host::settle();
+  EXPECT_EQ(f.kind(), BleFlowState::Kind::connectToBleGateway);
+  EXPECT_NE(f.discovery(), nullptr);
   EXPECT_FALSE(f.gateways->connected());
+  EXPECT_EQ(f.failures, failures);
 }
 
 TEST(BleFlow, ACommunicationChangeBreaksOnlyAConnectedFlow) {
