@@ -42,6 +42,21 @@ struct Flow {
   DiscoverBleGateways* discovery() const { return qobject_cast<DiscoverBleGateways*>(flow->shown()); }
   WorkflowStatusPage* failurePage() const { return qobject_cast<WorkflowStatusPage*>(flow->shown()); }
   BleFlowState::Kind kind() const { return flow->cubit().state().kind; }
+  // Taps the one converter in discovery, held against a device; its link, once the flow went on.
+  std::shared_ptr<DeviceConnector> chooseConverterHeldAgainstADevice() {
+    auto link = std::make_shared<SimulatedDeviceConnector>(nullptr, nullptr);
+    gateways->holdToDevice("gw-1", [link] { return link; });
+    gateways->advertiseGateway("gw-1", "LYRBN-Boiler room");
+    Host::settle();
+    if (!discovery() || discovery()->cards().size() != 1) {
+      ADD_FAILURE() << "the converter is not listed";
+      return link;
+    }
+    discovery()->cards().front()->tap();
+    halvex::test::processEventsUntil([this] { return kind() == BleFlowState::Kind::connectedToBleGateway; });
+    Host::settle();  // the discovery screen is gone
+    return link;
+  }
 
   std::shared_ptr<ble::SimulatedBleGatewayManager> gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
   std::shared_ptr<test::ManualCommunicationState> communication = std::make_shared<test::ManualCommunicationState>();
@@ -101,14 +116,8 @@ TEST(BleFlow, ALostConverterShowsTheFailurePageFromAnyState) {
 // on with it.
 TEST(BleFlow, AConverterChosenInDiscoveryHandsItsDeviceLinkToTheConnectedView) {
   Flow f(false);
-  auto link = std::make_shared<SimulatedDeviceConnector>(nullptr, nullptr);
-  f.gateways->holdToDevice("gw-1", [link] { return link; });
-  f.gateways->advertiseGateway("gw-1", "LYRBN-Boiler room");
-  Host::settle();
-  ASSERT_EQ(f.discovery()->cards().size(), 1u);
-  f.discovery()->cards().front()->tap();
-  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return f.kind() == BleFlowState::Kind::connectedToBleGateway; }));
-  Host::settle();
+  const auto link = f.chooseConverterHeldAgainstADevice();
+  ASSERT_EQ(f.kind(), BleFlowState::Kind::connectedToBleGateway);
   EXPECT_EQ(f.flow->cubit().state().connector, link);
   EXPECT_EQ(f.told, std::vector<std::shared_ptr<DeviceConnector>>{link});
   EXPECT_EQ(f.built, std::vector<std::shared_ptr<DeviceConnector>>{link});
@@ -127,13 +136,8 @@ TEST(BleFlow, AConverterChosenInDiscoveryHandsItsDeviceLinkToTheConnectedView) {
 // then stays: the converter is let go without failing the flow again.
 TEST(BleFlow, RetryAfterAFailureWithTheConverterStillConnectedSearchesAgain) {
   Flow f(false);
-  auto link = std::make_shared<SimulatedDeviceConnector>(nullptr, nullptr);
-  f.gateways->holdToDevice("gw-1", [link] { return link; });
-  f.gateways->advertiseGateway("gw-1", "LYRBN-Boiler room");
-  Host::settle();
-  f.discovery()->cards().front()->tap();
-  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return f.kind() == BleFlowState::Kind::connectedToBleGateway; }));
-  Host::settle();  // the discovery screen is gone
+  f.chooseConverterHeldAgainstADevice();
+  ASSERT_EQ(f.kind(), BleFlowState::Kind::connectedToBleGateway);
   f.communication->set(CommunicationState::blocked);
   ASSERT_EQ(f.kind(), BleFlowState::Kind::connectionToBleGatewayFailed);
   ASSERT_TRUE(f.gateways->connected());
