@@ -15,6 +15,7 @@
 #include "ui/ble/ble_flow.h"
 #include "ui/ble/ble_gateway_firmware_update.h"
 #include "ui/ble/ble_gateway_settings.h"
+#include "ui/ble/ble_gateway_settings_card.h"
 #include "ui/ble/bluetooth_button_widget.h"
 #include "ui/ble/discover_ble_gateways.h"
 #include "ui/communication_errors/error_message_mapper.h"
@@ -267,6 +268,13 @@ void addNfcBleEntries(std::vector<GalleryEntry>& entries) {
                        return new ConnectionStateIndicator(theme, ConnectionType::ble, progress);
                      }});
   entries.push_back({"BleGatewaySettings", {"connected", "auto connect off", "with name"}, true, gatewaySettings});
+  entries.push_back({"BleGatewaySettingsCard", {"connected"}, true, [](const Theme& theme, const QString&, QWidget*) -> QWidget* {
+                       auto gateways = gatewaysWith({{"gw-1", "LYRBN-Demo converter"}});
+                       keep(std::make_shared<Subscription>(
+                           gateways->startDiscovery().listen([](const std::vector<ble::HalvexGateway>&) {})));
+                       gateways->connectToBleGateway("gw-1");
+                       return new BleGatewaySettingsCard(theme, english(), gateways, [] {});
+                     }});
 }
 
 }  // namespace halvex::gallery
