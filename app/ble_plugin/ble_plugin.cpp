@@ -18,6 +18,7 @@ public:
       return Subscription();
     });
   }
+  bool supported() const override { return false; }
 };
 
 std::mutex& sharedMutex() {

@@ -52,6 +52,8 @@ public:
   // Devices advertising any of the UUIDs, one event per sighting, error events on failure;
   // cancelling the subscription ends the scan.
   virtual Stream<DiscoveredBleDevice> scanForDevices(std::vector<BlePluginUuid> withServices) = 0;
+  // Whether a central service is there at all (the desktop has none; a simulated one is).
+  virtual bool supported() const { return true; }
 
   static std::shared_ptr<BleCentral> shared();
   static void setShared(std::shared_ptr<BleCentral> central);

@@ -142,9 +142,12 @@ QWidget* connectHub(const Theme& theme, const QString& state, QWidget* host) {
   d.cubit = keep(std::make_shared<ConnectDeviceCubit>(
       ConnectDeviceCubit::Sources{ble->stream(), nfc->stream(), demo->stream()}));
   d.connectionType = nullptr;
-  // The desktop has neither Bluetooth nor an NFC reader; a mobile platform has both.
-  const bool mobile = is(state, "nfc and bluetooth");
-  auto os = keep(std::make_shared<stand_ins::PlatformOs>(mobile ? SupportedOs::android : SupportedOs::windows));
+  // The desktop has neither Bluetooth nor an NFC reader; a mobile platform has both, and so has
+  // the desktop of the demo set-up with its simulated scanner and reader.
+  const bool demoSetUp = is(state, "simulated scanner and reader");
+  const bool mobile = is(state, "nfc and bluetooth") || demoSetUp;
+  auto os = keep(std::make_shared<stand_ins::PlatformOs>(is(state, "nfc and bluetooth") ? SupportedOs::android : SupportedOs::windows));
+  os->bleCentral = demoSetUp;
   d.bluetoothButton = [os](const Theme& t, bool isPrimary, std::function<void()> onReady) -> QWidget* {
     auto cubit = std::make_shared<BluetoothButtonCubit>(BluetoothButtonCubit::Dependencies{
         keep(makeConnectionTypeService()), os, keep(std::make_shared<stand_ins::Permissions>()), nullptr});
@@ -165,7 +168,8 @@ QWidget* connectHub(const Theme& theme, const QString& state, QWidget* host) {
 }  // namespace
 
 void addConnectEntries(std::vector<GalleryEntry>& entries) {
-  entries.push_back({"ConnectDeviceWidget", {"usb only", "demo mode", "nfc and bluetooth"}, true, connectHub});
+  entries.push_back({"ConnectDeviceWidget", {"usb only", "demo mode", "nfc and bluetooth", "simulated scanner and reader"}, true,
+                     connectHub});
   entries.push_back({"UsbWorkflow",
                      {"loading", "cancelling", "connected", "paused", "gateway lost", "device lost",
                       "bus collision in modal"},

@@ -5,6 +5,7 @@
 
 #include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
 #include "device_communication/connectivity/nfc/nfc_exceptions.h"
+#include "device_communication/device/simulation/simulated_device_connector.h"
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/overlays/halvex_popup.h"
@@ -14,6 +15,7 @@
 #include "ui/ble/ble_flow.h"
 #include "ui/ble/ble_gateway_firmware_update.h"
 #include "ui/ble/ble_gateway_settings.h"
+#include "ui/ble/ble_gateway_settings_card.h"
 #include "ui/ble/bluetooth_button_widget.h"
 #include "ui/ble/discover_ble_gateways.h"
 #include "ui/communication_errors/error_message_mapper.h"
@@ -131,6 +133,8 @@ QWidget* discovery(const Theme& theme, const QString& state, QWidget* host) {
                       ? gatewaysWith({})
                       : gatewaysWith({{"gw-1", "LYRW-Plant room 1"}, {"gw-2", "LYRW-Plant room 2"}, {"gw-3", "LYRBN-Boiler"}});
   if (is(state, "connection failed")) gateways->refuseConnections("gw-1");
+  // Held against a device: once connected it stays, its link handed on.
+  if (is(state, "connected")) gateways->holdToDevice("gw-2", [] { return std::make_shared<SimulatedDeviceConnector>(nullptr, nullptr); });
   auto os = keep(std::make_shared<MobileOs>());
   auto cubit = DiscoverBleGatewayCubit::create(
       {gateways, keep(std::make_shared<Settings>()), keep(std::make_shared<Communication>()), os, nullptr});
@@ -149,6 +153,7 @@ void afterDiscovery(QWidget* component, const QString& state) {
   auto* screen = static_cast<DiscoverBleGateways*>(component);
   auto& cubit = screen->cubit();
   if (is(state, "connection failed")) fireAndForget(cubit.connectToGateway("gw-1"));
+  if (is(state, "connected")) fireAndForget(cubit.connectToGateway("gw-2"));
   if (is(state, "bluetooth off")) {
     cubit.showBleDisabledPopup();
   }
@@ -231,7 +236,8 @@ void addNfcBleEntries(std::vector<GalleryEntry>& entries) {
                               "error in a workflow", "in a dialog"};
   entries.push_back({"NfcReadFlow", nfcStates, true,
                      [](const Theme& theme, const QString& state, QWidget* host) { return nfcPage(theme, state, host, false); }});
-  entries.push_back({"NfcWriteFlow", {"ready", "writing", "success", "paused", "tag lost", "wrong device", "error in a workflow"}, true,
+  entries.push_back({"NfcWriteFlow",
+                     {"ready", "writing", "success", "paused", "tag lost", "tag swapped", "wrong device", "error in a workflow"}, true,
                      [](const Theme& theme, const QString& state, QWidget* host) { return nfcPage(theme, state, host, true); }});
   entries.push_back({"BleReadFlow", {"ready", "cancelling", "reading", "success", "paused", "converter lost", "tag lost", "in a dialog"},
                      true, [](const Theme& theme, const QString& state, QWidget* host) { return blePage(theme, state, host, false); }});
@@ -248,7 +254,8 @@ void addNfcBleEntries(std::vector<GalleryEntry>& entries) {
   entries.push_back({"BluetoothDialogs", {"bluetooth off", "bluetooth permission", "location permission", "location services"},
                      true, bluetoothDialog});
   entries.push_back({"DiscoverBleGateways",
-                     {"searching", "listed", "connecting", "connection failed", "bluetooth off", "update required", "low battery"},
+                     {"searching", "listed", "connecting", "connected", "connection failed", "bluetooth off", "update required",
+                      "low battery"},
                      true, discovery, afterDiscovery});
   entries.push_back({"BleGatewayFirmwareUpdate",
                      {"introduction", "update", "converter disconnected", "leave warning", "update successful"}, true,
@@ -261,6 +268,13 @@ void addNfcBleEntries(std::vector<GalleryEntry>& entries) {
                        return new ConnectionStateIndicator(theme, ConnectionType::ble, progress);
                      }});
   entries.push_back({"BleGatewaySettings", {"connected", "auto connect off", "with name"}, true, gatewaySettings});
+  entries.push_back({"BleGatewaySettingsCard", {"connected"}, true, [](const Theme& theme, const QString&, QWidget*) -> QWidget* {
+                       auto gateways = gatewaysWith({{"gw-1", "LYRBN-Demo converter"}});
+                       keep(std::make_shared<Subscription>(
+                           gateways->startDiscovery().listen([](const std::vector<ble::HalvexGateway>&) {})));
+                       gateways->connectToBleGateway("gw-1");
+                       return new BleGatewaySettingsCard(theme, english(), gateways, [] {});
+                     }});
 }
 
 }  // namespace halvex::gallery

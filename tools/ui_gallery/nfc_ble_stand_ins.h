@@ -21,7 +21,9 @@ public:
   Stream<NfcAvailability> observeNfcAvailability() override { return nfc.stream(); }
   std::string localeName() override { return "en"; }
   SupportedOs identifyRunningOs() const override { return os_; }
+  bool hasBleCentral() const override { return bleCentral; }
   BroadcastSubject<BleStatus> ble;
+  bool bleCentral = false;
   BroadcastSubject<NfcAvailability> nfc;
 
 private:

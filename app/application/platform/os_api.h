@@ -33,6 +33,9 @@ public:
   virtual Stream<NfcAvailability> observeNfcAvailability() = 0;
   virtual std::string localeName() = 0;
   virtual SupportedOs identifyRunningOs() const = 0;
+  // Whether the platform has a BLE central service: on the desktop family Bluetooth is usable only
+  // with one (the demo set-up's simulated scanner).
+  virtual bool hasBleCentral() const { return false; }
 };
 
 }  // namespace halvex

@@ -5,6 +5,8 @@
 
 #include "application/app_shell/app_shell.h"
 #include "application/startup/app_startup.h"
+#include "ble_plugin/ble_plugin.h"
+#include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
 #include "engine/engine.h"
 #include "hostlink/plugin_registration.h"
 #include "infrastructure/host_lifecycle/dbus_lifecycle_event_source.h"
@@ -32,6 +34,21 @@ void startSimulatedNfcReader(engine::Engine& engine) {
   }
 }
 
+// The demo set-up (scripts/run) puts a simulated BLE scanner in place of the missing central
+// service when HALVEX_SIMULATED_BLE_SCANNER is set: the platform then reports Bluetooth as on, and
+// the converter link is the demo's converters over that scanner.
+startup::ServiceTables serviceTables() {
+  auto tables = startup::ServiceTables::defaults();
+  if (std::getenv("HALVEX_SIMULATED_BLE_SCANNER") == nullptr) return tables;
+  auto central = std::make_shared<ble_plugin::SimulatedBleCentral>();
+  ble_plugin::BleCentral::setShared(central);
+  tables.deviceCommunication = [central, own = tables.deviceCommunication](ioc::ServiceCollection& services) -> ioc::ServiceCollection& {
+    ble::addDemoBleGatewayManager(services, central);
+    return own(services);
+  };
+  return tables;
+}
+
 }  // namespace
 
 int startApplication(int, char**) {
@@ -53,7 +70,7 @@ int startApplication(int, char**) {
   (void)lifecycleEvents;
   startSimulatedNfcReader(*engine);
   startup::setAppShell(shell);
-  static auto* appStartup = new startup::AppStartup();
+  static auto* appStartup = new startup::AppStartup(serviceTables());
   fireAndForget(appStartup->main());
   return 0;
 }

@@ -24,7 +24,8 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   usb::addAngleCorrectionServices(services);
   nfc::addNfcDeviceConnector(services);
   ble::addBluetoothGatewayAddressProvider(services);
-  ble::addBleGatewayManager(services);
+  // A converter link registered before this table (the demo set-up's) stays.
+  if (!services.contains(typeid(ble::BleGatewayManager))) ble::addBleGatewayManager(services);
   return services;
 }
 

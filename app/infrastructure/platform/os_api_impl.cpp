@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "ble_plugin/ble_plugin.h"
 #include "engine/engine.h"
 #include "engine/method_channel.h"
 #include "shared/async/tasks.h"
@@ -97,7 +98,12 @@ OsApiImpl::OsApiImpl(std::shared_ptr<PlatformInformationProvider> platformInform
       }));
 }
 
-Stream<BleStatus> OsApiImpl::observeBleStatus() { return just<BleStatus>({BleStatus::unsupported}); }
+bool OsApiImpl::hasBleCentral() const { return ble_plugin::BleCentral::shared()->supported(); }
+
+// Without a central service Bluetooth is unsupported; a simulated central is always switched on.
+Stream<BleStatus> OsApiImpl::observeBleStatus() {
+  return just<BleStatus>({hasBleCentral() ? BleStatus::ready : BleStatus::unsupported});
+}
 
 Stream<NfcAvailability> OsApiImpl::observeNfcAvailability() {
   std::weak_ptr<State> weak = state_;

@@ -27,6 +27,7 @@ public:
   Stream<NfcAvailability> observeNfcAvailability() override;
   std::string localeName() override;
   SupportedOs identifyRunningOs() const override { return identifier_.identifyRunningOs(); }
+  bool hasBleCentral() const override;
 
   std::optional<NfcAvailability> cachedNfcAvailability() const { return state_->availability; }
 

@@ -24,7 +24,7 @@ BleFlowCubit::BleFlowCubit(std::shared_ptr<ble::BleGatewayManager> gateways,
   connectionStates_ = gateways_->deviceConnectionStates().listen([this](const ble::DeviceConnectionState& state) {
     if (lastConnectionState_ == state) return;  // repeated values are skipped
     lastConnectionState_ = state;
-    if (state == ble::DeviceConnectionState::disconnected) emitState(BleFlowState::failed(lostGateway()));
+    if (state == ble::DeviceConnectionState::disconnected && !lettingGo_) emitState(BleFlowState::failed(lostGateway()));
   });
   communication_ = communication->communicationStateStream().listen([this](const CommunicationState&) {
     if (this->state().kind == BleFlowState::Kind::connectedToBleGateway) emitState(BleFlowState::failed(lostGateway()));
@@ -37,11 +37,23 @@ std::shared_ptr<BleFlowCubit> BleFlowCubit::fromServiceLocator() {
 }
 
 QCoro::Task<void> BleFlowCubit::checkIfConnectedToBleGateway() {
-  if (state().kind == BleFlowState::Kind::checkIfConnectedToBleGateway) emitState(BleFlowState::connectToBleGateway());
-  co_return;
+  if (state().kind != BleFlowState::Kind::checkIfConnectedToBleGateway) co_return;
+  // A converter still connected from an earlier flow goes on with its device.
+  if (auto link = gateways_->deviceLink()) {
+    emitState(BleFlowState::connectedToBleGateway(std::move(link)));
+    co_return;
+  }
+  emitState(BleFlowState::connectToBleGateway());
 }
 
-void BleFlowCubit::onRetry() { emitState(BleFlowState::connectToBleGateway()); }
+void BleFlowCubit::onRetry() {
+  // A converter still connected (the flow failed for another reason) is let go first: otherwise
+  // the discovery's own disconnection would fail the flow again.
+  lettingGo_ = true;
+  gateways_->disconnectFromGateway();
+  lettingGo_ = false;
+  emitState(BleFlowState::connectToBleGateway());
+}
 
 void BleFlowCubit::onConnectionError() {
   emitState(BleFlowState::failed(std::make_shared<const BleGatewayDisconnectedException>(std::nullopt)));
@@ -55,12 +67,6 @@ QCoro::Task<void> BleFlowCubit::onDisconnectFromGateway() {
 
 void BleFlowCubit::onConnectedToGateway(std::shared_ptr<DeviceConnector> connector) {
   emitState(BleFlowState::connectedToBleGateway(std::move(connector)));
-}
-
-void BleFlowCubit::close() {
-  connectionStates_.cancel();
-  communication_.cancel();
-  SafeCubit::close();
 }
 
 BleFlow::BleFlow(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts, BleFlowParams params,
@@ -78,6 +84,12 @@ BleFlow::~BleFlow() {
   *alive_ = false;
   subscription_.cancel();
   parts_.cubit->close();
+}
+
+void BleFlowCubit::close() {
+  connectionStates_.cancel();
+  communication_.cancel();
+  SafeCubit::close();
 }
 
 void BleFlow::onState(const BleFlowState& state) {
@@ -116,6 +128,8 @@ void BleFlow::render(const BleFlowState& state) {
     case BleFlowState::Kind::connectToBleGateway: {
       auto hooks = parts_.discoveryHooks;
       hooks.onBack = [this] { onBackOnDiscovery(); };
+      // The converter's link to its device is what the connected view reads and writes through.
+      hooks.onConnected = [cubit](std::shared_ptr<DeviceConnector> link) { cubit->onConnectedToGateway(std::move(link)); };
       if (!hooks.screen) hooks.screen = parts_.screen;
       if (!hooks.navigation) hooks.navigation = parts_.navigation;
       shown_ = new DiscoverBleGateways(theme_, texts_, parts_.discoveryCubit(), hooks);

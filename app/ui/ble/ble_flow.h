@@ -43,7 +43,7 @@ public:
   void onRetry();
   void onConnectionError();
   QCoro::Task<void> onDisconnectFromGateway();
-  // A connected gateway's connector: the discovery never hands one on yet, a simulated one may.
+  // The connected gateway's link to its device, handed on by the discovery.
   void onConnectedToGateway(std::shared_ptr<DeviceConnector> connector);
   void close() override;
 
@@ -51,6 +51,7 @@ private:
   std::shared_ptr<ble::BleGatewayManager> gateways_;
   Subscription connectionStates_, communication_;
   std::optional<ble::DeviceConnectionState> lastConnectionState_;
+  bool lettingGo_ = false;
 };
 
 struct BleFlowParams {

@@ -23,7 +23,7 @@ std::shared_ptr<BluetoothButtonCubit> BluetoothButtonCubit::fromServiceLocator()
 }
 
 bool BluetoothButtonCubit::isBluetoothAvailable() {
-  if (d_.osApi->identifyRunningOs() == SupportedOs::windows) {
+  if (d_.osApi->identifyRunningOs() == SupportedOs::windows && !d_.osApi->hasBleCentral()) {
     bleStatus_ = BleStatus::unsupported;
     emitState(BluetoothButtonState::unsupported);
     return false;

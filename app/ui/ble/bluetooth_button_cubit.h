@@ -30,7 +30,8 @@ enum class SettingsPage { application, location, bluetooth };
 using SettingsPageLauncher = std::function<void(SettingsPage)>;
 
 // Checks whether Bluetooth can be used, asks for what is missing and, once ready, sets the
-// connection type to BLE. On the desktop family Bluetooth counts as unsupported from the start.
+// connection type to BLE. On the desktop family Bluetooth counts as unsupported from the start
+// unless the platform has a BLE central service.
 class BluetoothButtonCubit final : public SafeCubit<BluetoothButtonState>,
                                    public std::enable_shared_from_this<BluetoothButtonCubit> {
 public:

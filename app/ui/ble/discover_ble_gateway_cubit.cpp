@@ -5,6 +5,10 @@
 
 namespace halvex::ui {
 
+namespace {
+constexpr int kMinimumUpdateBatteryPercent = 20;
+}  // namespace
+
 DiscoverBleGatewayCubit::DiscoverBleGatewayCubit(Dependencies dependencies)
     : SafeCubit(DiscoverBleGatewayState{}), d_(std::move(dependencies)) {}
 
@@ -55,6 +59,7 @@ void DiscoverBleGatewayCubit::resetState() {
     s.selectedGateway.reset();
     s.gatewayStatus = GatewayStatus::unconnected;
     s.startFirmwareUpdate = false;
+    s.deviceLink.reset();
   });
 }
 
@@ -76,6 +81,7 @@ QCoro::Task<void> DiscoverBleGatewayCubit::disconnectFromConnectedGateway() {
   update([](DiscoverBleGatewayState& s) {
     s.selectedGateway.reset();
     s.gatewayStatus = GatewayStatus::unconnected;
+    s.deviceLink.reset();
     s.showLowBatteryLevelDialog = false;
     s.showFirmwareUpdateDialog = false;
     s.startFirmwareUpdate = false;
@@ -101,10 +107,11 @@ QCoro::Task<void> DiscoverBleGatewayCubit::connectToGateway(std::string id) {
     co_return;
   }
   if (gateway->requiresFirmwareUpdate) {
-    // The link reports no battery level: the low-battery dialog is the one shown.
-    update([](DiscoverBleGatewayState& s) {
+    // An unknown battery level counts as too low: the update needs more than 20%.
+    const bool lowBattery = !gateway->batteryPercent || *gateway->batteryPercent <= kMinimumUpdateBatteryPercent;
+    update([lowBattery](DiscoverBleGatewayState& s) {
       s.showFirmwareUpdateDialog = true;
-      s.showLowBatteryLevelDialog = true;
+      s.showLowBatteryLevelDialog = lowBattery;
     });
     update([](DiscoverBleGatewayState& s) { s.showFirmwareUpdateDialog = false; });
     co_return;
@@ -124,7 +131,19 @@ QCoro::Task<void> DiscoverBleGatewayCubit::tryAutoConnectToBleGateway(std::vecto
   }
 }
 
-QCoro::Task<void> DiscoverBleGatewayCubit::continueWithConnectedGateway() { co_await disconnectFromConnectedGateway(); }
+QCoro::Task<void> DiscoverBleGatewayCubit::continueWithConnectedGateway() {
+  auto self = shared_from_this();
+  auto link = d_.gateways->deviceLink();
+  if (!link) {
+    co_await disconnectFromConnectedGateway();
+    co_return;
+  }
+  co_await stopScan();
+  update([&link](DiscoverBleGatewayState& s) {
+    s.gatewayStatus = GatewayStatus::connected;
+    s.deviceLink = std::move(link);
+  });
+}
 
 void DiscoverBleGatewayCubit::showBleDisabledPopup() {
   update([](DiscoverBleGatewayState& s) { s.showBleDisabledPopup = true; });

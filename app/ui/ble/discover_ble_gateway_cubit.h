@@ -33,11 +33,14 @@ struct DiscoverBleGatewayState {
   std::optional<BleStatus> bleStatus;
   bool showBleDisabledPopup = false;
   bool showConnectionErrorToast = false;
+  // The connected gateway's link to its device, handed on with `gatewayStatus` connected.
+  std::shared_ptr<DeviceConnector> deviceLink;
   bool operator==(const DiscoverBleGatewayState&) const = default;
 };
 
 // Scans for the maker's BLE gateways, lists them, connects to the chosen or the stored one and
-// raises the dialogs of a gateway that needs a firmware update.
+// raises the dialogs of a gateway that needs a firmware update. A connected gateway whose link
+// reaches a device is kept and its link handed on; any other is let go again.
 class DiscoverBleGatewayCubit final : public SafeCubit<DiscoverBleGatewayState>,
                                       public std::enable_shared_from_this<DiscoverBleGatewayCubit> {
 public:

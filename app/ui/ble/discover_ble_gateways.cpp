@@ -227,6 +227,7 @@ void DiscoverBleGateways::onState(const DiscoverBleGatewayState& previous, const
   if (next.halvexGatewayList.size() > previous.halvexGatewayList.size() && next.gatewayStatus == GatewayStatus::unconnected) {
     fireAndForget(cubit_->tryAutoConnectToBleGateway(next.halvexGatewayList));
   }
+  if (next.deviceLink && next.deviceLink != previous.deviceLink && hooks_.onConnected) hooks_.onConnected(next.deviceLink);
 }
 
 void DiscoverBleGateways::showFirmwareUpdateWarning() {

@@ -45,6 +45,8 @@ struct DiscoverBleGatewaysHooks {
   std::function<void()> onBack;
   // Opens the firmware update route; its result (none: backed out) when it closes.
   std::function<QCoro::Task<std::optional<bool>>()> openFirmwareUpdate;
+  // A gateway is connected and its link reaches a device.
+  std::function<void(std::shared_ptr<DeviceConnector>)> onConnected;
   std::shared_ptr<ScreenCubit> screen;
   std::shared_ptr<NavigationCubit> navigation;
 };

@@ -11,6 +11,9 @@
 #include "ui/settings/account_cards.h"
 #include "ui/settings/delete_account_card.h"
 #include "ui/settings/usb_gateway_settings_card.h"
+#include "ui/ble/ble_gateway_settings_card.h"
+#include "ui/ble/ble_routes.h"
+#include "shared/platform/engine_host.h"
 #include "ui/settings/debug_settings_card.h"
 #include "ui/settings/report_outbox.h"
 #include "ui/settings/unit_settings.h"
@@ -124,6 +127,16 @@ QWidget* settingsScreen(const SettingsTabContext& c) {
   cards.userAccount = [c]() -> QWidget* {
     return new UserAccountCard(c.theme, c.texts, c.holders->authenticationCubit(),
                                [c] { return authenticationSectionOfLocator(c.theme, c.texts, c.navigator); });
+  };
+  // Hidden while no converter is connected, so always with the desktop's converter link.
+  cards.bleGatewaySettings = [c]() -> QWidget* {
+    auto locator = ioc::serviceLocator();
+    // The converter link needs the engine's lifecycle channel.
+    if (!EngineHost::isAttached() || !locator->isRegistered<ble::BleGatewayManager>()) return nullptr;
+    RouteStack* navigator = c.navigator;
+    return new BleGatewaySettingsCard(c.theme, c.texts, locator->get<ble::BleGatewayManager>(), [navigator] {
+      if (navigator) navigator->pushNamed(kBleGatewaySettingsRoute);
+    });
   };
   cards.usbGatewaySettings = [c]() -> QWidget* {
     auto locator = ioc::serviceLocator();

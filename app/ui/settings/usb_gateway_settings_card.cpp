@@ -76,28 +76,36 @@ void UsbGatewaySettingsCard::follow(const UsbGatewaySettingsCardState& state) {
 }
 
 void UsbGatewaySettingsCard::rebuild(const UsbGatewaySettingsCardState& state) {
-  if (content_) {
-    layout()->removeWidget(content_);
-    content_->hide();
-    content_->deleteLater();
-    content_ = nullptr;
-    row_ = nullptr;
-  }
+  dropGatewaySettingsCard(this, content_);
+  row_ = nullptr;
   if (state.isUsbGatewayConnected) {
-    ListItemOptions options;
-    options.leading = new AssetPicture("converter-available.svg", QSize(36, 36));
-    options.title = QString::fromStdString(state.gatewayName);
-    options.trailingIcon = new HalvexIcon(HalvexIcons::rightArrow, 32);
-    auto open = openSettings_;
-    options.onTap = [open] {
-      if (open) open();
-    };
-    row_ = new ListItem(theme_, options);
-    row_->setObjectName("usbGatewayRow");
-    content_ = new LabeledCard(theme_, qtext(texts_->usbGatewaySettings()), row_, nullptr, std::nullopt);
+    content_ = makeGatewaySettingsCard(theme_, qtext(texts_->usbGatewaySettings()), state.gatewayName, openSettings_,
+                                       "usbGatewayRow", &row_);
     layout()->addWidget(content_);
     shownName_ = state.gatewayName;
   }
+}
+
+QWidget* makeGatewaySettingsCard(const Theme& theme, const QString& title, const std::string& gatewayName,
+                                 std::function<void()> openSettings, const char* rowName, ListItem** row) {
+  ListItemOptions options;
+  options.leading = new AssetPicture("converter-available.svg", QSize(36, 36));
+  options.title = QString::fromStdString(gatewayName);
+  options.trailingIcon = new HalvexIcon(HalvexIcons::rightArrow, 32);
+  options.onTap = [open = std::move(openSettings)] {
+    if (open) open();
+  };
+  *row = new ListItem(theme, options);
+  (*row)->setObjectName(rowName);
+  return new LabeledCard(theme, title, *row, nullptr, std::nullopt);
+}
+
+void dropGatewaySettingsCard(QWidget* holder, QWidget*& card) {
+  if (!card) return;
+  holder->layout()->removeWidget(card);
+  card->hide();
+  card->deleteLater();
+  card = nullptr;
 }
 
 }  // namespace halvex::ui

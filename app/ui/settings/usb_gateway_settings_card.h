@@ -66,4 +66,11 @@ private:
   Subscription states_;
 };
 
+// A settings-tab card of one gateway: its picture and name in a row that opens its settings page.
+// `row` gets the row, named `rowName`.
+QWidget* makeGatewaySettingsCard(const ui_library::Theme& theme, const QString& title, const std::string& gatewayName,
+                                 std::function<void()> openSettings, const char* rowName, ui_library::ListItem** row);
+// Takes a card built so out of `holder`'s layout; it goes with the next event loop pass.
+void dropGatewaySettingsCard(QWidget* holder, QWidget*& card);
+
 }  // namespace halvex::ui

@@ -4,6 +4,7 @@
 #include <QtTest/QTest>
 
 #include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
+#include "device_communication/device/simulation/simulated_device_connector.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "support/event_loop.h"
 #include "ui/ble/ble_flow.h"
@@ -17,23 +18,45 @@ using test::english;
 using test::Host;
 
 struct Flow {
-  explicit Flow(bool isWriteFlow, bool inWorkflow = false) {
+  explicit Flow(bool isWriteFlow, bool inWorkflow = false, std::shared_ptr<ble::SimulatedBleGatewayManager> converters = nullptr) {
+    if (converters) gateways = converters;
     BleFlowParams params;
     params.isWriteFlow = isWriteFlow;
     params.inWorkflow = inWorkflow;
     params.onBack = [this] { ++backs; };
     params.onConnectingToGateway = [this] { ++connecting; };
     params.onGatewayConnectionFailed = [this](std::exception_ptr) { ++failures; };
+    params.onConnectedToGateway = [this](std::shared_ptr<DeviceConnector> link) { told.push_back(std::move(link)); };
+    params.connectedViewBuilder = [this](std::shared_ptr<DeviceConnector> link, std::function<void()>) -> QWidget* {
+      built.push_back(std::move(link));
+      return new QLabel(QStringLiteral("connected"));
+    };
     BleFlowParts parts;
     parts.cubit = std::make_shared<BleFlowCubit>(gateways, communication);
     parts.discoveryCubit = [this] { return DiscoverBleGatewayCubit::create({gateways, settings, communication, os, nullptr}); };
     flow = new BleFlow(test::theme(), english(), params, parts);
     host = std::make_unique<Host>(flow, 800, 800);
-    halvex::test::processEventsUntil([this] { return discovery() != nullptr; });
+    halvex::test::processEventsUntil([this] { return kind() != BleFlowState::Kind::checkIfConnectedToBleGateway; });
+    Host::settle();
   }
   DiscoverBleGateways* discovery() const { return qobject_cast<DiscoverBleGateways*>(flow->shown()); }
   WorkflowStatusPage* failurePage() const { return qobject_cast<WorkflowStatusPage*>(flow->shown()); }
   BleFlowState::Kind kind() const { return flow->cubit().state().kind; }
+  // Taps the one converter in discovery, held against a device; its link, once the flow went on.
+  std::shared_ptr<DeviceConnector> chooseConverterHeldAgainstADevice() {
+    auto link = std::make_shared<SimulatedDeviceConnector>(nullptr, nullptr);
+    gateways->holdToDevice("gw-1", [link] { return link; });
+    gateways->advertiseGateway("gw-1", "LYRBN-Boiler room");
+    Host::settle();
+    if (!discovery() || discovery()->cards().size() != 1) {
+      ADD_FAILURE() << "the converter is not listed";
+      return link;
+    }
+    discovery()->cards().front()->tap();
+    halvex::test::processEventsUntil([this] { return kind() == BleFlowState::Kind::connectedToBleGateway; });
+    Host::settle();  // the discovery screen is gone
+    return link;
+  }
 
   std::shared_ptr<ble::SimulatedBleGatewayManager> gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
   std::shared_ptr<test::ManualCommunicationState> communication = std::make_shared<test::ManualCommunicationState>();
@@ -42,6 +65,7 @@ struct Flow {
   BleFlow* flow;
   std::unique_ptr<Host> host;
   int backs = 0, connecting = 0, failures = 0;
+  std::vector<std::shared_ptr<DeviceConnector>> told, built;
 };
 
 TEST(BleFlow, StartsOnGatewayDiscoveryAndBackInAReadDisconnectsAndLeaves) {
@@ -85,6 +109,45 @@ TEST(BleFlow, ALostConverterShowsTheFailurePageFromAnyState) {
   ASSERT_NE(f.failurePage()->backButton(), nullptr);
   QTest::mouseClick(f.failurePage()->backButton(), Qt::LeftButton);
   EXPECT_EQ(f.backs, 1);
+}
+
+// The converter chosen in discovery is held against a device: the flow goes on with the
+// converter's link to that device. The converter stays connected, and the next flow goes straight
+// on with it.
+TEST(BleFlow, AConverterChosenInDiscoveryHandsItsDeviceLinkToTheConnectedView) {
+  Flow f(false);
+  const auto link = f.chooseConverterHeldAgainstADevice();
+  ASSERT_EQ(f.kind(), BleFlowState::Kind::connectedToBleGateway);
+  EXPECT_EQ(f.flow->cubit().state().connector, link);
+  EXPECT_EQ(f.told, std::vector<std::shared_ptr<DeviceConnector>>{link});
+  EXPECT_EQ(f.built, std::vector<std::shared_ptr<DeviceConnector>>{link});
+  EXPECT_EQ(f.failures, 0);
+  EXPECT_TRUE(f.gateways->connected());
+
+  f.host.reset();
+  ASSERT_TRUE(f.gateways->connected());
+  Flow next(true, false, f.gateways);
+  EXPECT_EQ(next.kind(), BleFlowState::Kind::connectedToBleGateway);
+  EXPECT_EQ(next.built, std::vector<std::shared_ptr<DeviceConnector>>{link});
+  EXPECT_EQ(next.connecting, 0);
+}
+
+// A flow that failed while its converter is still connected retries through discovery, which
+// then stays: the converter is let go without failing the flow again.
+TEST(BleFlow, RetryAfterAFailureWithTheConverterStillConnectedSearchesAgain) {
+  Flow f(false);
+  f.chooseConverterHeldAgainstADevice();
+  ASSERT_EQ(f.kind(), BleFlowState::Kind::connectedToBleGateway);
+  f.communication->set(CommunicationState::blocked);
+  ASSERT_EQ(f.kind(), BleFlowState::Kind::connectionToBleGatewayFailed);
+  ASSERT_TRUE(f.gateways->connected());
+  const int failures = f.failures;
+  f.flow->cubit().onRetry();
+  Host::settle();
+  EXPECT_EQ(f.kind(), BleFlowState::Kind::connectToBleGateway);
+  EXPECT_NE(f.discovery(), nullptr);
+  EXPECT_FALSE(f.gateways->connected());
+  EXPECT_EQ(f.failures, failures);
 }
 
 TEST(BleFlow, ACommunicationChangeBreaksOnlyAConnectedFlow) {

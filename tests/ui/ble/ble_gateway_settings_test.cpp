@@ -12,6 +12,7 @@
 #include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/switch/halvex_switch.h"
 #include "ui/ble/ble_gateway_settings.h"
+#include "ui/ble/ble_gateway_settings_card.h"
 #include "ui/ble/ble_test_support.h"
 
 namespace halvex::ui {
@@ -38,6 +39,34 @@ struct Settings {
   int closes = 0;
   Subscription discovery;
 };
+
+// The settings tab's converter card follows the connected converter: none, no space; a
+// converter, its name leading to the settings page; another one, its name.
+TEST(BleGatewaySettingsCard, ShowsTheConnectedConverterAndLeadsToItsSettings) {
+  Settings s;
+  s.gateways->advertiseGateway("gw-2", "LYRBN-Boiler room");
+  int opened = 0;
+  auto* card = new BleGatewaySettingsCard(test::theme(), english(), s.gateways, [&opened] { ++opened; });
+  Host host(card, 600, 300);
+  EXPECT_FALSE(card->isVisible());
+  EXPECT_EQ(card->row(), nullptr);
+
+  s.gateways->connectToBleGateway("gw-1");
+  Host::settle();
+  ASSERT_TRUE(card->isVisible());
+  ASSERT_NE(card->row(), nullptr);
+  EXPECT_EQ(card->row()->titleText()->text(), "LYRW-Plant 1");
+  QTest::mouseClick(card->row(), Qt::LeftButton);
+  EXPECT_EQ(opened, 1);
+
+  s.gateways->loseGateway();
+  Host::settle();
+  EXPECT_FALSE(card->isVisible());
+  s.gateways->connectToBleGateway("gw-2");
+  Host::settle();
+  ASSERT_NE(card->row(), nullptr);
+  EXPECT_EQ(card->row()->titleText()->text(), "LYRBN-Boiler room");
+}
 
 TEST(BleGatewaySettings, WithoutAConnectedConverterTheScreenClosesAtOnce) {
   Settings s;

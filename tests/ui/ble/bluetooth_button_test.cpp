@@ -19,7 +19,8 @@ using test::Host;
 using State = BluetoothButtonState;
 
 struct Button {
-  explicit Button(SupportedOs os = SupportedOs::android) : os(std::make_shared<FakeOsApi>(os)) {
+  explicit Button(SupportedOs os = SupportedOs::android, bool bleCentral = false) : os(std::make_shared<FakeOsApi>(os)) {
+    this->os->bleCentral = bleCentral;
     cubit = std::make_shared<BluetoothButtonCubit>(BluetoothButtonCubit::Dependencies{
         connectionType, this->os, permissions, [this](SettingsPage page) { opened.push_back(page); }});
     subscription = cubit->stream().listen([this](const State& s) { states.push_back(s); });
@@ -40,6 +41,17 @@ TEST(BluetoothButtonCubit, OnTheDesktopFamilyBluetoothIsUnsupportedFromTheStartA
   b.cubit->requestBluetoothUsage();
   EXPECT_EQ(b.cubit->state(), State::unsupported);
   EXPECT_FALSE(b.connectionType->connectionType());
+}
+
+// The demo set-up's simulated scanner is a central service on the desktop family: with it a press
+// goes through to the Bluetooth connection like on a platform with Bluetooth.
+TEST(BluetoothButtonCubit, OnTheDesktopFamilyACentralServiceMakesBluetoothUsable) {
+  Button b(SupportedOs::windows, true);
+  EXPECT_EQ(b.cubit->state(), State::unknown);
+  b.cubit->requestBluetoothUsage();
+  b.os->ble.add(BleStatus::ready);
+  EXPECT_EQ(b.cubit->state(), State::ready);
+  EXPECT_EQ(b.connectionType->connectionType(), ConnectionType::ble);
 }
 
 TEST(BluetoothButtonCubit, EachBleStatusLeadsToItsStateWhileAUseIsRequested) {

@@ -3,6 +3,7 @@
 #include <QtTest/QTest>
 
 #include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
+#include "device_communication/device/simulation/simulated_device_connector.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/dialog/halvex_dialog.h"
 #include "halvex_ui_library/helpers/styled_text.h"
@@ -55,6 +56,7 @@ struct Discovery {
     cubit = DiscoverBleGatewayCubit::create({gateways, settings, communication, os, nullptr});
     DiscoverBleGatewaysHooks hooks;
     hooks.onBack = [this] { ++backs; };
+    hooks.onConnected = [this](std::shared_ptr<DeviceConnector> link) { handedOn.push_back(std::move(link)); };
     hooks.openFirmwareUpdate = [this]() -> QCoro::Task<std::optional<bool>> { return openUpdate(update.future()); };
     screen = new DiscoverBleGateways(test::theme(), english(), cubit, hooks);
     host = std::make_unique<Host>(screen, 800, 900);
@@ -93,6 +95,7 @@ struct Discovery {
   DiscoverBleGateways* screen = nullptr;
   std::unique_ptr<Host> host;
   int backs = 0;
+  std::vector<std::shared_ptr<DeviceConnector>> handedOn;
 };
 
 TEST(DiscoverBleGateways, ListsTheMakersGatewaysAsTheSimulatedCentralSeesThem) {
@@ -163,11 +166,77 @@ TEST(DiscoverBleGateways, TheStoredGatewayIsConnectedWhenTheListGrowsToIncludeIt
     scripted->publish({gw("a", "LYRW-A"), gw("b", "LYRW-B")});
     Host::settle();
     EXPECT_EQ(d.gateways->connectionAttempts(), c.connects ? 1 : 0);
-    EXPECT_FALSE(d.gateways->connected()) << "no link takes a connected gateway on yet";
+    EXPECT_FALSE(d.gateways->connected()) << "a gateway whose link reaches no device is let go";
     scripted->publish({gw("b", "LYRW-B"), gw("a", "LYRW-A")});  // changed, not grown
     Host::settle();
     EXPECT_EQ(d.gateways->connectionAttempts(), c.connects ? 1 : 0);
   }
+}
+
+// A gateway held against a device stays connected once chosen: its link to the device is handed
+// on, the scan stops and the cards wait.
+TEST(DiscoverBleGateways, AConnectedGatewayHeldAgainstADeviceHandsItsLinkOn) {
+  Discovery d;
+  auto link = std::make_shared<SimulatedDeviceConnector>(nullptr, nullptr);
+  d.gateways->holdToDevice("gw-2", [link] { return link; });
+  d.open();
+  d.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
+  d.gateways->advertiseGateway("gw-2", "LYRBN-Boiler room");
+  Host::settle();
+  ASSERT_EQ(d.screen->cards().size(), 2u);
+  d.screen->cards().back()->tap();
+  Host::settle();
+  ASSERT_EQ(d.handedOn.size(), 1u);
+  EXPECT_EQ(d.handedOn.front(), link);
+  EXPECT_EQ(d.cubit->state().gatewayStatus, GatewayStatus::connected);
+  EXPECT_FALSE(d.cubit->state().isScanning);
+  ASSERT_TRUE(d.gateways->connected());
+  EXPECT_EQ(d.gateways->connected()->id, "gw-2");
+  ASSERT_EQ(d.screen->cards().size(), 2u);
+  EXPECT_EQ(d.screen->cards().back()->status(), GatewayStatus::connected);
+  for (auto* card : d.screen->cards()) EXPECT_FALSE(card->isEnabled());
+}
+
+// An outdated gateway offers its update only with more than a fifth of its battery; otherwise,
+// and where the battery level is not known, the low-battery dialog stands in.
+TEST(DiscoverBleGateways, AnOutdatedGatewayOffersTheUpdateOnlyAboveAFifthOfItsBattery) {
+  struct Case {
+    std::optional<int> battery;
+    const char* title;
+  } cases[] = {{80, "Firmware update required"},
+               {21, "Firmware update required"},
+               {20, "Battery level too low"},
+               {std::nullopt, "Battery level too low"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.battery ? std::to_string(*c.battery) : "unknown");
+    Discovery d;
+    d.gateways->requireFirmwareUpdate("gw-1", c.battery);
+    d.open();
+    d.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
+    Host::settle();
+    d.screen->cards().front()->tap();
+    Host::settle();
+    EXPECT_EQ(d.dialogTitle(), c.title);
+  }
+}
+
+TEST(DiscoverBleGateways, AcceptingTheUpdateOpensTheUpdateScreenAndAFinishedUpdateLetsTheGatewayGo) {
+  Discovery d;
+  d.gateways->requireFirmwareUpdate("gw-1", 80);
+  d.open();
+  d.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
+  Host::settle();
+  d.screen->cards().front()->tap();
+  Host::settle();
+  d.pressInDialog("Update");
+  EXPECT_EQ(d.dialog(), nullptr);
+  EXPECT_TRUE(d.cubit->state().startFirmwareUpdate);
+  EXPECT_FALSE(d.cubit->state().isScanning) << "the scan stops while the update screen is open";
+  EXPECT_EQ(d.settings->stored, std::optional<std::string>("")) << "an answer clears the stored gateway";
+  d.update.complete(std::optional<bool>(true));
+  halvex::test::processEventsUntil([&] { return !d.gateways->connected(); });
+  EXPECT_FALSE(d.gateways->connected()) << "its link reaches no device";
+  EXPECT_EQ(d.cubit->state().gatewayStatus, GatewayStatus::unconnected);
 }
 
 TEST(DiscoverBleGateways, BluetoothNotReadyEmptiesTheListAndItsDialogCanLeave) {

@@ -4,6 +4,8 @@
 
 #include "application/device_connection/connection_holders.h"
 #include "application/use_cases/settings/general_settings/general_settings_services.h"
+#include "ble_plugin/ble_plugin.h"
+#include "infrastructure/platform/os_api_impl.h"
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "support/settings_fixture.h"
@@ -42,21 +44,23 @@ protected:
     });
     general = ioc::serviceLocator()->get<settings::GeneralSettingsServices>();
   }
-  ConnectDeviceWidget* makeHub() {
+  // The hub over this test's platform, or over `platform` where given.
+  ConnectDeviceWidget* makeHub(std::shared_ptr<OsApi> platform = nullptr) {
+    if (!platform) platform = os;
     ConnectDeviceDependencies d;
-    d.cubit = std::make_shared<ConnectDeviceCubit>(general, os);
+    d.cubit = std::make_shared<ConnectDeviceCubit>(general, platform);
     d.connectionType = connectionType;
     d.homeNavigator = &home;
     d.screen = screen;
     // The program's buttons over this test's platform.
-    d.bluetoothButton = [this](const ui_library::Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+    d.bluetoothButton = [this, platform](const ui_library::Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
       auto cubit = std::make_shared<BluetoothButtonCubit>(
-          BluetoothButtonCubit::Dependencies{connectionType, os, std::make_shared<stand_ins::Permissions>(), nullptr});
+          BluetoothButtonCubit::Dependencies{connectionType, platform, std::make_shared<stand_ins::Permissions>(), nullptr});
       return new BluetoothButtonWidget(theme, test::englishTexts(), isPrimary, std::move(onReady), cubit);
     };
-    d.nfcButton = [this](const ui_library::Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+    d.nfcButton = [this, platform](const ui_library::Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
       auto cubit = std::make_shared<NfcButtonCubit>(NfcButtonCubit::Dependencies{
-          nullptr, connectionType, os->observeNfcAvailability(), nullptr, std::chrono::milliseconds(0)});
+          nullptr, connectionType, platform->observeNfcAvailability(), nullptr, std::chrono::milliseconds(0)});
       return new NfcButtonWidget(theme, test::englishTexts(), isPrimary, false, std::move(onReady), cubit);
     };
     d.setNfcMessages = [this](nfc::NfcConnectorMessages m) { nfcMessages.push_back(std::move(m)); };
@@ -131,6 +135,39 @@ TEST_F(ConnectHubTest, BluetoothAndNfcAreHiddenWhileThePlatformLacksThem) {
   test::drainEvents();
   EXPECT_FALSE(hub->nfcButton()->isVisibleTo(&window));
   delete hub;
+}
+
+// The desktop's own platform service offers Bluetooth only where a BLE central service is there:
+// none on the desktop; the demo set-up's simulated scanner is one, and a press then opens the
+// read flow over Bluetooth.
+TEST_F(ConnectHubTest, TheDesktopOffersBluetoothOnlyWithACentralService) {
+  struct SharedCentral {
+    ~SharedCentral() { ble_plugin::BleCentral::setShared(nullptr); }
+  } restore;
+  for (const bool central : {false, true}) {
+    SCOPED_TRACE(central ? "simulated scanner" : "desktop");
+    if (central) ble_plugin::BleCentral::setShared(std::make_shared<ble_plugin::SimulatedBleCentral>());
+    auto noReader = [] {
+      return Stream<int>([](StreamObserver<int> observer) {
+        if (observer.onData) observer.onData(0);
+        return Subscription();
+      });
+    };
+    auto platform = std::make_shared<OsApiImpl>(std::make_shared<PlatformInformationProviderImpl>([] { return DeviceInfo{}; }),
+                                                noReader, [] { return std::string("en_GB"); });
+    auto* hub = makeHub(platform);
+    hub->show();  // the window is already shown for the second hub
+    test::drainEvents();
+    EXPECT_EQ(hub->bluetoothButton()->isVisibleTo(&window), central);
+    EXPECT_TRUE(hub->usbButton()->isVisibleTo(&window));
+    if (central) {
+      QTest::mouseClick(static_cast<BluetoothButtonWidget*>(hub->bluetoothButton())->button(), Qt::LeftButton);
+      ASSERT_TRUE(processEventsUntil([&] { return home.routeNames().size() == 2; }));
+      EXPECT_EQ(home.routeNames().back(), "/read_device");
+      EXPECT_EQ(connectionType->connectionType(), ConnectionType::ble);
+    }
+    delete hub;
+  }
 }
 
 // Once drawn, the hub hands the NFC sheet its eight texts, in the sheet's order.

@@ -137,12 +137,13 @@ protected:
     return read;
   }
 
-  // The environment with the BLE flow over `gateways` (simulated converters), its state holder
-  // `flowCubit` kept by the test.
-  FlowViewEnvironment environmentOverConverters() {
+  // The environment with the BLE flow over `converters` (default: `gateways`, simulated
+  // converters), its state holder `flow` (default: `flowCubit`) kept by the test.
+  FlowViewEnvironment environmentOverConverters(std::shared_ptr<ble::BleGatewayManager> converters = nullptr,
+                                                std::shared_ptr<BleFlowCubit> flow = nullptr) {
     auto e = environment();
     auto os = std::make_shared<test::FakeOsApi>();
-    e.nfcBle->bleFlow = [flow = flowCubit, gateways = gateways, gate = gate, os] {
+    e.nfcBle->bleFlow = [flow = flow ? flow : flowCubit, gateways = converters ? converters : gateways, gate = gate, os] {
       BleFlowParts parts;
       parts.cubit = flow;
       parts.discoveryCubit = [gateways, gate, os] {
@@ -332,13 +333,15 @@ TEST_F(NfcFlowsTest, NoTagInTheFieldShowsTheNoTagPage) {
   EXPECT_FALSE(page->showsPicture());
 }
 
-// The BLE read view is the connected view of the BLE flow: the converter's connector reads like
-// any other (here the NFC link stands in for the converter's), and a converter that goes away
-// ends on the BLE failure page, whose retry looks for the converter again.
+// The BLE read view is the connected view of the BLE flow: the converter chosen in discovery hands
+// on its link to the device it is held against, which reads like any other (here the NFC link
+// stands in for the converter's), and a converter that goes away ends on the BLE failure page,
+// whose retry looks for the converter again.
 TEST_F(NfcFlowsTest, TheBleReadViewRunsTheReadAndALostConverterShowsTheFailurePage) {
   auto tag = link.makeTag(kChips[0], kImage, false);
   link.reader.present(tag);
   gateways->advertiseGateway("AA:BB", "LYRBN 1");
+  gateways->holdToDevice("AA:BB", [connector = link.connector] { return connector; });
   auto environmentWithBle = environmentOverConverters();
   link.connectionType->setConnectionType(ConnectionType::ble);
   int readingCalls = 0, errorCalls = 0;
@@ -352,10 +355,11 @@ TEST_F(NfcFlowsTest, TheBleReadViewRunsTheReadAndALostConverterShowsTheFailurePa
   ASSERT_TRUE(halvex::test::processEventsUntil([&] { return host.window()->findChild<DiscoverBleGateways*>() != nullptr; }));
   EXPECT_GE(readingCalls, 1) << "looking for a converter counts as reading";
 
-  // The step from a connected converter to its device, which discovery does not take itself.
-  gateways->connectToBleGateway("AA:BB");
-  flowCubit->onConnectedToGateway(link.connector);
+  auto* discovery = host.window()->findChild<DiscoverBleGateways*>();
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return discovery->cards().size() == 1; }));
+  discovery->cards().front()->tap();
   ASSERT_TRUE(runUntil(host.window(), [&] { return readDone; }));
+  EXPECT_EQ(flowCubit->state().connector, link.connector);
   EXPECT_EQ(titleOf(currentPage(host.window())), "Success");
   EXPECT_EQ(messageOf(currentPage(host.window())), "Scanning complete!");
 
@@ -370,6 +374,45 @@ TEST_F(NfcFlowsTest, TheBleReadViewRunsTheReadAndALostConverterShowsTheFailurePa
   flowCubit->onRetry();
   Host::settle();
   EXPECT_TRUE(host.window()->findChild<DiscoverBleGateways*>());
+}
+
+// The demo set-up's converters: the one held against the device of the reader's tag reads that
+// tag through the BLE read view, in the power state the tag's device has.
+TEST_P(NfcReadAndWrite, TheDemoConverterReadsTheTagOfItsDevice) {
+  auto central = std::make_shared<ble_plugin::SimulatedBleCentral>();
+  buildLocator([&](ioc::ServiceCollection& s) {
+    settings::addSettingsRepository(s);
+    s.addSingletonFactory<nfc::NfcDeviceConnector>([connector = link.connector]() -> std::shared_ptr<nfc::NfcDeviceConnector> {
+      return connector;
+    });
+    ble::addDemoBleGatewayManager(s, central);
+  });
+  auto converters = ioc::serviceLocator()->get<ble::BleGatewayManager>();
+  link.reader.present(link.makeTag(kChips[0], kImage, GetParam().powered, {{"SetPoint", NumberPropertyValue{4250}}}));
+  link.connectionType->setConnectionType(ConnectionType::ble);
+  std::optional<DeviceConfiguration> read;
+  HalvexDevicePtr device;
+  ReadFlowCallbacks callbacks;
+  callbacks.onReadSuccess = [&](std::shared_ptr<DeviceConnector>, HalvexDevicePtr d, DeviceConfiguration c) {
+    device = std::move(d);
+    read = std::move(c);
+  };
+  auto flow = std::make_shared<BleFlowCubit>(converters, gate);
+  Host host(new ReadFlow(environmentOverConverters(converters, flow), false, {}, callbacks), 1024, 768);
+  DiscoverBleGateways* discovery = nullptr;
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] {
+    discovery = host.window()->findChild<DiscoverBleGateways*>();
+    return discovery && discovery->cards().size() == 3;
+  }));
+  std::vector<std::string> names;
+  for (auto* card : discovery->cards()) names.push_back(card->gateway().displayName);
+  EXPECT_EQ(names, (std::vector<std::string>{"LYRBN-Demo converter", "LYRW-Demo outdated firmware", "LYRW-Demo low battery"}));
+  discovery->cards().front()->tap();
+  ASSERT_TRUE(runUntil(host.window(), [&] { return read.has_value(); }));
+  EXPECT_EQ(titleOf(currentPage(host.window())), "Success");
+  EXPECT_EQ(device->metadata()->isPowered(), GetParam().powered);
+  EXPECT_EQ(valueOf(*read, "SetPoint"), DevicePropertyValue(NumberPropertyValue{4250}));
+  EXPECT_EQ(valueOf(*read, "DeviceQvSerialNumber"), DevicePropertyValue(SerialNumberPropertyValue{nfc::test::deviceSerial()}));
 }
 
 // The NFC button on the converter's failure page changes the connection kind: the read starts

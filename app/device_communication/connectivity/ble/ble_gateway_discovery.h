@@ -8,6 +8,7 @@
 #include "shared/results/result.h"
 #include "ble_plugin/ble_plugin.h"
 #include "device_communication/device/exceptions/device_communication_exception.h"
+#include "device_communication/device/halvex_device.h"
 #include "halvex_logging/logger.h"
 #include "shared/async/stream.h"
 #include "shared/ioc/service_provider.h"
@@ -56,6 +57,8 @@ struct HalvexGateway {
   // The gateway's firmware cannot serve this program (the gateway link never reports it; a
   // simulated gateway may).
   bool requiresFirmwareUpdate = false;
+  // Battery charge in percent, where the gateway reports it (the gateway link never does).
+  std::optional<int> batteryPercent = std::nullopt;
   bool operator==(const HalvexGateway&) const = default;
 };
 
@@ -113,6 +116,9 @@ public:
   virtual void disconnectFromGateway() = 0;
   virtual Stream<std::optional<HalvexGateway>> bleGatewayStream() const = 0;
   virtual Stream<DeviceConnectionState> deviceConnectionStates() const = 0;
+  // The connected gateway's link to the device it is held against; none while no gateway is
+  // connected or the link reaches no device (the gateway link offers none).
+  virtual std::shared_ptr<DeviceConnector> deviceLink() const { return nullptr; }
 };
 
 class BluetoothGatewayAddressProvider {

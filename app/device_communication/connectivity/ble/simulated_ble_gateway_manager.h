@@ -1,5 +1,7 @@
 #pragma once
 #include <memory>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -25,12 +27,18 @@ public:
   void disconnectFromGateway() override;
   Stream<std::optional<HalvexGateway>> bleGatewayStream() const override { return connected_.stream(); }
   Stream<DeviceConnectionState> deviceConnectionStates() const override { return states_.stream(); }
+  std::shared_ptr<DeviceConnector> deviceLink() const override;
 
   const std::shared_ptr<ble_plugin::SimulatedBleCentral>& central() const { return central_; }
   // A gateway advertising under the gateway service, as the maker's converters do.
   void advertiseGateway(const std::string& id, const std::string& name);
   void refuseConnections(const std::string& id) { refused_.insert(id); }
-  void requireFirmwareUpdate(const std::string& id) { outdated_.insert(id); }
+  // The gateway's firmware is too old; a known battery charge is reported with it.
+  void requireFirmwareUpdate(const std::string& id, std::optional<int> batteryPercent = std::nullopt) {
+    outdated_[id] = batteryPercent;
+  }
+  // The gateway is held against a device: once connected, its device link is what `link` gives.
+  void holdToDevice(const std::string& id, std::function<std::shared_ptr<DeviceConnector>()> link) { links_[id] = std::move(link); }
   // The connected gateway goes away (switched off, out of range).
   void loseGateway();
   int connectionAttempts() const { return attempts_; }
@@ -40,12 +48,20 @@ public:
 private:
   std::shared_ptr<ble_plugin::SimulatedBleCentral> central_;
   std::shared_ptr<BleGatewayManager> discovery_;
-  std::set<std::string> refused_, outdated_;
+  std::set<std::string> refused_;
+  std::map<std::string, std::optional<int>> outdated_;
+  std::map<std::string, std::function<std::shared_ptr<DeviceConnector>()>> links_;
   std::optional<HalvexGateway> current_;
   BehaviorSubject<std::optional<HalvexGateway>> connected_{std::nullopt};
   BroadcastSubject<DeviceConnectionState> states_;
   int attempts_ = 0;
   int disconnects_ = 0;
 };
+
+// The demo set-up's converters over `central`, registered as the BleGatewayManager: one held
+// against the device whose tag the demo NFC reader holds (its link is the NFC link), one whose
+// firmware needs an update with its battery well charged, and one needing an update whose
+// battery level is unknown.
+void addDemoBleGatewayManager(ioc::ServiceCollection& services, std::shared_ptr<ble_plugin::SimulatedBleCentral> central);
 
 }  // namespace halvex::ble
