@@ -747,6 +747,41 @@ INSTANTIATE_TEST_SUITE_P(
                                      }}),
     [](const ::testing::TestParamInfo<OpenedWorkflow>& info) { return std::string(info.param.name); });
 
+// Device A of a two-device commissioning is written by the device view's own write flow inside the
+// dialog, on the bus: the presets reach the device, the device view takes the written values and
+// device B's screen follows.
+TEST_F(FeatureWorkflowRoadTest, TrivexWritesDeviceAThroughTheDeviceViewsWriteFlow) {
+  auto* panel = readPanel();
+  ASSERT_TRUE(panel);
+  pressAndWait(panel, featureButton(ButtonAction::trivexCommissioning, "TrivexCommissioning"));
+  auto* view = inDialog<trivex::TrivexCommissioningView>(panel);
+  ASSERT_TRUE(view);
+  const auto cubit = view->cubit();
+  const auto& root = cubit->state().selections;
+  ASSERT_EQ(root.size(), 1u);
+  const auto twin = root[0].applications.at(1);
+  ASSERT_TRUE(twin.nextSelection);
+  cubit->onNextSelection(*twin.nextSelection, twin.name);
+  const auto card = cubit->state().selections.at(0);
+  const auto* workflow = cubit->workflowOf(card.applications.at(0));
+  ASSERT_TRUE(workflow);
+  cubit->showDeviceAEditParameterScreen(workflow->id, card.applications.at(0).name, card.sectionTitle.en, false);
+  ASSERT_EQ(cubit->state().screen, trivex::TrivexScreen::edit);
+  const auto controlMode = *deviceView()->cubit()->state().device->deviceProfile()->getDevicePropertyByName("ControlMode");
+  const auto preset = cubit->state().changes.get(controlMode);
+  ASSERT_TRUE(preset);
+  const double presetValue = std::get<NumberPropertyValue>(*preset).value;
+  ASSERT_NE(deviceValue("ControlMode"), presetValue) << "the preset changes the device";
+
+  cubit->onWriteButton(std::nullopt);
+  ASSERT_TRUE(processEventsUntil([&] { return cubit->state().screen == trivex::TrivexScreen::edit; }, 20s))
+      << "the write ends on device B's screen";
+  EXPECT_EQ(cubit->state().deviceIndex, 1);
+  EXPECT_EQ(deviceValue("ControlMode"), presetValue);
+  const auto shownValue = deviceView()->cubit()->state().currentDeviceConfiguration.getValue(controlMode);
+  EXPECT_EQ(shownValue, DevicePropertyValue(NumberPropertyValue{presetValue})) << "the device view shows what was written";
+}
+
 struct WindowCase {
   const char* name;
   ButtonAction action;
