@@ -96,8 +96,6 @@ DeviceFeaturesWidget::DeviceFeaturesWidget(const Theme& theme, std::shared_ptr<c
   setObjectName("deviceFeatures");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  popup_ = HalvexPopup::of(this, theme_);
-  dialogPopup_ = HalvexPopup::of(this, theme_);
   QPointer<DeviceFeaturesWidget> self(this);
   subscription_ = cubit_->stream().listen([self](const DeviceFeaturesState& state) {
     if (self) self->react(state);
@@ -107,8 +105,8 @@ DeviceFeaturesWidget::DeviceFeaturesWidget(const Theme& theme, std::shared_ptr<c
 
 DeviceFeaturesWidget::~DeviceFeaturesWidget() {
   subscription_.cancel();
-  popup_->remove();
-  dialogPopup_->remove();
+  if (popup_) popup_->remove();
+  if (dialogPopup_) dialogPopup_->remove();
 }
 
 void DeviceFeaturesWidget::rebuild() {
@@ -229,7 +227,7 @@ QWidget* featureWarningDialog(const Theme& theme, const FeatureWarning& warning,
 
 void DeviceFeaturesWidget::showWarning(const FeatureWarning& warning) {
   QPointer<DeviceFeaturesWidget> self(this);
-  popup_->show(featureWarningDialog(theme_, warning, [self](const FeatureWarning::Button& button) {
+  placed(popup_).show(featureWarningDialog(theme_, warning, [self](const FeatureWarning::Button& button) {
     if (self) self->answer(button);
   }));
 }
@@ -244,8 +242,14 @@ QSize DeviceFeaturesWidget::windowSizeFor(QSize content) const {
   return content + (shell->frameGeometry().size() - shell->geometry().size());
 }
 
+HalvexPopup& DeviceFeaturesWidget::placed(std::unique_ptr<HalvexPopup>& popup) {
+  // Made once the panel sits in its window: popups cover the window, not the panel.
+  if (!popup) popup = HalvexPopup::of(this, theme_);
+  return *popup;
+}
+
 void DeviceFeaturesWidget::answer(const FeatureWarning::Button& button) {
-  popup_->remove();
+  if (popup_) popup_->remove();
   switch (button.answer) {
     case Answer::cancel: cubit_->onCanceled(button.place); break;
     case Answer::retry: fireAndForget(cubit_->onRetry()); break;
@@ -266,7 +270,7 @@ void DeviceFeaturesWidget::openWorkflow(const ButtonPropertyUiModel& button, con
   QPointer<DeviceFeaturesWidget> self(this);
   auto closed = [self] {
     if (!self) return;
-    self->dialogPopup_->remove();
+    if (self->dialogPopup_) self->dialogPopup_->remove();
     self->dialog_ = nullptr;
     if (self->environment_.setTabNavigationBarDisabled) self->environment_.setTabNavigationBarDisabled(false);
     if (self->environment_.setConnectDeviceButtonVisible) self->environment_.setConnectDeviceButtonVisible(true);
@@ -292,7 +296,7 @@ void DeviceFeaturesWidget::openWorkflow(const ButtonPropertyUiModel& button, con
   if (environment_.setTabNavigationBarDisabled) environment_.setTabNavigationBarDisabled(true);
   if (environment_.setConnectDeviceButtonVisible) environment_.setConnectDeviceButtonVisible(false);
   dialog_ = view;
-  dialogPopup_->show(view);
+  placed(dialogPopup_).show(view);
 }
 
 }  // namespace halvex::ui

@@ -79,6 +79,7 @@ private:
   void react(const DeviceFeaturesState& state);
   void answer(const FeatureWarning::Button& button);
   void showWarning(const FeatureWarning& warning);
+  ui_library::HalvexPopup& placed(std::unique_ptr<ui_library::HalvexPopup>& popup);
   // The outer window size that gives the window content size `content`.
   QSize windowSizeFor(QSize content) const;
   void openWorkflow(const ButtonPropertyUiModel& button, const DeviceFeaturesState& state);

@@ -228,9 +228,12 @@ QWidget* featuresPanel(std::shared_ptr<const DeviceRoutesEnvironment> environmen
       if (usb) fireAndForget(usb->switchGateway());
       if (hideConnectButton) hideConnectButton(false);
     };
-    return featureView(*environment,
-                       {environment->look, c, f, button, shown, std::move(close), std::move(returnHome), environment->flows},
-                       panelRef);
+    auto* view = featureView(*environment,
+                             {environment->look, c, f, button, shown, std::move(close), std::move(returnHome), environment->flows},
+                             panelRef);
+    // The dialog covers the window and may go after the panel: it keeps the look it was made with.
+    if (view) QObject::connect(view, &QObject::destroyed, [environment] {});
+    return view;
   };
   auto* widget = new DeviceFeaturesWidget(e.look.theme, e.look.texts, features,
                                           state.profileUiModel->featuresWidgetUiModel->sections, std::move(panel));

@@ -660,6 +660,7 @@ TEST_P(FeatureButtonOpensItsWorkflow, InTheDialogOverTheDeviceView) {
   pressAndWait(panel, featureButton(GetParam().action, GetParam().name));
   ASSERT_TRUE(panel->dialog()) << warningText().toStdString();
   EXPECT_TRUE(processEventsUntil([&] { return GetParam().started(panel); }, 10s));
+  EXPECT_FALSE(panel->isAncestorOf(panel->dialog())) << "the dialog covers the window, not the panel";
   EXPECT_TRUE(view->cubit()->state().isWorkflowRunning) << "no live values while the workflow runs";
   EXPECT_TRUE(view->isInputLocked());
 }
