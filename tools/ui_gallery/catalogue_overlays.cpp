@@ -9,6 +9,8 @@
 #include "halvex_ui_library/overlays/halvex_popup.h"
 #include "halvex_ui_library/overlays/modal_layout.h"
 #include "halvex_ui_library/overlays/toast.h"
+#include "l10n/app_localizations_delegate.h"
+#include "ui/device_features/device_features_widget.h"
 #include "halvex_ui_library/tooltip/halvex_tooltip.h"
 #include "ui_gallery/gallery.h"
 
@@ -90,6 +92,16 @@ void addOverlayEntries(std::vector<GalleryEntry>& entries) {
                                        : QStringLiteral("The converter stopped answering.");
                        c.icon = HalvexIcons::iconDataFromValue("filledTriangleExclamationLight");
                        toast->showErrorToast(c, 3600);
+                     }});
+  // The features panel's warning when the window is too small for a calibration action's modal.
+  entries.push_back({"FeatureWarning", {"screen size too small"}, true,
+                     [](const Theme& theme, const QString&, QWidget* host) { return screenBelow(theme, host); },
+                     [](QWidget* component, const QString&) {
+                       releaseGalleryHandles();
+                       popupHandles().push_back(HalvexPopup::of(component, Theme::light()));
+                       const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+                       popupHandles().back()->show(ui::featureWarningDialog(
+                           Theme::light(), ui::screenSizeTooSmallWarning(*texts, QSize(1296, 688)), {}));
                      }});
   entries.push_back({"HalvexDialog", {"warning", "error", "info", "long texts"}, true,
                      [](const Theme& theme, const QString&, QWidget* host) { return screenBelow(theme, host); },

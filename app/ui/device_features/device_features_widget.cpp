@@ -12,6 +12,8 @@
 #include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "shared/async/tasks.h"
+#include "shared/ioc/service_provider.h"
+#include "shared/platform/window_manager.h"
 #include "ui/common/common_widgets.h"
 
 namespace halvex::ui {
@@ -67,12 +69,19 @@ std::vector<ButtonPropertyUiModel> featureButtonsOf(const SectionUiModel& sectio
     if (parameter.kind != WidgetType::button || !parameter.buttonAction) continue;
     const ButtonAction action = *parameter.buttonAction;
     if (attributesOf(action).requiresCloudConnection && !cloudSupported) continue;
-    // Angle correction, VAV calibration and device management run on Windows only.
-    if (action == ButtonAction::angleCorrection || action == ButtonAction::activeCalibration) continue;
-    if (parameter.displayParameter.name == "DeviceManagementWorkflow") continue;
     buttons.push_back(parameter);
   }
   return buttons;
+}
+
+std::optional<QSize> minimumWindowContentFor(ButtonAction action) {
+  if (action == ButtonAction::angleCorrection || action == ButtonAction::activeCalibration) return QSize(1280, 649);
+  return std::nullopt;
+}
+
+FeatureWarning screenSizeTooSmallWarning(const l10n::AppLocalizations& t, QSize windowSize) {
+  return FeatureWarning{qtext(t.screenSizeTooSmallTitle()), qtext(t.screenSizeTooSmall(windowSize.width(), windowSize.height())),
+                        {FeatureWarning::Button{qtext(t.ok()), Answer::cancel, "SCREEN_SIZE_TOO_SMALL_DIALOG"}}};
 }
 
 DeviceFeaturesWidget::DeviceFeaturesWidget(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
@@ -87,8 +96,6 @@ DeviceFeaturesWidget::DeviceFeaturesWidget(const Theme& theme, std::shared_ptr<c
   setObjectName("deviceFeatures");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  popup_ = HalvexPopup::of(this, theme_);
-  dialogPopup_ = HalvexPopup::of(this, theme_);
   QPointer<DeviceFeaturesWidget> self(this);
   subscription_ = cubit_->stream().listen([self](const DeviceFeaturesState& state) {
     if (self) self->react(state);
@@ -98,8 +105,8 @@ DeviceFeaturesWidget::DeviceFeaturesWidget(const Theme& theme, std::shared_ptr<c
 
 DeviceFeaturesWidget::~DeviceFeaturesWidget() {
   subscription_.cancel();
-  popup_->remove();
-  dialogPopup_->remove();
+  if (popup_) popup_->remove();
+  if (dialogPopup_) dialogPopup_->remove();
 }
 
 void DeviceFeaturesWidget::rebuild() {
@@ -187,23 +194,7 @@ void DeviceFeaturesWidget::react(const DeviceFeaturesState& state) {
   if (environment_.setTabNavigationBarDisabled && !dialog_) environment_.setTabNavigationBarDisabled(checking && !quiet);
 
   if (auto warning = featureWarningFor(state, *texts_)) {
-    QPointer<DeviceFeaturesWidget> self(this);
-    HalvexDialogOptions options;
-    options.icon = new HalvexIcon(HalvexIcons::attention, 36, theme_.colorScheme.error);
-    for (size_t i = 0; i < warning->buttons.size() && i < 2; ++i) {
-      const auto button = warning->buttons[i];
-      ButtonOptions b;
-      b.onPressed = [self, button] { if (self) self->answer(button); };
-      b.text = button.text;
-      if (i == 0)
-        options.primaryButton = new PrimaryButton(theme_, b);
-      else
-        options.secondaryButton = new SecondaryButton(theme_, b);
-    }
-    auto* text = new StyledText(warning->text, theme_.textTheme.bodyMedium, 6);
-    auto* dialog = HalvexDialog::warning(theme_, warning->title, text, options);
-    dialog->setObjectName("featureWarning");
-    popup_->show(dialog);
+    showWarning(*warning);
     return;
   }
   if (state.logInRequired && environment_.openLogin) {
@@ -214,8 +205,51 @@ void DeviceFeaturesWidget::react(const DeviceFeaturesState& state) {
   if (state.shouldNavigate && state.currentButton) openWorkflow(*state.currentButton, state);
 }
 
+QWidget* featureWarningDialog(const Theme& theme, const FeatureWarning& warning,
+                              std::function<void(const FeatureWarning::Button&)> onAnswer) {
+  HalvexDialogOptions options;
+  options.icon = new HalvexIcon(HalvexIcons::attention, 36, theme.colorScheme.error);
+  for (size_t i = 0; i < warning.buttons.size() && i < 2; ++i) {
+    const auto button = warning.buttons[i];
+    ButtonOptions b;
+    b.onPressed = [onAnswer, button] { if (onAnswer) onAnswer(button); };
+    b.text = button.text;
+    if (i == 0)
+      options.primaryButton = new PrimaryButton(theme, b);
+    else
+      options.secondaryButton = new SecondaryButton(theme, b);
+  }
+  auto* text = new StyledText(warning.text, theme.textTheme.bodyMedium, 6);
+  auto* dialog = HalvexDialog::warning(theme, warning.title, text, options);
+  dialog->setObjectName("featureWarning");
+  return dialog;
+}
+
+void DeviceFeaturesWidget::showWarning(const FeatureWarning& warning) {
+  QPointer<DeviceFeaturesWidget> self(this);
+  placed(popup_).show(featureWarningDialog(theme_, warning, [self](const FeatureWarning::Button& button) {
+    if (self) self->answer(button);
+  }));
+}
+
+QSize DeviceFeaturesWidget::windowSizeFor(QSize content) const {
+  auto locator = ioc::serviceLocator();
+  if (locator && locator->isRegistered<WindowManager>()) {
+    const auto outer = locator->get<WindowManager>()->getWindowSize({double(content.width()), double(content.height())});
+    return {int(outer.width), int(outer.height)};
+  }
+  const QWidget* shell = window();
+  return content + (shell->frameGeometry().size() - shell->geometry().size());
+}
+
+HalvexPopup& DeviceFeaturesWidget::placed(std::unique_ptr<HalvexPopup>& popup) {
+  // Made once the panel sits in its window: popups cover the window, not the panel.
+  if (!popup) popup = HalvexPopup::of(this, theme_);
+  return *popup;
+}
+
 void DeviceFeaturesWidget::answer(const FeatureWarning::Button& button) {
-  popup_->remove();
+  if (popup_) popup_->remove();
   switch (button.answer) {
     case Answer::cancel: cubit_->onCanceled(button.place); break;
     case Answer::retry: fireAndForget(cubit_->onRetry()); break;
@@ -236,13 +270,22 @@ void DeviceFeaturesWidget::openWorkflow(const ButtonPropertyUiModel& button, con
   QPointer<DeviceFeaturesWidget> self(this);
   auto closed = [self] {
     if (!self) return;
-    self->dialogPopup_->remove();
+    if (self->dialogPopup_) self->dialogPopup_->remove();
     self->dialog_ = nullptr;
     if (self->environment_.setTabNavigationBarDisabled) self->environment_.setTabNavigationBarDisabled(false);
     if (self->environment_.setConnectDeviceButtonVisible) self->environment_.setConnectDeviceButtonVisible(true);
     if (self->environment_.setWorkflowRunning) self->environment_.setWorkflowRunning(false);
     self->cubit_->onCompleted();
   };
+  if (const auto least = button.buttonAction ? minimumWindowContentFor(*button.buttonAction) : std::nullopt) {
+    const QSize content = window()->size();
+    if (content.width() < least->width() || content.height() < least->height()) {
+      // Not completed: the warning's answer ends the button's run.
+      if (environment_.setWorkflowRunning) environment_.setWorkflowRunning(false);
+      showWarning(screenSizeTooSmallWarning(*texts_, windowSizeFor(*least)));
+      return;
+    }
+  }
   QWidget* view = environment_.workflowView ? environment_.workflowView(button, state, closed) : nullptr;
   if (!view) {
     // Nothing to open for this action: the run ends here.
@@ -253,7 +296,7 @@ void DeviceFeaturesWidget::openWorkflow(const ButtonPropertyUiModel& button, con
   if (environment_.setTabNavigationBarDisabled) environment_.setTabNavigationBarDisabled(true);
   if (environment_.setConnectDeviceButtonVisible) environment_.setConnectDeviceButtonVisible(false);
   dialog_ = view;
-  dialogPopup_->show(view);
+  placed(dialogPopup_).show(view);
 }
 
 }  // namespace halvex::ui

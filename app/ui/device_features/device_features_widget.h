@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +34,15 @@ std::optional<FeatureWarning> featureWarningFor(const DeviceFeaturesState& state
 
 // The buttons of one section, as the panel shows them.
 std::vector<ButtonPropertyUiModel> featureButtonsOf(const SectionUiModel& section, bool cloudSupported);
+
+// The least window content size the workflow of an action needs; none when any size does.
+std::optional<QSize> minimumWindowContentFor(ButtonAction action);
+// The warning for a window below that size; `windowSize` is the window size that gives it.
+FeatureWarning screenSizeTooSmallWarning(const l10n::AppLocalizations& texts, QSize windowSize);
+
+// The panel's warning dialog; `onAnswer` gets the pressed button.
+QWidget* featureWarningDialog(const ui_library::Theme& theme, const FeatureWarning& warning,
+                              std::function<void(const FeatureWarning::Button&)> onAnswer);
 
 // What the panel needs around it: the shell, what each action opens, and the saving of the
 // configuration text. Workflow views come from the areas that build them.
@@ -68,6 +78,10 @@ private:
   void rebuild();
   void react(const DeviceFeaturesState& state);
   void answer(const FeatureWarning::Button& button);
+  void showWarning(const FeatureWarning& warning);
+  ui_library::HalvexPopup& placed(std::unique_ptr<ui_library::HalvexPopup>& popup);
+  // The outer window size that gives the window content size `content`.
+  QSize windowSizeFor(QSize content) const;
   void openWorkflow(const ButtonPropertyUiModel& button, const DeviceFeaturesState& state);
 
   ui_library::Theme theme_;

@@ -1,7 +1,5 @@
 #include "ui/device_view/device_routes.h"
 
-#include <QTimer>
-
 #include <map>
 
 #include "application/platform/platform_services.h"
@@ -17,17 +15,11 @@
 #include "ui/common/common_widgets.h"
 #include "ui/device_features/send_configuration.h"
 #include "ui/device_reports/device_reports_widget.h"
-#include "ui/device_view/device_cubit_view_access.h"
 #include "ui/device_view/device_cubit_wiring.h"
 #include "ui/device_view/display_parameter_with_preferred_unit.h"
 #include "ui/device_view/show_screen.h"
 #include "ui/read_flow/read_flow_view.h"
 #include "ui/services/translated_string_extension.h"
-#include "ui/workflows/configured/configured_workflow_widget.h"
-#include "ui/workflows/disable_nfc/disable_nfc_widget.h"
-#include "ui/workflows/poe/poe_activation_widget.h"
-#include "ui/workflows/reset_restart/reset_restart_device_widget.h"
-#include "ui/workflows/vav_calibration_action/vav_calibration_action.h"
 #include "ui/write_flow/write_flow_view.h"
 
 namespace halvex::ui {
@@ -150,11 +142,6 @@ std::function<void(const DeviceState&)> sendConfigurationFromLocator(DeviceViewL
   };
 }
 
-std::optional<QString> buttonTitle(const DeviceViewLook& look, const ButtonPropertyUiModel& button) {
-  if (!button.displayTitle) return std::nullopt;
-  return qtext(look.text(*button.displayTitle));
-}
-
 // The view a feature button's dialog holds: the show screen and the reports here, the
 // registered workflow views for the rest.
 QWidget* featureView(const DeviceRoutesEnvironment& e, const FeatureWorkflowRequest& request,
@@ -168,7 +155,7 @@ QWidget* featureView(const DeviceRoutesEnvironment& e, const FeatureWorkflowRequ
     options.onButton = [panel](const ButtonPropertyUiModel& pressed) {
       if (*panel) (*panel)->press(pressed);
     };
-    options.title = buttonTitle(request.look, request.button);
+    options.title = featureButtonTitle(request.look, request.button);
     options.writeFlow = deviceWriteFlow(e.flows);
     options.onClose = request.close;
     return new ShowScreenWidget(request.look, std::move(options));
@@ -176,7 +163,7 @@ QWidget* featureView(const DeviceRoutesEnvironment& e, const FeatureWorkflowRequ
   if (*action == ButtonAction::showReports) {
     if (!request.state.deviceInfo) return nullptr;
     DeviceReportsWidget::Options options;
-    options.title = buttonTitle(request.look, request.button).value_or(qtext(request.look.texts->deviceReports()));
+    options.title = featureButtonTitle(request.look, request.button).value_or(qtext(request.look.texts->deviceReports()));
     options.inModal = true;
     options.onClose = request.close;
     auto cubit = DeviceReportsCubit::create(reportsDependencies(e, request.device), *request.state.deviceInfo);
@@ -217,8 +204,12 @@ QWidget* featuresPanel(std::shared_ptr<const DeviceRoutesEnvironment> environmen
       if (usb) fireAndForget(usb->switchGateway());
       if (hideConnectButton) hideConnectButton(false);
     };
-    return featureView(*environment, {environment->look, c, f, button, shown, std::move(close), std::move(returnHome)},
-                       panelRef);
+    auto* view = featureView(*environment,
+                             {environment->look, c, f, button, shown, std::move(close), std::move(returnHome), environment->flows},
+                             panelRef);
+    // The dialog covers the window and may go after the panel: it keeps the look it was made with.
+    if (view) QObject::connect(view, &QObject::destroyed, [environment] {});
+    return view;
   };
   auto* widget = new DeviceFeaturesWidget(e.look.theme, e.look.texts, features,
                                           state.profileUiModel->featuresWidgetUiModel->sections, std::move(panel));
@@ -289,48 +280,12 @@ QWidget* showScreenPage(const DeviceRoutesEnvironment& e, const RouteArguments& 
 
 }  // namespace
 
-void registerFeatureWorkflowView(ButtonAction action, FeatureWorkflowView view) { workflowViews()[action] = std::move(view); }
-
-void registerDeliveredWorkflowViews() {
-  const auto logSearch = [] {
-    auto locator = ioc::serviceLocator();
-    return locator && locator->isRegistered<cloud::LogSearchEventsService>() ? locator->get<cloud::LogSearchEventsService>()
-                                                                            : nullptr;
-  };
-  const auto titleOf = [](const FeatureWorkflowRequest& r) { return buttonTitle(r.look, r.button); };
-  for (const auto action : {ButtonAction::resetConfiguration, ButtonAction::restartDevice}) {
-    registerFeatureWorkflowView(action, [action, logSearch, titleOf](const FeatureWorkflowRequest& r) -> QWidget* {
-      auto access = std::make_shared<DeviceCubitViewAccess>(r.device);
-      // Done: the dialog closes and the device is given up, back on the home screen.
-      auto completed = [close = r.close, home = r.returnHome] {
-        if (close) close();
-        // After the dialog's own reactions: leaving the route takes the device view away.
-        if (home) QTimer::singleShot(0, home);
-      };
-      return new workflows::ResetRestartDeviceWidget(r.look.theme, *r.look.texts, access, action, titleOf(r), completed,
-                                                     logSearch());
-    });
-  }
-  for (const auto action : {ButtonAction::enablePoe, ButtonAction::disablePoe}) {
-    registerFeatureWorkflowView(action, [logSearch, titleOf](const FeatureWorkflowRequest& r) -> QWidget* {
-      return new workflows::PoeActivationWidget(r.look.theme, *r.look.texts, std::make_shared<DeviceCubitViewAccess>(r.device),
-                                                titleOf(r), r.close, logSearch());
-    });
-  }
-  registerFeatureWorkflowView(ButtonAction::disableNfc, [logSearch, titleOf](const FeatureWorkflowRequest& r) -> QWidget* {
-    return new workflows::DisableNfcWidget(r.look.theme, *r.look.texts, std::make_shared<DeviceCubitViewAccess>(r.device),
-                                           titleOf(r), r.close, logSearch());
-  });
-  registerFeatureWorkflowView(ButtonAction::configuredWorkflow, [logSearch, titleOf](const FeatureWorkflowRequest& r) -> QWidget* {
-    if (!r.state.configuredWorkflowName) return nullptr;
-    return new workflows::ConfiguredWorkflowWidget(r.look.theme, *r.look.texts, std::make_shared<DeviceCubitViewAccess>(r.device),
-                                                   *r.state.configuredWorkflowName, titleOf(r), r.close, logSearch());
-  });
-  registerFeatureWorkflowView(ButtonAction::activeCalibration, [](const FeatureWorkflowRequest& r) -> QWidget* {
-    return workflows::vavCalibrationActionFromLocator(r.look.theme, r.look.texts, std::make_shared<DeviceCubitViewAccess>(r.device),
-                                                      r.device->state().user, r.close);
-  });
+std::optional<QString> featureButtonTitle(const DeviceViewLook& look, const ButtonPropertyUiModel& button) {
+  if (!button.displayTitle) return std::nullopt;
+  return qtext(look.text(*button.displayTitle));
 }
+
+void registerFeatureWorkflowView(ButtonAction action, FeatureWorkflowView view) { workflowViews()[action] = std::move(view); }
 
 FeatureWorkflowView featureWorkflowView(ButtonAction action) {
   auto found = workflowViews().find(action);

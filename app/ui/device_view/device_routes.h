@@ -19,7 +19,8 @@ WriteFlowFactory deviceWriteFlow(FlowViewEnvironment environment);
 
 // What a workflow opened by a feature button is given: the look (it outlives the dialog), the
 // device view's state holder, the panel's, the button, the panel's state when the checks passed,
-// the close of its dialog, and the way back to the home screen (gateway given up).
+// the close of its dialog, the way back to the home screen (gateway given up), and the flows'
+// environment the read and write flows inside a workflow run in.
 struct FeatureWorkflowRequest {
   const DeviceViewLook& look;
   std::shared_ptr<DeviceCubit> device;
@@ -28,14 +29,16 @@ struct FeatureWorkflowRequest {
   DeviceFeaturesState state;
   std::function<void()> close;
   std::function<void()> returnHome;
+  const FlowViewEnvironment& flows;
 };
 using FeatureWorkflowView = std::function<QWidget*(const FeatureWorkflowRequest&)>;
 // The workflow areas register the view of their button action; an action without one opens nothing.
 void registerFeatureWorkflowView(ButtonAction action, FeatureWorkflowView view);
 FeatureWorkflowView featureWorkflowView(ButtonAction action);
-// The views of the single-write and configured workflows: reset and restart, PoE, disable NFC,
-// configured workflows.
+// The views of every delivered workflow, each for the button action that opens it.
 void registerDeliveredWorkflowViews();
+// The button's title in the view's language; none when it has none.
+std::optional<QString> featureButtonTitle(const DeviceViewLook& look, const ButtonPropertyUiModel& button);
 
 // What the home tab's device pages need besides the flows' environment.
 struct DeviceRoutesEnvironment {

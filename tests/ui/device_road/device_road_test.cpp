@@ -36,6 +36,14 @@
 #include "ui/usb/discover_qv_devices.h"
 #include "ui/usb/discover_usb_gateways.h"
 #include "ui/usb/usb_flow_pages.h"
+#include "ui/workflows/angle_correction_action/angle_correction_action.h"
+#include "ui/workflows/copy_paste/copy_paste_configuration_view.h"
+#include "ui/workflows/frame/workflow_frame.h"
+#include "ui/workflows/live_trend/live_trend_widget.h"
+#include "ui/workflows/mid/mid_activation_view.h"
+#include "ui/workflows/mid/mid_report_view.h"
+#include "ui/workflows/ownership/manage_digital_ownership_view.h"
+#include "ui/workflows/trivex/trivex_commissioning_view.h"
 
 namespace halvex::ui {
 namespace {
@@ -596,6 +604,244 @@ TEST_F(DeviceRoadTest, TheReportsPageDownloadsAndCreatesReportsInTheCloud) {
   EXPECT_EQ(body["language"], "en");
   ASSERT_TRUE(processEventsUntil([&] { return memoryFiles()->opened.size() == 2; }, 5s));
 }
+
+// The first widget of type T in the panel's workflow dialog (the view itself or inside it).
+template <typename T>
+T* inDialog(DeviceFeaturesWidget* panel) {
+  QWidget* dialog = panel ? panel->dialog() : nullptr;
+  if (!dialog) return nullptr;
+  if (auto* view = dynamic_cast<T*>(dialog)) return view;
+  for (auto* child : dialog->findChildren<QWidget*>())
+    if (auto* view = dynamic_cast<T*>(child)) return view;
+  return nullptr;
+}
+
+// A feature button of `action` as a UI profile would give it.
+ButtonPropertyUiModel featureButton(ButtonAction action, const std::string& name) {
+  ButtonPropertyUiModel button;
+  button.kind = WidgetType::button;
+  button.buttonAction = action;
+  button.displayParameter.name = name;
+  button.displayParameter.displayType = DisplayType::buttonType;
+  button.displayTitle = TranslatedString::simple(name);
+  return button;
+}
+
+// The feature buttons over the device view as the program wires them: every action opens its own
+// workflow in the panel's dialog, working on the device the view shows.
+class FeatureWorkflowRoadTest : public DeviceRoadTest {
+protected:
+  void SetUp() override {
+    DeviceRoadTest::SetUp();
+    registerDeliveredWorkflowViews();
+  }
+  // The device on the bus read into the device view, the feature panel shown.
+  DeviceFeaturesWidget* readPanel() {
+    addDevice(serialA());
+    readToDeviceView();
+    auto* view = deviceView();
+    return view ? shown<DeviceFeaturesWidget>(view) : nullptr;
+  }
+  // Presses the button and waits for its checks and its dialog or warning.
+  void pressAndWait(DeviceFeaturesWidget* panel, const ButtonPropertyUiModel& button) {
+    panel->press(button);
+    processEventsUntil([&] { return panel->dialog() || shown<QWidget>(&window, "featureWarning"); }, 5s);
+  }
+  QString warningText() {
+    QString all;
+    if (auto* warning = shown<QWidget>(&window, "featureWarning"))
+      for (auto* text : warning->findChildren<ui_library::StyledText*>()) all += text->text() + "\n";
+    return all;
+  }
+};
+
+struct OpenedWorkflow {
+  const char* name;
+  ButtonAction action;
+  // True when the dialog holds the action's workflow and it has started on the shown device.
+  std::function<bool(DeviceFeaturesWidget*)> started;
+};
+
+class FeatureButtonOpensItsWorkflow : public FeatureWorkflowRoadTest, public ::testing::WithParamInterface<OpenedWorkflow> {};
+
+TEST_P(FeatureButtonOpensItsWorkflow, InTheDialogOverTheDeviceView) {
+  auto* panel = readPanel();
+  ASSERT_TRUE(panel);
+  auto* view = deviceView();
+  pressAndWait(panel, featureButton(GetParam().action, GetParam().name));
+  ASSERT_TRUE(panel->dialog()) << warningText().toStdString();
+  EXPECT_TRUE(processEventsUntil([&] { return GetParam().started(panel); }, 10s));
+  EXPECT_FALSE(panel->isAncestorOf(panel->dialog())) << "the dialog covers the window, not the panel";
+  EXPECT_TRUE(view->cubit()->state().isWorkflowRunning) << "no live values while the workflow runs";
+  EXPECT_TRUE(view->isInputLocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceRoad, FeatureButtonOpensItsWorkflow,
+    ::testing::Values(
+        // Sampling reads the shown device over the view's own connection.
+        OpenedWorkflow{"LiveTrend", ButtonAction::liveTrend,
+                       [](DeviceFeaturesWidget* p) {
+                         auto* trend = inDialog<workflows::LiveTrendWidget>(p);
+                         return trend && trend->frame()->isDialog() && trend->cubit().state().initialUiModel.has_value();
+                       }},
+        OpenedWorkflow{"CopyConfiguration", ButtonAction::simpleCommissioning,
+                       [](DeviceFeaturesWidget* p) {
+                         auto* copy = inDialog<copy_paste::CopyPasteConfigurationView>(p);
+                         return copy && copy->screen() && inDialog<workflows::WorkflowFrame>(p)->isDialog();
+                       }},
+        OpenedWorkflow{"TrivexCommissioning", ButtonAction::trivexCommissioning,
+                       [](DeviceFeaturesWidget* p) {
+                         auto* trivex = inDialog<trivex::TrivexCommissioningView>(p);
+                         return trivex && trivex->screen() != nullptr;
+                       }},
+        OpenedWorkflow{"AngleCorrection", ButtonAction::angleCorrection,
+                       [](DeviceFeaturesWidget* p) {
+                         auto* angle = inDialog<workflows::AngleCorrectionActionModal>(p);
+                         return angle && angle->cubit().state().kind == workflows::AngleCorrectionActionState::Kind::fileUpload;
+                       }}),
+    [](const ::testing::TestParamInfo<OpenedWorkflow>& info) { return std::string(info.param.name); });
+
+// The workflows that need the device's cloud identity and a signed-in user: a demo heat meter
+// with the identity an NFC read gives it.
+class CloudFeatureButtonOpensItsWorkflow : public FeatureWorkflowRoadTest,
+                                           public ::testing::WithParamInterface<OpenedWorkflow> {
+protected:
+  DeviceFeaturesWidget* openIdentifiedMeter() {
+    constexpr const char* kMeter = "PROFILE_DDV_03_000210";
+    connectionType->setConnectionType(ConnectionType::simulation);
+    const auto profile = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", kMeter);
+    if (!profile) return nullptr;
+    auto shared = std::make_shared<const DeviceProfile>(*profile);
+    auto ui = runTask(UiProfileRepositoryImpl::deliveredOnly()->load(shared, kMeter));
+    auto device = std::make_shared<SimulatedDevice>(shared, true, PhysicalChannel::nfc, ui);
+    const auto& m = *device->metadata();
+    auto identified = std::make_shared<DeviceMetadata>(m.deviceType(), m.serialNumber(), m.isPowered(), DeviceProfileOrigin::assets,
+                                                       m.deviceVersion(), m.firmwareVersion(), "04A1B2C3D4E5F6", "SIC4711");
+    const auto& read = device->configuration();
+    DeviceConfiguration configuration(identified, read.deviceProfile(), read.physicalChannel(), read.propertyToValue());
+    openHome();
+    home.pushNamed("/device_view", {std::shared_ptr<DeviceConnector>(), std::static_pointer_cast<HalvexDevice>(device),
+                                    configuration});
+    if (!processEventsUntil([&] { return deviceView() != nullptr; }, 5s)) return nullptr;
+    return shown<DeviceFeaturesWidget>(deviceView());
+  }
+};
+
+TEST_P(CloudFeatureButtonOpensItsWorkflow, WithTheDevicesIdentityAndTheUser) {
+  signIn();
+  auto* panel = openIdentifiedMeter();
+  ASSERT_TRUE(panel);
+  pressAndWait(panel, featureButton(GetParam().action, GetParam().name));
+  ASSERT_TRUE(panel->dialog()) << warningText().toStdString();
+  EXPECT_TRUE(processEventsUntil([&] { return GetParam().started(panel); }, 10s));
+  EXPECT_TRUE(inDialog<workflows::WorkflowFrame>(panel)->isDialog());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceRoad, CloudFeatureButtonOpensItsWorkflow,
+    ::testing::Values(OpenedWorkflow{"MidActivation", ButtonAction::startMidActivation,
+                                     [](DeviceFeaturesWidget* p) {
+                                       auto* mid = inDialog<mid::MidActivationView>(p);
+                                       return mid && mid->screen() != nullptr;
+                                     }},
+                      // The form follows once the reports folder is known.
+                      OpenedWorkflow{"MidReport", ButtonAction::startMidReport,
+                                     [](DeviceFeaturesWidget* p) {
+                                       auto* report = inDialog<mid::MidReportView>(p);
+                                       return report && report->screen() != nullptr;
+                                     }},
+                      // The device's record is asked of the cloud as the view opens.
+                      OpenedWorkflow{"DigitalOwnership", ButtonAction::digitalOwnership,
+                                     [](DeviceFeaturesWidget* p) {
+                                       auto* ownership = inDialog<ownership::ManageDigitalOwnershipView>(p);
+                                       return ownership && ownership->screen() != nullptr;
+                                     }}),
+    [](const ::testing::TestParamInfo<OpenedWorkflow>& info) { return std::string(info.param.name); });
+
+// Device A of a two-device commissioning is written by the device view's own write flow inside the
+// dialog, on the bus: the presets reach the device, the device view takes the written values and
+// device B's screen follows.
+TEST_F(FeatureWorkflowRoadTest, TrivexWritesDeviceAThroughTheDeviceViewsWriteFlow) {
+  auto* panel = readPanel();
+  ASSERT_TRUE(panel);
+  pressAndWait(panel, featureButton(ButtonAction::trivexCommissioning, "TrivexCommissioning"));
+  auto* view = inDialog<trivex::TrivexCommissioningView>(panel);
+  ASSERT_TRUE(view);
+  const auto cubit = view->cubit();
+  const auto& root = cubit->state().selections;
+  ASSERT_EQ(root.size(), 1u);
+  const auto twin = root[0].applications.at(1);
+  ASSERT_TRUE(twin.nextSelection);
+  cubit->onNextSelection(*twin.nextSelection, twin.name);
+  const auto card = cubit->state().selections.at(0);
+  const auto* workflow = cubit->workflowOf(card.applications.at(0));
+  ASSERT_TRUE(workflow);
+  cubit->showDeviceAEditParameterScreen(workflow->id, card.applications.at(0).name, card.sectionTitle.en, false);
+  ASSERT_EQ(cubit->state().screen, trivex::TrivexScreen::edit);
+  const auto controlMode = *deviceView()->cubit()->state().device->deviceProfile()->getDevicePropertyByName("ControlMode");
+  const auto preset = cubit->state().changes.get(controlMode);
+  ASSERT_TRUE(preset);
+  const double presetValue = std::get<NumberPropertyValue>(*preset).value;
+  ASSERT_NE(deviceValue("ControlMode"), presetValue) << "the preset changes the device";
+
+  cubit->onWriteButton(std::nullopt);
+  ASSERT_TRUE(processEventsUntil([&] { return cubit->state().screen == trivex::TrivexScreen::edit; }, 20s))
+      << "the write ends on device B's screen";
+  EXPECT_EQ(cubit->state().deviceIndex, 1);
+  EXPECT_EQ(deviceValue("ControlMode"), presetValue);
+  const auto shownValue = deviceView()->cubit()->state().currentDeviceConfiguration.getValue(controlMode);
+  EXPECT_EQ(shownValue, DevicePropertyValue(NumberPropertyValue{presetValue})) << "the device view shows what was written";
+}
+
+struct WindowCase {
+  const char* name;
+  ButtonAction action;
+  QSize window;
+  bool opens;
+};
+
+class CalibrationActionWindowSize : public FeatureWorkflowRoadTest, public ::testing::WithParamInterface<WindowCase> {};
+
+// The calibration actions need a window content area of 1280 x 649; below it the panel says how
+// large the window must be instead of opening the modal, and OK ends the button's run.
+TEST_P(CalibrationActionWindowSize, RefusesWindowsBelowTheMinimum) {
+  const auto& c = GetParam();
+  auto* panel = readPanel();
+  ASSERT_TRUE(panel);
+  window.resize(c.window);
+  test::drainEvents();
+  pressAndWait(panel, featureButton(c.action, c.name));
+  if (c.opens) {
+    EXPECT_TRUE(panel->dialog());
+    EXPECT_FALSE(shown<QWidget>(&window, "featureWarning"));
+    return;
+  }
+  EXPECT_FALSE(panel->dialog());
+  const QString text = warningText();
+  EXPECT_TRUE(text.contains("Screen size too small")) << text.toStdString();
+  // The window size that gives the least content area: the window's frame comes on top.
+  const QSize frame = window.frameGeometry().size() - window.geometry().size();
+  EXPECT_TRUE(text.contains(QString("resize the screen to at least %1 by %2.").arg(1280 + frame.width()).arg(649 + frame.height())))
+      << text.toStdString();
+  EXPECT_FALSE(deviceView()->cubit()->state().isWorkflowRunning);
+  EXPECT_TRUE(panel->cubit()->state().currentButton) << "the run waits for the answer";
+  ui_library::HalvexButton* ok = nullptr;
+  for (auto* button : shown<QWidget>(&window, "featureWarning")->findChildren<ui_library::HalvexButton*>())
+    if (button->options().text == "OK") ok = button;
+  click(ok);
+  EXPECT_FALSE(panel->cubit()->state().currentButton);
+  EXPECT_FALSE(shown<QWidget>(&window, "featureWarning"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceRoad, CalibrationActionWindowSize,
+    ::testing::Values(WindowCase{"AngleCorrectionOnePixelTooNarrow", ButtonAction::angleCorrection, QSize(1279, 900), false},
+                      WindowCase{"AngleCorrectionOnePixelTooLow", ButtonAction::angleCorrection, QSize(1300, 648), false},
+                      WindowCase{"AngleCorrectionAtTheMinimum", ButtonAction::angleCorrection, QSize(1280, 649), true},
+                      WindowCase{"VavCalibrationOnePixelTooNarrow", ButtonAction::activeCalibration, QSize(1279, 900), false},
+                      WindowCase{"VavCalibrationOnePixelTooLow", ButtonAction::activeCalibration, QSize(1300, 648), false}),
+    [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace halvex::ui

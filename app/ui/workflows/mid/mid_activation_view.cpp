@@ -81,7 +81,8 @@ QWidget* midActivationScreen(const Theme& theme, const l10n::AppLocalizations& t
 
 MidActivationView::MidActivationView(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
                                      std::shared_ptr<MidActivationCubit> cubit, std::function<void()> close,
-                                     std::function<QWidget*(const MidActivationState&)> deviceFlow, QWidget* parent)
+                                     std::function<QWidget*(const MidActivationState&)> deviceFlow,
+                                     std::function<void()> afterReportAsked, QWidget* parent)
     : StateView(parent), cubit_(std::move(cubit)) {
   auto* c = cubit_.get();
   MidActivationActions actions{
@@ -92,9 +93,10 @@ MidActivationView::MidActivationView(const Theme& theme, std::shared_ptr<const l
         if (!c->onBack() && close) close();
       },
       close,
-      [c, close] {
+      [c, close, afterReportAsked] {
         c->onGenerateReport();
         if (close) close();
+        if (afterReportAsked) afterReportAsked();
       },
       std::move(deviceFlow)};
   follow<MidActivationState>(*cubit_, [theme, texts, actions](const MidActivationState& state) {

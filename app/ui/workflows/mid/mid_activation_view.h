@@ -22,12 +22,14 @@ struct MidActivationActions {
 QWidget* midActivationScreen(const ui_library::Theme& theme, const l10n::AppLocalizations& t, const MidActivationState& state,
                              const MidActivationActions& actions);
 
-// The MID activation workflow's page: its screens follow the state holder.
+// The MID activation workflow's page: its screens follow the state holder. "Generate report"
+// closes it and then runs `afterReportAsked`.
 class MidActivationView : public ui::workflow_parts::StateView {
 public:
   MidActivationView(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
                     std::shared_ptr<MidActivationCubit> cubit, std::function<void()> close,
-                    std::function<QWidget*(const MidActivationState&)> deviceFlow = {}, QWidget* parent = nullptr);
+                    std::function<QWidget*(const MidActivationState&)> deviceFlow = {},
+                    std::function<void()> afterReportAsked = {}, QWidget* parent = nullptr);
 
 private:
   std::shared_ptr<MidActivationCubit> cubit_;

@@ -140,6 +140,8 @@ StateView::StateView(QWidget* parent) : QWidget(parent) {
 }
 
 void StateView::showScreen(QWidget* screen) {
+  // The same screen again (an embedded flow that lasts over several states) stays.
+  if (screen == screen_) return;
   if (screen_) {
     layout()->removeWidget(screen_);
     screen_->deleteLater();

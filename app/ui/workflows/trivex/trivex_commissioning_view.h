@@ -27,6 +27,7 @@ public:
   TrivexCommissioningView(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
                           std::shared_ptr<TrivexCommissioningCubit> cubit, std::function<void()> close,
                           std::function<QWidget*(const TrivexCommissioningState&)> deviceFlow = {}, QWidget* parent = nullptr);
+  const std::shared_ptr<TrivexCommissioningCubit>& cubit() const { return cubit_; }
 
 private:
   std::shared_ptr<TrivexCommissioningCubit> cubit_;
