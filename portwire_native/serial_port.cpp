@@ -16,6 +16,10 @@ namespace halvex::portwire {
 namespace {
 
 constexpr uint32_t kMaxDword = 0xFFFFFFFF;
+// The bytes of a telegram follow each other a byte time apart. A monitor woken from sleep for each
+// sees it tens of microseconds late, and the bus's quiet time runs from the last byte's arrival; so
+// after each byte the monitor listens actively for the next one, where that takes no longer than this.
+constexpr auto kMaxActiveListen = std::chrono::microseconds(1000);
 
 struct BaudEntry {
   uint32_t baud;
@@ -91,9 +95,12 @@ SerialPort::~SerialPort() {
 
 void SerialPort::monitor() {
   bool deviceGone = false;
+  std::chrono::steady_clock::time_point listenUntil{};
   while (!stopping_) {
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd_, POLLIN, 0}};
-    const int ready = poll(fds, deviceGone ? 1 : 2, -1);
+    const bool listenActively = !deviceGone && std::chrono::steady_clock::now() < listenUntil;
+    const int ready = poll(fds, deviceGone ? 1 : 2, listenActively ? 0 : -1);
+    if (ready == 0) continue;
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
@@ -106,6 +113,7 @@ void SerialPort::monitor() {
     std::lock_guard lock(mutex_);
     if (n > 0) {
       lastReceived_ = readAt;
+      listenUntil = readAt + std::chrono::nanoseconds(activeListen_.load(std::memory_order_relaxed));
       commErrors_ |= marks_.decode(chunk, static_cast<size_t>(n), received_);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
       continue;
@@ -288,6 +296,10 @@ int32_t SerialPort::setState(const DCB* dcb) {
   if (dcb->Parity != NOPARITY) t.c_cflag |= PARENB | (dcb->Parity == ODDPARITY ? PARODD : 0);
   if (dcb->StopBits != ONESTOPBIT) t.c_cflag |= CSTOPB;
   if (tcsetattr(fd_, TCSANOW, &t) != 0) return serialErrorFromErrno(errno);
+  // Start bit, data bits, parity and stop bits (one and a half counted as two).
+  const int64_t bits = 1 + dcb->ByteSize + (dcb->Parity != NOPARITY ? 1 : 0) + (dcb->StopBits != ONESTOPBIT ? 2 : 1);
+  const auto listen = std::chrono::nanoseconds(bits * 1500000000LL / baud->baud);
+  activeListen_.store(listen <= kMaxActiveListen ? listen.count() : 0, std::memory_order_relaxed);
   const bool dtr = ((dcb->flags >> DCB_fDtrControlShift) & DCB_ControlMask) == DTR_CONTROL_ENABLE;
   const bool rts = ((dcb->flags >> DCB_fRtsControlShift) & DCB_ControlMask) == RTS_CONTROL_ENABLE;
   if (int32_t e = modemLine(dtr ? TIOCMBIS : TIOCMBIC, TIOCM_DTR)) return e;

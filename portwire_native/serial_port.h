@@ -53,6 +53,9 @@ private:
   std::thread monitor_;
   std::atomic<bool> stopping_{false};
   std::atomic<uint32_t> eventMask_{0};
+  // How long, in ns, the monitor listens actively after a byte: one and a half byte times at the
+  // line's speed, 0 where that would be long.
+  std::atomic<int64_t> activeListen_{0};
 
   mutable std::mutex mutex_;
   std::deque<uint8_t> received_;

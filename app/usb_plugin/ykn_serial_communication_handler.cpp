@@ -166,34 +166,57 @@ void YknSerialCommunicationHandler::endQuietTime() {
 void YknSerialCommunicationHandler::onWrite() {
   if (masterState_ != State::commandIdle) {
     ++packetWriteCount_;
-    // Take the telegram off the port now, so that it leaves the moment the quiet time ends.
-    pumpMessages();
-    if (masterState_ == State::commandDelay && quietUntil_ - std::chrono::steady_clock::now() <= kWakeBeforeQuietEnd) {
+    // Take the telegram off the port now and ready it, so that it leaves the moment the quiet time
+    // ends. Only in the quiet time: while a command is on the line its bytes name its echo.
+    if (masterState_ != State::commandDelay) {
+      pumpMessages();
+      return;
+    }
+    prepareWrite();
+    if (quietUntil_ - std::chrono::steady_clock::now() <= kWakeBeforeQuietEnd) {
       endQuietTime();  // handed over in the last stretch: no sleep would end on time
       clearTimer(commandDelayTimer_);
     }
     return;
   }
-  if (writerQueue_.empty()) pumpMessages();
-  if (writerQueue_.empty()) return;
-  Bytes telegram = std::move(writerQueue_.front());
-  writerQueue_.pop_front();
+  if (!prepareWrite()) return;
+  prepared_ = false;
+  currentReadPacketError_ = false;
+  completePackets_.clear();
+  partial_.clear();
+  masterState_ = State::commandEcho;
   try {
-    if (telegram.size() > sizeof writeBuffer_) throw std::out_of_range("telegram longer than 10 bytes");
-    std::copy(telegram.begin(), telegram.end(), writeBuffer_);
-    currentWrite_ = telegram;
-    currentReadPacketError_ = false;
-    masterState_ = State::commandEcho;
+    // The telegram leaves first; what follows its write is no longer on the way of its first byte.
+    bool completesLater = false;
+    std::exception_ptr failure;
+    try {
+      completesLater = io_->writeFile(args_.port, writeBuffer_, static_cast<uint32_t>(currentWrite_.size()),
+                                      &bytesWritten_, &writeRecord_);
+    } catch (const Win32Exception&) {
+      failure = std::current_exception();
+    }
     armTimer(receiveTimeoutTimer_, args_.parameters.readTimeout);
-    completePackets_.clear();
-    partial_.clear();
-    if (!io_->writeFile(args_.port, writeBuffer_, static_cast<uint32_t>(telegram.size()), &bytesWritten_, &writeRecord_)) {
+    if (failure) std::rethrow_exception(failure);
+    if (!completesLater) {
       sync_->resetEvent(overlappedWrite_);
       args_.writerDone.send(WriteDone{});
     }
   } catch (const Win32Exception&) {
     args_.writerDone.send(std::current_exception());
   }
+}
+
+bool YknSerialCommunicationHandler::prepareWrite() {
+  if (prepared_) return true;
+  if (writerQueue_.empty()) pumpMessages();
+  if (writerQueue_.empty()) return false;
+  Bytes telegram = std::move(writerQueue_.front());
+  writerQueue_.pop_front();
+  if (telegram.size() > sizeof writeBuffer_) throw std::out_of_range("telegram longer than 10 bytes");
+  std::copy(telegram.begin(), telegram.end(), writeBuffer_);
+  currentWrite_ = std::move(telegram);
+  prepared_ = true;
+  return true;
 }
 
 void YknSerialCommunicationHandler::onWriteCompleted() {

@@ -36,6 +36,7 @@ private:
   void endQuietTime();
 
   void onWrite();
+  bool prepareWrite();  // false when no telegram waits
   void onWriteCompleted();
   void onDataReceived();
   void onRawData();
@@ -68,6 +69,7 @@ private:
 
   MasterControlState masterState_ = MasterControlState::commandIdle;
   Bytes currentWrite_;
+  bool prepared_ = false;  // currentWrite_ sits in the write buffer, ready to leave
   int packetWriteCount_ = 0;
   Bytes partial_;
   size_t currentReadPacketLength_ = 0;

@@ -11,7 +11,13 @@
 
 #include <QCoreApplication>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -76,6 +82,53 @@ double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// The pseudo-terminal's own part of each gap: how long a byte written on one side takes until a
+// reader listening actively on the other side has it, median over writes that follow a rest as
+// long as a quiet time. The gap after each quiet time holds it twice (the answer in, the next
+// command out); no code on this side of the line can save it.
+double handOverMicros(int from, int to) {
+  using Clock = std::chrono::steady_clock;
+  std::atomic<bool> stop{false};
+  std::atomic<Clock::rep> readAt{0};
+  std::thread listener([&] {
+    while (!stop) {
+      pollfd p{to, POLLIN, 0};
+      uint8_t bytes[16];
+      if (poll(&p, 1, 0) == 1 && read(to, bytes, sizeof bytes) > 0) readAt = Clock::now().time_since_epoch().count();
+    }
+  });
+  std::vector<double> samples;
+  for (int i = 0; i < 300; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    readAt = 0;
+    const uint8_t byte = 0x55;
+    const auto written = Clock::now();
+    if (write(from, &byte, 1) != 1) break;
+    while (readAt == 0) {
+    }
+    samples.push_back(std::chrono::duration<double, std::micro>(Clock::time_point(Clock::duration(readAt.load())) - written).count());
+  }
+  stop = true;
+  listener.join();
+  return median(samples);
+}
+
+void printLineHandOver() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios t{};
+  tcgetattr(slave, &t);
+  cfmakeraw(&t);
+  tcsetattr(slave, TCSANOW, &t);
+  const double toDevice = handOverMicros(slave, master), fromDevice = handOverMicros(master, slave);
+  std::printf("the pseudo-terminal hands a byte over in %.1f us towards the simulator and %.1f us back (median): "
+              "%.3f ms of each gap after a quiet time are the line's own\n",
+              toDevice, fromDevice, (toDevice + fromDevice) / 1000);
+  close(slave);
+  close(master);
 }
 
 void BM_ReadFullConfiguration(benchmark::State& state) {
@@ -179,6 +232,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  printLineHandOver();
   benchmark::Shutdown();
   return 0;
 }

@@ -46,6 +46,12 @@ public:
     handler_->onWrite();
   }
   void dataReceived() { handler_->onDataReceived(); }
+  // A framing error or break as the comm event reports it.
+  void lineError() {
+    handler_->commEventMask_ = platform::EV_ERR;
+    handler_->onDataReceived();
+    handler_->commEventMask_ = platform::EV_RXCHAR;
+  }
   void readTimeout() { handler_->onReadTimeout(); }
   // The command-delay timer's expiry as the native wait reports it, when the timer has not fired.
   void staleCommandDelay() { handler_->onCommandDelay(); }
@@ -168,6 +174,29 @@ TEST_F(SerialWorkerTest, TelegramHandedOverInTheLastStretchOfTheQuietTimeLeavesR
   EXPECT_GE(bus.received().back().firstByte, quietUntil);
   worker.staleCommandDelay();  // the timer that was armed meanwhile changes nothing
   EXPECT_EQ(worker.state(), State::commandEcho);
+}
+
+// A command handed over early in the quiet time is readied then, yet starts afresh when it leaves:
+// noise on the resting line does not spoil its answer.
+TEST_F(SerialWorkerTest, CommandReadiedInTheQuietTimeLeavesAtItsEndAndGetsItsAnswer) {
+  worker.write(kReadBlock);
+  settle();
+  worker.dataReceived();
+  test::drainEvents();
+  ASSERT_EQ(worker.results.size(), 1u);
+  worker.write(kReadBlock);
+  EXPECT_EQ(worker.state(), State::commandDelay);
+  worker.lineError();
+  worker.quietTimeEnds();
+  EXPECT_EQ(worker.state(), State::commandEcho);
+  ASSERT_TRUE(bus.waitForCommands(2, 5s));
+  EXPECT_EQ(bus.received().back().telegram, kReadBlock);
+  EXPECT_GE(bus.received().back().firstByte, worker.results[0].quietUntil);
+  settle();
+  worker.dataReceived();
+  test::drainEvents();
+  ASSERT_EQ(worker.results.size(), 2u);
+  EXPECT_EQ(worker.results[1].packet, kBlockAnswer) << "an answer, not a collision";
 }
 
 TEST_F(SerialWorkerTest, HalfReceivedAnswerAtTheReadTimeoutIsGivenItsMissingBytesTime) {
