@@ -13,6 +13,7 @@
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "shared/async/tasks.h"
 #include "shared/ioc/service_provider.h"
+#include "shared/logging/logger_factory_instance.h"
 #include "shared/platform/window_manager.h"
 #include "ui/common/common_widgets.h"
 
@@ -25,6 +26,11 @@ namespace {
 
 std::string titleOf(const ButtonPropertyUiModel& button, const std::string& language) {
   return button.displayTitle ? button.displayTitle->inLanguage(language) : std::string();
+}
+
+FeatureWarning somethingWentWrongWarning(const l10n::AppLocalizations& t) {
+  return FeatureWarning{qtext(t.somethingWentWrong()), qtext(t.pleaseTryAgainLater()),
+                        {FeatureWarning::Button{qtext(t.ok()), Answer::cancel, "ERROR_DIALOG"}}};
 }
 
 }  // namespace
@@ -42,8 +48,7 @@ std::optional<FeatureWarning> featureWarningFor(const DeviceFeaturesState& s, co
     return FeatureWarning{qtext(t.enableCloudConnection()), qtext(t.pleaseEnableCloudConnectionToProceed()),
                           {{qtext(t.enable()), Answer::enableCloudAndRetry, ""},
                            {qtext(t.cancel()), Answer::cancel, "CLOUD_CONNECTION_DISABLED_DIALOG"}}};
-  if (s.showSomethingWentWrongWarning)
-    return FeatureWarning{qtext(t.somethingWentWrong()), qtext(t.pleaseTryAgainLater()), {ok("ERROR_DIALOG")}};
+  if (s.showSomethingWentWrongWarning) return somethingWentWrongWarning(t);
   if (s.showNotSupportedOverUsbWarning && s.currentButton) {
     std::string name = titleOf(*s.currentButton, t.localeName());
     if (name.empty()) name = "Workflow";
@@ -286,7 +291,18 @@ void DeviceFeaturesWidget::openWorkflow(const ButtonPropertyUiModel& button, con
       return;
     }
   }
-  QWidget* view = environment_.workflowView ? environment_.workflowView(button, state, closed) : nullptr;
+  QWidget* view = nullptr;
+  try {
+    view = environment_.workflowView ? environment_.workflowView(button, state, closed) : nullptr;
+  } catch (const std::exception& e) {
+    // A workflow that cannot be built (a profile lacking what it needs) must not leave the device
+    // view locked: the run ends with the general warning.
+    logging::LoggerFactoryInstance::getLogger<DeviceFeaturesWidget>()->error("Workflow view could not be built: {Error}",
+                                                                            {std::string(e.what())});
+    if (environment_.setWorkflowRunning) environment_.setWorkflowRunning(false);
+    showWarning(somethingWentWrongWarning(*texts_));
+    return;
+  }
   if (!view) {
     // Nothing to open for this action: the run ends here.
     if (environment_.setWorkflowRunning) environment_.setWorkflowRunning(false);

@@ -794,6 +794,31 @@ TEST_F(FeatureWorkflowRoadTest, TrivexWritesDeviceAThroughTheDeviceViewsWriteFlo
   EXPECT_EQ(shownValue, DevicePropertyValue(NumberPropertyValue{presetValue})) << "the device view shows what was written";
 }
 
+// A workflow that cannot be built for the device (its profile lacks what the workflow needs)
+// ends the button's run with the general warning: the device view must not stay locked.
+TEST_F(FeatureWorkflowRoadTest, AWorkflowThatCannotBeBuiltEndsWithTheGeneralWarning) {
+  registerFeatureWorkflowView(ButtonAction::rs485, [](const FeatureWorkflowRequest&) -> QWidget* {
+    throw std::runtime_error("label not found");
+  });
+  auto* panel = readPanel();
+  ASSERT_TRUE(panel);
+  pressAndWait(panel, featureButton(ButtonAction::rs485, "Rs485"));
+  EXPECT_FALSE(panel->dialog());
+  const QString text = warningText();
+  EXPECT_TRUE(text.contains("Something went wrong")) << text.toStdString();
+  EXPECT_FALSE(deviceView()->cubit()->state().isWorkflowRunning);
+  ui_library::HalvexButton* ok = nullptr;
+  for (auto* button : shown<QWidget>(&window, "featureWarning")->findChildren<ui_library::HalvexButton*>())
+    if (button->options().text == "OK") ok = button;
+  ASSERT_TRUE(ok);
+  click(ok);
+  EXPECT_FALSE(panel->cubit()->state().currentButton) << "the run has ended";
+  EXPECT_TRUE(processEventsUntil([&] { return !deviceView()->isInputLocked(); }, 2s));
+  // The panel works again: another button opens its workflow.
+  pressAndWait(panel, featureButton(ButtonAction::liveTrend, "LiveTrend"));
+  EXPECT_TRUE(panel->dialog());
+}
+
 struct WindowCase {
   const char* name;
   ButtonAction action;
