@@ -313,6 +313,37 @@ ScriptEvaluation JavaScriptEngine::call(const std::string& functionName, const s
   }});
 }
 
+ScriptEvaluation JavaScriptEngine::setGlobals(const std::vector<std::pair<std::string, ScriptValue>>& globals) {
+  return run(Body{[&](JSContext* ctx) {
+    JSValue global = JS_GetGlobalObject(ctx);
+    JSValue result = JS_NULL;
+    for (const auto& [name, value] : globals) {
+      JSValue converted;
+      try {
+        converted = toJs(ctx, value, 0);
+      } catch (const ConversionError&) {
+        result = JS_ThrowTypeError(ctx, "value nested too deeply");
+        break;
+      }
+      if (JS_SetPropertyStr(ctx, global, name.c_str(), converted) < 0) {  // takes the value
+        result = JS_EXCEPTION;
+        break;
+      }
+    }
+    JS_FreeValue(ctx, global);
+    return result;
+  }});
+}
+
+ScriptEvaluation JavaScriptEngine::global(const std::string& name) {
+  return run(Body{[&](JSContext* ctx) {
+    JSValue global = JS_GetGlobalObject(ctx);
+    JSValue value = JS_GetPropertyStr(ctx, global, name.c_str());
+    JS_FreeValue(ctx, global);
+    return value;
+  }});
+}
+
 ScriptEvaluation JavaScriptEngine::run(const Body& body) {
   auto* ctx = state_->context;
   // Coroutines resume at other stack depths than the one the runtime was made at.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "application/javascript/script_value.h"
@@ -44,6 +45,10 @@ public:
   ScriptEvaluation evaluate(const std::string& script);
   // Calls a global function with the arguments as values: nothing of them becomes script text.
   ScriptEvaluation call(const std::string& functionName, const std::vector<ScriptValue>& arguments);
+  // Sets global variables to the values as values, and reads one back; names are property names,
+  // never script text.
+  ScriptEvaluation setGlobals(const std::vector<std::pair<std::string, ScriptValue>>& globals);
+  ScriptEvaluation global(const std::string& name);
   const JavaScriptLimits& limits() const { return limits_; }
 
 private:

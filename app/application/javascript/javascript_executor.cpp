@@ -1,6 +1,7 @@
 #include "application/javascript/javascript_executor.h"
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <cctype>
 
 #include "shared/exceptions/state_error.h"
 #include "shared/logging/logger_factory_instance.h"
@@ -8,21 +9,24 @@
 namespace halvex {
 namespace {
 
-std::string literalOf(const JavascriptVariable& variable, const logging::Logger& logger) {
+// Lists and maps are not injected: rules see data points as plain values.
+void checkInjectable(const JavascriptVariable& variable, const logging::Logger& logger) {
   const auto& v = variable.value.value;
-  if (std::holds_alternative<std::monostate>(v)) return "null";
-  if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-  if (auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
-  if (auto* d = std::get_if<double>(&v)) return formatReal(*d);
-  if (auto* s = std::get_if<std::string>(&v)) {
-    // A JSON string literal is a valid script string; invalid UTF-8 is replaced, not refused.
-    return nlohmann::json(*s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  }
+  if (!std::holds_alternative<ScriptValue::List>(v) && !std::holds_alternative<ScriptValue::Map>(v)) return;
   const std::string type = std::holds_alternative<ScriptValue::List>(v) ? "List" : "Map";
   const std::string message =
       "Unsupported value type class " + type + " with value " + toString(variable.value) + " of variable " + variable.name;
   logger.warning("Unsupported value type class {Type} of variable {Name}", {type, variable.name});
   throw ArgumentError(message);
+}
+
+// Rules reach their variables by name, so a name must be a plain script identifier.
+bool isIdentifier(const std::string& name) {
+  if (name.empty()) return false;
+  const auto start = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+  if (!start(name.front())) return false;
+  return std::all_of(name.begin() + 1, name.end(),
+                     [&](char c) { return start(c) || std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 std::string namesOf(const JavascriptVariableSet& variables) {
@@ -36,12 +40,7 @@ std::string namesOf(const JavascriptVariableSet& variables) {
 JavaScriptExecutor::JavaScriptExecutor(JavaScriptLimits limits, logging::LoggerPtr logger)
     : engine_(limits), logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLogger<JavaScriptExecutor>()) {}
 
-std::string JavaScriptExecutor::wrap(const JavascriptFunction& function, const JavascriptContext& context) const {
-  std::string text;
-  for (const auto& variable : context.variableDefinitions()) text += variable.name + " = " + literalOf(variable, *logger_) + ";\n";
-  text += function.code;
-  return "(function (){ " + text + " })();";
-}
+std::string JavaScriptExecutor::wrap(const JavascriptFunction& function) { return "(function (){ " + function.code + " })();"; }
 
 // The log names the rule and its variables but never their values: they carry user identity and
 // device secrets, and error lines reach the cloud log search.
@@ -52,7 +51,22 @@ void JavaScriptExecutor::logFailure(const std::string& headline, const Javascrip
 }
 
 std::optional<ScriptEvaluation> JavaScriptExecutor::run(const JavascriptFunction& function, const JavascriptContext& context) {
-  auto evaluation = engine_.evaluate(wrap(function, context));
+  // The values reach the engine as values, never as script text.
+  std::vector<std::pair<std::string, ScriptValue>> globals;
+  for (const auto& variable : context.variableDefinitions()) {
+    checkInjectable(variable, *logger_);
+    if (!isIdentifier(variable.name)) {
+      logFailure("Failed to execute JavaScript function.\n", function, context,
+                 ScriptFailure{ScriptFailure::Kind::scriptError, "invalid variable name"});
+      return std::nullopt;
+    }
+    globals.emplace_back(variable.name, variable.value);
+  }
+  if (auto injected = engine_.setGlobals(globals); !injected.succeeded()) {
+    logFailure("Failed to execute JavaScript function.\n", function, context, *injected.failure);
+    return std::nullopt;
+  }
+  auto evaluation = engine_.evaluate(wrap(function));
   if (!evaluation.succeeded()) {
     logFailure("Failed to execute JavaScript function.\n", function, context, *evaluation.failure);
     return std::nullopt;
@@ -72,7 +86,7 @@ PotentialResult<JavascriptVariableSet> JavaScriptExecutor::executeWithSideEffect
   if (!run(function, context)) return PotentialResult<JavascriptVariableSet>::error();
   JavascriptVariableSet after;
   for (const auto& variable : context.devicePropertyVariables()) {
-    auto read = engine_.evaluate(variable.name);
+    auto read = engine_.global(variable.name);
     if (!read.succeeded()) {
       logFailure("Failed evaluate variable " + variable.name + " after executing this function:\n", function, context,
                  *read.failure);

@@ -33,9 +33,9 @@ public:
   PotentialResult<JavascriptVariableSet> executeWithSideEffects(const JavascriptFunction& function,
                                                                 const JavascriptContext& context) override;
 
-  // The text that runs: one assignment line per variable, then the code, wrapped in a function that
-  // is called at once. Throws ArgumentError for a value that cannot be injected (lists, maps).
-  std::string wrap(const JavascriptFunction& function, const JavascriptContext& context) const;
+  // The text that runs: the rule's code wrapped in a function that is called at once. The
+  // variables are set as globals before, as values; lists and maps throw ArgumentError.
+  static std::string wrap(const JavascriptFunction& function);
 
 private:
   std::optional<ScriptEvaluation> run(const JavascriptFunction& function, const JavascriptContext& context);

@@ -49,14 +49,38 @@ TEST_F(JavaScriptExecutorTest, ReturnsTheRuleValueConvertedFromTheEngine) {
   }
 }
 
-TEST_F(JavaScriptExecutorTest, InjectsEveryValueKindAsAScriptLiteral) {
-  const std::string tricky = "say \"hi\"\nthen </script> \\ done";
-  GlobalJsVariables globals;
-  globals.displayValue = ScriptValue(tricky);
-  auto context = contextOf({{"Real", 2.0}, {"Nothing", ScriptValue()}}, globals);
-  EXPECT_NE(executor.wrap({"return 1;"}, context).find("Real = 2.0;\nNothing = null;\n"), std::string::npos);
-  EXPECT_EQ(executor.execute({"return DISPLAY_VALUE;"}, context).value(), ScriptValue(tricky));
-  EXPECT_EQ(executor.execute({"return Nothing === null && Real === 2;"}, context).value(), ScriptValue(true));
+// Values reach the engine as values: text that would end a string literal and run code stays text.
+TEST_F(JavaScriptExecutorTest, ValuesReachTheRuleAsValuesNeverAsScriptText) {
+  const std::vector<std::string> texts = {
+      "say \"hi\"\nthen </script> \\ done",
+      "\"; globalThis.hacked = 1; \"",
+      "'); globalThis.hacked = 1; ('",
+      "line\u2028separator",
+      "${globalThis.hacked = 1}",
+  };
+  for (const auto& text : texts) {
+    GlobalJsVariables globals;
+    globals.displayValue = ScriptValue(text);
+    auto context = contextOf({{"Real", 2.0}, {"Nothing", ScriptValue()}, {"Mode", text}}, globals);
+    EXPECT_EQ(executor.execute({"return DISPLAY_VALUE;"}, context).value(), ScriptValue(text)) << text;
+    EXPECT_EQ(executor.execute({"return Mode;"}, context).value(), ScriptValue(text)) << text;
+    EXPECT_EQ(executor.execute({"return Nothing === null && Real === 2;"}, context).value(), ScriptValue(true));
+    EXPECT_EQ(executor.execute({"return typeof globalThis.hacked;"}, context).value(), ScriptValue("undefined")) << text;
+  }
+}
+
+// A variable name is a property name, never script text: one that is no identifier fails the rule
+// without running anything.
+TEST_F(JavaScriptExecutorTest, VariableNamesThatAreNoIdentifiersFailTheRule) {
+  for (const std::string name : {"a; globalThis.hacked = 1; b", "Flow-Rate", "1st", "", "x y"}) {
+    auto context = contextOf({{name, int64_t{1}}});
+    EXPECT_FALSE(executor.execute({"globalThis.hacked = 2; return 1;"}, context).isSuccess()) << name;
+    EXPECT_FALSE(executor.executeWithSideEffects({"return 1;"}, context).isSuccess()) << name;
+  }
+  auto fine = contextOf({{"_Valid$Name9", int64_t{5}}});
+  EXPECT_EQ(executor.execute({"return typeof globalThis.hacked;"}, fine).value(), ScriptValue("undefined"));
+  EXPECT_EQ(executor.execute({"return _Valid$Name9;"}, fine).value(), ScriptValue(int64_t{5}));
+  EXPECT_NE(logger->texts(LogLevel::error).front().find("invalid variable name"), std::string::npos);
 }
 
 TEST_F(JavaScriptExecutorTest, ListValuesCannotBeInjected) {
