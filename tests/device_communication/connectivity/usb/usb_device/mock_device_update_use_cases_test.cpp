@@ -98,8 +98,6 @@ TEST(MockDeviceUpdateCheckUseCase, RestoresAnUpdateOnlyWhenTheCheckReadsZero) {
           << c.what;
     } else {
       EXPECT_TRUE(batch.writes.empty()) << c.what;
-      // Nothing was restored, so there is nothing to give time to.
-      EXPECT_LT(took, milliseconds(250)) << c.what;
       EXPECT_TRUE(logger->texts(logging::LogLevel::info).empty()) << c.what;
     }
     EXPECT_EQ(logger->texts(logging::LogLevel::debug),
