@@ -67,8 +67,8 @@ TEST(MockDeviceUpdateCheckUseCase, RestoresAnUpdateOnlyWhenTheCheckReadsZero) {
     const char* what;
     std::optional<DevicePropertyValue> check;  // none: the device gives no value
     bool withRestore;
-    const char* expectedWrite;  // nullptr: nothing written
-    bool waits;
+    const char* expectedWrite;  // nullptr: nothing written, and no wait for a restore
+    bool pendingLogged;
   };
   const Case cases[] = {
       {"number zero", NumberPropertyValue{0.0}, true, "MockFfRestoreUpdate=1.0", true},
@@ -84,25 +84,33 @@ TEST(MockDeviceUpdateCheckUseCase, RestoresAnUpdateOnlyWhenTheCheckReadsZero) {
     auto profile = profileOf(properties);
     FakeBatch batch;
     if (c.check) batch.values.set(point("MockFfCheckUpdate"), *c.check);
-    MockDeviceUpdateCheckUseCase useCase(profile, batch, batch);
+    auto logger = std::make_shared<test::RecordingLogger>();
+    MockDeviceUpdateCheckUseCase useCase(profile, batch, batch, logger, env::AppKind::dev);
     const auto start = Clock::now();
     test::runTask(useCase.execute());
     const auto took = Clock::now() - start;
     EXPECT_EQ(batch.reads, (std::vector<std::vector<std::string>>{{"MockFfCheckUpdate"}})) << c.what;
     if (c.expectedWrite) {
       EXPECT_EQ(onlyWrite(batch), c.expectedWrite) << c.what;
+      EXPECT_GE(took, milliseconds(290)) << c.what;
+      EXPECT_EQ(logger->texts(logging::LogLevel::info),
+                std::vector<std::string>{"Test device hook writes MockFfRestoreUpdate = 1.0"})
+          << c.what;
     } else {
       EXPECT_TRUE(batch.writes.empty()) << c.what;
+      EXPECT_TRUE(logger->texts(logging::LogLevel::info).empty()) << c.what;
     }
-    if (c.waits) {
-      EXPECT_GE(took, milliseconds(290)) << c.what;
-    }
+    EXPECT_EQ(logger->texts(logging::LogLevel::debug),
+              c.pendingLogged ? std::vector<std::string>{"MockCrcUpdateCheck is set to 0.0, trigger restore update and wait 300 ms"}
+                              : std::vector<std::string>{})
+        << c.what;
   }
 }
 
 TEST(MockDeviceUpdateCheckUseCase, DoesNothingWithoutTheCheckPointAndPassesFailuresOn) {
   FakeBatch batch;
-  MockDeviceUpdateCheckUseCase absent(profileOf({point("MockFfRestoreUpdate")}), batch, batch);
+  const auto logger = std::make_shared<test::RecordingLogger>();
+  MockDeviceUpdateCheckUseCase absent(profileOf({point("MockFfRestoreUpdate")}), batch, batch, logger, env::AppKind::dev);
   test::runTask(absent.execute());
   EXPECT_TRUE(batch.reads.empty());
   EXPECT_TRUE(batch.writes.empty());
@@ -110,12 +118,12 @@ TEST(MockDeviceUpdateCheckUseCase, DoesNothingWithoutTheCheckPointAndPassesFailu
   auto profile = profileOf({point("MockFfCheckUpdate"), point("MockFfRestoreUpdate")});
   batch.values.set(point("MockFfCheckUpdate"), NumberPropertyValue{0.0});
   batch.failRead = true;
-  MockDeviceUpdateCheckUseCase failingRead(profile, batch, batch);
+  MockDeviceUpdateCheckUseCase failingRead(profile, batch, batch, logger, env::AppKind::dev);
   EXPECT_THROW(test::runTask(failingRead.execute()), std::runtime_error);
   EXPECT_TRUE(batch.writes.empty());
   batch.failRead = false;
   batch.failWrite = true;
-  MockDeviceUpdateCheckUseCase failingWrite(profile, batch, batch);
+  MockDeviceUpdateCheckUseCase failingWrite(profile, batch, batch, logger, env::AppKind::dev);
   EXPECT_THROW(test::runTask(failingWrite.execute()), std::runtime_error);
 }
 
@@ -133,20 +141,29 @@ TEST(MockDevicePoweredUpdateUseCase, TriggersTheRestartOfADeviceWhoseBusPointsRe
       {"only the validate trigger", {memory, validate}, "MockFfValidateAndRestart=3.0"},
       {"no trigger", {memory, point("Setpoint")}, nullptr},
   };
+  const std::string found = "Device property with accessMode == both found: DeviceProperty{name: ControlMode}";
+  const std::string triggering = "MockCrcUpdateAndRestartTrigger is set to 1, trigger update and restart";
   for (const auto& c : cases) {
     FakeBatch batch;
     auto logger = std::make_shared<test::RecordingLogger>();
-    MockDevicePoweredUpdateUseCase useCase(profileOf(c.properties), PhysicalChannel::servicePlug, batch, logger);
+    MockDevicePoweredUpdateUseCase useCase(profileOf(c.properties), PhysicalChannel::servicePlug, batch, logger,
+                                           env::AppKind::dev);
     const auto start = Clock::now();
     test::runTask(useCase.execute());
     const auto took = Clock::now() - start;
     if (c.expectedWrite) {
       EXPECT_EQ(onlyWrite(batch), c.expectedWrite) << c.what;
       EXPECT_GE(took, milliseconds(390)) << c.what;
+      EXPECT_EQ(logger->texts(logging::LogLevel::debug), (std::vector<std::string>{found, triggering})) << c.what;
+      // The log names the written data point and value as the write itself does.
+      std::string written = c.expectedWrite;
+      written.replace(written.find('='), 1, " = ");
+      EXPECT_EQ(logger->texts(logging::LogLevel::info), std::vector<std::string>{"Test device hook writes " + written})
+          << c.what;
     } else {
       EXPECT_TRUE(batch.writes.empty()) << c.what;
+      EXPECT_EQ(logger->texts(), std::vector<std::string>{found}) << c.what;
     }
-    EXPECT_TRUE(logger->lines().empty()) << c.what;
   }
 }
 
@@ -161,7 +178,8 @@ TEST(MockDevicePoweredUpdateUseCase, SkipsWithoutAMemoryPointOnTheChannelAndPass
   for (const auto& properties : withoutMemoryOnBus) {
     FakeBatch batch;
     auto logger = std::make_shared<test::RecordingLogger>();
-    MockDevicePoweredUpdateUseCase useCase(profileOf(properties), PhysicalChannel::servicePlug, batch, logger);
+    MockDevicePoweredUpdateUseCase useCase(profileOf(properties), PhysicalChannel::servicePlug, batch, logger,
+                                           env::AppKind::dev);
     test::runTask(useCase.execute());
     EXPECT_TRUE(batch.writes.empty()) << properties[1].name;
     ASSERT_EQ(logger->lines().size(), 1u) << properties[1].name;
@@ -173,8 +191,49 @@ TEST(MockDevicePoweredUpdateUseCase, SkipsWithoutAMemoryPointOnTheChannelAndPass
   FakeBatch failing;
   failing.failWrite = true;
   MockDevicePoweredUpdateUseCase useCase(profileOf({point("ControlMode", PropertyAccessMode::both), crc}),
-                                         PhysicalChannel::servicePlug, failing, std::make_shared<test::RecordingLogger>());
+                                         PhysicalChannel::servicePlug, failing, std::make_shared<test::RecordingLogger>(),
+                                         env::AppKind::dev);
   EXPECT_THROW(test::runTask(useCase.execute()), std::runtime_error);
+}
+
+// A shipped build must never send the test-device triggers to a field device: whatever the
+// device reports, only a development build reads the check point or writes a trigger.
+TEST(MockDeviceUpdateHooks, RunOnlyInDevelopmentBuildsAndLogEveryWrite) {
+  struct Case {
+    env::AppKind kind;
+    bool runs;
+  };
+  const Case cases[] = {{env::AppKind::dev, true}, {env::AppKind::preview, false}, {env::AppKind::release, false}};
+  for (const auto& c : cases) {
+    const std::string kind = env::appKindName(c.kind);
+    auto logger = std::make_shared<test::RecordingLogger>();
+
+    FakeBatch afterRead;
+    afterRead.values.set(point("MockFfCheckUpdate"), NumberPropertyValue{0.0});
+    MockDeviceUpdateCheckUseCase check(profileOf({point("MockFfCheckUpdate"), point("MockFfRestoreUpdate")}), afterRead,
+                                       afterRead, logger, c.kind);
+    test::runTask(check.execute());
+
+    FakeBatch afterWrite;
+    MockDevicePoweredUpdateUseCase powered(
+        profileOf({point("ControlMode", PropertyAccessMode::both), point("MockCrcUpdateAndRestartTrigger")}),
+        PhysicalChannel::servicePlug, afterWrite, logger, c.kind);
+    test::runTask(powered.execute());
+
+    if (c.runs) {
+      EXPECT_EQ(onlyWrite(afterRead), "MockFfRestoreUpdate=1.0") << kind;
+      EXPECT_EQ(onlyWrite(afterWrite), "MockCrcUpdateAndRestartTrigger=3.0") << kind;
+      EXPECT_EQ(logger->texts(logging::LogLevel::info),
+                (std::vector<std::string>{"Test device hook writes MockFfRestoreUpdate = 1.0",
+                                          "Test device hook writes MockCrcUpdateAndRestartTrigger = 3.0"}))
+          << kind;
+    } else {
+      EXPECT_TRUE(afterRead.reads.empty()) << kind;
+      EXPECT_TRUE(afterRead.writes.empty()) << kind;
+      EXPECT_TRUE(afterWrite.writes.empty()) << kind;
+      EXPECT_TRUE(logger->lines().empty()) << kind;
+    }
+  }
 }
 
 }  // namespace
