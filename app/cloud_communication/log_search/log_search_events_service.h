@@ -13,7 +13,8 @@
 namespace halvex::cloud {
 
 // Sends nothing: for tests and programs without a cloud client; the log files keep every line.
-class OfflineLogSearchEventsService final : public LogSearchEventsService {
+// Test fakes derive from it and record what they need.
+class OfflineLogSearchEventsService : public LogSearchEventsService {
 public:
   QCoro::Task<void> submitLogs(std::vector<logging::LogEvent>, std::optional<CorrelationId>) override { co_return; }
   QCoro::Task<void> submitAppCrashed(std::optional<CorrelationId>, const UnrecoverableError&, std::string) override {

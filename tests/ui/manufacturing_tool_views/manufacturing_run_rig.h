@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud_communication/log_search/log_search_events_service.h"
 #include "application/javascript/javascript_executor.h"
 #include "application/manufacturing_tool/production_file_parser.h"
 #include "device_communication/connectivity/usb/angle_correction/angle_correction_services.h"
@@ -37,19 +38,9 @@ struct QuickScanSettings : usb::QvChannelConfigurationService {
 };
 
 // Workflow events as "<workflow>_<STARTED|COMPLETED|CANCELLED>:<context>".
-class RecordedWorkflowEvents final : public cloud::LogSearchEventsService {
+class RecordedWorkflowEvents final : public cloud::OfflineLogSearchEventsService {
 public:
   std::vector<std::string> events;
-  QCoro::Task<void> submitLogs(std::vector<logging::LogEvent>, std::optional<CorrelationId>) override { co_return; }
-  QCoro::Task<void> submitAppCrashed(std::optional<CorrelationId>, const UnrecoverableError&, std::string) override {
-    co_return;
-  }
-  QCoro::Task<void> submitRenderingError(std::optional<CorrelationId>, const RenderingError&, std::string) override {
-    co_return;
-  }
-  QCoro::Task<void> submitRuntimeError(std::optional<CorrelationId>, const UncategorizedError&, std::string) override {
-    co_return;
-  }
   QCoro::Task<void> submitWorkflowStarted(std::optional<CorrelationId>, DeviceMetadataPtr, std::string workflow,
                                           std::optional<std::string> context) override {
     events.push_back(workflow + "_STARTED:" + context.value_or(""));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud_communication/log_search/log_search_events_service.h"
 #include "application/debug_data/debug_data_service.h"
 #include "application/device_connection/connection_holders.h"
 #include "application/device_data/device_data_service.h"
@@ -27,18 +28,8 @@
 namespace halvex::test {
 
 // Keeps the workflow events as "<event id>[:<step>]", in order.
-class RecordingLogSearch final : public cloud::LogSearchEventsService {
+class RecordingLogSearch final : public cloud::OfflineLogSearchEventsService {
 public:
-  QCoro::Task<void> submitLogs(std::vector<logging::LogEvent>, std::optional<CorrelationId>) override { co_return; }
-  QCoro::Task<void> submitAppCrashed(std::optional<CorrelationId>, const UnrecoverableError&, std::string) override {
-    co_return;
-  }
-  QCoro::Task<void> submitRenderingError(std::optional<CorrelationId>, const RenderingError&, std::string) override {
-    co_return;
-  }
-  QCoro::Task<void> submitRuntimeError(std::optional<CorrelationId>, const UncategorizedError&, std::string) override {
-    co_return;
-  }
   QCoro::Task<void> submitWorkflowCompleted(std::optional<CorrelationId> id, DeviceMetadataPtr, std::string workflow,
                                             std::optional<std::string> context,
                                             std::optional<std::chrono::milliseconds>) override {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 
+#include "cloud_communication/log_search/log_search_events_service.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "device_communication/device/device_metadata_kinds.h"
 #include "support/event_loop.h"
@@ -24,21 +25,11 @@ using Kind = VavCalibrationActionState::Kind;
 
 // The action's log-search events: "COMPLETED", "CANCELLED:<screen>" and "FAILED:<context>" with
 // the failed operation's exception.
-class ActionEvents final : public cloud::LogSearchEventsService {
+class ActionEvents final : public cloud::OfflineLogSearchEventsService {
 public:
   std::vector<std::string> events;
   std::vector<DeviceMetadataPtr> metadata;
   std::exception_ptr lastFailure;
-  QCoro::Task<void> submitLogs(std::vector<logging::LogEvent>, std::optional<CorrelationId>) override { co_return; }
-  QCoro::Task<void> submitAppCrashed(std::optional<CorrelationId>, const UnrecoverableError&, std::string) override {
-    co_return;
-  }
-  QCoro::Task<void> submitRenderingError(std::optional<CorrelationId>, const RenderingError&, std::string) override {
-    co_return;
-  }
-  QCoro::Task<void> submitRuntimeError(std::optional<CorrelationId>, const UncategorizedError&, std::string) override {
-    co_return;
-  }
   QCoro::Task<void> submitFailedOperation(std::optional<CorrelationId>, DeviceMetadataPtr m, std::exception_ptr exception,
                                           HalvexDeviceOperation, std::chrono::milliseconds,
                                           std::optional<std::chrono::system_clock::time_point>, std::string,
