@@ -217,12 +217,16 @@ QCoro::Task<void> loadOwnership(std::shared_ptr<ownership::ManageDigitalOwnershi
 QWidget* midActivationView(const FeatureWorkflowRequest& r, std::function<void()> afterReport) {
   auto access = std::make_shared<DeviceCubitViewAccess>(r.device);
   const auto configuration = access->deviceConfiguration();
-  // No before-write merge and the default activation time and pause.
+  // The default activation time and pause.
+  auto beforeWrite = [access](const DeviceConfiguration& c, const std::string& script,
+                              const std::vector<std::string>& outputs) {
+    return workflows::runBeforeWriteScript(*access, c, script, outputs);
+  };
   mid::MidActivationDependencies d{configuration,
                                    access->device(),
                                    modelBuilder(access),
                                    valueEditing(access),
-                                   {},
+                                   std::move(beforeWrite),
                                    {},
                                    located<cloud::LogSearchEventsService>(),
                                    [access](const DeviceConfiguration& c) { access->onWorkflowSuccess(c); },

@@ -2,7 +2,28 @@
 
 #include <cmath>
 
+#include "application/use_cases/value_editing/affected_device_properties_calculator.h"
+
 namespace halvex::ui::workflows {
+
+std::optional<PropertyToValueMap> runBeforeWriteScript(const DeviceViewAccess& access, const DeviceConfiguration& configuration,
+                                                       const std::string& script, const std::vector<std::string>& outputs) {
+  auto executor = access.javaScriptExecutor();
+  if (!executor || outputs.empty()) return std::nullopt;
+  const auto inputs = access.uiModelInputs();
+  const auto device = access.device();
+  AffectedDevicePropertiesCalculator::Request request;
+  // The script sets its outputs; they are also the variables it is given.
+  request.inputNames = outputs;
+  request.outputNames = outputs;
+  request.debugModeActive = inputs.debugModeActive;
+  request.isDevicePowered = device && device->metadata() && device->metadata()->isPowered();
+  request.rule = script;
+  request.user = inputs.user;
+  auto changes = AffectedDevicePropertiesCalculator(std::move(executor)).computeAffectedProperties(configuration, request);
+  if (changes.empty()) return std::nullopt;
+  return changes;
+}
 
 ProfileUiModel buildProfileUiModel(const DeviceViewAccess& access, const DeviceConfiguration& configuration) {
   const auto device = access.device();

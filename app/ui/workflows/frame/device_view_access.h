@@ -48,6 +48,12 @@ public:
 // The profile UI model of `configuration` the way the device view builds its own.
 ProfileUiModel buildProfileUiModel(const DeviceViewAccess& access, const DeviceConfiguration& configuration);
 
+// A workflow's before-write script on `configuration` with the device view's debug flag, powered
+// state and user: the data points it sets among `outputs` with their new values; none when it
+// sets nothing or fails.
+std::optional<PropertyToValueMap> runBeforeWriteScript(const DeviceViewAccess& access, const DeviceConfiguration& configuration,
+                                                       const std::string& script, const std::vector<std::string>& outputs);
+
 // Edits without a profile rule: the parameter's one data point takes the value (a number, a text,
 // or for an options list the option's value at that position). Nothing when it would not change.
 std::optional<PropertyToValueMap> directPropertyChange(const DeviceConfiguration& base, const DisplayParameter& parameter,

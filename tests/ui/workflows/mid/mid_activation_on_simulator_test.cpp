@@ -2,6 +2,7 @@
 
 #include "application/workflows/mid/mid_exceptions.h"
 #include "shared/exceptions/thrown.h"
+#include "ui/workflows/frame/device_view_access.h"
 #include "ui/workflows/mid/mid_activation_cubit.h"
 #include "ui/workflows/simulated_workflow_support.h"
 
@@ -115,6 +116,33 @@ TEST_F(MidActivationOnSimulator, ConfiguresVerifiesAndActivatesTheMeterAndProves
 
   cubit->onGenerateReport();
   EXPECT_EQ(events->lines().back(), "started MID_REPORT");
+}
+
+// The valve's profile stamps the commissioning time by script when the parameters are left; the
+// script's result joins the changes the write takes.
+TEST_F(MidActivationOnSimulator, TheProfilesBeforeWriteScriptSetsTheCommissioningTime) {
+  auto access = std::make_shared<ui::workflows::FixedDeviceViewAccess>(device, *configuration, gateway.services,
+                                                                         std::make_shared<JavaScriptExecutor>());
+  MidActivationCubit stamped(MidActivationDependencies{
+      *configuration, device, test::profileUiModelsOf(device), &test::setOutputs,
+      [access](const DeviceConfiguration& c, const std::string& script, const std::vector<std::string>& outputs) {
+        return ui::workflows::runBeforeWriteScript(*access, c, script, outputs);
+      },
+      {}, events, [](const DeviceConfiguration&) {}, {}});
+  const auto before = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  stamped.onContinue();
+  const auto after = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+  ASSERT_EQ(stamped.state().screen, MidActivationScreen::review);
+  std::optional<double> stamp;
+  for (const auto& [property, value] : stamped.state().parameters.changes)
+    if (property.name == "MidCommissioningTime")
+      if (const auto* number = std::get_if<NumberPropertyValue>(&value)) stamp = number->value;
+  ASSERT_TRUE(stamp) << "the script's output is among the changes";
+  EXPECT_GE(*stamp, static_cast<double>(before));
+  EXPECT_LE(*stamp, static_cast<double>(after));
+  stamped.close();
 }
 
 TEST_F(MidActivationOnSimulator, AnotherDeviceAtTheVerificationReadIsRefused) {
