@@ -143,11 +143,13 @@ struct ManufacturingRunRig {
     return f.readAll().toStdString();
   }
 
-  // The file read by the real parser: VAV designations on the VAV profile.
-  manufacturing::ProductionFile productionFile(const std::string& name, const std::string& text) {
+  // The file read by the real parser: VAV designations on the VAV profile; without `calibrated`,
+  // no designation takes calibration and angle correction.
+  manufacturing::ProductionFile productionFile(const std::string& name, const std::string& text, bool calibrated = true) {
     write(name, text);
     manufacturing::ProductRange range = manufacturing::ProductRange::standard();
     range.families = {{"VAVC", kVavProfile, "actuator_vav_compact"}};
+    if (!calibrated) range.calibrationAndAngleCorrectionModels.clear();
     auto checker = std::make_shared<manufacturing::ProfileRowChecker>(std::make_shared<AssetDeviceProfiles>(), uiProfiles,
                                                                       executor);
     manufacturing::ProductionFileParser parser(checker, range);
