@@ -15,6 +15,7 @@
 #include "device_communication/connectivity/usb/angle_correction/angle_correction_services.h"
 #include "device_communication/connectivity/usb/communication_module/communication_module_settings_handler.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_login_value.h"
+#include "device_communication/connectivity/usb/usb_gateway_scanner.h"
 #include "infrastructure/printer/qt_printer_driver.h"
 #include "infrastructure/storage/file_services_impl.h"
 #include "l10n/app_localizations_delegate.h"
@@ -189,6 +190,7 @@ struct ManufacturingRunRig {
     s.look.connectorHandler = handler;
     s.discovery.communicationState = communication;
     s.discovery.connectorHandler = handler;
+    s.discovery.gatewayScanner = std::make_shared<usb::UsbGatewayScannerImpl>();  // a lost gateway is looked for again
     s.discovery.scannerHandler = scanner;
     s.discovery.busMasterListener = busMaster;
     s.discovery.channelConfiguration = scanSettings;

@@ -222,13 +222,21 @@ TEST_F(ManufacturingRunnerTest, AnEntryWithNothingToRunIsFinishedWithoutRecordin
 }
 
 // The gateway is pulled out while a finished device waits for the automatic run to go on: the
-// run carries on at the next entry with the finished one kept, never taking that device again.
-TEST_F(ManufacturingRunnerTest, AGatewayLostAfterADeviceFinishedGoesOnAtTheNextEntry) {
+// device is never taken again; the run carries on at the next entry, or ends when none is left.
+struct GatewayLoss {
+  const char* name;
+  const char* rows;
+  bool runEnds;
+};
+
+class GatewayLossTest : public ManufacturingRunnerTest, public ::testing::WithParamInterface<GatewayLoss> {};
+
+TEST_P(GatewayLossTest, AFinishedDeviceIsNotRunAgain) {
   rig.addVav(usb::AddressMode::pp, 71);
   auto gateway = rig.openGateway();
   ASSERT_NE(gateway, nullptr);
-  const std::string onlyLabels = "WORKFLOWS:printLabel\nID\tCOMMENT\tHALVEXSTRING\n1\tA\tVAVC24-MOD\n2\tB\tVAVC24-MOD\n";
-  FileSetup setup = FileSetup::of(rig.productionFile("lost.txt", onlyLabels), true);
+  const std::string file = std::string("WORKFLOWS:printLabel\nID\tCOMMENT\tHALVEXSTRING\n") + GetParam().rows;
+  FileSetup setup = FileSetup::of(rig.productionFile("lost.txt", file), true);
   setup.printLabelConfigurationFile = rig.labelFile();
   setup.printingSettings = manufacturing::PrintingSettings{"PDF", {{"PDF"}}, 1, 1, 1, "", ""};
   auto services = rig.services();
@@ -245,16 +253,26 @@ TEST_F(ManufacturingRunnerTest, AGatewayLostAfterADeviceFinishedGoesOnAtTheNextE
   // Pulled out: the gateway that can no longer be reached is closed.
   rig.bus.unplug();
   test::runTask(gateway->close());
-  ASSERT_TRUE(processEventsUntil([&] { return modal->cubit().state().kind == Kind::connect; }, 30s))
-      << "the loss was not seen";
-  const auto& entries = modal->cubit().state().fileSetup.productionFile.entries();
-  EXPECT_EQ(entries[0].serialNumber, serial);
-  EXPECT_EQ(manufacturing::currentEntry(entries)->id, "2");
+  if (GetParam().runEnds) {
+    ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 30s)) << "the run did not end";
+    EXPECT_EQ(handedBack->productionFile.entries()[0].serialNumber, serial);
+  } else {
+    ASSERT_TRUE(processEventsUntil([&] { return modal->cubit().state().kind == Kind::connect; }, 30s))
+        << "the loss was not seen";
+    const auto& entries = modal->cubit().state().fileSetup.productionFile.entries();
+    EXPECT_EQ(entries[0].serialNumber, serial);
+    EXPECT_EQ(manufacturing::currentEntry(entries)->id, "2");
+    EXPECT_FALSE(handedBack.has_value());
+  }
   EXPECT_FALSE(modal->cubit().pendingFileSetup());
-  EXPECT_FALSE(handedBack.has_value());
   delete modal;
   processEventsUntil([] { return false; }, 2500ms);  // the interrupted wait ends and lets go of the device
 }
+
+INSTANTIATE_TEST_SUITE_P(Runner, GatewayLossTest,
+                         ::testing::Values(GatewayLoss{"NextEntryLeft", "1\tA\tVAVC24-MOD\n2\tB\tVAVC24-MOD\n", false},
+                                           GatewayLoss{"LastEntry", "1\tA\tVAVC24-MOD\n", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace halvex::ui
