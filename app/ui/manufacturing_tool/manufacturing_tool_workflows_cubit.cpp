@@ -109,6 +109,12 @@ void ManufacturingToolWorkflowsCubit::close() {
 
 void ManufacturingToolWorkflowsCubit::onConnectorChanged(const std::shared_ptr<usb::UsbDeviceConnector>& connector) {
   if (connector && connector->isOpen()) return;
+  // A finished device waiting for Continue (or the automatic wait) stays finished: the run goes on
+  // as Continue would, so that device is not taken again.
+  if (pending_) {
+    goToNextEntry(state());
+    return;
+  }
   // The gateway went away: the unfinished entry starts over at the connect step.
   emitState(ManufacturingToolWorkflowsState::initial(state().fileSetup));
 }
@@ -137,14 +143,12 @@ void ManufacturingToolWorkflowsCubit::onDeviceConfigurationRead(DataForProfileUi
                                                                 ManufacturingToolWorkflowsState readState,
                                                                 WorkflowsWithStatus workflows) {
   if (workflows.empty()) {
-    // Nothing to run for this entry: it counts as finished at once.
-    const std::string id = manufacturing::workflowId(ManufacturingToolWorkflow::angleCorrection);
-    submitStarted(model, id);
+    // Nothing to run for this entry: it counts as finished at once, with no workflow recorded.
     ManufacturingToolWorkflowsState stay = std::move(readState);
     stay.workflowsWithStatus = {};
     if (pending_) stay.fileSetup = *pending_;
     emitState(std::move(stay));
-    fireAndForget(onWorkflowDone(model, workflows, std::nullopt, id));
+    fireAndForget(onWorkflowDone(model, workflows));
     return;
   }
   ManufacturingToolWorkflowsState next = std::move(readState);
@@ -170,16 +174,12 @@ void ManufacturingToolWorkflowsCubit::onContinue(ManufacturingToolWorkflowsState
 
 QCoro::Task<void> ManufacturingToolWorkflowsCubit::onWorkflowDone(DataForProfileUiModel model,
                                                                   WorkflowsWithStatus workflows,
-                                                                  std::optional<std::string> logSearchContext,
-                                                                  std::optional<std::string> workflow) {
+                                                                  std::optional<std::string> logSearchContext) {
   std::weak_ptr<bool> alive = alive_;
-  std::string id = workflow.value_or("");
-  if (!workflow) {
-    const auto* c = list::current(workflows);
-    if (c) id = manufacturing::workflowId(c->workflow);
-  }
-  if (s_.logSearch)
-    fireAndForget(s_.logSearch->submitWorkflowCompleted(model.configuration.correlationId(), model.device->metadata(), id,
+  const auto* c = list::current(workflows);
+  if (s_.logSearch && c)
+    fireAndForget(s_.logSearch->submitWorkflowCompleted(model.configuration.correlationId(), model.device->metadata(),
+                                                        manufacturing::workflowId(c->workflow),
                                                         contextOr(logSearchContext), std::nullopt));
   if (state().kind == Kind::processWorkflows) {
     ManufacturingToolWorkflowsState next = state();

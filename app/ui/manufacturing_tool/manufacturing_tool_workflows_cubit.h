@@ -93,8 +93,7 @@ public:
                                  WorkflowsWithStatus workflows);
   void onContinue(ManufacturingToolWorkflowsState state, DataForProfileUiModel model);
   QCoro::Task<void> onWorkflowDone(DataForProfileUiModel model, WorkflowsWithStatus workflows,
-                                   std::optional<std::string> logSearchContext = std::nullopt,
-                                   std::optional<std::string> workflow = std::nullopt);
+                                   std::optional<std::string> logSearchContext = std::nullopt);
   void onFileSetupChanged(FileSetup setup);
   FileSetup onClose(std::optional<CorrelationId> correlationId, DeviceMetadataPtr metadata, std::string logSearchContext);
   void close() override;

@@ -16,6 +16,7 @@
 #include "device_communication/connectivity/usb/angle_correction/angle_correction_services.h"
 #include "device_communication/connectivity/usb/communication_module/communication_module_settings_handler.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_login_value.h"
+#include "device_communication/connectivity/usb/usb_gateway_scanner.h"
 #include "infrastructure/printer/qt_printer_driver.h"
 #include "infrastructure/storage/file_services_impl.h"
 #include "l10n/app_localizations_delegate.h"
@@ -134,11 +135,13 @@ struct ManufacturingRunRig {
     return f.readAll().toStdString();
   }
 
-  // The file read by the real parser: VAV designations on the VAV profile.
-  manufacturing::ProductionFile productionFile(const std::string& name, const std::string& text) {
+  // The file read by the real parser: VAV designations on the VAV profile; without `calibrated`,
+  // no designation takes calibration and angle correction.
+  manufacturing::ProductionFile productionFile(const std::string& name, const std::string& text, bool calibrated = true) {
     write(name, text);
     manufacturing::ProductRange range = manufacturing::ProductRange::standard();
     range.families = {{"VAVC", kVavProfile, "actuator_vav_compact"}};
+    if (!calibrated) range.calibrationAndAngleCorrectionModels.clear();
     auto checker = std::make_shared<manufacturing::ProfileRowChecker>(std::make_shared<AssetDeviceProfiles>(), uiProfiles,
                                                                       executor);
     manufacturing::ProductionFileParser parser(checker, range);
@@ -178,6 +181,7 @@ struct ManufacturingRunRig {
     s.look.connectorHandler = handler;
     s.discovery.communicationState = communication;
     s.discovery.connectorHandler = handler;
+    s.discovery.gatewayScanner = std::make_shared<usb::UsbGatewayScannerImpl>();  // a lost gateway is looked for again
     s.discovery.scannerHandler = scanner;
     s.discovery.busMasterListener = busMaster;
     s.discovery.channelConfiguration = scanSettings;

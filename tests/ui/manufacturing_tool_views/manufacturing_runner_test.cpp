@@ -205,6 +205,75 @@ TEST_F(ManufacturingRunnerTest, AProductionFileThatCannotBeSavedStopsTheAutomati
   delete modal;
 }
 
+// An entry whose designation takes none of the run's workflows counts as finished at once: its
+// serial is written back and the run ends, with no workflow recorded as started or completed.
+TEST_F(ManufacturingRunnerTest, AnEntryWithNothingToRunIsFinishedWithoutRecordingAWorkflow) {
+  rig.addVav(usb::AddressMode::pp, 51);
+  ASSERT_NE(rig.openGateway(), nullptr);
+  const std::string calibrationOnly = "WORKFLOWS:vavCalibration\nID\tCOMMENT\tHALVEXSTRING\n1\tA\tVAVC24-MOD\n";
+  auto* modal = open(FileSetup::of(rig.productionFile("calibration-only.txt", calibrationOnly, false), true));
+  ASSERT_TRUE(modal->cubit().state().workflowsWithStatus.empty());
+  ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 60s)) << "the run did not end by itself";
+  EXPECT_EQ(handedBack->productionFile.entries()[0].serialNumber, ManufacturingRunRig::serial(51).representation());
+  EXPECT_NE(rig.read("calibration-only.txt").find(ManufacturingRunRig::serial(51).representation()), std::string::npos);
+  for (const auto& e : rig.events->events)
+    EXPECT_TRUE(e.find("_STARTED") == std::string::npos && e.find("_COMPLETED") == std::string::npos) << e;
+  delete modal;
+}
+
+// The gateway is pulled out while a finished device waits for the automatic run to go on: the
+// device is never taken again; the run carries on at the next entry, or ends when none is left.
+struct GatewayLoss {
+  const char* name;
+  const char* rows;
+  bool runEnds;
+};
+
+class GatewayLossTest : public ManufacturingRunnerTest, public ::testing::WithParamInterface<GatewayLoss> {};
+
+TEST_P(GatewayLossTest, AFinishedDeviceIsNotRunAgain) {
+  rig.addVav(usb::AddressMode::pp, 71);
+  auto gateway = rig.openGateway();
+  ASSERT_NE(gateway, nullptr);
+  const std::string file = std::string("WORKFLOWS:printLabel\nID\tCOMMENT\tHALVEXSTRING\n") + GetParam().rows;
+  FileSetup setup = FileSetup::of(rig.productionFile("lost.txt", file), true);
+  setup.printLabelConfigurationFile = rig.labelFile();
+  setup.printingSettings = manufacturing::PrintingSettings{"PDF", {{"PDF"}}, 1, 1, 1, "", ""};
+  auto services = rig.services();
+  services.runner.automaticDelay = std::chrono::milliseconds(2000);  // the loss comes during the wait
+  auto* modal = new ManufacturingToolWorkflowsModal(std::move(services), setup,
+                                                    [this](FileSetup s) { handedBack = std::move(s); }, &rig.window);
+  modal->resize(rig.window.size());
+  modal->show();
+  const std::string serial = ManufacturingRunRig::serial(71).representation();
+  ASSERT_TRUE(processEventsUntil([&] { return rig.read("lost.txt").find(serial) != std::string::npos; }, 60s))
+      << "the first device was not finished";
+  ASSERT_NE(modal->cubit().state().kind, Kind::connect);
+
+  // Pulled out: the gateway that can no longer be reached is closed.
+  rig.bus.unplug();
+  test::runTask(gateway->close());
+  if (GetParam().runEnds) {
+    ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 30s)) << "the run did not end";
+    EXPECT_EQ(handedBack->productionFile.entries()[0].serialNumber, serial);
+  } else {
+    ASSERT_TRUE(processEventsUntil([&] { return modal->cubit().state().kind == Kind::connect; }, 30s))
+        << "the loss was not seen";
+    const auto& entries = modal->cubit().state().fileSetup.productionFile.entries();
+    EXPECT_EQ(entries[0].serialNumber, serial);
+    EXPECT_EQ(manufacturing::currentEntry(entries)->id, "2");
+    EXPECT_FALSE(handedBack.has_value());
+  }
+  EXPECT_FALSE(modal->cubit().pendingFileSetup());
+  delete modal;
+  processEventsUntil([] { return false; }, 2500ms);  // the interrupted wait ends and lets go of the device
+}
+
+INSTANTIATE_TEST_SUITE_P(Runner, GatewayLossTest,
+                         ::testing::Values(GatewayLoss{"NextEntryLeft", "1\tA\tVAVC24-MOD\n2\tB\tVAVC24-MOD\n", false},
+                                           GatewayLoss{"LastEntry", "1\tA\tVAVC24-MOD\n", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace halvex::ui
 
