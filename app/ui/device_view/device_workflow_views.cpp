@@ -136,6 +136,21 @@ class WorkflowInDialog final : public QWidget {
   SubscriptionBag subscriptions_;
 };
 
+// A state holder's screens in the workflow dialog: the holder ends with its screens, closing tells
+// it first, and the close control is offered while `closable` says so.
+template <typename C, typename F, typename A>
+QWidget* inWorkflowDialog(const FeatureWorkflowRequest& r, QWidget* screens, const std::shared_ptr<C>& cubit,
+                          F closable, std::shared_ptr<A> access) {
+  using S = std::decay_t<decltype(cubit->state())>;
+  closedWith(screens, cubit);
+  auto* view = new WorkflowInDialog(r, screens, [weak = std::weak_ptr<C>(cubit), close = r.close] {
+    if (auto c = weak.lock()) c->onClose();
+    if (close) close();
+  });
+  view->closableWhile<S>(*cubit, std::function<bool(const S&)>(std::move(closable)));
+  return keeping(view, std::move(access));
+}
+
 // The read check of the device view's device: same serial number and power state.
 IsReadAllowed sameDeviceAs(HalvexDevicePtr expected) {
   return [expected](std::shared_ptr<DeviceServices>, HalvexDevicePtr connected) {
@@ -279,14 +294,8 @@ QWidget* midActivationView(const FeatureWorkflowRequest& r, std::function<void()
   };
   auto* screens =
       new mid::MidActivationView(r.look.theme, r.look.texts, cubit, r.close, deviceFlow, std::move(afterReport));
-  closedWith(screens, cubit);
-  auto* view = new WorkflowInDialog(r, screens, [weak, close = r.close] {
-    if (auto c = weak.lock()) c->onClose();
-    if (close) close();
-  });
-  view->closableWhile<mid::MidActivationState>(*cubit,
-                                               [](const mid::MidActivationState& s) { return s.closeOffered(); });
-  return keeping(view, access);
+  const auto closable = [](const mid::MidActivationState& s) { return s.closeOffered(); };
+  return inWorkflowDialog(r, screens, cubit, closable, access);
 }
 
 // The MID report's dialog; its screens come once the reports folder is known.
@@ -436,16 +445,10 @@ QWidget* copyPasteView(const FeatureWorkflowRequest& r) {
     });
   };
   auto* screens = new copy_paste::CopyPasteConfigurationView(r.look.theme, r.look.texts, cubit, r.close, writeFlow);
-  closedWith(screens, cubit);
-  auto* view = new WorkflowInDialog(r, screens, [weak, close = r.close] {
-    if (auto c = weak.lock()) c->onClose();
-    if (close) close();
-  });
-  view->closableWhile<copy_paste::CopyPasteConfigurationState>(
-      *cubit, [](const copy_paste::CopyPasteConfigurationState& s) {
-        return s.screen != copy_paste::CopyPasteScreen::writing;
-      });
-  return keeping(view, access);
+  const auto closable = [](const copy_paste::CopyPasteConfigurationState& s) {
+    return s.screen != copy_paste::CopyPasteScreen::writing;
+  };
+  return inWorkflowDialog(r, screens, cubit, closable, access);
 }
 
 QWidget* trivexView(const FeatureWorkflowRequest& r) {
@@ -506,14 +509,8 @@ QWidget* trivexView(const FeatureWorkflowRequest& r) {
     });
   };
   auto* screens = new trivex::TrivexCommissioningView(r.look.theme, r.look.texts, cubit, r.close, deviceFlow);
-  closedWith(screens, cubit);
-  auto* view = new WorkflowInDialog(r, screens, [weak, close = r.close] {
-    if (auto c = weak.lock()) c->onClose();
-    if (close) close();
-  });
-  view->closableWhile<trivex::TrivexCommissioningState>(
-      *cubit, [](const trivex::TrivexCommissioningState& s) { return s.closeEnabled(); });
-  return keeping(view, access);
+  const auto closable = [](const trivex::TrivexCommissioningState& s) { return s.closeEnabled(); };
+  return inWorkflowDialog(r, screens, cubit, closable, access);
 }
 
 QWidget* liveTrendView(const FeatureWorkflowRequest& r) {
