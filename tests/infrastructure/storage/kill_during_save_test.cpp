@@ -29,10 +29,13 @@ bool saveInProgress(const fs::path& folder, const std::string& fileName) {
 // every committed value readable: the key saved before it ran, and its last completed save.
 // Half the kills wait for the moment a save is being written, half come at a random time after the
 // process has completed a save.
-TEST(KillDuringSaveTest, NothingCommittedIsLostForEitherFile) {
+// One file a case, so that the two run side by side.
+class KillDuringSaveTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KillDuringSaveTest, NothingCommittedIsLost) {
   constexpr int kKills = 30;
-  for (const bool secure : {false, true}) {
-    SCOPED_TRACE(secure ? "secure_local_storage.dat" : "local_storage.dat");
+  {
+    const bool secure = GetParam();
     test::TempHome home;
     auto paths = std::make_shared<StoragePathProviderLinux>("", "Ovrella");
     const std::string fileName = secure ? "secure_local_storage.dat" : "local_storage.dat";
@@ -90,6 +93,9 @@ TEST(KillDuringSaveTest, NothingCommittedIsLostForEitherFile) {
     EXPECT_FALSE(saveInProgress(folder, fileName));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherFile, KillDuringSaveTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "secure" : "clear"; });
 
 }  // namespace
 }  // namespace halvex::storage
