@@ -55,8 +55,8 @@ QWidget* nfcButton(const Theme& theme, bool isPrimary, bool isDisabled, std::fun
   return new NfcButtonWidget(theme, english(), isPrimary, isDisabled, std::move(onReady), cubit);
 }
 
-// The controls of a platform with NFC and Bluetooth: the NFC button, the Bluetooth button on a
-// platform where Bluetooth is usable, and contact support.
+}  // namespace
+
 ConnectControls mobileControls() {
   ConnectControls c;
   c.nfcButton = [](const Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
@@ -79,6 +79,8 @@ ConnectControls mobileControls() {
   };
   return c;
 }
+
+namespace {
 
 QWidget* page(QWidget* content, QWidget* host, int minimumHeight = 760) {
   content->setMinimumHeight(ui_library::isMobile(host->width()) ? minimumHeight : std::min(minimumHeight, 700));

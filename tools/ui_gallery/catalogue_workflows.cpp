@@ -19,7 +19,11 @@
 #include "ui/workflows/configured/configured_workflow_widget.h"
 #include "ui/workflows/disable_nfc/disable_nfc_widget.h"
 #include "ui/workflows/frame/workflow_screens.h"
+#include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
+#include "device_communication/connectivity/nfc/nfc_exceptions.h"
+#include "ui/nfc/connect_controls.h"
 #include "ui/workflows/live_trend/live_trend_widget.h"
+#include "ui_gallery/nfc_ble_stand_ins.h"
 #include <cmath>
 #include "ui/workflows/poe/poe_activation_widget.h"
 #include "ui/workflows/reset_restart/reset_restart_device_widget.h"
@@ -154,19 +158,56 @@ QWidget* frameScreens(const Theme& theme, const QString& state, QWidget* host) {
   return boxed(host, frame);
 }
 
+// The connection kind of a live-trend shot: "nfc …" and "ble …" states, else USB.
+ConnectionType liveTrendConnection(const QString& state) {
+  if (state.startsWith("nfc")) return ConnectionType::nfc;
+  if (state.startsWith("ble")) return ConnectionType::ble;
+  return ConnectionType::usb;
+}
+
+// The NFC and BLE parts of a live trend that never connects: the platform's controls and a BLE
+// flow over a converter the shot declares connected.
+std::shared_ptr<ui::NfcBleFlowParts> liveTrendConnectionParts(std::shared_ptr<ui::BleFlowCubit> bleFlow) {
+  auto parts = std::make_shared<ui::NfcBleFlowParts>();
+  parts->controls = mobileControls();
+  parts->bleFlow = [bleFlow] {
+    ui::BleFlowParts flow;
+    flow.cubit = bleFlow;
+    return flow;
+  };
+  return parts;
+}
+
 QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
   auto access = deviceView("PROFILE_DDV_01_000001");
+  const auto connection = liveTrendConnection(state);
+  QString shown = state;
+  if (connection != ConnectionType::usb) shown = state.section(' ', 1);
   LiveTrendDependencies d;
   d.deviceView = access;
+  d.connectionType = connection;
   d.ticker = std::make_shared<LiveTrendTicker>(std::chrono::seconds(2), std::make_shared<ManualTickTimer>());
   d.connectionTypeService = makeConnectionTypeService();
   d.connectionStateListener = makeConnectionStateListener();
   d.operationStatus = std::make_shared<OperationStatusTracker>();
   d.logSearch = noEvents();
-  auto* view = new LiveTrendWidget(theme, *english(), d, QString("Live trend"), [] {});
+  // No device behind the shots' connectors: connecting does nothing.
+  d.makeDeviceServices = [](std::shared_ptr<DeviceConnector>) { return std::shared_ptr<DeviceServices>(); };
+  static auto gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
+  static auto gate = std::make_shared<stand_ins::CommunicationGate>();
+  auto bleFlow = std::make_shared<ui::BleFlowCubit>(gateways, gate);
+  auto* view = new LiveTrendWidget(theme, *english(), d, QString("Live trend"), [] {}, nullptr,
+                                   liveTrendConnectionParts(bleFlow));
+  if (connection == ConnectionType::ble) {
+    if (is(shown, "converter lost")) {
+      bleFlow->onConnectionError();
+      return boxed(host, view);
+    }
+    bleFlow->onConnectedToGateway(nullptr);
+  }
   auto& cubit = view->cubit();
   auto next = cubit.state();
-  if (is(state, "sampling")) {
+  if (is(shown, "sampling") || is(shown, "share")) {
     next.status = LiveTrendStatus::ongoing;
     next.isAddingToGraphs = true;
     next.initialUiModel = next.uiModel;
@@ -193,14 +234,19 @@ QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
         group.datapoints[k].parameter.value = 40 + 30 * std::sin(i / 4.0 + static_cast<double>(k));
       next.graphs = GetLiveTrendGraphsUseCase(2.0 * i, next.graphs, group, {}, rounder).execute();
     }
-  } else if (is(state, "paused")) {
+  } else if (is(shown, "paused")) {
     next.status = LiveTrendStatus::paused;
-  } else if (is(state, "error")) {
+  } else if (is(shown, "error")) {
     next.status = LiveTrendStatus::error;
-    next.errorResponse = DeviceCommunicationError::of(GeneralDeviceCommunicationException("No answer from the device"));
+    next.errorResponse = connection == ConnectionType::nfc
+                             ? DeviceCommunicationError::of(NfcTagLostException("Tag lost"))
+                             : DeviceCommunicationError::of(GeneralDeviceCommunicationException("No answer from the device"));
+  } else if (is(shown, "scanning")) {
+    next.status = LiveTrendStatus::scanning;
   }
   next.revision += 1;
   cubit.emitState(next);
+  if (is(shown, "share")) fireAndForget(view->share());  // over NFC: the move-away dialog
   return boxed(host, view);
 }
 
@@ -284,7 +330,11 @@ void addWorkflowEntries(std::vector<GalleryEntry>& entries) {
                      {"reading", "read error", "QV-Bus", "BACnet", "Modbus", "BACnet with changes", "discard question",
                       "writing", "write paused", "success"},
                      true, rs485});
-  entries.push_back({"LiveTrend", {"ready", "sampling", "paused", "error"}, true, liveTrend});
+  entries.push_back({"LiveTrend",
+                     {"ready", "sampling", "paused", "error", "nfc ready", "nfc scanning", "nfc sampling", "nfc share",
+                      "nfc paused", "nfc error", "ble ready", "ble scanning", "ble sampling", "ble paused", "ble error",
+                      "ble converter lost"},
+                     true, liveTrend});
 }
 
 }  // namespace halvex::gallery

@@ -8,6 +8,10 @@
 
 #include "halvex_ui_library/theme/theme.h"
 
+namespace halvex::ui {
+struct ConnectControls;
+}
+
 namespace halvex::gallery {
 
 // One rendering: a component in one state, at a width class when it depends on the width.
@@ -58,6 +62,9 @@ void addDeviceViewEntries(std::vector<GalleryEntry>& entries);
 void addWorkflowEntries(std::vector<GalleryEntry>& entries);
 void addDeviceWorkflowEntries(std::vector<GalleryEntry>& entries);
 void addBusConfigurationEntries(std::vector<GalleryEntry>& entries);
+// The controls of a platform with NFC and Bluetooth: the NFC button, the Bluetooth button on a
+// platform where Bluetooth is usable, and contact support.
+ui::ConnectControls mobileControls();
 // Drops the overlay handles that the last shots kept alive.
 void releaseGalleryHandles();
 

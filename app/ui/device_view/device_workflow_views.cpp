@@ -528,8 +528,9 @@ QWidget* liveTrendView(const FeatureWorkflowRequest& r) {
   d.makeDeviceServices = [flows = r.flows](std::shared_ptr<DeviceConnector> connector) {
     return flows.services(std::move(connector)).deviceServices;
   };
+  // The NFC connector and the BLE flow's parts of the device's flows (the locator's when none).
   return new workflows::LiveTrendWidget(r.look.theme, *r.look.texts, std::move(d), titleOf(r).value_or(QString()),
-                                        r.close, located<FolderPickerServices>());
+                                        r.close, located<FolderPickerServices>(), r.flows.nfcBle);
 }
 
 QWidget* rs485View(const FeatureWorkflowRequest& r) {

@@ -44,16 +44,15 @@ BleTransferActions bleActions(TransferActions base, std::function<void()> gatewa
   return actions;
 }
 
-// The BLE flow around a read or write: its parts from the environment, the locator's otherwise.
-BleFlowParts bleFlowParts(const NfcBleFlowParts& parts) {
+}  // namespace
+
+BleFlowParts bleFlowParts(const NfcBleFlowParts& parts, const ConnectControls& controls) {
   BleFlowParts ble = parts.bleFlow ? parts.bleFlow() : BleFlowParts{};
-  ble.controls = *parts.controls;
+  ble.controls = parts.controls ? *parts.controls : controls;
   if (!ble.screen) ble.screen = parts.screen;
   if (!ble.navigation) ble.navigation = parts.navigation;
   return ble;
 }
-
-}  // namespace
 
 TransferStatus transferStatusOf(const ReadFlowState& state) {
   if (const auto* ready = std::get_if<ReadyToRead>(&state)) return {TransferPhase::ready, ready->isCancelling, nullptr};
@@ -155,7 +154,7 @@ QWidget* bleFlowAround(const FlowViewEnvironment& environment, const NfcBleFlowP
   flow.onGatewayConnectionFailed = [onError](std::exception_ptr) {
     if (onError) onError();
   };
-  return new BleFlow(environment.theme, environment.texts, std::move(flow), bleFlowParts(parts));
+  return new BleFlow(environment.theme, environment.texts, std::move(flow), bleFlowParts(parts, *parts.controls));
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ struct NfcBleFlowParts {
   std::function<BleFlowParts()> bleFlow;
 };
 
+// The BLE flow around a transfer: its parts from `parts`, the locator's otherwise; `controls`
+// where `parts` carries none.
+BleFlowParts bleFlowParts(const NfcBleFlowParts& parts, const ConnectControls& controls);
+
 TransferStatus transferStatusOf(const ReadFlowState& state);
 TransferStatus transferStatusOf(const WriteFlowState& state);
 

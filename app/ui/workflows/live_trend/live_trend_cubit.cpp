@@ -1,6 +1,7 @@
 #include "ui/workflows/live_trend/live_trend_cubit.h"
 
 #include <cmath>
+#include <utility>
 
 #include "device_communication/connectivity/nfc/nfc_exceptions.h"
 #include "device_communication/connectivity/usb/bus_exceptions.h"
@@ -114,6 +115,7 @@ void LiveTrendCubit::start() {
       next.connectionType = type;
       next.csvDataMap.clear();
       publish(std::move(next));
+      if (type == ConnectionType::nfc) connectOverNfc();
     }));
   if (d_.communicationState)
     subscriptions_.add(d_.communicationState->communicationStateStream().listen([this](const CommunicationState& s) {
@@ -131,15 +133,31 @@ void LiveTrendCubit::start() {
         connectedAt_ = clockNow();
         stopped_ = false;
         publish(withStatus(LiveTrendStatus::scanning));
-      } else if (s == ConnectionState::connectionLost && d_.logSearch) {
-        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(clockNow() - connectedAt_);
-        const auto transfer = services_ ? HalvexDeviceTransferType::wired : HalvexDeviceTransferType::nfc;
-        fireAndForget(d_.logSearch->submitFailedOperation(
-            d_.deviceView->deviceConfiguration().correlationId(), device_->metadata(),
-            std::make_exception_ptr(NfcTagLostException("Tag lost")), HalvexDeviceOperation::read, since, connectedAt_,
-            currentStackTrace(), transfer, std::nullopt));
+      } else if (s == ConnectionState::connectionLost) {
+        if (d_.logSearch) {
+          const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(clockNow() - connectedAt_);
+          const auto transfer = connector_ ? connector_->transferType() : HalvexDeviceTransferType::nfc;
+          fireAndForget(d_.logSearch->submitFailedOperation(
+              d_.deviceView->deviceConfiguration().correlationId(), device_->metadata(),
+              std::make_exception_ptr(NfcTagLostException("Tag lost")), HalvexDeviceOperation::read, since, connectedAt_,
+              currentStackTrace(), transfer, std::nullopt));
+        }
+        // The phone or tablet has left the tag: the export it waited for may start.
+        if (wantsToShare_ && onMovedAway_) {
+          auto run = std::exchange(onMovedAway_, nullptr);
+          run();
+        }
       }
     }));
+  if (state().connectionType == ConnectionType::nfc) connectOverNfc();
+}
+
+void LiveTrendCubit::connectOverNfc() {
+  if (!d_.nfcConnector) d_.nfcConnector = orFromLocator(d_.nfcConnector);
+  if (!d_.nfcConnector) return;
+  // The reader's sheet speaks of reading: the override writes are a side matter.
+  d_.nfcConnector->setWriteOperation(false);
+  onDeviceConnectorChanged(d_.nfcConnector);
 }
 
 LiveTrendCubit::~LiveTrendCubit() {
@@ -176,6 +194,8 @@ QCoro::Task<void> LiveTrendCubit::connectWith(std::shared_ptr<DeviceConnector> c
     co_await delay(std::chrono::milliseconds(100));
     if (!*alive) co_return;
   }
+  if (!*alive || isClosed() || closing_) co_return;
+  connector_ = connector;
   services_ = d_.makeDeviceServices ? d_.makeDeviceServices(connector)
                                     : std::make_shared<DeviceServices>(DeviceServices::withConnector(connector));
   co_await onConnectDevice();
@@ -368,6 +388,15 @@ void LiveTrendCubit::onConnecting() {
   auto next = withStatus(LiveTrendStatus::ready);
   next.csvDataMap.clear();
   publish(std::move(next));
+}
+
+void LiveTrendCubit::onGatewayLost() {
+  errorPath(DeviceCommunicationError::of(BleGatewayDisconnectedException(std::nullopt)));
+}
+
+void LiveTrendCubit::setWantsToShare(bool wants, std::function<void()> onMovedAway) {
+  wantsToShare_ = wants;
+  onMovedAway_ = wants ? std::move(onMovedAway) : nullptr;
 }
 
 QCoro::Task<void> LiveTrendCubit::onScanningPaused() {

@@ -11,6 +11,7 @@
 #include "application/workflows/live_trend/live_trend_csv.h"
 #include "application/workflows/live_trend/live_trend_graphs.h"
 #include "application/workflows/live_trend/live_trend_ticker.h"
+#include "device_communication/connectivity/nfc/connector/nfc_device_connector.h"
 #include "shared/async/completer.h"
 #include "shared/async/stream.h"
 #include "ui/cubit/safe_cubit.h"
@@ -62,6 +63,8 @@ struct LiveTrendDependencies {
   std::function<void()> showLogOnErrors;
   std::shared_ptr<const units::LocalizedNumberRounder> rounder;
   LiveTrendCsvLocale csvLocale;
+  // Over NFC the state holder connects through it itself (the locator's when none).
+  std::shared_ptr<nfc::NfcDeviceConnector> nfcConnector;
   // Makes device services for a connector the connection flow hands over.
   std::function<std::shared_ptr<DeviceServices>(std::shared_ptr<DeviceConnector>)> makeDeviceServices;
 };
@@ -79,12 +82,16 @@ public:
   void onDeviceConnectorChanged(std::shared_ptr<DeviceConnector> connector);
   QCoro::Task<void> onConnectDevice();
   void onConnecting();
+  // The BLE flow lost the converter: sampling ends on the error screen of a lost gateway.
+  void onGatewayLost();
   QCoro::Task<void> onScanningPaused();
   QCoro::Task<void> onDisconnectDevice();
   void onDataSetSelected(int index);
   QCoro::Task<void> onOverrideControlSelected(DisplayParameter parameter, int option);
   void updateIsAddingToGraphs(bool adding);
-  void setWantsToShare(bool wants) { wantsToShare_ = wants; }
+  // Over NFC an export waits until the phone or tablet has left the tag: `onMovedAway` runs once
+  // when the tag's connection is lost while the mark is set.
+  void setWantsToShare(bool wants, std::function<void()> onMovedAway = nullptr);
   bool wantsToShare() const { return wantsToShare_; }
   // Empty unless sampling with recorded rows.
   std::string getCsvData(const l10n::AppLocalizations& texts) const;
@@ -100,6 +107,7 @@ public:
 
 private:
   QCoro::Task<void> connectWith(std::shared_ptr<DeviceConnector> connector);
+  void connectOverNfc();
   QCoro::Task<void> samplingLoop();
   QCoro::Task<bool> writeOverride();  // false when sampling must end
   QCoro::Task<void> read(bool countFailures, bool emitDespiteOverride);
@@ -119,6 +127,7 @@ private:
   LiveTrendDependencies d_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<DeviceServices> services_;
+  std::shared_ptr<DeviceConnector> connector_;
   HalvexDevicePtr device_;
   bool stopped_ = false;
   bool closing_ = false;
@@ -128,6 +137,7 @@ private:
   Clock::TimePoint connectedAt_{}, lastGraphUpdateAt_{}, startedAt_{};
   std::vector<LiveTrendGraph> lastGraphs_;
   bool wantsToShare_ = false;
+  std::function<void()> onMovedAway_;
   WorkflowEvents events_;
   SubscriptionBag subscriptions_;
   Completer<void> finished_;

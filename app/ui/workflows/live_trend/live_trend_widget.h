@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include "halvex_ui_library/chart/halvex_chart.h"
+#include "halvex_ui_library/overlays/halvex_popup.h"
+#include "ui/nfc/nfc_ble_flows.h"
 #include "ui/services/ui_services.h"
 #include "ui/workflows/frame/workflow_frame.h"
 #include "ui/workflows/live_trend/live_trend_cubit.h"
@@ -19,9 +21,15 @@ std::vector<ui_library::HalvexChartGraph> chartGraphsOf(const std::vector<LiveTr
                                                         const l10n::AppLocalizations& texts,
                                                         const units::UnitSettings& unitSettings);
 
-// The live trend's view over a USB connection the device view already holds: status screens, the
-// data-set choice, the chart, the override control, and Share (a PNG of the chart and the CSV of
-// every sample into a folder the user picks).
+// "Move away from Device": over NFC an export waits until the phone or tablet has left the tag;
+// its one button cancels the wait.
+QWidget* moveAwayFromDeviceDialog(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
+                                  std::function<void()> onCancel);
+
+// The live trend's view: per connection kind (USB over the device view's connection, NFC through
+// the NFC connector, BLE inside the BLE flow) its status screens, then the data-set choice, the
+// chart, the override control, and Share (a PNG of the chart and the CSV of every sample into a
+// folder the user picks; over NFC once the phone or tablet has left the tag).
 class LiveTrendWidget final : public QWidget {
   Q_OBJECT
 public:
@@ -29,20 +37,32 @@ public:
   static constexpr int kDialogHeight = 900;
   LiveTrendWidget(const ui_library::Theme& theme, const l10n::AppLocalizations& texts, LiveTrendDependencies dependencies,
                   std::optional<QString> title, std::function<void()> onClosed,
-                  std::shared_ptr<FolderPickerServices> folderPicker = nullptr, QWidget* parent = nullptr);
+                  std::shared_ptr<FolderPickerServices> folderPicker = nullptr,
+                  std::shared_ptr<NfcBleFlowParts> connection = nullptr, QWidget* parent = nullptr);
   ~LiveTrendWidget() override;
 
   LiveTrendCubit& cubit() { return *cubit_; }
   WorkflowFrame* frame() const { return frame_; }
   ui_library::HalvexChart* chart() const { return chart_; }
-  // Share: the picture and the CSV into a chosen folder; sampling pauses after a save.
+  // The NFC connection's page or the BLE flow's (none over USB).
+  QWidget* connectionBody() const { return connectionBody_; }
+  ui_library::HalvexPopup& popup();
+  // Share: the picture and the CSV into a chosen folder; sampling pauses after a save. Over NFC
+  // while sampling: the move-away dialog, and the export once the tag is left.
   QCoro::Task<void> share();
   void leave();
 
 private:
   void render(const LiveTrendState& state);
+  void buildConnectionBody(ConnectionType type);
+  void renderState(const LiveTrendState& state);
+  QWidget* statePage(const LiveTrendState& state);
+  QWidget* connectionStatusPage(const LiveTrendState& state);
   QWidget* liveView(const LiveTrendState& state);
+  QWidget* loadingView() const;
   QWidget* statusView(const QString& title, const QString& text, const QString& actionText, std::function<void()> action);
+  QCoro::Task<void> exportChart();
+  std::shared_ptr<const l10n::AppLocalizations> sharedTexts() const;
 
   const ui_library::Theme& theme_;
   const l10n::AppLocalizations& texts_;
@@ -50,7 +70,15 @@ private:
   std::shared_ptr<LiveTrendCubit> cubit_;
   std::function<void()> onClosed_;
   std::shared_ptr<FolderPickerServices> folderPicker_;
+  NfcBleFlowParts connection_;
+  ConnectControls controls_;
   WorkflowFrame* frame_;
+  std::optional<ConnectionType> builtFor_;
+  QPointer<QWidget> connectionBody_;  // what the frame shows: the state host itself, or the BLE flow
+  QPointer<QWidget> stateHost_;       // where the state's page goes
+  QPointer<QWidget> statePage_;
+  std::function<void()> bleRetry_;
+  std::unique_ptr<ui_library::HalvexPopup> popup_;
   QPointer<ui_library::HalvexChart> chart_;
   std::optional<LiveTrendState> shown_;
   bool finished_ = false;
