@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFrame>
 #include <QTest>
 
 #include "english_look.h"
@@ -236,6 +237,47 @@ TEST(SectionCard, InSelectionModeTheCardBoxSumsUpItsRowsAndSetsThemAll) {
   ShownCard unselectable({.parameters = models});
   EXPECT_FALSE(unselectable.card.checkbox());
   EXPECT_TRUE(unselectable.card.findChildren<ui_library::HalvexCheckbox*>().isEmpty());
+}
+
+TEST(SectionCard, AnOptionRowMarksTheFirstOptionForAnUnknownValueAndReportsAPositionOrARuleName) {
+  const struct {
+    ParameterValue value;
+    bool rule;
+    QString shown;
+    std::string reported;  // when the third option is chosen
+  } cases[] = {
+      {TranslatedString::simple("Open"), false, "Open", "2"},
+      {TranslatedString::simple("Half open"), false, "Auto", "2"},  // no such option: the first
+      {TranslatedString::simple("Open"), true, "Open", "Closed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reported + " " + c.shown.toStdString());
+    auto model = modelOf(WidgetType::optionsList, "Mode", c.value);
+    if (c.rule) model.displayParameter.setDeviceValues = "Mode = DISPLAY_VALUE === 'Closed' ? 2 : 0;";
+    std::vector<std::string> reports;
+    ShownCard shown({.parameters = {model},
+                     .onChange = [&](const DisplayParameter&, const ScriptValue& v) { reports.push_back(toString(v)); }});
+    auto* list = shown.card.findChild<ui_library::OptionsList*>("optionsRow");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->valueText(), c.shown);
+    list->handleSelection(list->items()[2]);
+    EXPECT_EQ(reports, std::vector<std::string>{c.reported});
+  }
+}
+
+TEST(SectionCard, RowsAreDividedExceptAfterAWarning) {
+  auto warning = modelOf(WidgetType::warning, "Careful", std::monostate{});
+  ShownCard shown({.parameters = {modelOf(WidgetType::number, "A", 1.0), warning, modelOf(WidgetType::number, "B", 2.0),
+                                  modelOf(WidgetType::text, "C", std::string("x"))}});
+  // Rows in order with the dividers between them: A, line, warning, B, line, C.
+  std::vector<QString> order;
+  for (auto* child : shown.card.findChildren<QWidget*>()) {
+    if (child->parentWidget() != shown.card.findChild<QWidget*>("warningCard")->parentWidget()) continue;
+    if (qobject_cast<QFrame*>(child) && static_cast<QFrame*>(child)->frameShape() == QFrame::HLine) order.push_back("line");
+    else if (child->objectName() == "warningCard") order.push_back("warning");
+    else if (auto* field = qobject_cast<ExpandableInputField*>(child)) order.push_back(field->findChildren<ui_library::StyledText*>().front()->text());
+  }
+  EXPECT_EQ(order, (std::vector<QString>{"A", "line", "warning", "B", "line", "C"}));
 }
 
 TEST(SectionCard, OnlyTheFirstRowOffersTheAutofillSuggestionsAndAChosenOneIsTheEntry) {
