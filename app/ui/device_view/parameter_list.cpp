@@ -250,7 +250,7 @@ ExpandableInputField::ExpandableInputField(const DeviceViewLook& look, const Dis
   row->addWidget(field_, 1);
   auto* confirmButton = new PrimaryIconButton(look.theme, deviceButtonOptions([this] { confirm(); }, QString(), kCheckGlyph));
   confirmButton->setObjectName("confirmInput");
-  row->addWidget(confirmButton, 0, Qt::AlignTop);
+  row->addWidget(confirmButton);
   layout->addWidget(body_);
   body_->hide();
 }
