@@ -1,6 +1,7 @@
 // The device view in each of its states at every width class, built on demo devices of the
 // delivered profiles (the simulated devices demo mode shows).
 #include <QApplication>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <fstream>
@@ -17,6 +18,8 @@
 #include "ui/device_features/device_features_widget.h"
 #include "ui/device_view/debug_data/debug_data_widget.h"
 #include "ui/device_view/device_view_screen.h"
+#include "halvex_ui_library/form/text_input_field.h"
+#include "ui/device_view/parameter_list.h"
 #include "ui/device_view/show_screen.h"
 #include "ui_gallery/gallery.h"
 
@@ -209,6 +212,64 @@ QWidget* debugToast(const Theme& theme, const QString& state, QWidget* host) {
   return toast;
 }
 
+// The card's own states on hand-made rows: what a workflow or the manufacturing tool asks of it.
+DisplayParameterUiModel cardRow(WidgetType kind, const std::string& name, ParameterValue value, bool editable = true) {
+  DisplayParameterUiModel m;
+  m.kind = kind;
+  m.displayParameter.name = name;
+  DeviceProperty point;
+  point.name = name;
+  point.type = PropertyType::string;
+  point.numberOfBytes = 16;
+  if (name == "Location") point.defaultValue = StringPropertyValue{"Plant room"};
+  m.displayParameter.outputDeviceProperties = {point};
+  m.displayParameter.inputDeviceProperties = {point};
+  m.displayTitle = TranslatedString::simple(name);
+  m.value = std::move(value);
+  m.editable = editable;
+  if (kind == WidgetType::optionsList)
+    m.options = {TranslatedString::simple("Automatic"), TranslatedString::simple("Open"), TranslatedString::simple("Closed")};
+  return m;
+}
+
+QWidget* sectionCard(const Theme& theme, const QString& state, QWidget* host) {
+  auto hinted = cardRow(WidgetType::number, "Set point", 55.0, !is(state, "input hints"));
+  hinted.inputHint = TranslatedString::simple("From 0 to 100 %");
+  hinted.displayUnit = TranslatedString::simple("%");
+  hinted.displayParameter.displayUnit = hinted.displayUnit;
+  auto name = cardRow(WidgetType::text, "Location", std::string("Plant room"), !is(state, "input hints"));
+  name.inputHint = TranslatedString::simple("Where the device is installed");
+  std::vector<DisplayParameterUiModel> rows = {name, hinted, cardRow(WidgetType::optionsList, "Mode", std::monostate{}),
+                                               cardRow(WidgetType::text, "Comment", std::string()),
+                                               cardRow(WidgetType::number, "Actual position", 12.0, false)};
+  ui::SectionCard::Options options{.title = TranslatedString::simple("Installation"),
+                                   .parameters = rows,
+                                   .initialParameters = rows,
+                                   .showInputHint = is(state, "input hints"),
+                                   .showDashForEmptyValue = is(state, "dash and grey defaults"),
+                                   .greyOutDefaultValues = is(state, "dash and grey defaults")};
+  if (is(state, "colour")) options.color = theme.colorScheme.primary;
+  if (is(state, "autofill")) options.autofillOptions = {{"Plant room"}, {"Plant room east"}, {"Roof"}};
+  if (is(state, "selection") || is(state, "selection, some")) {
+    const bool all = is(state, "selection");
+    options.selection = ui::ParameterSelection{[all](const std::string& n) { return all || n == "Location" || n == "Mode"; },
+                                               [](const DisplayParameter&, bool) {}};
+  }
+  auto* card = new ui::SectionCard(look(theme), std::move(options), host);
+  card->setFixedWidth(450);
+  return card;
+}
+
+void driveSectionCard(QWidget* component, const QString& state) {
+  if (!is(state, "autofill")) return;
+  auto* field = component->findChildren<ui::ExpandableInputField*>().front();
+  QApplication::setActiveWindow(component->window());
+  field->expand();
+  field->field()->setText("");
+  QTest::keyClicks(field->field()->lineEdit(), "plant");
+  QApplication::processEvents();
+}
+
 }  // namespace
 
 void addDeviceViewEntries(std::vector<GalleryEntry>& entries) {
@@ -218,6 +279,9 @@ void addDeviceViewEntries(std::vector<GalleryEntry>& entries) {
                       "parameters edited", "revert dialog", "raw data", "generated profile", "feature running"},
                      true, deviceView, driveDeviceView});
   entries.push_back({"ShowScreen", {"dialog", "page", "edited"}, false, showScreen});
+  entries.push_back({"SectionCard",
+                     {"rest", "dash and grey defaults", "input hints", "colour", "selection", "selection, some", "autofill"},
+                     false, sectionCard, driveSectionCard});
   entries.push_back({"DebugToast", {"program only", "with device"}, false, debugToast});
 }
 

@@ -55,6 +55,8 @@ TextInputFieldOptions fieldOptions(const AutofillInputFieldOptions& o) {
   t.recommendation = o.recommendation;
   t.onFieldSubmitted = o.onFieldSubmitted;
   t.initialValue = o.initialValue;
+  t.hintText = o.hintText;
+  t.onChanged = o.onChanged;
   return t;
 }
 

@@ -42,6 +42,8 @@ struct AutofillInputFieldOptions {
   QString recommendation;
   std::function<void(const QString&)> onFieldSubmitted;
   QString initialValue;
+  QString hintText;
+  std::function<void(const QString&)> onChanged;  // every change of the text, as the text field's
 };
 
 // A text field that lists matching suggestions under itself while it has focus.

@@ -72,7 +72,18 @@ ListItem::ListItem(const Theme& theme, ListItemOptions options, QWidget* parent)
     if (options_.trailingText) {
       trailing_ = new StyledText(*options_.trailingText, options_.trailingTextStyle.value_or(look.textStyle), 2,
                                  Qt::AlignRight | Qt::AlignVCenter, trailingArea_);
-      trailingRow->addWidget(trailing_, 0);
+      if (options_.trailingHint) {
+        auto* texts = new QVBoxLayout;
+        texts->setContentsMargins(0, 0, 0, 0);
+        texts->setSpacing(2);
+        texts->addWidget(trailing_, 0, Qt::AlignRight);
+        trailingHint_ = new StyledText(*options_.trailingHint, options_.trailingHintStyle.value_or(look.textStyle), 2,
+                                       Qt::AlignRight | Qt::AlignVCenter, trailingArea_);
+        texts->addWidget(trailingHint_, 0, Qt::AlignRight);
+        trailingRow->addLayout(texts, 0);
+      } else {
+        trailingRow->addWidget(trailing_, 0);
+      }
     }
     if (options_.trailingIcon) {
       if (options_.beforeTrailingText || options_.trailingText) trailingRow->addSpacing(8);

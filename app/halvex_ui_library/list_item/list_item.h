@@ -27,6 +27,9 @@ struct ListItemOptions {
   QWidget* afterTitle = nullptr;
   std::optional<QString> trailingText;
   std::optional<TextStyle> trailingTextStyle;
+  // A second line under the trailing text, right-aligned with it.
+  std::optional<QString> trailingHint;
+  std::optional<TextStyle> trailingHintStyle;
   QWidget* beforeTrailingText = nullptr;
   QWidget* trailingIcon = nullptr;
   std::function<void()> onTap;
@@ -50,6 +53,7 @@ public:
   ListItemSplit split() const;
   StyledText* titleText() const { return title_; }
   StyledText* trailingText() const { return trailing_; }
+  StyledText* trailingHintText() const { return trailingHint_; }
   QWidget* mainArea() const { return main_; }
   QWidget* trailingArea() const { return trailingArea_; }
   // The frame colour and width (none for rows inside a list).
@@ -68,6 +72,7 @@ private:
   QWidget* trailingArea_ = nullptr;
   StyledText* title_ = nullptr;
   StyledText* trailing_ = nullptr;
+  StyledText* trailingHint_ = nullptr;
   bool hovered_ = false;
 };
 

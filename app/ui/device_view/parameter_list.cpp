@@ -5,6 +5,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "application/use_cases/value_editing/apply_max_length_use_case.h"
 #include "application/use_cases/value_editing/number_input_sanitizer.h"
 #include "domain/profiles/device_profile/ip_address_property.h"
@@ -14,6 +16,7 @@
 #include "halvex_ui_library/buttons/secondary_destructive_button.h"
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/dropdown/options_list.h"
+#include "halvex_ui_library/form/autofill_input_field.h"
 #include "halvex_ui_library/form/number_input_field.h"
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
@@ -21,6 +24,7 @@
 #include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/overlays/halvex_popup.h"
 #include "halvex_ui_library/search_bar/halvex_search_bar.h"
+#include "halvex_ui_library/switch/checkbox_field.h"
 #include "ui/common/common_widgets.h"
 #include "ui/device_view/display_parameter_with_preferred_unit.h"
 
@@ -31,6 +35,7 @@ using namespace ui_library;
 namespace {
 
 constexpr Glyph kCheckGlyph = 0xE9D3, kWriteGlyph = 0xE94C;
+const QString kEmDash = QString::fromUtf8("\u2014");
 
 QString displayText(const DeviceViewLook& look, const DisplayParameterUiModel& model, const units::UnitSettings& settings) {
   const TextOf text = [&look](const TranslatedString& t) { return look.text(t); };
@@ -65,8 +70,17 @@ QWidget* warningCard(const DeviceViewLook& look, const QString& html) {
   return card;
 }
 
+HalvexCheckbox* selectionBox(const Theme& theme, const ParameterSelection& selection, const DisplayParameter& parameter) {
+  auto* box = new HalvexCheckbox(theme, selection.isSelected && selection.isSelected(parameter.name),
+                                 [onChanged = selection.onSelectionChanged, parameter](bool value) {
+                                   if (onChanged) onChanged(parameter, value);
+                                 });
+  box->setObjectName("rowCheckbox");
+  return box;
+}
+
 QWidget* optionsRow(const DeviceViewLook& look, const DisplayParameterUiModel& model, bool changed,
-                    const ExpandableInputField::OnChange& onChange) {
+                    const SectionCard::Options& card, std::optional<QColor> color) {
   std::vector<OptionsListItem> items;
   std::optional<OptionsListItem> selected;
   const auto* value = std::get_if<TranslatedString>(&model.value);
@@ -77,13 +91,19 @@ QWidget* optionsRow(const DeviceViewLook& look, const DisplayParameterUiModel& m
   }
   if (value && !selected && !items.empty()) selected = items.front();
   if (selected) items[static_cast<size_t>(selected->index)].isSelected = true;
+  const QString translated = value ? qtext(look.text(*value)) : QString();
+  const bool dash = card.showDashForEmptyValue && translated.isEmpty();
   const auto parameter = model.displayParameter;
   const auto options = model.options;
   OptionsListOptions listOptions;
-  listOptions.selectedOption = selected;
+  // The list shows its selected option's text; where the dash stands it marks none.
+  if (!dash) listOptions.selectedOption = selected;
   listOptions.isValueUpdated = changed;
+  listOptions.optionColor = dash ? color.value_or(palette::lightGrey) : color;
+  if (card.selection) listOptions.menuLeading = selectionBox(look.theme, *card.selection, parameter);
+  const auto onChange = card.onChange;
   auto* list = new OptionsList(
-      look.theme, items, qtext(look.text(model.displayTitle)), value ? qtext(look.text(*value)) : QString(),
+      look.theme, items, qtext(look.text(model.displayTitle)), dash ? kEmDash : translated,
       [parameter, options, onChange](const OptionsListItem& chosen) {
         if (!onChange) return;
         const bool rule = parameter.setDeviceValues && !parameter.setDeviceValues->empty();
@@ -97,15 +117,19 @@ QWidget* optionsRow(const DeviceViewLook& look, const DisplayParameterUiModel& m
 }
 
 QWidget* readOnlyRow(const DeviceViewLook& look, const DisplayParameterUiModel& model, bool changed,
-                     const units::UnitSettings& settings) {
+                     const SectionCard::Options& card) {
   ListItemOptions options;
   options.title = qtext(look.text(model.displayTitle));
   if (model.kind == WidgetType::button) {
     options.trailingIcon = new HalvexIcon(HalvexIcons::rightArrow, 36, look.theme.colorScheme.secondary);
   } else {
-    options.trailingText = displayText(look, model, settings);
+    options.trailingText = displayText(look, model, card.unitSettings);
     options.trailingTextStyle =
         changed ? look.theme.textTheme.bodyLarge.withColor(look.theme.colorScheme.primary) : look.theme.textTheme.bodyLarge;
+    if (card.showInputHint && model.inputHint) {
+      options.trailingHint = qtext(look.text(*model.inputHint));
+      options.trailingHintStyle = look.theme.textTheme.labelSmall.withColor(palette::grey);
+    }
   }
   if (const auto glyph = HalvexIcons::iconDataFromValue(model.displayParameter.icon))
     options.leading = new HalvexIcon(*glyph, 36, look.theme.colorScheme.secondary);
@@ -127,21 +151,43 @@ QString allowedNumberPattern(const DisplayParameter& parameter, const units::Uni
 
 // ---- Expandable input ----
 
-ExpandableInputField::ExpandableInputField(const DeviceViewLook& look, const DisplayParameterUiModel& model, bool isNumber,
-                                           const units::UnitSettings& settings, bool highlighted, OnChange onChange,
+std::optional<QColor> editableRowColor(const DisplayParameterUiModel& model, const QString& shownText,
+                                       std::optional<QColor> color, bool greyOutDefaultValues) {
+  if (color) return color;
+  const auto& outputs = model.displayParameter.outputDeviceProperties;
+  if (!greyOutDefaultValues || outputs.size() != 1 || !outputs.front().defaultValue) return std::nullopt;
+  // Only a text default can equal the shown text.
+  const auto* text = std::get_if<StringPropertyValue>(&*outputs.front().defaultValue);
+  if (text && qtext(text->value) == shownText) return palette::lightGrey;
+  return std::nullopt;
+}
+
+ExpandableInputField::ExpandableInputField(const DeviceViewLook& look, const DisplayParameterUiModel& model, Options options,
                                            QWidget* parent)
-    : QWidget(parent), model_(model), isNumber_(isNumber), onChange_(std::move(onChange)) {
+    : QWidget(parent), model_(model), options_(std::move(options)) {
   setObjectName("expandableInputField");
+  const bool isNumber = options_.isNumber;
+  const auto& settings = options_.unitSettings;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   valueText_ = displayText(look, model, settings);
+  const bool dash = options_.showDashWhenEmpty && valueText_.isEmpty();
+  if (options_.onCheckboxChange) {
+    checkbox_ = new HalvexCheckbox(look.theme, options_.checked, [onChange = options_.onCheckboxChange, model](bool value) {
+      onChange(model.displayParameter, value);
+    });
+    checkbox_->setObjectName("rowCheckbox");
+  }
   collapsed_ = new ListItem(look.theme, [&] {
     ListItemOptions o;
+    o.leading = checkbox_;
     o.title = qtext(look.text(model.displayTitle));
-    o.trailingText = valueText_;
-    o.trailingTextStyle = highlighted ? look.theme.textTheme.bodyLarge.withColor(
-                                                                                   look.theme.colorScheme.primary)
-                                                                             : look.theme.textTheme.bodyLarge;
+    o.trailingText = dash ? kEmDash : valueText_;
+    const auto& body = look.theme.textTheme.bodyLarge;
+    o.trailingTextStyle = dash                  ? body.withColor(palette::lightGrey)
+                          : options_.highlighted ? body.withColor(look.theme.colorScheme.primary)
+                          : options_.textColor   ? body.withColor(*options_.textColor)
+                                                 : body;
     o.onTap = [this] { expand(); };
     return o;
   }());
@@ -151,38 +197,52 @@ ExpandableInputField::ExpandableInputField(const DeviceViewLook& look, const Dis
   row->setContentsMargins(16, 0, 16, 8);
   const QString hint = qtext(look.text(model.inputHint));
   if (isNumber) {
-    NumberInputFieldOptions options;
-    options.allowedPattern = allowedNumberPattern(model.displayParameter, settings);
-    options.decimal = options.allowedPattern.contains('.');
-    options.isSigned = options.allowedPattern.contains('-');
-    options.recommendation = hint;
-    options.onFieldSubmitted = [this](const QString&) { confirm(); };
-    options.onChanged = [this](const QString& text) {
+    NumberInputFieldOptions numberOptions;
+    numberOptions.allowedPattern = allowedNumberPattern(model.displayParameter, settings);
+    numberOptions.decimal = numberOptions.allowedPattern.contains('.');
+    numberOptions.isSigned = numberOptions.allowedPattern.contains('-');
+    numberOptions.recommendation = hint;
+    numberOptions.onFieldSubmitted = [this](const QString&) { confirm(); };
+    numberOptions.onChanged = [this](const QString& text) {
       const auto clean = QString::fromStdString(NumberInputSanitizer::sanitize(text.toStdString()));
       if (clean != text) field_->setText(clean);
     };
-    field_ = new NumberInputField(look.theme, options);
+    field_ = new NumberInputField(look.theme, numberOptions);
     field_->setText(qtext(DisplayParameterWithPreferredUnit::getConvertedStringValueFromNumberProperty(model, settings,
                                                                                                        *look.rounder)));
   } else {
-    TextInputFieldOptions options;
-    options.label = QString();
-    options.hintText = hint;
-    options.initialValue = std::holds_alternative<TranslatedString>(model.value)
-                               ? qtext(std::get<TranslatedString>(model.value).en)
-                               : (std::holds_alternative<std::string>(model.value) ? qtext(std::get<std::string>(model.value)) : "");
-    options.onFieldSubmitted = [this](const QString&) { confirm(); };
+    const QString initial = std::holds_alternative<TranslatedString>(model.value)
+                                ? qtext(std::get<TranslatedString>(model.value).en)
+                                : (std::holds_alternative<std::string>(model.value) ? qtext(std::get<std::string>(model.value)) : "");
     const auto property = model.displayParameter.property();
     const auto maxLength = model.displayParameter.maxLength();
     const StringCodingPtr coding = property ? property->stringPropertyEncoderDecoder : nullptr;
-    options.onChanged = [this, maxLength, coding](const QString& text) {
+    const auto cutToLength = [this, maxLength, coding](const QString& text) {
       const auto cut = QString::fromStdString(ApplyMaxLengthUseCase(text.toStdString(), maxLength, coding).execute());
       if (cut != text) {
         field_->setText(cut);
         field_->lineEdit()->setCursorPosition(static_cast<int>(cut.size()));
       }
     };
-    field_ = new TextInputField(look.theme, options);
+    if (options_.autofillOptions.empty()) {
+      TextInputFieldOptions textOptions;
+      textOptions.label = QString();
+      textOptions.hintText = hint;
+      textOptions.initialValue = initial;
+      textOptions.onFieldSubmitted = [this](const QString&) { confirm(); };
+      textOptions.onChanged = cutToLength;
+      field_ = new TextInputField(look.theme, textOptions);
+    } else {
+      AutofillInputFieldOptions autofill;
+      autofill.options = options_.autofillOptions;
+      autofill.hintText = hint;
+      autofill.initialValue = initial;
+      autofill.onFieldSubmitted = [this](const QString&) { confirm(); };
+      autofill.onChanged = cutToLength;
+      // A chosen suggestion is the entry itself.
+      autofill.onSelected = [this](const AutofillOption& option) { report(option.text); };
+      field_ = new AutofillInputField(look.theme, autofill);
+    }
     if (property && IpAddressPropertyExtension::holdsIpAddress(property->name, coding ? coding->name() : std::string()))
       addressHint_ = qtext(look.texts->invalidIpAddress());
   }
@@ -195,6 +255,8 @@ ExpandableInputField::ExpandableInputField(const DeviceViewLook& look, const Dis
   body_->hide();
 }
 
+StyledText* ExpandableInputField::shownValue() const { return collapsed_->trailingText(); }
+
 void ExpandableInputField::expand() {
   expanded_ = true;
   body_->show();
@@ -204,15 +266,20 @@ void ExpandableInputField::expand() {
 
 void ExpandableInputField::confirm() {
   const QString text = field_->text();
-  if (!isNumber_ && !addressHint_.isEmpty() && !IpAddressPropertyExtension::isValidIpv4Text(text.trimmed().toStdString())) {
+  if (!options_.isNumber && !addressHint_.isEmpty() &&
+      !IpAddressPropertyExtension::isValidIpv4Text(text.trimmed().toStdString())) {
     // Kept open with a hint: an address that cannot be written is never sent on.
     field_->setErrorText(addressHint_);
     return;
   }
   field_->setErrorText(std::nullopt);
+  report(text);
+}
+
+void ExpandableInputField::report(const QString& text) {
   expanded_ = false;
   body_->hide();
-  if (onChange_) onChange_(model_.displayParameter, ScriptValue(text.toStdString()));
+  if (options_.onChange) options_.onChange(model_.displayParameter, ScriptValue(text.toStdString()));
 }
 
 // ---- Section card ----
@@ -223,9 +290,13 @@ SectionCard::SectionCard(const DeviceViewLook& look, Options options, QWidget* p
   auto* rows = new QVBoxLayout(content);
   rows->setContentsMargins(0, 8, 0, 8);
   rows->setSpacing(0);
-  bool afterWarning = true;
+  const auto& selection = options.selection;
+  std::vector<DisplayParameter> selectable;
+  size_t selectedRows = 0;
+  bool afterWarning = true, firstRow = true;
   for (const auto& model : options.parameters) {
     if (!model.isVisible) continue;
+    const bool first = std::exchange(firstRow, false);
     if (!afterWarning) {
       auto* line = new QFrame;
       line->setFrameShape(QFrame::HLine);
@@ -238,23 +309,53 @@ SectionCard::SectionCard(const DeviceViewLook& look, Options options, QWidget* p
       continue;
     }
     afterWarning = false;
+    selectable.push_back(model.displayParameter);
+    if (selection && selection->isSelected && selection->isSelected(model.displayParameter.name)) ++selectedRows;
     const auto* initial = initialOf(options.initialParameters, model);
     const bool changed = initial && initial->value != model.value;
-    if (!options.editable || !model.editable) {
-      rows->addWidget(readOnlyRow(look, model, changed, options.unitSettings));
-    } else if (model.kind == WidgetType::optionsList) {
-      rows->addWidget(optionsRow(look, model, changed, options.onChange));
-    } else if (model.kind == WidgetType::number || model.kind == WidgetType::text) {
-      rows->addWidget(new ExpandableInputField(look, model, model.kind == WidgetType::number, options.unitSettings, changed,
-                                               options.onChange));
-    } else {
-      rows->addWidget(readOnlyRow(look, model, changed, options.unitSettings));
+    const bool input = model.kind == WidgetType::number || model.kind == WidgetType::text;
+    if (!options.editable || !model.editable || (!input && model.kind != WidgetType::optionsList)) {
+      rows->addWidget(readOnlyRow(look, model, changed, options));
+      continue;
     }
+    const auto color = editableRowColor(model, displayText(look, model, options.unitSettings), options.color,
+                                        options.greyOutDefaultValues);
+    if (model.kind == WidgetType::optionsList) {
+      rows->addWidget(optionsRow(look, model, changed, options, color));
+      continue;
+    }
+    ExpandableInputField::Options field;
+    field.isNumber = model.kind == WidgetType::number;
+    field.unitSettings = options.unitSettings;
+    field.highlighted = changed;
+    field.showDashWhenEmpty = !field.isNumber && options.showDashForEmptyValue;
+    field.textColor = color;
+    field.onChange = options.onChange;
+    if (selection) {
+      field.onCheckboxChange = selection->onSelectionChanged;
+      field.checked = selection->isSelected && selection->isSelected(model.displayParameter.name);
+    }
+    if (first && !field.isNumber) field.autofillOptions = options.autofillOptions;
+    rows->addWidget(new ExpandableInputField(look, model, std::move(field)));
   }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   const QString title = options.genericTitle ? qtext(look.texts->data()) : qtext(look.text(options.title));
-  layout->addWidget(new LabeledCard(look.theme, title, content, nullptr, std::nullopt));
+  std::optional<bool> boxValue = false;
+  std::function<void(bool)> onBox;
+  if (selection) {
+    // Checked when every row is chosen, unchecked when none is, else the third state.
+    boxValue = selectedRows == 0 ? std::optional<bool>(false)
+               : selectedRows == selectable.size() ? std::optional<bool>(true)
+                                                   : std::nullopt;
+    onBox = [onChanged = selection->onSelectionChanged, selectable](bool value) {
+      if (!onChanged) return;
+      for (const auto& parameter : selectable) onChanged(parameter, value);
+    };
+  }
+  auto* card = new LabeledCard(look.theme, title, content, nullptr, boxValue, onBox);
+  checkbox_ = qobject_cast<HalvexCheckbox*>(card->checkbox());
+  layout->addWidget(card);
 }
 
 // ---- Parameter window ----

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "halvex_ui_library/form/autofill_input_field.h"
 #include "shared/async/stream.h"
 #include "ui/device_view/device_cubit.h"
 #include "ui/device_view/device_view_widgets.h"
@@ -12,6 +13,9 @@ namespace halvex::ui_library {
 class HalvexSearchBar;
 class HalvexButton;
 class TextInputField;
+class HalvexCheckbox;
+class ListItem;
+class StyledText;
 }  // namespace halvex::ui_library
 
 namespace halvex::ui {
@@ -26,24 +30,46 @@ class ExpandableInputField final : public QWidget {
   Q_OBJECT
 public:
   using OnChange = std::function<void(const DisplayParameter&, const ScriptValue&)>;
-  ExpandableInputField(const DeviceViewLook& look, const DisplayParameterUiModel& model, bool isNumber,
-                       const units::UnitSettings& settings, bool highlighted, OnChange onChange, QWidget* parent = nullptr);
+  using OnCheckboxChange = std::function<void(const DisplayParameter&, bool)>;
+  struct Options {
+    bool isNumber = false;
+    units::UnitSettings unitSettings{};
+    bool highlighted = false;
+    bool showDashWhenEmpty = false;   // an empty value shows "—" in light grey
+    std::optional<QColor> textColor{};  // none: the theme's body colour
+    OnChange onChange{};
+    OnCheckboxChange onCheckboxChange{};  // none: no checkbox before the row
+    bool checked = false;
+    std::vector<ui_library::AutofillOption> autofillOptions{};  // text kind only
+  };
+  ExpandableInputField(const DeviceViewLook& look, const DisplayParameterUiModel& model, Options options,
+                       QWidget* parent = nullptr);
   void expand();
   bool isExpanded() const { return expanded_; }
   ui_library::TextInputField* field() const { return field_; }
+  // The value as the parameter shows it (empty for an empty text, even where the dash stands).
   QString valueText() const { return valueText_; }
+  ui_library::StyledText* shownValue() const;
+  ui_library::HalvexCheckbox* checkbox() const { return checkbox_; }
   void confirm();
 
 private:
+  void report(const QString& text);
   DisplayParameterUiModel model_;
-  bool isNumber_;
-  OnChange onChange_;
-  QWidget* collapsed_ = nullptr;
+  Options options_;
+  ui_library::ListItem* collapsed_ = nullptr;
   QWidget* body_ = nullptr;
   ui_library::TextInputField* field_ = nullptr;
+  ui_library::HalvexCheckbox* checkbox_ = nullptr;
   QString valueText_;
   QString addressHint_;  // set for an address data point
   bool expanded_ = false;
+};
+
+// Which parameters are chosen, for a card in selection mode (copying a configuration).
+struct ParameterSelection {
+  std::function<bool(const std::string& parameter)> isSelected;
+  std::function<void(const DisplayParameter&, bool)> onSelectionChanged;
 };
 
 // One section of parameters: editable rows (number, text, options), read-only rows and warnings.
@@ -51,16 +77,32 @@ class SectionCard final : public QWidget {
   Q_OBJECT
 public:
   struct Options {
-    std::optional<TranslatedString> title;
-    std::vector<DisplayParameterUiModel> parameters;
-    std::vector<DisplayParameterUiModel> initialParameters;
-    units::UnitSettings unitSettings;
+    std::optional<TranslatedString> title{};
+    std::vector<DisplayParameterUiModel> parameters{};
+    std::vector<DisplayParameterUiModel> initialParameters{};
+    units::UnitSettings unitSettings{};
     bool editable = true;
+    bool showInputHint = false;          // read-only rows show the input hint under the value
+    bool showDashForEmptyValue = false;  // an empty option or text value shows "—"
+    bool greyOutDefaultValues = false;   // editable rows that show their data point's default
     bool genericTitle = false;
-    ExpandableInputField::OnChange onChange;
+    std::vector<ui_library::AutofillOption> autofillOptions{};  // offered by the first row only
+    std::optional<QColor> color{};                              // of the editable rows' values
+    ExpandableInputField::OnChange onChange{};
+    std::optional<ParameterSelection> selection{};  // given: the card and its rows have checkboxes
   };
   SectionCard(const DeviceViewLook& look, Options options, QWidget* parent = nullptr);
+  // The card's three-state box in selection mode (none otherwise).
+  ui_library::HalvexCheckbox* checkbox() const { return checkbox_; }
+
+private:
+  ui_library::HalvexCheckbox* checkbox_ = nullptr;
 };
+
+// The colour of an editable row's value: the given one; else light grey when the row greys
+// default values and shows the default text of its one written data point.
+std::optional<QColor> editableRowColor(const DisplayParameterUiModel& model, const QString& shownText,
+                                       std::optional<QColor> color, bool greyOutDefaultValues);
 
 // Hands the written configuration and the write's phases back to the parameter window.
 struct ParameterWriteCallbacks {

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "../device_view/device_on_simulator.h"
+#include "english_look.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/screen_type.h"
@@ -24,11 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using ui_library::ScreenType;
 
-DeviceViewLook englishLook() {
-  return {ui_library::Theme::light(QColor(0x00, 0x6E, 0xB7), QColor(0xF5, 0xF5, 0xF5)),
-          l10n::lookupAppLocalizations(l10n::Locale::parse("en")),
-          std::make_shared<units::LocalizedNumberRounder>([] { return std::string("en-US"); })};
-}
+using test::englishLook;
 
 template <typename T>
 T* find(QWidget* root, const char* name) {

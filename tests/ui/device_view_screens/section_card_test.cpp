@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QTest>
+
+#include "english_look.h"
+#include "halvex_ui_library/dropdown/options_list.h"
+#include "halvex_ui_library/form/autofill_input_field.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/list_item/list_item.h"
+#include "halvex_ui_library/switch/checkbox_field.h"
+#include "halvex_ui_library/theme/colors.h"
+#include "ui/device_view/parameter_list.h"
+
+namespace halvex::ui {
+namespace {
+
+using ui_library::palette::grey;
+using ui_library::palette::lightGrey;
+const QColor kRed(0xC0, 0x10, 0x20);
+const QString kDash = QString::fromUtf8("\u2014");
+
+DeviceProperty stringPoint(const std::string& name, std::optional<DevicePropertyValue> defaultValue = std::nullopt) {
+  DeviceProperty p;
+  p.name = name;
+  p.type = PropertyType::string;
+  p.numberOfBytes = 16;
+  p.defaultValue = std::move(defaultValue);
+  return p;
+}
+
+DisplayParameterUiModel modelOf(WidgetType kind, const std::string& name, ParameterValue value, bool editable = true) {
+  DisplayParameterUiModel m;
+  m.kind = kind;
+  m.displayParameter.name = name;
+  m.displayParameter.outputDeviceProperties = {stringPoint(name)};
+  m.displayParameter.inputDeviceProperties = m.displayParameter.outputDeviceProperties;
+  m.displayTitle = TranslatedString::simple(name);
+  m.value = std::move(value);
+  m.editable = editable;
+  if (kind == WidgetType::optionsList)
+    m.options = {TranslatedString::simple("Auto"), TranslatedString::simple("Open"), TranslatedString::simple("Closed")};
+  return m;
+}
+
+// A card at the parameter list's width, shown offscreen.
+struct ShownCard {
+  explicit ShownCard(SectionCard::Options options) : card(test::englishLook(), std::move(options)) {
+    card.resize(450, card.sizeHint().height());
+    card.show();
+    QApplication::processEvents();
+  }
+  // The value text the row of a parameter shows, whatever kind of row it is.
+  ui_library::StyledText* value(const std::string& name) {
+    const QString title = QString::fromStdString(name);
+    for (auto* field : card.findChildren<ExpandableInputField*>())
+      if (field->findChildren<ui_library::StyledText*>().front()->text() == title) return field->shownValue();
+    for (auto* list : card.findChildren<ui_library::OptionsList*>())
+      if (list->row()->titleText()->text() == title) return list->row()->trailingText();
+    for (auto* row : card.findChildren<ui_library::ListItem*>("readOnlyRow"))
+      if (row->titleText()->text() == title) return row->trailingText();
+    return nullptr;
+  }
+  ui_library::ListItem* readOnlyRow(const std::string& name) {
+    for (auto* row : card.findChildren<ui_library::ListItem*>("readOnlyRow"))
+      if (row->titleText()->text() == QString::fromStdString(name)) return row;
+    return nullptr;
+  }
+  SectionCard card;
+};
+
+TEST(SectionCard, EmptyOptionAndTextValuesShowADashInLightGreyWhenAsked) {
+  const struct {
+    WidgetType kind;
+    ParameterValue value;
+    bool dash;
+    std::optional<QColor> color;
+    QString shown;
+    std::optional<QColor> shownColor;  // none: not the dash's grey
+  } cases[] = {
+      {WidgetType::optionsList, std::monostate{}, true, std::nullopt, kDash, lightGrey},
+      {WidgetType::optionsList, std::monostate{}, false, std::nullopt, "", std::nullopt},
+      {WidgetType::optionsList, std::monostate{}, true, kRed, kDash, kRed},
+      {WidgetType::optionsList, TranslatedString::simple("Open"), true, std::nullopt, "Open", std::nullopt},
+      {WidgetType::text, std::string(), true, std::nullopt, kDash, lightGrey},
+      {WidgetType::text, std::string(), false, std::nullopt, "", std::nullopt},
+      {WidgetType::text, std::string("Lab"), true, std::nullopt, "Lab", std::nullopt},
+      {WidgetType::number, std::monostate{}, true, std::nullopt, "-", std::nullopt},  // numbers never dash
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(i++);
+    ShownCard shown({.parameters = {modelOf(c.kind, "Mode", c.value)}, .showDashForEmptyValue = c.dash, .color = c.color});
+    auto* value = shown.value("Mode");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->text(), c.shown);
+    if (c.shownColor)
+      EXPECT_EQ(value->style().resolvedColor(), *c.shownColor);
+    else
+      EXPECT_NE(value->style().resolvedColor(), lightGrey);
+  }
+}
+
+TEST(SectionCard, DefaultValuesAreGreyOnlyWhereTheShownTextIsTheOneDataPointsTextDefault) {
+  auto withDefault = [](std::optional<DevicePropertyValue> defaultValue, size_t outputs = 1) {
+    auto m = modelOf(WidgetType::text, "Name", std::string("Room"));
+    m.displayParameter.outputDeviceProperties.assign(outputs, stringPoint("Name", defaultValue));
+    return m;
+  };
+  const struct {
+    DisplayParameterUiModel model;
+    QString shown;
+    std::optional<QColor> color;
+    bool grey;
+    std::optional<QColor> expected;
+  } cases[] = {
+      {withDefault(StringPropertyValue{"Room"}), "Room", std::nullopt, true, lightGrey},
+      {withDefault(StringPropertyValue{"Room"}), "Room", std::nullopt, false, std::nullopt},
+      {withDefault(StringPropertyValue{"Room"}), "Lab", std::nullopt, true, std::nullopt},
+      {withDefault(NumberPropertyValue{5}), "5", std::nullopt, true, std::nullopt},  // only a text default matches
+      {withDefault(StringPropertyValue{"Room"}, 2), "Room", std::nullopt, true, std::nullopt},
+      {withDefault(std::nullopt), "", std::nullopt, true, std::nullopt},
+      {withDefault(StringPropertyValue{"Room"}), "Room", kRed, true, kRed},  // a given colour wins
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(i++);
+    EXPECT_EQ(editableRowColor(c.model, c.shown, c.color, c.grey), c.expected);
+  }
+
+  // Drawn: an editable row at its default greys; a read-only one and a changed one do not.
+  auto atDefault = withDefault(StringPropertyValue{"Room"});
+  auto readOnly = atDefault;
+  readOnly.displayParameter.name = "Fixed";
+  readOnly.displayTitle = TranslatedString::simple("Fixed");
+  readOnly.editable = false;
+  auto changed = atDefault;
+  changed.displayParameter.name = "Edited";
+  changed.displayTitle = TranslatedString::simple("Edited");
+  auto before = changed;
+  before.value = std::string("Lab");
+  ShownCard shown({.parameters = {atDefault, readOnly, changed},
+                   .initialParameters = {atDefault, readOnly, before},
+                   .greyOutDefaultValues = true});
+  EXPECT_EQ(shown.value("Name")->style().resolvedColor(), lightGrey);
+  EXPECT_NE(shown.value("Fixed")->style().resolvedColor(), lightGrey);
+  EXPECT_EQ(shown.value("Edited")->style().resolvedColor(), test::englishLook().theme.colorScheme.primary);
+}
+
+TEST(SectionCard, ReadOnlyRowsShowTheInputHintRightAlignedUnderTheValue) {
+  auto hinted = modelOf(WidgetType::number, "Set point", 21.0, /*editable=*/true);
+  hinted.inputHint = TranslatedString::simple("From 0 to 100");
+  const auto plain = modelOf(WidgetType::text, "Name", std::string("Lab"));
+  for (const bool showHints : {true, false}) {
+    SCOPED_TRACE(showHints);
+    ShownCard shown({.parameters = {hinted, plain}, .editable = false, .showInputHint = showHints});
+    auto* row = shown.readOnlyRow("Set point");
+    ASSERT_TRUE(row) << "a card that is not editable shows editable parameters read-only";
+    EXPECT_FALSE(shown.readOnlyRow("Name")->trailingHintText());
+    if (!showHints) {
+      EXPECT_FALSE(row->trailingHintText());
+      continue;
+    }
+    auto* hint = row->trailingHintText();
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->text(), "From 0 to 100");
+    EXPECT_FALSE(hint->isElided());
+    EXPECT_EQ(hint->style().resolvedColor(), grey);
+    auto* value = row->trailingText();
+    const QRect valueBox(value->mapTo(row, QPoint()), value->size()), hintBox(hint->mapTo(row, QPoint()), hint->size());
+    EXPECT_GE(hintBox.top(), valueBox.bottom());
+    EXPECT_EQ(hintBox.right(), valueBox.right());
+    EXPECT_LE(hintBox.bottom(), row->height());
+  }
+}
+
+TEST(SectionCard, AGivenColourTakesOverEveryEditableRowsValueButAChangedNumber) {
+  const auto number = modelOf(WidgetType::number, "Set point", 21.0);
+  const auto text = modelOf(WidgetType::text, "Name", std::string("Lab"));
+  const auto options = modelOf(WidgetType::optionsList, "Mode", TranslatedString::simple("Open"));
+  const auto fixed = modelOf(WidgetType::number, "Actual", 3.0, /*editable=*/false);
+  auto edited = modelOf(WidgetType::number, "Offset", 4.0);
+  auto editedBefore = edited;
+  editedBefore.value = 1.0;
+  ShownCard shown({.parameters = {number, text, options, fixed, edited},
+                   .initialParameters = {number, text, options, fixed, editedBefore},
+                   .color = kRed});
+  const auto theme = test::englishLook().theme;
+  const std::pair<const char*, QColor> cases[] = {{"Set point", kRed},
+                                                  {"Name", kRed},
+                                                  {"Mode", kRed},
+                                                  {"Actual", theme.textTheme.bodyLarge.resolvedColor()},
+                                                  {"Offset", theme.colorScheme.primary}};
+  for (const auto& [name, color] : cases) {
+    auto* value = shown.value(name);
+    ASSERT_TRUE(value) << name;
+    EXPECT_EQ(value->style().resolvedColor(), color) << name;
+  }
+}
+
+TEST(SectionCard, InSelectionModeTheCardBoxSumsUpItsRowsAndSetsThemAll) {
+  const std::vector<DisplayParameterUiModel> models = {modelOf(WidgetType::number, "A", 1.0),
+                                                       modelOf(WidgetType::text, "B", std::string("x")),
+                                                       modelOf(WidgetType::optionsList, "C", TranslatedString::simple("Auto"))};
+  const struct {
+    std::set<std::string> selected;
+    std::optional<bool> box;
+    bool reported;  // what a tap on the box reports for every row
+  } cases[] = {
+      {{"A", "B", "C"}, true, false},
+      {{"A", "C"}, std::nullopt, true},
+      {{}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected.size());
+    std::vector<std::pair<std::string, bool>> reports;
+    ParameterSelection selection{[&](const std::string& name) { return c.selected.count(name) > 0; },
+                                 [&](const DisplayParameter& p, bool value) { reports.emplace_back(p.name, value); }};
+    ShownCard shown({.title = TranslatedString::simple("Network"), .parameters = models, .selection = selection});
+    ASSERT_TRUE(shown.card.checkbox());
+    EXPECT_EQ(shown.card.checkbox()->value(), c.box);
+    QTest::mouseClick(shown.card.checkbox(), Qt::LeftButton);
+    EXPECT_EQ(reports, (std::vector<std::pair<std::string, bool>>{{"A", c.reported}, {"B", c.reported}, {"C", c.reported}}));
+
+    // Each editable row has its own box showing its choice; a tap reports the opposite.
+    const auto boxes = shown.card.findChildren<ui_library::HalvexCheckbox*>("rowCheckbox");
+    ASSERT_EQ(boxes.size(), 3);
+    for (auto* box : boxes) {
+      reports.clear();
+      QTest::mouseClick(box, Qt::LeftButton);
+      ASSERT_EQ(reports.size(), 1u);
+      EXPECT_EQ(box->value(), c.selected.count(reports.front().first) > 0);
+      EXPECT_EQ(reports.front().second, !c.selected.count(reports.front().first));
+    }
+  }
+  ShownCard unselectable({.parameters = models});
+  EXPECT_FALSE(unselectable.card.checkbox());
+  EXPECT_TRUE(unselectable.card.findChildren<ui_library::HalvexCheckbox*>().isEmpty());
+}
+
+TEST(SectionCard, AnOptionRowMarksTheFirstOptionForAnUnknownValueAndReportsAPositionOrARuleName) {
+  const struct {
+    ParameterValue value;
+    bool rule;
+    QString shown;
+    std::string reported;  // when the third option is chosen
+  } cases[] = {
+      {TranslatedString::simple("Open"), false, "Open", "2"},
+      {TranslatedString::simple("Half open"), false, "Auto", "2"},  // no such option: the first
+      {TranslatedString::simple("Open"), true, "Open", "Closed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reported + " " + c.shown.toStdString());
+    auto model = modelOf(WidgetType::optionsList, "Mode", c.value);
+    if (c.rule) model.displayParameter.setDeviceValues = "Mode = DISPLAY_VALUE === 'Closed' ? 2 : 0;";
+    std::vector<std::string> reports;
+    ShownCard shown({.parameters = {model},
+                     .onChange = [&](const DisplayParameter&, const ScriptValue& v) { reports.push_back(toString(v)); }});
+    auto* list = shown.card.findChild<ui_library::OptionsList*>("optionsRow");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->valueText(), c.shown);
+    list->handleSelection(list->items()[2]);
+    EXPECT_EQ(reports, std::vector<std::string>{c.reported});
+  }
+}
+
+TEST(SectionCard, RowsAreDividedExceptAfterAWarning) {
+  auto warning = modelOf(WidgetType::warning, "Careful", std::monostate{});
+  ShownCard shown({.parameters = {modelOf(WidgetType::number, "A", 1.0), warning, modelOf(WidgetType::number, "B", 2.0),
+                                  modelOf(WidgetType::text, "C", std::string("x"))}});
+  // Rows in order with the dividers between them: A, line, warning, B, line, C.
+  std::vector<QString> order;
+  for (auto* child : shown.card.findChildren<QWidget*>()) {
+    if (child->parentWidget() != shown.card.findChild<QWidget*>("warningCard")->parentWidget()) continue;
+    if (qobject_cast<QFrame*>(child) && static_cast<QFrame*>(child)->frameShape() == QFrame::HLine) order.push_back("line");
+    else if (child->objectName() == "warningCard") order.push_back("warning");
+    else if (auto* field = qobject_cast<ExpandableInputField*>(child)) order.push_back(field->findChildren<ui_library::StyledText*>().front()->text());
+  }
+  EXPECT_EQ(order, (std::vector<QString>{"A", "line", "warning", "B", "line", "C"}));
+}
+
+TEST(SectionCard, OnlyTheFirstRowOffersTheAutofillSuggestionsAndAChosenOneIsTheEntry) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  const SectionCard::Options base{
+      .parameters = {modelOf(WidgetType::text, "Location", std::string()), modelOf(WidgetType::text, "Room", std::string())},
+      .autofillOptions = {{"Boiler room"}, {"Roof"}, {"Cellar"}},
+      .onChange = [&](const DisplayParameter& p, const ScriptValue& v) { entries.emplace_back(p.name, toString(v)); }};
+  ShownCard shown(base);
+  const auto fields = shown.card.findChildren<ExpandableInputField*>();
+  ASSERT_EQ(fields.size(), 2);
+  auto* first = fields[0];
+  auto* autofill = qobject_cast<ui_library::AutofillInputField*>(first->field());
+  ASSERT_TRUE(autofill);
+  EXPECT_FALSE(qobject_cast<ui_library::AutofillInputField*>(fields[1]->field()));
+
+  // A number row first: no row offers them.
+  auto numberFirst = base;
+  numberFirst.parameters.insert(numberFirst.parameters.begin(), modelOf(WidgetType::number, "Count", 1.0));
+  ShownCard shifted(numberFirst);
+  for (auto* field : shifted.card.findChildren<ExpandableInputField*>())
+    EXPECT_FALSE(qobject_cast<ui_library::AutofillInputField*>(field->field()));
+
+  QApplication::setActiveWindow(&shown.card);
+  first->expand();
+  QApplication::processEvents();
+  if (!autofill->lineEdit()->hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
+  QTest::keyClicks(autofill->lineEdit(), "roo");
+  ASSERT_TRUE(autofill->isPanelShown());
+  ASSERT_EQ(autofill->rows().size(), 2u);
+  EXPECT_EQ(autofill->rows()[1]->option().text, "Roof");
+  QTest::mouseClick(autofill->rows()[1], Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::string>>{{"Location", "Roof"}}));
+  EXPECT_FALSE(first->isExpanded());
+}
+
+}  // namespace
+}  // namespace halvex::ui
