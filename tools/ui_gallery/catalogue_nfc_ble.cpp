@@ -8,6 +8,7 @@
 #include "device_communication/device/simulation/simulated_device_connector.h"
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
+#include "halvex_ui_library/expandable/expandable.h"
 #include "halvex_ui_library/overlays/halvex_popup.h"
 #include "l10n/app_localizations_delegate.h"
 #include "shared/async/tasks.h"
@@ -82,6 +83,42 @@ ConnectControls mobileControls() {
 
 namespace {
 
+// The controls of the desktop: its Bluetooth button hidden (Bluetooth unsupported), the NFC button
+// of a reader that is there, and contact support.
+ConnectControls desktopControls() {
+  auto c = mobileControls();
+  c.bluetoothButton = [](const Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+    auto cubit = std::make_shared<BluetoothButtonCubit>(BluetoothButtonCubit::Dependencies{
+        keep(makeConnectionTypeService()), keep(std::make_shared<MobileOs>(SupportedOs::windows)),
+        keep(std::make_shared<GrantedPermissions>()), nullptr});
+    return new BluetoothButtonWidget(theme, english(), isPrimary, std::move(onReady), cubit);
+  };
+  return c;
+}
+
+// The desktop without an NFC reader as well: the BLE options keep only the paragraph and contact
+// support.
+ConnectControls desktopControlsWithoutNfc() {
+  auto c = desktopControls();
+  c.nfcButton = [](const Theme& theme, bool isPrimary, std::function<void()> onReady) -> QWidget* {
+    auto noNfc = keep(std::make_shared<BehaviorSubject<NfcAvailability>>(NfcAvailability::notSupported));
+    auto cubit = std::make_shared<NfcButtonCubit>(NfcButtonCubit::Dependencies{nullptr, nullptr, noNfc->stream(), nullptr});
+    return new NfcButtonWidget(theme, english(), isPrimary, false, std::move(onReady), cubit);
+  };
+  return c;
+}
+
+bool onTheDesktop(const QString& state) { return state.endsWith(QLatin1String("on the desktop")); }
+bool inAWorkflow(const QString& state) { return state.endsWith(QLatin1String("in a workflow")); }
+
+// The state's own name without where it is shown.
+QString phaseOf(const QString& state) {
+  QString phase = state;
+  for (const char* where : {" in a workflow", " on the desktop"})
+    if (phase.endsWith(QLatin1String(where))) phase.chop(static_cast<int>(qstrlen(where)));
+  return phase;
+}
+
 QWidget* page(QWidget* content, QWidget* host, int minimumHeight = 760) {
   content->setMinimumHeight(ui_library::isMobile(host->width()) ? minimumHeight : std::min(minimumHeight, 700));
   return content;
@@ -105,9 +142,9 @@ TransferStatus statusFor(const QString& state) {
 }
 
 QWidget* nfcPage(const Theme& theme, const QString& state, QWidget* host, bool write) {
-  TransferActions actions{is(state, "in a dialog"), is(state, "error in a workflow"), [] {}, [] {}, [] {}};
-  const auto controls = mobileControls();
-  const auto status = is(state, "in a dialog") ? TransferStatus{TransferPhase::transferring, false, nullptr} : statusFor(state);
+  TransferActions actions{is(state, "in a dialog"), inAWorkflow(state), [] {}, [] {}, [] {}};
+  const auto controls = onTheDesktop(state) ? desktopControls() : mobileControls();
+  const auto status = is(state, "in a dialog") ? TransferStatus{TransferPhase::transferring, false, nullptr} : statusFor(phaseOf(state));
   const auto params = write ? nfcWriteStatusView(*english(), controls, status, actions)
                             : nfcReadStatusView(*english(), controls, status, actions);
   return page(makeNfcWorkflow(theme, english(), controls, params), host);
@@ -116,9 +153,10 @@ QWidget* nfcPage(const Theme& theme, const QString& state, QWidget* host, bool w
 QWidget* blePage(const Theme& theme, const QString& state, QWidget* host, bool write) {
   BleTransferActions actions;
   actions.inModal = is(state, "in a dialog");
+  actions.inWorkflow = inAWorkflow(state);
   actions.onTransfer = actions.onCancel = actions.onBack = actions.gatewayRetry = actions.popRoute = [] {};
-  const auto controls = mobileControls();
-  const auto status = actions.inModal ? TransferStatus{TransferPhase::ready, false, nullptr} : statusFor(state);
+  const auto controls = onTheDesktop(state) ? desktopControlsWithoutNfc() : mobileControls();
+  const auto status = actions.inModal ? TransferStatus{TransferPhase::ready, false, nullptr} : statusFor(phaseOf(state));
   const auto params = write ? bleWriteStatusView(*english(), controls, status, actions)
                             : bleReadStatusView(*english(), controls, status, actions);
   return page(makeBleWorkflow(theme, english(), controls, params), host);
@@ -200,13 +238,34 @@ QWidget* gatewaySettings(const Theme& theme, const QString& state, QWidget* host
   auto settings = keep(std::make_shared<Settings>());
   if (is(state, "auto connect off")) settings->stored = "";
   auto cubit = BleGatewaySettingsCubit::create(gateways, settings);
-  if (is(state, "with name")) {
+  if (is(state, "with name") || is(state, "editing the name")) {
     auto named = cubit->state();
     named.name = "LYRW-Plant room 1";
     named.isAutoConnectEnabled = true;
     cubit->emitState(named);
   }
   return page(new BleGatewaySettings(theme, english(), cubit, [] {}), host, 480);
+}
+
+QWidget* bluetoothButton(const Theme& theme, const QString& state, QWidget*) {
+  // A platform that has not yet told whether Bluetooth is usable: a press checks and says so.
+  auto cubit = std::make_shared<BluetoothButtonCubit>(BluetoothButtonCubit::Dependencies{
+      keep(makeConnectionTypeService()), keep(std::make_shared<MobileOs>()), keep(std::make_shared<GrantedPermissions>()), nullptr});
+  auto* holder = new QWidget;
+  holder->setMinimumHeight(is(state, "checking status") ? 220 : 0);
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(new BluetoothButtonWidget(theme, english(), !is(state, "secondary"), nullptr, cubit));
+  column->addStretch(1);
+  return holder;
+}
+
+void afterBluetoothButton(QWidget* component, const QString& state) {
+  if (!is(state, "checking status")) return;
+  if (auto* button = component->findChild<BluetoothButtonWidget*>()) {
+    button->cubit().requestBluetoothUsage();
+    QApplication::processEvents();
+  }
 }
 
 QWidget* nfcOffDialog(const Theme& theme, const QString&, QWidget* host) {
@@ -234,25 +293,31 @@ QWidget* bluetoothDialog(const Theme& theme, const QString& state, QWidget* host
 }  // namespace
 
 void addNfcBleEntries(std::vector<GalleryEntry>& entries) {
-  const QStringList nfcStates{"ready", "reading", "success", "paused", "tag lost", "tag swapped", "no tag found",
-                              "error in a workflow", "in a dialog"};
+  const QStringList nfcStates{"ready",        "reading",           "success",
+                              "paused",       "paused in a workflow", "tag lost",
+                              "tag swapped",  "no tag found",      "error in a workflow",
+                              "tag lost on the desktop", "in a dialog"};
   entries.push_back({"NfcReadFlow", nfcStates, true,
                      [](const Theme& theme, const QString& state, QWidget* host) { return nfcPage(theme, state, host, false); }});
   entries.push_back({"NfcWriteFlow",
                      {"ready", "writing", "success", "paused", "tag lost", "tag swapped", "wrong device", "error in a workflow"}, true,
                      [](const Theme& theme, const QString& state, QWidget* host) { return nfcPage(theme, state, host, true); }});
-  entries.push_back({"BleReadFlow", {"ready", "cancelling", "reading", "success", "paused", "converter lost", "tag lost", "in a dialog"},
+  entries.push_back({"BleReadFlow",
+                     {"ready", "cancelling", "reading", "success", "paused", "paused in a workflow", "converter lost",
+                      "converter lost in a workflow", "converter lost on the desktop", "tag lost", "tag lost in a workflow",
+                      "in a dialog"},
                      true, [](const Theme& theme, const QString& state, QWidget* host) { return blePage(theme, state, host, false); }});
-  entries.push_back({"BleWriteFlow", {"ready", "writing", "success", "paused", "converter lost", "wrong device"}, true,
+  entries.push_back({"BleWriteFlow",
+                     {"ready", "writing", "success", "paused", "paused in a workflow", "converter lost", "wrong device",
+                      "wrong device in a workflow"},
+                     true,
                      [](const Theme& theme, const QString& state, QWidget* host) { return blePage(theme, state, host, true); }});
   entries.push_back({"NfcButton", {"primary", "secondary", "disabled"}, false,
                      [](const Theme& theme, const QString& state, QWidget*) -> QWidget* {
                        return nfcButton(theme, !is(state, "secondary"), is(state, "disabled"), [] {});
                      }});
   entries.push_back({"NfcOffDialog", {"rest"}, true, nfcOffDialog});
-  entries.push_back({"BluetoothButton", {"rest"}, false, [](const Theme& theme, const QString&, QWidget*) -> QWidget* {
-                       return mobileControls().bluetoothButton(theme, true, nullptr);
-                     }});
+  entries.push_back({"BluetoothButton", {"primary", "secondary", "checking status"}, false, bluetoothButton, afterBluetoothButton});
   entries.push_back({"BluetoothDialogs", {"bluetooth off", "bluetooth permission", "location permission", "location services"},
                      true, bluetoothDialog});
   entries.push_back({"DiscoverBleGateways",
@@ -269,7 +334,11 @@ void addNfcBleEntries(std::vector<GalleryEntry>& entries) {
                                                                       : ProgressState::succeeded;
                        return new ConnectionStateIndicator(theme, ConnectionType::ble, progress);
                      }});
-  entries.push_back({"BleGatewaySettings", {"connected", "auto connect off", "with name"}, true, gatewaySettings});
+  entries.push_back({"BleGatewaySettings", {"connected", "auto connect off", "with name", "editing the name"}, true, gatewaySettings,
+                     [](QWidget* component, const QString& state) {
+                       if (!is(state, "editing the name")) return;
+                       if (auto* row = static_cast<BleGatewaySettings*>(component)->nameRow()) row->setExpanded(true);
+                     }});
   entries.push_back({"BleGatewaySettingsCard", {"connected"}, true, [](const Theme& theme, const QString&, QWidget*) -> QWidget* {
                        auto gateways = gatewaysWith({{"gw-1", "LYRBN-Demo converter"}});
                        keep(std::make_shared<Subscription>(

@@ -8,8 +8,8 @@
 
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/helpers/styled_text.h"
-#include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/lifecycle_animation.h"
 #include "ui/helpers/layout_rules.h"
 #include "ui/screen_layout/screen_cubit.h"
 
@@ -189,11 +189,8 @@ void WorkflowStatusPage::build() {
     ButtonOptions options;
     options.text = params_.isCancelling ? params_.cancellingText : params_.cancelText;
     options.isDisabled = params_.isCancelling;
-    if (params_.isCancelling) {
-      auto* spinner = new HalvexSpinner(theme_);
-      spinner->setFixedSize(20, 20);
-      options.leading = spinner;
-    }
+    // The small loader, greyed like the disabled button it sits in.
+    if (params_.isCancelling) options.leading = halvexLoader(theme_, params_.cancellingText, theme_.disabledColor);
     auto onCancel = params_.onCancel;
     options.onPressed = [onCancel] { onCancel(); };
     cancel_ = new SecondaryButton(theme_, options);

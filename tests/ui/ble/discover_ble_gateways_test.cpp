@@ -288,5 +288,69 @@ TEST(DiscoverBleGateways, AnUnfinishedUpdateWithBluetoothOffResetsAndShowsTheBlu
   EXPECT_FALSE(d.cubit->state().startFirmwareUpdate);
 }
 
+// Communication blocked while a gateway is in work lets the gateway go and stops the scan; allowed
+// again, the "Could not connect" toast shows once and the scan starts again. Without a gateway in
+// work the scan only pauses, without a toast.
+TEST(DiscoverBleGateways, BlockedCommunicationLetsTheGatewayGoAndTheToastShowsOnceWhenAllowedAgain) {
+  enum class InWork { none, connecting, connected };
+  struct Case {
+    const char* name;
+    InWork inWork;
+    CommunicationState blocked;
+  } cases[] = {{"no gateway in work", InWork::none, CommunicationState::blocked},
+               {"connecting (its update dialog open)", InWork::connecting, CommunicationState::blocked},
+               {"connected", InWork::connected, CommunicationState::blocked},
+               {"connected, blocked after completion", InWork::connected, CommunicationState::blockedAfterCompletion}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Discovery d;
+    if (c.inWork == InWork::connecting) d.gateways->requireFirmwareUpdate("gw-1");
+    if (c.inWork == InWork::connected)
+      d.gateways->holdToDevice("gw-1", [] { return std::make_shared<SimulatedDeviceConnector>(nullptr, nullptr); });
+    d.open();
+    int toasts = 0;
+    auto counting = d.cubit->stream().listen([&toasts](const DiscoverBleGatewayState& s) { toasts += s.showConnectionErrorToast; });
+    d.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
+    Host::settle();
+    ASSERT_EQ(d.screen->cards().size(), 1u);
+    if (c.inWork != InWork::none) {
+      d.screen->cards().front()->tap();
+      Host::settle();
+      ASSERT_NE(d.cubit->state().gatewayStatus, GatewayStatus::unconnected);
+      ASSERT_TRUE(d.gateways->connected());
+    }
+    const int scans = d.gateways->central()->scansStarted();
+
+    d.communication->set(c.blocked);
+    Host::settle();
+    EXPECT_FALSE(d.gateways->connected());
+    EXPECT_EQ(d.cubit->state().gatewayStatus, GatewayStatus::unconnected);
+    EXPECT_FALSE(d.cubit->state().isScanning);
+    EXPECT_EQ(toasts, 0) << "no toast while communication is blocked";
+
+    d.communication->set(CommunicationState::allowed);
+    Host::settle();
+    const int expectedToasts = c.inWork == InWork::none ? 0 : 1;
+    EXPECT_EQ(toasts, expectedToasts);
+    if (expectedToasts == 1) {
+      ASSERT_NE(d.screen->toast(), nullptr);
+      ASSERT_NE(d.screen->toast()->toast(), nullptr);
+      EXPECT_EQ(d.screen->toast()->toast()->titleText()->text(), "Could not connect");
+    }
+    EXPECT_TRUE(d.cubit->state().isScanning);
+    EXPECT_GT(d.gateways->central()->scansStarted(), scans) << "the scan starts again";
+    EXPECT_EQ(d.names(), QStringList{"LYRW-Plant 1"}) << "the restarted scan lists the gateway again";
+
+    // A second block with nothing in work shows no further toast.
+    d.communication->set(c.blocked);
+    Host::settle();
+    d.communication->set(CommunicationState::allowed);
+    Host::settle();
+    EXPECT_EQ(toasts, expectedToasts);
+    EXPECT_TRUE(d.cubit->state().isScanning);
+    counting.cancel();
+  }
+}
+
 }  // namespace
 }  // namespace halvex::ui

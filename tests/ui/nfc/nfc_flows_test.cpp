@@ -27,6 +27,7 @@ namespace {
 
 using nfc::test::kChips;
 using nfc::test::NfcLink;
+using halvex::test::processEventsUntil;
 using test::english;
 using test::Host;
 
@@ -55,6 +56,41 @@ std::string titleOf(WorkflowStatusPage* page) { return page && page->titleText()
 std::string messageOf(WorkflowStatusPage* page) {
   return page && page->messageText() ? page->messageText()->text().toStdString() : "";
 }
+
+// Each status page as it is shown, in order: its title and message. It watches the pages' show
+// events, so a page that is up only between two turns of the event loop is noted as well; a page
+// shown again with the same content (the write shows its writing page once more when the
+// transfer itself starts) is noted once.
+struct ShownPage {
+  std::string title, message;
+  bool operator==(const ShownPage&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const ShownPage& p) { return out << '"' << p.title << "\" / \"" << p.message << '"'; }
+};
+class PageRecorder final : public QObject {
+public:
+  PageRecorder() { qApp->installEventFilter(this); }
+  ~PageRecorder() override { qApp->removeEventFilter(this); }
+  std::vector<ShownPage> pages;
+  // Run as each page shows, after it is noted.
+  std::function<void(const ShownPage&)> onPage;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* page = qobject_cast<WorkflowStatusPage*>(watched)) {
+        ShownPage shown{titleOf(page), messageOf(page)};
+        if (!pages.empty() && pages.back() == shown) return false;
+        pages.push_back(std::move(shown));
+        if (onPage) onPage(pages.back());
+      }
+    return false;
+  }
+};
+
+const char* const kHoldToTheDevice = "Hold your smartphone or tablet up to the NFC interface of the device you want to connect to.";
+const char* const kDoNotMove = "Please do not move your smartphone or tablet.";
+const std::vector<ShownPage> kReadPages{{"Ready to scan", kHoldToTheDevice}, {"Scanning", kDoNotMove}, {"Success", "Scanning complete!"}};
+const std::vector<ShownPage> kWritePages{{"Ready to write", kHoldToTheDevice}, {"Writing", kDoNotMove}, {"Success", "Writing complete!"}};
 
 class NfcFlowsTest : public halvex::test::SettingsFixture {
 protected:
@@ -109,15 +145,6 @@ protected:
     return e;
   }
 
-  // Runs the events until `done`, noting each page title the flow shows on the way.
-  bool runUntil(QWidget* root, const std::function<bool()>& done) {
-    return halvex::test::processEventsUntil([&] {
-      const auto title = titleOf(currentPage(root));
-      if (!title.empty() && (titles.empty() || titles.back() != title)) titles.push_back(title);
-      return done();
-    });
-  }
-
   struct Read {
     HalvexDevicePtr device;
     std::optional<DeviceConfiguration> configuration;
@@ -131,7 +158,7 @@ protected:
     };
     auto* flow = new ReadFlow(environment(), false, {}, callbacks);
     Host host(flow, 1024, 768);
-    EXPECT_TRUE(runUntil(host.window(), [&] { return read.configuration.has_value(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return read.configuration.has_value(); }));
     EXPECT_EQ(titleOf(currentPage(host.window())), "Success");
     EXPECT_EQ(messageOf(currentPage(host.window())), "Scanning complete!");
     return read;
@@ -170,12 +197,21 @@ protected:
     return read;
   }
 
+  // Reads the set point from the device in the field.
+  void expectTheDeviceHoldsSetPoint(double value) {
+    auto device = link.connect();
+    ASSERT_TRUE(device);
+    const auto setPoint = *device->deviceProfile()->getDevicePropertyByName("SetPoint");
+    auto again = halvex::test::runTask(link.services->readConfiguration(device, {}, {setPoint}));
+    ASSERT_TRUE(again.isSuccess()) << again.errorResponse()->toString();
+    EXPECT_EQ(again.successResponse()->propertyToValue().get(setPoint), DevicePropertyValue(NumberPropertyValue{value}));
+  }
+
   NfcLink link;
   std::shared_ptr<settings::DebugSettingsService> debugSettings;
   std::shared_ptr<halvex::test::ManualCommunicationState> communication = std::make_shared<halvex::test::ManualCommunicationState>();
   std::shared_ptr<BehaviorSubject<NfcAvailability>> nfcAvailability =
       std::make_shared<BehaviorSubject<NfcAvailability>>(NfcAvailability::available);
-  std::vector<std::string> titles;
   int poppedHome = 0;
   std::shared_ptr<ble::SimulatedBleGatewayManager> gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
   std::shared_ptr<test::ManualCommunicationState> gate = std::make_shared<test::ManualCommunicationState>();
@@ -189,70 +225,107 @@ struct PowerCase {
 class NfcReadAndWrite : public NfcFlowsTest, public ::testing::WithParamInterface<PowerCase> {};
 
 // A tag is read through the NFC read screen and the changed value written through the NFC write
-// screen; reading the tag again shows the written value.
+// screen, each through its ready, transferring and success pages; reading the tag again shows the
+// written value.
 TEST_P(NfcReadAndWrite, ReadThenWriteThroughTheStatusPages) {
   const bool powered = GetParam().powered;
   auto tag = link.makeTag(kChips[0], kImage, powered, {{"SetPoint", NumberPropertyValue{4250}}});
   link.reader.present(tag);
   link.connectionType->setConnectionType(ConnectionType::nfc);
 
+  auto readPages = std::make_unique<PageRecorder>();
   const auto read = readThroughTheScreen();
   ASSERT_TRUE(read.configuration);
+  EXPECT_EQ(readPages->pages, kReadPages);
+  readPages.reset();
   EXPECT_EQ(read.device->metadata()->isPowered(), powered);
   EXPECT_EQ(valueOf(*read.configuration, "SetPoint"), DevicePropertyValue(NumberPropertyValue{4250}));
   EXPECT_FALSE(link.connector->isWriteOperation()) << "the read clears the connector's write flag";
-  EXPECT_EQ(titles.back(), "Success");
 
   PropertyToValueMap changes;
   changes.set(*read.device->deviceProfile()->getDevicePropertyByName("SetPoint"), NumberPropertyValue{5550});
   std::optional<DeviceConfiguration> written;
   WriteFlowCallbacks callbacks;
   callbacks.onWriteSuccess = [&written](HalvexDevicePtr, DeviceConfiguration c) { written = std::move(c); };
-  titles.clear();
+  PageRecorder writePages;
   auto* flow = new WriteFlow(environment(), false, WriteFlowParameters(read.device, *read.configuration, changes), callbacks);
   Host host(flow, 1024, 768);
-  ASSERT_TRUE(runUntil(host.window(), [&] { return written.has_value(); }));
+  ASSERT_TRUE(processEventsUntil([&] { return written.has_value(); }));
   EXPECT_TRUE(link.connector->isWriteOperation()) << "the reader's sheet ends with the write's text";
-  EXPECT_EQ(titleOf(currentPage(host.window())), "Success");
-  EXPECT_EQ(messageOf(currentPage(host.window())), "Writing complete!");
-  EXPECT_EQ(titles.back(), "Success");
+  EXPECT_EQ(writePages.pages, kWritePages);
   EXPECT_EQ(valueOf(*written, "SetPoint"), DevicePropertyValue(NumberPropertyValue{5550}));
 
   // The device itself holds the value now.
-  auto device = link.connect();
-  ASSERT_TRUE(device);
-  const auto setPoint = *device->deviceProfile()->getDevicePropertyByName("SetPoint");
-  auto again = halvex::test::runTask(link.services->readConfiguration(device, {}, {setPoint}));
-  ASSERT_TRUE(again.isSuccess()) << again.errorResponse()->toString();
-  EXPECT_EQ(again.successResponse()->propertyToValue().get(setPoint), DevicePropertyValue(NumberPropertyValue{5550}));
+  expectTheDeviceHoldsSetPoint(5550);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPowerState, NfcReadAndWrite,
                          ::testing::Values(PowerCase{"powerless", false}, PowerCase{"powered", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A tag that leaves the field during the read ends on the error page; its NFC button scans again
-// and, with the tag back, the read ends in success.
-TEST_F(NfcFlowsTest, ATagLostDuringTheReadShowsTheErrorPageAndTheNfcButtonScansAgain) {
-  auto tag = link.makeTag(kChips[0], kImage, false);
-  link.reader.present(tag);
-  link.reader.loseTagAtTransceive(2, nullptr);
-  auto read = startRead();
-  ASSERT_TRUE(runUntil(read.window(), [&] { return titleOf(currentPage(read.window())) == "Error"; }));
-  auto* page = currentPage(read.window());
-  ASSERT_TRUE(page->options());
-  EXPECT_FALSE(messageOf(page).empty());
-  EXPECT_TRUE(page->backButton()) << "outside a workflow the error page has its back header";
-  EXPECT_FALSE(*read.done);
+// A tag that leaves the field during a read or a write ends on the error page with the
+// communication error text; its NFC button scans again and, with the tag back, the transfer ends in
+// success (a write then holds its value on the device).
+struct TagLostCase {
+  const char* name;
+  bool powered;
+  bool write;
+};
+class TagLost : public NfcFlowsTest, public ::testing::WithParamInterface<TagLostCase> {};
 
+TEST_P(TagLost, TheErrorPageNamesTheLostConnectionAndTheNfcButtonScansAgain) {
+  const auto& c = GetParam();
+  auto tag = link.makeTag(kChips[0], kImage, c.powered, {{"SetPoint", NumberPropertyValue{4250}}});
+  link.reader.present(tag);
+  link.connectionType->setConnectionType(ConnectionType::nfc);
+  std::optional<Read> read;
+  if (c.write) {
+    read = readThroughTheScreen();
+    ASSERT_TRUE(read->configuration);
+  }
+
+  // The tag goes once the transfer has started: at the second exchange after its page shows.
+  PageRecorder pages;
+  pages.onPage = [this](const ShownPage& page) {
+    if (page.title == "Scanning" || page.title == "Writing") link.reader.loseTagAtTransceive(2, nullptr);
+  };
+  bool done = false;
+  QWidget* flow = nullptr;
+  if (c.write) {
+    PropertyToValueMap changes;
+    changes.set(*read->device->deviceProfile()->getDevicePropertyByName("SetPoint"), NumberPropertyValue{5550});
+    WriteFlowCallbacks callbacks;
+    callbacks.onWriteSuccess = [&done](auto, auto) { done = true; };
+    flow = new WriteFlow(environment(), false, WriteFlowParameters(read->device, *read->configuration, changes), callbacks);
+  } else {
+    ReadFlowCallbacks callbacks;
+    callbacks.onReadSuccess = [&done](auto, auto, auto) { done = true; };
+    flow = new ReadFlow(environment(), false, {}, callbacks);
+  }
+  Host host(flow, 1024, 768);
+  ASSERT_TRUE(processEventsUntil([&] { return titleOf(currentPage(host.window())) == "Error" || done; }));
+  ASSERT_FALSE(done) << "the transfer ended without its tag";
+  auto* page = currentPage(host.window());
+  EXPECT_EQ(messageOf(page), "Connection could not be established.");
+  EXPECT_TRUE(page->backButton()) << "outside a workflow the error page has its back header";
+  ASSERT_TRUE(page->options());
+
+  pages.onPage = nullptr;
   link.reader.present(tag);
   auto* nfcButton = page->options()->findChild<NfcButtonWidget*>();
   ASSERT_TRUE(nfcButton);
-  ASSERT_TRUE(nfcButton->isVisibleTo(read.window()));
+  ASSERT_TRUE(nfcButton->isVisibleTo(host.window()));
   QTest::mouseClick(nfcButton->button(), Qt::LeftButton);
-  ASSERT_TRUE(runUntil(read.window(), [&] { return *read.done; }));
-  EXPECT_EQ(titleOf(currentPage(read.window())), "Success");
+  ASSERT_TRUE(processEventsUntil([&] { return done; }));
+  EXPECT_EQ(pages.pages.back(), (c.write ? kWritePages : kReadPages).back());
+  if (!c.write) return;
+  expectTheDeviceHoldsSetPoint(5550);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachTransfer, TagLost,
+                         ::testing::Values(TagLostCase{"powerlessRead", false, false}, TagLostCase{"powerlessWrite", false, true},
+                                           TagLostCase{"poweredRead", true, false}, TagLostCase{"poweredWrite", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The write finds another device's tag where the read one was: the page names the device the
 // write is meant for, and nothing is written to the other device.
@@ -276,7 +349,7 @@ TEST_F(NfcFlowsTest, ASwappedTagBeforeTheWriteShowsTheWrongDevicePage) {
   callbacks.onWriteSuccess = [&written](auto, auto) { written = true; };
   auto* flow = new WriteFlow(environment(), false, WriteFlowParameters(read.device, *read.configuration, changes), callbacks);
   Host host(flow, 1024, 768);
-  ASSERT_TRUE(runUntil(host.window(), [&] { return titleOf(currentPage(host.window())) == "Error"; }));
+  ASSERT_TRUE(processEventsUntil([&] { return titleOf(currentPage(host.window())) == "Error"; }));
   const auto message = messageOf(currentPage(host.window()));
   EXPECT_EQ(message.rfind("Transfer is intended for ", 0), 0u) << message;
   EXPECT_NE(message.find("correct field device"), std::string::npos) << message;
@@ -315,7 +388,7 @@ TEST_F(NfcFlowsTest, ATagSwappedDuringAPoweredReadEndsOnTheErrorPage) {
   link.reader.present(tag);
   link.reader.loseTagAtTransceive(exchanges - 2, other);
   auto read = startRead();
-  ASSERT_TRUE(runUntil(read.window(), [&] { return titleOf(currentPage(read.window())) == "Error" || *read.done; }));
+  ASSERT_TRUE(processEventsUntil([&] { return titleOf(currentPage(read.window())) == "Error" || *read.done; }));
   EXPECT_FALSE(*read.done) << "the other device's data is never handed on as the read device's";
   EXPECT_EQ(messageOf(currentPage(read.window())), "Connection could not be established.");
 }
@@ -326,7 +399,7 @@ TEST_F(NfcFlowsTest, NoTagInTheFieldShowsTheNoTagPage) {
   link.connectionType->setConnectionType(ConnectionType::nfc);
   auto* flow = new ReadFlow(environment(), false, {}, {});
   Host host(flow, 360, 700);
-  ASSERT_TRUE(runUntil(host.window(), [&] { return titleOf(currentPage(host.window())) == "Error"; }));
+  ASSERT_TRUE(processEventsUntil([&] { return titleOf(currentPage(host.window())) == "Error"; }));
   auto* page = currentPage(host.window());
   EXPECT_TRUE(page->params().scrollOnNarrow);
   EXPECT_TRUE(page->isScrolling());
@@ -358,7 +431,7 @@ TEST_F(NfcFlowsTest, TheBleReadViewRunsTheReadAndALostConverterShowsTheFailurePa
   auto* discovery = host.window()->findChild<DiscoverBleGateways*>();
   ASSERT_TRUE(halvex::test::processEventsUntil([&] { return discovery->cards().size() == 1; }));
   discovery->cards().front()->tap();
-  ASSERT_TRUE(runUntil(host.window(), [&] { return readDone; }));
+  ASSERT_TRUE(processEventsUntil([&] { return readDone; }));
   EXPECT_EQ(flowCubit->state().connector, link.connector);
   EXPECT_EQ(titleOf(currentPage(host.window())), "Success");
   EXPECT_EQ(messageOf(currentPage(host.window())), "Scanning complete!");
@@ -374,6 +447,56 @@ TEST_F(NfcFlowsTest, TheBleReadViewRunsTheReadAndALostConverterShowsTheFailurePa
   flowCubit->onRetry();
   Host::settle();
   EXPECT_TRUE(host.window()->findChild<DiscoverBleGateways*>());
+}
+
+// The BLE write view is the connected view of the BLE flow in a write: the converter chosen in
+// discovery writes the change through its ready, writing and success pages, the device holds the
+// value, and a converter that goes away ends on the BLE failure page and tells the write.
+TEST_F(NfcFlowsTest, TheBleWriteViewWritesThroughTheConverterAndALostConverterShowsTheFailurePage) {
+  auto tag = link.makeTag(kChips[0], kImage, false, {{"SetPoint", NumberPropertyValue{4250}}});
+  link.reader.present(tag);
+  link.connectionType->setConnectionType(ConnectionType::nfc);
+  const auto read = readThroughTheScreen();
+  ASSERT_TRUE(read.configuration);
+
+  gateways->advertiseGateway("AA:BB", "LYRBN 1");
+  gateways->holdToDevice("AA:BB", [connector = link.connector] { return connector; });
+  link.connectionType->setConnectionType(ConnectionType::ble);
+  PropertyToValueMap changes;
+  changes.set(*read.device->deviceProfile()->getDevicePropertyByName("SetPoint"), NumberPropertyValue{5550});
+  int writingCalls = 0, errorCalls = 0;
+  std::optional<DeviceConfiguration> written;
+  WriteFlowCallbacks callbacks;
+  callbacks.onWriting = [&writingCalls] { ++writingCalls; };
+  callbacks.onWriteError = [&errorCalls] { ++errorCalls; };
+  callbacks.onWriteSuccess = [&written](HalvexDevicePtr, DeviceConfiguration c) { written = std::move(c); };
+  PageRecorder pages;
+  Host host(new WriteFlow(environmentOverConverters(), false, WriteFlowParameters(read.device, *read.configuration, changes), callbacks),
+            1024, 768);
+  DiscoverBleGateways* discovery = nullptr;
+  ASSERT_TRUE(processEventsUntil([&] {
+    discovery = host.window()->findChild<DiscoverBleGateways*>();
+    return discovery && discovery->cards().size() == 1;
+  }));
+  EXPECT_GE(writingCalls, 1) << "looking for a converter counts as writing";
+  discovery->cards().front()->tap();
+  ASSERT_TRUE(processEventsUntil([&] { return written.has_value(); }));
+  const char* const holdTheConverter = "Hold your converter close to the NFC icon on your device.";
+  const char* const keepTheConverter = "Please do not move or disconnect your converter while operations are in progress.";
+  EXPECT_EQ(pages.pages, (std::vector<ShownPage>{{"Ready to write", holdTheConverter},
+                                                 {"Writing", keepTheConverter},
+                                                 {"Success", "Writing complete!"}}));
+  EXPECT_EQ(valueOf(*written, "SetPoint"), DevicePropertyValue(NumberPropertyValue{5550}));
+  EXPECT_EQ(errorCalls, 0);
+
+  gateways->loseGateway();
+  ASSERT_TRUE(processEventsUntil([&] { return flowCubit->state().kind == BleFlowState::Kind::connectionToBleGatewayFailed; }));
+  Host::settle();
+  EXPECT_GE(errorCalls, 1);
+  EXPECT_EQ(pages.pages.back(), (ShownPage{"Error", "BLE Converter disconnected"}));
+
+  // The device itself holds the value.
+  expectTheDeviceHoldsSetPoint(5550);
 }
 
 // The demo set-up's converters: the one held against the device of the reader's tag reads that
@@ -408,7 +531,7 @@ TEST_P(NfcReadAndWrite, TheDemoConverterReadsTheTagOfItsDevice) {
   for (auto* card : discovery->cards()) names.push_back(card->gateway().displayName);
   EXPECT_EQ(names, (std::vector<std::string>{"LYRBN-Demo converter", "LYRW-Demo outdated firmware", "LYRW-Demo low battery"}));
   discovery->cards().front()->tap();
-  ASSERT_TRUE(runUntil(host.window(), [&] { return read.has_value(); }));
+  ASSERT_TRUE(processEventsUntil([&] { return read.has_value(); }));
   EXPECT_EQ(titleOf(currentPage(host.window())), "Success");
   EXPECT_EQ(device->metadata()->isPowered(), GetParam().powered);
   EXPECT_EQ(valueOf(*read, "SetPoint"), DevicePropertyValue(NumberPropertyValue{4250}));
@@ -433,7 +556,7 @@ TEST_F(NfcFlowsTest, TheNfcButtonOnTheConverterFailurePageReadsOverNfcInstead) {
     if (candidate->isVisibleTo(host.window())) nfcButton = candidate;
   ASSERT_TRUE(nfcButton) << "the failure page offers NFC where the platform has it";
   QTest::mouseClick(nfcButton->button(), Qt::LeftButton);
-  ASSERT_TRUE(runUntil(host.window(), [&] { return readDone; }));
+  ASSERT_TRUE(processEventsUntil([&] { return readDone; }));
   EXPECT_EQ(link.connectionType->connectionType(), ConnectionType::nfc);
   EXPECT_EQ(titleOf(currentPage(host.window())), "Success");
 }
