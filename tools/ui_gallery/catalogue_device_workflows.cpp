@@ -176,7 +176,9 @@ QWidget* ownershipScreen(const Theme& theme, const QString& state, QWidget* host
     s.form.transferInProgress = is(state, "in progress");
     s.form.transferWithDataChecked = true;
   }
-  if (is(state, "reading")) s.screen = OwnershipScreen::reading;
+  if (state.startsWith("reading")) s.screen = OwnershipScreen::reading;
+  s.isPaused = is(state, "reading paused");
+  s.isError = is(state, "reading error");
   if (is(state, "assigned") || is(state, "transfer initiated")) {
     s.screen = OwnershipScreen::completed;
     s.form.claimTransfer = is(state, "assigned") ? ClaimTransfer::claim : ClaimTransfer::transfer;
@@ -263,10 +265,8 @@ QWidget* trivex(const Theme& theme, const QString& state, QWidget* host) {
     s.configureAll = is(state, "device A all parameters");
   }
   if (is(state, "reading")) s.screen = TrivexScreen::reading;
-  if (is(state, "write failed")) {
-    s.screen = TrivexScreen::writing;
-    s.isError = true;
-  }
+  if (is(state, "device A writing") || is(state, "write failed")) s.screen = TrivexScreen::writing;
+  s.isError = is(state, "write failed");
   if (is(state, "completed")) s.screen = TrivexScreen::completed;
   TrivexActions actions;
   actions.onApplication = [](const TrivexApplicationSelectionConfigurationUiModel&, const TrivexApplicationUiModel&) {};
@@ -288,15 +288,15 @@ void addDeviceWorkflowEntries(std::vector<GalleryEntry>& entries) {
                       "error queuing", "error queue refused", "completed downloaded", "completed queued", "completed created"},
                      false, midReport});
   entries.push_back({"DigitalOwnership",
-                     {"unowned", "unowned claim", "owner transfer", "receiver rejected", "in progress", "reading", "assigned",
-                      "transfer initiated", "claiming protection"},
+                     {"unowned", "unowned claim", "owner transfer", "receiver rejected", "in progress", "reading",
+                      "reading paused", "reading error", "assigned", "transfer initiated", "claiming protection"},
                      false, ownershipScreen});
   entries.push_back({"CopyPasteConfiguration",
                      {"select", "select with selection", "edit", "writing", "device types differ", "incompatible", "completed"},
                      false, copyPaste});
   entries.push_back({"TrivexCommissioning",
                      {"selection", "device A suggested", "device A all parameters", "device B unread", "device B read", "reading",
-                      "write failed", "completed"},
+                      "device A writing", "write failed", "completed"},
                      false, trivex});
 }
 

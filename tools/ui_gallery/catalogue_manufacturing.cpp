@@ -28,6 +28,7 @@
 #include "ui/manufacturing_tool/print_label_configuration_file_invalid_dialog.h"
 #include "ui_gallery/gallery.h"
 #include "ui_gallery/manufacturing_stand_ins.h"
+#include "ui_gallery/still_write_flow.h"
 
 namespace halvex::gallery {
 namespace {
@@ -415,7 +416,7 @@ QWidget* angleAction(const Theme& theme, const QString& state) {
   auto cubit = std::make_shared<workflows::AngleCorrectionActionCubit>(
       *access, workflows::AngleCorrectionActionCubit::Services{keep(std::make_shared<FakeCurves>()), nullptr, nullptr,
                                                                 keep(std::make_shared<cloud::OfflineLogSearchEventsService>())});
-  if (is(state, "curve loaded")) {
+  if (!is(state, "no curve") && !is(state, "invalid file")) {
     auto file = curve();
     for (size_t i = 0; i < file.curve.points.size(); ++i) {
       file.curve.points[i].relPosition = static_cast<int64_t>(i) * 476;
@@ -423,7 +424,28 @@ QWidget* angleAction(const Theme& theme, const QString& state) {
     }
     cubit->onFileUpload(file);
   }
-  return frame(new workflows::AngleCorrectionActionModal(theme, english(), *access, cubit, nullptr, [] {}), QSize(900, 950));
+  // The write flow's page for the write's state; the action's state is set here, not reported by it.
+  ui::WriteFlowState page = ui::Writing{true};
+  if (is(state, "writing")) cubit->onWriting();
+  if (is(state, "write paused")) {
+    cubit->onWritePaused();
+    page = ui::WritePaused{1};
+  }
+  if (is(state, "write error")) {
+    cubit->onWriteError();
+    page = ui::WriteError{DeviceCommunicationError::of(usb::ConnectionToDeviceLostException()), 1};
+  }
+  if (is(state, "done")) {
+    cubit->onWriteSuccess();
+    page = ui::WriteSuccess{nullptr, model.configuration, 1};
+  }
+  useStillWriteFlow(page, false);
+  auto* modal = new workflows::AngleCorrectionActionModal(theme, english(), *access, cubit, nullptr, [] {});
+  if (is(state, "invalid file"))
+    if (auto* detail = modal->findChild<AngleCorrectionDetailView*>())
+      detail->cubit().emitState(
+          {manufacturing::CurveFileResult::error(std::make_shared<files::FileInvalidException>()), false, false});
+  return frame(modal, QSize(900, 950));
 }
 
 QWidget* vavAction(const Theme& theme, const QString& state) {
@@ -488,7 +510,8 @@ void addManufacturingEntries(std::vector<GalleryEntry>& entries) {
   entries.push_back({"AngleCorrectionModal",
                      {"manual", "no curve file", "invalid file", "automatic, writing", "paused", "error"}, false,
                      [](const Theme& theme, const QString& state, QWidget*) { return angleStep(theme, state); }});
-  entries.push_back({"AngleCorrectionActionModal", {"no curve", "curve loaded"}, false,
+  entries.push_back({"AngleCorrectionActionModal",
+                     {"no curve", "curve loaded", "invalid file", "writing", "write paused", "write error", "done"}, false,
                      [](const Theme& theme, const QString& state, QWidget*) { return angleAction(theme, state); }});
   entries.push_back({"VavCalibrationActionModal", {"connecting", "settings", "pressure too low", "calibrating", "finished", "paused", "error"},
                      false, [](const Theme& theme, const QString& state, QWidget*) { return vavAction(theme, state); }});

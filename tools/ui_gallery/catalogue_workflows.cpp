@@ -32,6 +32,7 @@
 #include "ui/write_flow/write_flow_view.h"
 #include "domain/workflows/communication_module_settings.h"
 #include "ui_gallery/gallery.h"
+#include "ui_gallery/still_write_flow.h"
 
 namespace halvex::gallery {
 namespace {
@@ -67,21 +68,6 @@ std::shared_ptr<FixedDeviceViewAccess> deviceView(const std::string& profileName
   return std::make_shared<FixedDeviceViewAccess>(device, configuration);
 }
 
-// The write flow of the shots: the device's write flow page of a running (or paused) write over
-// USB, without writing.
-void useStillWriteFlow(bool paused) {
-  setWriteFlowFactory([paused](const Theme& theme, const l10n::AppLocalizations&, DeviceViewAccess&, WriteFlowRequest request,
-                               WorkflowWriteCallbacks callbacks) -> QWidget* {
-    if (paused && callbacks.onPaused) callbacks.onPaused();
-    const ui::WriteFlowState state = paused ? ui::WriteFlowState(ui::WritePaused{1}) : ui::WriteFlowState(ui::Writing{true});
-    auto model = ui::usbWritePageModel(state, *english(), ui::usbErrorText(english()), "PP", request.isDialog,
-                                       ui::UsbWritePageActions{[] {}, [] {}, [] {}});
-    auto* page = ui::usbWorkflowStatusPages(ui::UsbWorkflowContext{{theme, english(), "Ovrella"}, nullptr, usb::UsbGatewayType::ykn, {}})(model);
-    page->setMinimumHeight(200);
-    return page;
-  });
-}
-
 // A workflow dialog in a box of the window's height, as the device view shows it.
 QWidget* boxed(QWidget* host, QWidget* workflow) {
   auto* box = new QWidget(host);
@@ -114,25 +100,26 @@ QWidget* configuredWorkflow(const Theme& theme, const QString& state, QWidget* h
 }
 
 QWidget* resetRestart(const Theme& theme, const QString& state, QWidget* host) {
-  useStillWriteFlow(false);
+  const bool reset = state.startsWith("reset");
+  useStillWriteFlow(state.endsWith("write paused"));
   auto access = deviceView("PROFILE_DDV_01_000002");
-  const auto action = is(state, "reset warning") ? ButtonAction::resetConfiguration : ButtonAction::restartDevice;
-  auto* view = new ResetRestartDeviceWidget(theme, *english(), access, action, QString("Restart device"), [] {}, noEvents());
+  const auto action = reset ? ButtonAction::resetConfiguration : ButtonAction::restartDevice;
+  auto* view = new ResetRestartDeviceWidget(theme, *english(), access, action, QString(reset ? "Reset device" : "Restart device"),
+                                            [] {}, noEvents());
   auto& cubit = static_cast<ResetRestartDeviceCubit&>(view->cubit());
-  if (is(state, "writing") || is(state, "success")) cubit.onResetRestartDevice();
+  if (!state.endsWith("warning")) cubit.onResetRestartDevice();
   if (is(state, "success")) cubit.onWritingSuccess();
   return boxed(host, view);
 }
 
 QWidget* poe(const Theme& theme, const QString& state, QWidget* host) {
-  useStillWriteFlow(false);
+  useStillWriteFlow(is(state, "write paused"));
   auto access = deviceView("PROFILE_DDV_01_000002", {{"ModulePoeEnabled", NumberPropertyValue{is(state, "disable instructions") ? 1.0 : 0.0}}});
   auto* view = new PoeActivationWidget(theme, *english(), access, QString("PoE"), [] {}, noEvents());
   if (is(state, "caution")) view->askToProceed();
-  if (is(state, "success")) {
+  if (is(state, "writing") || is(state, "write paused") || is(state, "success"))
     static_cast<PoeActivationCubit&>(view->cubit()).onPoeActivation();
-    view->cubit().onWritingSuccess();
-  }
+  if (is(state, "success")) view->cubit().onWritingSuccess();
   return boxed(host, view);
 }
 
@@ -141,7 +128,7 @@ QWidget* disableNfc(const Theme& theme, const QString& state, QWidget* host) {
   auto access = deviceView("PROFILE_DDV_02_000105");
   auto* view = new DisableNfcWidget(theme, *english(), access, QString("Disable NFC"), [] {}, noEvents());
   if (is(state, "caution")) view->askToProceed();
-  if (is(state, "write paused")) static_cast<DisableNfcCubit&>(view->cubit()).onDisableNfc();
+  if (is(state, "writing") || is(state, "write paused")) static_cast<DisableNfcCubit&>(view->cubit()).onDisableNfc();
   return boxed(host, view);
 }
 
@@ -323,9 +310,12 @@ void addWorkflowEntries(std::vector<GalleryEntry>& entries) {
   entries.push_back({"ConfiguredWorkflow",
                      {"first step", "last step with a change", "discard question", "writing", "write paused", "success"},
                      true, configuredWorkflow});
-  entries.push_back({"ResetRestartDevice", {"reset warning", "restart warning", "writing", "success"}, true, resetRestart});
-  entries.push_back({"PoeActivation", {"enable instructions", "disable instructions", "caution", "success"}, true, poe});
-  entries.push_back({"DisableNfc", {"instructions", "caution", "write paused"}, true, disableNfc});
+  entries.push_back({"ResetRestartDevice",
+                     {"reset warning", "restart warning", "writing", "reset write paused", "restart write paused", "success"},
+                     true, resetRestart});
+  entries.push_back({"PoeActivation",
+                     {"enable instructions", "disable instructions", "caution", "writing", "write paused", "success"}, true, poe});
+  entries.push_back({"DisableNfc", {"instructions", "caution", "writing", "write paused"}, true, disableNfc});
   entries.push_back({"Rs485Workflow",
                      {"reading", "read error", "QV-Bus", "BACnet", "Modbus", "BACnet with changes", "discard question",
                       "writing", "write paused", "success"},

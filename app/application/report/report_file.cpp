@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <random>
 
 namespace halvex::report {
@@ -51,6 +52,13 @@ bool isPdfContent(const std::vector<std::uint8_t>& content) {
   for (size_t i = 0; i < 5; ++i)
     if (content[i] != static_cast<std::uint8_t>(kMagic[i])) return false;
   return true;
+}
+
+bool isPdfFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> head(5);
+  if (!in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()))) return false;
+  return isPdfContent(head);
 }
 
 std::filesystem::path writeReportFile(const std::filesystem::path& folder, const ReportFile& report, ReportType type,

@@ -21,6 +21,9 @@ std::string safeReportFileName(const std::string& cloudName, ReportType type,
 
 // Whether the bytes are a PDF document ("%PDF-" first).
 bool isPdfContent(const std::vector<std::uint8_t>& content);
+// Whether the file begins with "%PDF-", read now: a saved report is checked again right before it
+// is opened, so a file changed or replaced since is never handed to the desktop's program.
+bool isPdfFile(const std::filesystem::path& file);
 
 class ReportFileException : public HalvexException {
 public:

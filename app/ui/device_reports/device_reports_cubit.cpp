@@ -1,7 +1,6 @@
 #include "ui/device_reports/device_reports_cubit.h"
 
 #include <chrono>
-#include <fstream>
 
 #include "application/cloud_communication/halvex_cloud_exception.h"
 #include "application/report/report_file.h"
@@ -195,12 +194,7 @@ void DeviceReportsCubit::onTabChanged(bool homeTabShown) {
 }
 
 QCoro::Task<bool> DeviceReportsCubit::openPdf(std::filesystem::path file) {
-  char head[5] = {};
-  {
-    std::ifstream in(file, std::ios::binary);
-    if (!in.read(head, sizeof head)) co_return false;
-  }
-  if (std::string(head, sizeof head) != "%PDF-") co_return false;
+  if (!report::isPdfFile(file)) co_return false;
   auto opening = d_.files->openFile(file.string());
   co_await std::move(opening);
   co_return true;

@@ -191,7 +191,8 @@ public:
   QCoro::Task<void> close() override { co_return; }
 };
 
-// The device view of a DDV at pp with its module, and the workflow's state holder on it.
+// The device view of a DDV with its module, read at the device's bus address (pp unless told
+// another, which the device is given over the bus first), and the workflow's state holder on it.
 struct Rs485OnBus {
   BusWorkflowFixture bus;
   std::shared_ptr<SimulatedModule> module = installModule(bus.bus, usb::busCode(usb::AddressMode::pp));
@@ -202,17 +203,19 @@ struct Rs485OnBus {
   std::unique_ptr<Rs485Cubit> cubit;
   HalvexDevicePtr device;
 
-  Rs485OnBus() {
+  explicit Rs485OnBus(usb::AddressMode address = usb::AddressMode::pp) {
     // The module's write needs the bus device itself, as the device view's connection gives it.
     bus.useBusWriteFlow(bus.connector, direct);
+    if (address != usb::AddressMode::pp) {
+      auto moved = runTask(dependencies().addresser->setAddress(address, bus.connector->buildQvBusAddresser(),
+                                                                SimulatedBusActuator::serialNumber()));
+      if (moved.isError()) return;
+      bus.connector->setAddressMode(address);
+    }
     if (!bus.openDeviceView()) return;
-    auto opened = bus.openDeviceView(withRs485Strings(bus.device->uiProfile()));
-    if (!opened) return;
-    // The device view holds the QV address as the bus code of the device's address.
-    auto values = opened->deviceConfiguration().propertyToValue();
-    values.set(P::deviceQvAddress(), NumberPropertyValue{double(usb::busCode(usb::AddressMode::pp))});
-    access = std::make_shared<ui::workflows::FixedDeviceViewAccess>(
-        opened->device(), opened->deviceConfiguration().copyWithNewPropertyToValue(values), direct);
+    access = bus.openDeviceView(withRs485Strings(bus.device->uiProfile()));
+    if (!access) return;
+    access = std::make_shared<ui::workflows::FixedDeviceViewAccess>(access->device(), access->deviceConfiguration(), direct);
     cubit = std::make_unique<Rs485Cubit>(access, dependencies());
     auto connected = runTask(direct->connectToDevice());
     if (connected.isSuccess()) device = *connected.successResponse();
@@ -251,6 +254,30 @@ TEST(Rs485Workflow, ReadsTheModuleAndShowsTheModbusParameters) {
   EXPECT_EQ(w.visibleNames(), (std::vector<std::string>{"BusProtocol", "ModbusAddress", "Baudrate", "Termination",
                                                         "SourcePoint", "Parity"}));
   EXPECT_FALSE(w.editing().hasUnsavedChanges());
+}
+
+// The device view's read of the address, not a value set by hand, names the address the workflow
+// starts from: the profile's address value at the address's position.
+TEST(Rs485Workflow, TheAddressShownIsTheOneTheDeviceViewRead) {
+  struct Case {
+    usb::AddressMode address;
+    const char* label;
+  };
+  for (const auto& c : {Case{usb::AddressMode::pp, "PP"}, Case{usb::AddressMode::qv_3, "QV3"},
+                        Case{usb::AddressMode::qv_8, "QV8"}}) {
+    Rs485OnBus w(c.address);
+    ASSERT_TRUE(w.cubit && w.device) << c.label;
+    EXPECT_EQ(std::get<NumberPropertyValue>(*w.access->deviceConfiguration().getValue(P::deviceQvAddress())).value,
+              double(usb::number(c.address)))
+        << c.label;
+    ASSERT_TRUE(w.readIntoEditing()) << c.label;
+    EXPECT_EQ(w.value(P::deviceQvAddress()), usb::number(c.address)) << c.label;
+    const auto& shown = w.editing().sections.at(1).parameters.front();
+    EXPECT_EQ(shown.displayParameter.name, "DeviceQvAddress");
+    ASSERT_TRUE(std::holds_alternative<TranslatedString>(shown.value)) << c.label;
+    EXPECT_EQ(std::get<TranslatedString>(shown.value).en, c.label);
+    EXPECT_FALSE(w.editing().hasUnsavedChanges()) << c.label;
+  }
 }
 
 TEST(Rs485Workflow, NumbersAreClampedAndAProtocolSwitchBringsTheAddressIntoRange) {
@@ -383,13 +410,21 @@ TEST(Rs485Workflow, AFailedWriteKeepsTheEditsForAnotherTry) {
 TEST(Rs485Workflow, WithoutAKnownQvAddressTheReadFails) {
   Rs485OnBus w;
   ASSERT_TRUE(w.cubit && w.device);
-  auto values = w.access->deviceConfiguration().propertyToValue();
-  values.erase(P::deviceQvAddress());
-  auto access = std::make_shared<ui::workflows::FixedDeviceViewAccess>(
-      w.access->device(), w.access->deviceConfiguration().copyWithNewPropertyToValue(values));
-  Rs485Cubit cubit(access, {std::make_shared<usb::CommunicationModuleSettingsHandlerImpl>([] { return false; }), nullptr,
-                            w.bus.logSearch});
-  EXPECT_TRUE(runTask(cubit.read(w.bus.connector, w.device)).isError());
+  // None, a value beyond the profile's address values, no whole number, and text.
+  const std::vector<std::optional<DevicePropertyValue>> unknown{
+      std::nullopt, NumberPropertyValue{17}, NumberPropertyValue{2.5}, NumberPropertyValue{-1},
+      StringPropertyValue{"3"}};
+  for (const auto& address : unknown) {
+    auto values = w.access->deviceConfiguration().propertyToValue();
+    values.erase(P::deviceQvAddress());
+    if (address) values.set(w.bus.property("DeviceQvAddress"), *address);
+    auto access = std::make_shared<ui::workflows::FixedDeviceViewAccess>(
+        w.access->device(), w.access->deviceConfiguration().copyWithNewPropertyToValue(values));
+    Rs485Cubit cubit(access, {std::make_shared<usb::CommunicationModuleSettingsHandlerImpl>([] { return false; }), nullptr,
+                              w.bus.logSearch});
+    const auto read = runTask(cubit.read(w.bus.connector, w.device));
+    EXPECT_TRUE(read.isError()) << (address ? toString(*address) : "none");
+  }
 }
 
 ui_library::HalvexButton* footerButton(ui::workflows::WorkflowFrame* frame, const QString& name) {

@@ -8,6 +8,7 @@ namespace halvex {
 class DeviceBPowerStateMismatchException : public DeviceCommunicationException {
 public:
   using DeviceCommunicationException::DeviceCommunicationException;
+  std::optional<LogSearchErrorId> logSearchErrorId() const override { return LogSearchErrorId::wrongPowerState; }
 };
 
 // The device was already used in the running workflow.

@@ -1,5 +1,6 @@
 #include "ui/workflows/mid/mid_report_view.h"
 
+#include "application/report/report_file.h"
 #include "application/workflows/mid/mid_report_content.h"
 #include "halvex_ui_library/form/comment_input_field.h"
 #include "halvex_ui_library/list_item/list_item.h"
@@ -130,10 +131,15 @@ MidReportView::MidReportView(const Theme& theme, std::shared_ptr<const l10n::App
   follow<MidReportState>(*cubit_, [theme, texts, actions](const MidReportState& state) {
     return midReportScreen(theme, *texts, state, actions);
   });
-  // The downloaded report opens once, when the success screen shows it.
-  opened_ = cubit_->stream().listen([openFile](const MidReportState& state) {
-    if (state.screen == MidReportScreen::completed && state.reportFile && openFile) openFile(*state.reportFile);
-  });
+  // The downloaded report opens once, when the success screen shows it, and only while the file
+  // still is a PDF.
+  auto openOnce = [openFile, seen = std::make_shared<std::optional<std::filesystem::path>>()](const MidReportState& state) {
+    if (state.screen != MidReportScreen::completed || !state.reportFile || !openFile || *seen == state.reportFile) return;
+    *seen = state.reportFile;
+    if (report::isPdfFile(*state.reportFile)) openFile(*state.reportFile);
+  };
+  openOnce(cubit_->state());
+  opened_ = cubit_->stream().listen(openOnce);
 }
 
 }  // namespace halvex::mid

@@ -122,10 +122,10 @@ QCoro::Task<Rs485Cubit::ConfigurationResult> Rs485Cubit::read(std::shared_ptr<De
   if (!usbConnector || !usbDevice || !deps_.moduleSettings)
     co_return ConfigurationResult::error(generalError("The RS-485 settings need a device on the USB gateway"));
   // Checked before the bus is touched: without a known QV address nothing could be written back.
-  const auto viewAddress = numberIn(access_->deviceConfiguration(), Rs485Properties::deviceQvAddress());
-  const auto addressMode =
-      viewAddress && *viewAddress >= 0 && *viewAddress <= 255 ? usb::addressModeFromBusCode(static_cast<uint8_t>(*viewAddress))
-                                                              : std::nullopt;
+  // The device view holds the address as the device's read gave it: a value of the profile's address values.
+  const auto viewAddress = access_->deviceConfiguration().getValue(Rs485Properties::deviceQvAddress());
+  const auto profile = access_->device()->deviceProfile();
+  const auto addressMode = viewAddress && profile ? usb::addressModeOfValue(*profile, *viewAddress) : std::nullopt;
   if (!addressMode)
     co_return ConfigurationResult::error(generalError("The device's QV address is not known"));
   auto configurator = usbConnector->buildCommunicationModuleConfigurator(usbDevice->addressMode());

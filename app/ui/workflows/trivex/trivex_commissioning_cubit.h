@@ -9,20 +9,11 @@
 #include "application/profiles/dynamic_ui_engine/profile_ui_model_builder.h"
 #include "application/workflows/trivex/trivex_device_check.h"
 #include "device_communication/device/device_communication_error.h"
+#include "device_communication/device/exceptions/workflow_device_exceptions.h"
 #include "device_communication/device/halvex_device.h"
 #include "ui/cubit/safe_cubit.h"
 
 namespace halvex::trivex {
-
-// Device B has another powered state than device A.
-class DeviceBPowerStateMismatchException : public DeviceCommunicationException {
-public:
-  std::optional<LogSearchErrorId> logSearchErrorId() const override { return LogSearchErrorId::wrongPowerState; }
-};
-// Device B is device A.
-class DeviceAlreadyUsedInWorkflowException : public DeviceCommunicationException {};
-// Device B's versions are not accepted for this application.
-class DeviceNotCompatibleWithInitialDeviceException : public DeviceCommunicationException {};
 
 enum class TrivexScreen { selection, edit, reading, writing, completed };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "application/workflows/trivex/trivex_device_check.h"
+#include "l10n/app_localizations_delegate.h"
+#include "ui/communication_errors/error_message_mapper.h"
 #include "ui/workflows/trivex/trivex_commissioning_cubit.h"
 #include "ui/workflows/simulated_workflow_support.h"
 
@@ -28,27 +30,30 @@ protected:
     deviceA = gatewayA.connect();
     ASSERT_TRUE(deviceA);
     configuration.emplace(gatewayA.readAll(deviceA));
-    cubit = std::make_unique<TrivexCommissioningCubit>(TrivexDependencies{
-        deviceA, [this] { return *configuration; }, models(),
-        [](const HalvexDevicePtr&, const DeviceConfiguration& c, const DisplayParameter& p, const std::string& v) {
-          return test::setOutputs(c, p, v);
-        },
-        [this](const DeviceConfiguration& c) { handedBack.push_back(c); }, events, std::nullopt});
+    cubit = std::make_unique<TrivexCommissioningCubit>(dependencies(deviceA));
+  }
+  TrivexDependencies dependencies(HalvexDevicePtr a) {
+    return {std::move(a), [this] { return *configuration; }, models(),
+            [](const HalvexDevicePtr&, const DeviceConfiguration& c, const DisplayParameter& p, const std::string& v) {
+              return test::setOutputs(c, p, v);
+            },
+            [this](const DeviceConfiguration& c) { handedBack.push_back(c); }, events, std::nullopt};
   }
 
   // The twin-damper application: its selection is nested under the first card.
-  void chooseTwinDamper() {
-    const auto& root = cubit->state().selections;
+  void chooseTwinDamper() { chooseTwinDamper(*cubit); }
+  static void chooseTwinDamper(TrivexCommissioningCubit& on) {
+    const auto& root = on.state().selections;
     ASSERT_EQ(root.size(), 1u);
     const auto& twin = root[0].applications.at(1);
     ASSERT_TRUE(twin.nextSelection);
-    cubit->onNextSelection(*twin.nextSelection, twin.name);
-    const auto& card = cubit->state().selections.at(0);
-    const auto* workflow = cubit->workflowOf(card.applications.at(0));
+    on.onNextSelection(*twin.nextSelection, twin.name);
+    const auto& card = on.state().selections.at(0);
+    const auto* workflow = on.workflowOf(card.applications.at(0));
     ASSERT_TRUE(workflow);
     ASSERT_EQ(workflow->steps, 2);
-    cubit->showDeviceAEditParameterScreen(workflow->id, card.applications.at(0).name, card.sectionTitle.en, false);
-    ASSERT_EQ(cubit->state().screen, TrivexScreen::edit);
+    on.showDeviceAEditParameterScreen(workflow->id, card.applications.at(0).name, card.sectionTitle.en, false);
+    ASSERT_EQ(on.state().screen, TrivexScreen::edit);
   }
   PropertyToValueMap write(test::SimulatedGateway& gateway, const HalvexDevicePtr& device) {
     const auto* edit = cubit->state().editScreen();
@@ -138,6 +143,57 @@ TEST_F(TrivexOnSimulator, ADeviceInAnotherPowerStateIsRefusedBeforeItsSerialNumb
     ASSERT_TRUE(device);
     EXPECT_EQ(checkDeviceB(unpoweredA, *device->metadata(), true, std::nullopt), DeviceBCheck::powerStateMismatch);
   }
+}
+
+// Device A as a read without power gives it (over NFC); everything else is the device on the bus.
+class UnpoweredDevice final : public HalvexDevice {
+public:
+  explicit UnpoweredDevice(HalvexDevicePtr real) : real_(std::move(real)) {
+    const auto& m = *real_->metadata();
+    metadata_ = std::make_shared<DeviceMetadata>(m.deviceType(), m.serialNumber(), false, m.deviceProfileOrigin(),
+                                                 m.deviceVersion());
+  }
+  DeviceProfilePtr deviceProfile() const override { return real_->deviceProfile(); }
+  const UiProfile& uiProfile() const override { return real_->uiProfile(); }
+  DeviceMetadataPtr metadata() const override { return metadata_; }
+  PhysicalChannel physicalChannel() const override { return real_->physicalChannel(); }
+  QCoro::Task<DeviceConfiguration> readConfiguration(std::vector<DeviceProperty> properties) override {
+    co_return co_await real_->readConfiguration(std::move(properties));
+  }
+  QCoro::Task<PropertyToValueMap> writeConfiguration(PropertyToValueMap values) override {
+    co_return co_await real_->writeConfiguration(std::move(values));
+  }
+
+private:
+  HalvexDevicePtr real_;
+  DeviceMetadataPtr metadata_;
+};
+
+// The workflow's own check of a connected device B: another power state is refused with the
+// failure the connection flows name ("State of the power supply ..."), even for a compatible B
+// on the edit screen, and for device A itself before its serial number is compared.
+TEST_F(TrivexOnSimulator, TheWorkflowRefusesADeviceBInAnotherPowerState) {
+  TrivexCommissioningCubit unpowered(dependencies(std::make_shared<UnpoweredDevice>(deviceA)));
+  ASSERT_NO_FATAL_FAILURE(chooseTwinDamper(unpowered));
+
+  const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  for (const auto& device : {candidate("PROFILE_DDV_01_000002", kDeviceB), gatewayA.connect()}) {
+    ASSERT_TRUE(device);
+    const auto refused = unpowered.isOperationAllowed(*device->metadata());
+    ASSERT_TRUE(refused.isError()) << refused.toString();
+    EXPECT_TRUE(refused.errorResponse()->is<DeviceBPowerStateMismatchException>()) << refused.toString();
+    EXPECT_EQ(ui::ErrorMessageMapper::getDeviceCommunicationErrorMessage(
+                  *texts, refused.errorResponse()->pointer(), ConnectionType::nfc, std::nullopt,
+                  [] { return std::string("Ovrella"); }),
+              "State of the power supply must be the same as on Device A.");
+  }
+  // The same candidate with device A powered is accepted: the power state alone refused it.
+  ASSERT_NO_FATAL_FAILURE(chooseTwinDamper());
+  const auto deviceB = gatewayB.connect();
+  ASSERT_TRUE(deviceB);
+  const auto accepted = cubit->isOperationAllowed(*deviceB->metadata());
+  ASSERT_TRUE(accepted.isSuccess()) << accepted.toString();
+  EXPECT_TRUE(*accepted.successResponse());
 }
 
 TEST(TrivexDeviceCheck, AcceptsTheSameVersionOrAListedOneAndNeedsVersionInformation) {

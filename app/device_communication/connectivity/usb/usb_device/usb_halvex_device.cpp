@@ -72,14 +72,22 @@ QCoro::Task<PropertyToValueMap> UsbHalvexDevice::writeConfiguration(PropertyToVa
   std::optional<AddressMode> newAddress;
   const auto addressValue = *filtered.get(*addressProperty);
   if (const auto* number = std::get_if<NumberPropertyValue>(&addressValue)) {
-    const double v = number->value;
-    if (std::floor(v) == v) newAddress = getFromPossibleValues(static_cast<int64_t>(v), deviceProfile_->qvAddressPossibleValues());
-    if (!newAddress) throw GeneralUsbDeviceCommunicationException("Invalid QV address value " + realText(v) + ".");
+    newAddress = addressModeOfValue(*deviceProfile_, addressValue);
+    if (!newAddress) throw GeneralUsbDeviceCommunicationException("Invalid QV address value " + realText(number->value) + ".");
     ordered.set(*addressProperty, *number);
   }
   co_await batch_.write(ordered);
   if (newAddress && physicalChannel_ != PhysicalChannel::servicePlug) setAddressMode(*newAddress);
   co_return ordered;
+}
+
+std::optional<AddressMode> addressModeOfValue(const DeviceProfile& profile, const DevicePropertyValue& value) {
+  const auto* number = std::get_if<NumberPropertyValue>(&value);
+  if (!number || !profile.getDevicePropertyByName(UsbHalvexDevice::kQvAddressProperty)) return std::nullopt;
+  const double v = number->value;
+  // Beyond 2^53 no double is a distinct whole number an address value could be.
+  if (!std::isfinite(v) || std::floor(v) != v || std::abs(v) > 9007199254740992.0) return std::nullopt;
+  return getFromPossibleValues(static_cast<int64_t>(v), profile.qvAddressPossibleValues());
 }
 
 }  // namespace halvex::usb

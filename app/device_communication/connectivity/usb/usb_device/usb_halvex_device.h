@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "device_communication/connectivity/usb/usb_device/qv_batch_property_reader.h"
 #include "device_communication/device/halvex_device.h"
@@ -48,5 +49,10 @@ private:
   Links links_;
   QvBatchPropertyReader batch_;
 };
+
+// The bus address a value of the profile's "DeviceQvAddress" names, as a read gives it and a write
+// takes it: the address at the value's position among the profile's address values. None for a
+// value that is no whole number among them, or a profile without the data point.
+std::optional<AddressMode> addressModeOfValue(const DeviceProfile& profile, const DevicePropertyValue& value);
 
 }  // namespace halvex::usb
