@@ -9,7 +9,7 @@
 namespace halvex::test {
 
 // Files in memory, a picker and a save dialog that answer a fixed path (or cancel), and a record
-// of every write.
+// of every write asked for, with its mode (also when writes fail).
 class MemoryFileServices final : public files::FileServices {
 public:
   struct Write {
@@ -49,8 +49,8 @@ public:
   }
   QCoro::Task<std::optional<files::FileWriteException>> writeFile(std::string text, files::FileMode mode,
                                                                   std::string path) override {
-    if (failWrites) co_return files::FileWriteException();
     writes.push_back({path, text, mode});
+    if (failWrites) co_return files::FileWriteException();
     files[path] = text;
     co_return std::nullopt;
   }

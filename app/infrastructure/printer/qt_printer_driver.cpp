@@ -22,6 +22,16 @@ QPageSize pageSizeOf(PageFormat format) {
 }
 }  // namespace
 
+PrinterStatus printerStatusOf(QPrinter::PrinterState state) {
+  switch (state) {
+    case QPrinter::Idle:
+    case QPrinter::Active: return PrinterStatus::ready;
+    case QPrinter::Aborted:
+    case QPrinter::Error: return PrinterStatus::error;
+  }
+  return PrinterStatus::error;
+}
+
 QtPrinterDriver::QtPrinterDriver(Options options)
     : options_(std::move(options)), logger_(logging::LoggerFactoryInstance::getLogger<QtPrinterDriver>()) {}
 
@@ -53,12 +63,7 @@ std::optional<PrinterStatus> QtPrinterDriver::getStatus(const std::string& print
   if (isPdf(printerName)) return PrinterStatus::ready;
   QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printerName));
   if (info.isNull()) return std::nullopt;
-  // A queue that is printing another job takes ours after it.
-  switch (info.state()) {
-    case QPrinter::Idle:
-    case QPrinter::Active: return PrinterStatus::ready;
-    default: return PrinterStatus::error;
-  }
+  return printerStatusOf(info.state());
 }
 
 std::vector<PaperSize> QtPrinterDriver::getPaperSizes(const std::string& printerName) {
@@ -90,6 +95,10 @@ void QtPrinterDriver::startDocument(const std::string& printerName, PageFormat f
   printer_->setDocName("HalvexLabels");
   printer_->setPageSize(pageSizeOf(format));
   printer_->setPageOrientation(QPageLayout::Portrait);
+  if (isPdf(printerName)) {
+    const double m = options_.pdfMarginMm;
+    printer_->setPageMargins(QMarginsF(m, m, m, m), QPageLayout::Millimeter);
+  }
   // Positions are measured from the paper's corner; the driver's unprintable margins are its own.
   printer_->setFullPage(true);
   painter_ = std::make_unique<QPainter>();

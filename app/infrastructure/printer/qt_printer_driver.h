@@ -7,18 +7,26 @@
 #include "application/manufacturing_tool/printing/printing_services.h"
 #include "shared/ioc/service_provider.h"
 
+#include <QPrinter>
+
 class QPainter;
-class QPrinter;
 
 namespace halvex::manufacturing {
+
+// A queue's state as a printer status: one that is printing another job takes ours after it.
+PrinterStatus printerStatusOf(QPrinter::PrinterState state);
+
+struct QtPrinterOptions {
+  std::optional<std::string> pdfFolder;
+  // The unprintable margin "PDF" has on every side, as a real printer has one.
+  double pdfMarginMm = 0;
+};
 
 // Printing through Qt: the CUPS printers of the machine and, when a folder is given, a printer
 // "PDF" whose documents are files there. Needs the desktop program (a GUI application).
 class QtPrinterDriver final : public PrinterDriverApi {
 public:
-  struct Options {
-    std::optional<std::string> pdfFolder;
-  };
+  using Options = QtPrinterOptions;
   static constexpr const char* kPdfPrinterName = "PDF";
 
   explicit QtPrinterDriver(Options options = {});

@@ -1,5 +1,6 @@
 #include "ui/manufacturing_tool/manufacturing_tool_steps.h"
 
+#include <algorithm>
 #include <regex>
 
 #include "application/cloud_communication/authentication_service.h"
@@ -55,18 +56,24 @@ bool sameError(const std::optional<DeviceCommunicationError>& a, const std::opti
   return a->pointer() == b->pointer();
 }
 
+namespace {
+// Digit strings compared as whole numbers of any length: joining the digits of "V10.0" would
+// make it older than "V2.06", and a long overflows on long digit runs.
+int compareNumbers(std::string a, std::string b) {
+  a.erase(0, std::min(a.find_first_not_of('0'), a.size()));
+  b.erase(0, std::min(b.find_first_not_of('0'), b.size()));
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  const int c = a.compare(b);
+  return (c > 0) - (c < 0);
+}
+}  // namespace
+
 bool IsFirmwareSupportedUseCase::isSupported(const std::string& firmwareText) {
   static const std::regex version(R"(V(\d+)\.(\d+))");
   std::smatch match;
   if (!std::regex_search(firmwareText, match, version)) return false;
-  // Compared as numbers: joining the digits would make V10.0 older than V2.06.
-  try {
-    const long major = std::stol(match[1].str());
-    const long minor = std::stol(match[2].str());
-    return major > 2 || (major == 2 && minor >= 6);
-  } catch (const std::exception&) {
-    return true;  // more digits than a long holds: far beyond 2.06
-  }
+  const int major = compareNumbers(match[1].str(), "2");
+  return major > 0 || (major == 0 && compareNumbers(match[2].str(), "6") >= 0);
 }
 
 bool IsFirmwareSupportedUseCase::execute() const {

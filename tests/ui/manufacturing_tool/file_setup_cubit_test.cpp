@@ -149,6 +149,7 @@ TEST(FileSetupCubit, AProductionFileIsWrittenOnlyWhenItsWorkflowsChanged) {
   test::runTask(g.cubit->onContinueClicked("t"));
   ASSERT_EQ(g.files->writes.size(), 1u);
   EXPECT_EQ(g.files->writes[0].text, "WORKFLOWS:preCommissioning\nID\tCOMMENT\tHALVEXSTRING\n1\tA\tVAV-24\n");
+  EXPECT_EQ(g.files->writes[0].mode, files::FileMode::replaceAtomically);
 }
 
 TEST(FileSetupCubit, ARunThatHasBegunKeepsItsWorkflowsAndItsSetup) {

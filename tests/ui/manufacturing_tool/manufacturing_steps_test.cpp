@@ -179,6 +179,61 @@ TEST(PrintLabelStep, ABlockedCommunicationHoldsTheStepUntilAllowed) {
   EXPECT_EQ(rig.cubit->state().fileSetup.printingSettings->printerInfos.size(), 2u);
 }
 
+// The firmware check of the read step: versions compare as (major, minor), never by joining digits.
+TEST(IsFirmwareSupported, VersionsCompareByMajorThenMinor) {
+  struct Case {
+    const char* text;
+    bool supported;
+  };
+  const std::vector<Case> cases{
+      {"V2.06", true},
+      {"V02.06", true},
+      {"V02.05", false},
+      {"V2.5", false},
+      {"V2.60", true},
+      {"V1.99", false},
+      {"V10.0", true},  // joined digits would give 100 < 206
+      {"V3.0", true},
+      {"QV-Bus V2.07 build 12", true},
+      {"V2.06.1", true},
+      {"V0.99999999999999999999", false},  // more digits than a long holds
+      {"V99999999999999999999.0", true},
+      {"2.06", false},
+      {"v2.06", false},
+      {"V2", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsFirmwareSupportedUseCase::isSupported(c.text), c.supported) << c.text;
+}
+
+TEST(IsFirmwareSupported, OnlyATextFirmwareValueIsChecked) {
+  const DeviceProperty firmware{.name = "Firmware"};
+  const DeviceProperty other{.name = "Other"};
+  auto profileWith = [](std::vector<DeviceProperty> properties) {
+    return std::make_shared<DeviceProfile>("P", std::move(properties), true, std::vector<BrokeredSlave>{},
+                                           DeviceProfileOrigin::assets, DataProfile{"dp", "1"});
+  };
+  struct Case {
+    const char* name;
+    std::shared_ptr<DeviceProfile> profile;
+    PropertyToValueMap values;
+    bool supported;
+  };
+  const std::vector<Case> cases{
+      {"too low", profileWith({firmware}), {{firmware, StringPropertyValue{"V2.05"}}}, false},
+      {"recent", profileWith({firmware}), {{firmware, StringPropertyValue{"V10.0"}}}, true},
+      {"no version in the text", profileWith({firmware}), {{firmware, StringPropertyValue{"unknown"}}}, false},
+      {"a number, not a text", profileWith({firmware}), {{firmware, NumberPropertyValue{105}}}, true},
+      {"not read", profileWith({firmware}), {}, true},
+      {"no Firmware data point", profileWith({other}), {{other, StringPropertyValue{"V1.00"}}}, true},
+      {"no profile", nullptr, {}, true},
+  };
+  for (const auto& c : cases) {
+    const DeviceConfiguration configuration(nullptr, c.profile, PhysicalChannel::servicePlug, c.values);
+    EXPECT_EQ(IsFirmwareSupportedUseCase(configuration).execute(), c.supported) << c.name;
+  }
+}
+
 // Curves: counts writes and answers what the test sets.
 class CountingCurves final : public usb::AngleCorrectionServices {
 public:

@@ -18,6 +18,8 @@
 #include "device_communication/connectivity/usb/qv_bus/qv_login_value.h"
 #include "device_communication/connectivity/usb/usb_gateway_scanner.h"
 #include "infrastructure/printer/qt_printer_driver.h"
+#include "infrastructure/storage/file_asset_loader.h"
+#include "infrastructure/storage/root_bundle_asset_loader.h"
 #include "infrastructure/storage/file_services_impl.h"
 #include "l10n/app_localizations_delegate.h"
 #include "support/usb_flow_fixture.h"
@@ -59,6 +61,28 @@ public:
     co_return;
   }
 };
+
+// The delivered UI profiles, each text changed by the test before it is read.
+class PatchedUiProfiles final : public files::AssetLoader {
+public:
+  using Patch = std::function<void(const std::string& path, std::string& text)>;
+  explicit PatchedUiProfiles(Patch patch) : patch_(std::move(patch)) {}
+  QCoro::Task<std::string> loadAsset(std::string path) const override {
+    std::string text = co_await delivered_.loadAsset(path);
+    patch_(path, text);
+    co_return text;
+  }
+
+private:
+  files::RootBundleAssetLoader delivered_;
+  Patch patch_;
+};
+
+inline void insertAfter(std::string& text, const std::string& line, const std::string& added) {
+  const auto at = text.find(line);
+  if (at == std::string::npos) throw std::runtime_error("no line " + line);
+  text.insert(at + line.size(), added);
+}
 
 struct ManufacturingRunRig {
   static constexpr const char* kVavProfile = "PROFILE_DDV_01_000002";
@@ -123,6 +147,60 @@ struct ManufacturingRunRig {
     return result.isSuccess() ? *result.successResponse() : nullptr;
   }
 
+  void useUiProfiles(PatchedUiProfiles::Patch patch) {
+    uiProfiles = std::make_shared<UiProfileRepositoryImpl>(
+        []() -> QCoro::Task<bool> { co_return false; },
+        []() -> QCoro::Task<std::filesystem::path> { co_return std::filesystem::path(); },
+        std::make_shared<PatchedUiProfiles>(std::move(patch)), std::make_shared<files::FileAssetLoader>());
+  }
+  // The VAV controller's UI profile with a column for its bus address and an RS-485 rule that
+  // holds once the controller answers at QV 3, as a controller with a module has them. Call
+  // before the gateway opens and the production file is read.
+  void useAddressableVavProfile() {
+    useUiProfiles([](const std::string& path, std::string& text) {
+      if (!path.ends_with("PROFILE_DDV_01_000002.yaml")) return;
+      insertAfter(text, "\nstrings:\n", "  - name: label_QVAddress\n    en: QV address\n");
+      insertAfter(text, "\nparameters:\n",
+                  "  - name: DeviceQvAddress\n    displayType: Number\n    displayTitle: label_QVAddress\n"
+                  "    decimalDigits: 0\n    minValue: 0\n    maxValue: 16\n    editable: true\n");
+      insertAfter(text, "  productionFileMappings:\n",
+                  "    QV_ADDRESS:\n      parameter: DeviceQvAddress\n      minValue: return 0;\n      maxValue: return 16;\n");
+      text += "  shouldWriteRs485CommunicationParameters: |\n    return DeviceQvAddress === 3;\n";
+    });
+  }
+  // The VAV controller's UI profile (and the one it imports) without pre-commissioning.
+  void useVavProfileWithoutPreCommissioning() {
+    useUiProfiles([](const std::string& path, std::string& text) {
+      if (!path.ends_with("PROFILE_DDV_01_000002.yaml") && !path.ends_with("PROFILE_DDV_01_000001.yaml")) return;
+      const auto at = text.find("\npreCommissioningConfiguration:");
+      if (at == std::string::npos) return;
+      // Up to the next top-level key.
+      size_t end = at + 1;
+      while ((end = text.find('\n', end)) != std::string::npos && end + 1 < text.size() &&
+             (text[end + 1] == ' ' || text[end + 1] == '\n'))
+        ++end;
+      text.erase(at, end == std::string::npos || end + 1 >= text.size() ? std::string::npos : end - at);
+    });
+  }
+  // Device profiles where the VAV controller's firmware version is also the data point "Firmware".
+  void useFirmwareDataPoint() {
+    deviceProfiles = std::make_shared<AssetDeviceProfiles>([](const std::string& name, std::string& text) {
+      if (name != kVavProfile) return;
+      const auto from = text.find("<datapoint id=\"FwVersion\">");
+      const auto to = text.find("</datapoint>", from) + std::string("</datapoint>").size();
+      std::string copy = text.substr(from, to - from);
+      copy.replace(copy.find("\"FwVersion\""), 11, "\"Firmware\"");
+      copy.replace(copy.find(">FirmwareVersion<"), 17, ">Firmware<");
+      text.insert(to, copy);
+    });
+  }
+  // The firmware version text a controller reports.
+  static void setFirmware(simulation::ProfileDeviceState& state, const std::string& version) {
+    auto profile = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", kVavProfile);
+    const auto property = profile->getDevicePropertyByName("FirmwareVersion");
+    state.commandData[property->readOperation->opCode] = simulation::profileValueBytes(*property, StringPropertyValue{version});
+  }
+
   std::string path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
   void write(const std::string& name, const std::string& text) const {
     QFile f(QString::fromStdString(path(name)));
@@ -142,7 +220,7 @@ struct ManufacturingRunRig {
     manufacturing::ProductRange range = manufacturing::ProductRange::standard();
     range.families = {{"VAVC", kVavProfile, "actuator_vav_compact"}};
     if (!calibrated) range.calibrationAndAngleCorrectionModels.clear();
-    auto checker = std::make_shared<manufacturing::ProfileRowChecker>(std::make_shared<AssetDeviceProfiles>(), uiProfiles,
+    auto checker = std::make_shared<manufacturing::ProfileRowChecker>(deviceProfiles, uiProfiles,
                                                                       executor);
     manufacturing::ProductionFileParser parser(checker, range);
     auto parsed = runTask(parser.parseProductionFile(path(name), text));
@@ -224,6 +302,7 @@ struct ManufacturingRunRig {
   std::shared_ptr<RecordedWorkflowEvents> events = std::make_shared<RecordedWorkflowEvents>();
   std::shared_ptr<IJavaScriptExecutor> executor = std::make_shared<JavaScriptExecutor>();
   std::shared_ptr<UiProfileRepository> uiProfiles = UiProfileRepositoryImpl::deliveredOnly();
+  std::shared_ptr<AssetDeviceProfiles> deviceProfiles = std::make_shared<AssetDeviceProfiles>();
   std::shared_ptr<files::FileServicesImpl> files = std::make_shared<files::FileServicesImpl>();
   std::shared_ptr<manufacturing::QtPrinterDriver> printerDriver = std::make_shared<manufacturing::QtPrinterDriver>(
       manufacturing::QtPrinterDriver::Options{dir.path().toStdString()});
@@ -238,7 +317,7 @@ struct ManufacturingRunRig {
       [this](usb::UsbGateway gateway, std::function<void()> onClosed) {
         return std::make_shared<usb::UsbDeviceConnector>(
             std::make_shared<usb::YknSerialChannelWrapper>(std::move(gateway)),
-            usb::UsbDeviceConnector::Dependencies{std::make_shared<AssetDeviceProfiles>(), uiProfiles, connectionState,
+            usb::UsbDeviceConnector::Dependencies{deviceProfiles, uiProfiles, connectionState,
                                                   tracker},
             std::move(onClosed));
       },

@@ -4,14 +4,17 @@
 #include <QTest>
 
 
+#include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/overlays/toast.h"
 #include "ui/manufacturing_tool_views/manufacturing_run_rig.h"
 #include "support/event_loop.h"
 #include "support/memory_file_services.h"
 #include "support/pdf_words.h"
+#include "support/simulated_rs485_module.h"
 #include "ui/manufacturing_tool/manufacturing_read_step.h"
 #include "ui/manufacturing_tool/manufacturing_tool_screen.h"
+#include "ui/manufacturing_tool/pre_commissioning_modal.h"
 
 namespace halvex::ui {
 namespace {
@@ -20,6 +23,7 @@ using namespace std::chrono_literals;
 using test::ManufacturingRunRig;
 using test::processEventsUntil;
 using Kind = ManufacturingToolWorkflowsState::Kind;
+using W = manufacturing::ManufacturingToolWorkflow;
 
 QStringList shownTexts(const QWidget* root) {
   QStringList texts;
@@ -197,11 +201,112 @@ TEST_F(ManufacturingRunnerTest, AProductionFileThatCannotBeSavedStopsTheAutomati
   auto* modal = open(setup, memory);
   ASSERT_TRUE(processEventsUntil([&] { return modal->toast() && modal->toast()->toast(); }, 60s));
   processEventsUntil([] { return false; }, 500ms);
+  EXPECT_EQ(modal->toast()->toast()->titleText()->text(), "Error");
+  EXPECT_EQ(modal->toast()->toast()->contentText()->text(),
+            "The production file could not be saved. The finished devices are kept; check the file before you go on.");
+  // The serial was to be written into the production file as a whole new file put in its place.
+  ASSERT_EQ(memory->writes.size(), 1u) << "a failed write is not tried again by itself";
+  EXPECT_EQ(memory->writes[0].path, rig.path("labels-only.txt"));
+  EXPECT_EQ(memory->writes[0].mode, files::FileMode::replaceAtomically);
+  EXPECT_NE(memory->writes[0].text.find(ManufacturingRunRig::serial(31).representation()), std::string::npos);
   EXPECT_NE(modal->cubit().state().kind, Kind::connect) << "the run does not go on to the next device";
   ASSERT_TRUE(modal->cubit().pendingFileSetup());
   EXPECT_EQ(modal->cubit().pendingFileSetup()->productionFile.entries()[0].serialNumber,
             ManufacturingRunRig::serial(31).representation());
   EXPECT_EQ(rig.read("labels-only.txt"), onlyLabels) << "the file on disk is untouched";
+  delete modal;
+}
+
+// Pre-commissioning of a row that moves the controller to QV 3 and sets its RS-485 module: the
+// row's value is written, the run talks to the controller at its new address, and the module
+// settings go there (nothing answers at PP any more).
+TEST_F(ManufacturingRunnerTest, PreCommissioningWritesTheRowThenSetsTheModuleAtTheNewBusAddress) {
+  rig.useAddressableVavProfile();
+  rig.addVav(usb::AddressMode::pp, 81);
+  auto module = test::installModule(rig.bus, usb::busCode(usb::AddressMode::pp));
+  ASSERT_NE(rig.openGateway(), nullptr);
+  const std::string file =
+      "WORKFLOWS:preCommissioning\n"
+      "ID\tCOMMENT\tHALVEXSTRING\tVolumeFlowReference\tQV_ADDRESS\tBUS_PROTOCOL\tRS485_ADDRESS\tRS485_BAUDRATE\t"
+      "RS485_TERMINATING_RESISTOR\tSETPOINT_SOURCE\tRS485_PARITY\n"
+      "1\tA\tVAVC24-MOD\t150\t3\tModbus RTU\t17\t19200\ttrue\tBus\tE1\n";
+  auto* modal = open(FileSetup::of(rig.productionFile("address.txt", file), true));
+  ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 60s)) << "the run did not end by itself";
+  EXPECT_EQ(handedBack->productionFile.entries()[0].serialNumber, ManufacturingRunRig::serial(81).representation());
+
+  const auto referenceBefore = simulation::profileValueBytes(ManufacturingRunRig::vavProperty("VolumeFlowReference"),
+                                                             NumberPropertyValue{500});
+  EXPECT_NE(rig.poolBytes(usb::AddressMode::qv_3, "VolumeFlowReference"), referenceBefore) << "the row's value";
+  EXPECT_THROW(rig.poolBytes(usb::AddressMode::pp, "VolumeFlowReference"), std::out_of_range) << "moved away from PP";
+  EXPECT_EQ(module->block(1), (qvbus::Bytes{1, 2, 1, 0, 0})) << "bus set point, Modbus RTU";
+  EXPECT_EQ(module->block(7), (qvbus::Bytes{0x01, 17, 0, 1, 2})) << "terminated, address 17, 19200 baud, 8E1";
+  std::vector<std::string> workflowEvents;
+  for (const auto& e : rig.events->events)
+    if (e.rfind("PRE_COMMISSIONING_", 0) == 0) workflowEvents.push_back(e);
+  EXPECT_EQ(workflowEvents, (std::vector<std::string>{"PRE_COMMISSIONING_STARTED:PROCEED_AUTOMATICALLY",
+                                                      "PRE_COMMISSIONING_COMPLETED:PROCEED_AUTOMATICALLY"}));
+  delete modal;
+}
+
+// A bus that becomes blocked while the manual write runs pauses the step with pre-commissioning
+// still in progress; closing from there records the cancellation from the pause.
+TEST_F(ManufacturingRunnerTest, DISABLED_AWriteStoppedByABlockedBusPausesAndClosingRecordsIt) {
+  rig.addVav(usb::AddressMode::pp, 82);
+  ASSERT_NE(rig.openGateway(), nullptr);
+  const std::string file = "WORKFLOWS:preCommissioning\nID\tCOMMENT\tHALVEXSTRING\tVolumeFlowReference\n"
+                           "1\tA\tVAVC24-MOD\t150\n";
+  auto* modal = open(FileSetup::of(rig.productionFile("pause.txt", file), false));
+  PreCommissioningModal* step = nullptr;
+  ASSERT_TRUE(processEventsUntil([&] { return (step = dynamic_cast<PreCommissioningModal*>(modal->step())) != nullptr; },
+                                 30s));
+  EXPECT_NE(step->detailView(), nullptr) << "a manual run shows the values before the write";
+  ui_library::HalvexButton* write = nullptr;
+  for (auto* b : step->footerButtons())
+    if (b->text() == "Write") write = b;
+  ASSERT_NE(write, nullptr);
+  write->click();
+  ASSERT_TRUE(step->cubit().state().isWriting());
+  rig.communication->set(CommunicationState::blocked);
+  ASSERT_TRUE(processEventsUntil([&] { return step->cubit().state().kind != PreCommissioningState::Kind::masterDetail; },
+                                 30s));
+  EXPECT_EQ(step->cubit().state().kind, PreCommissioningState::Kind::paused);
+  EXPECT_TRUE(step->cubit().state().isWriting()) << "the status stays in progress";
+  step->pressClose();
+  ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 5s));
+  EXPECT_FALSE(handedBack->productionFile.entries()[0].isConfigured());
+  ASSERT_FALSE(rig.events->events.empty());
+  EXPECT_EQ(rig.events->events.back(), "PRE_COMMISSIONING_CANCELLED:WRITE_PAUSED");
+  delete modal;
+}
+
+// In an automatic run the finished controller stays on the line: the connect step leaves it out
+// because its serial is in the file, and takes the next controller that comes.
+TEST_F(ManufacturingRunnerTest, DISABLED_AnAutomaticRunSkipsAWrittenDeviceStillOnTheBus) {
+  rig.addVav(usb::AddressMode::pp, 101);
+  ASSERT_NE(rig.openGateway(), nullptr);
+  const std::string file = "WORKFLOWS:printLabel\nID\tCOMMENT\tHALVEXSTRING\n1\tA\tVAVC24-MOD\n2\tB\tVAVC24-MOD\n";
+  FileSetup setup = FileSetup::of(rig.productionFile("skip.txt", file), true);
+  setup.printLabelConfigurationFile = rig.labelFile();
+  setup.printingSettings = manufacturing::PrintingSettings{"PDF", {{"PDF"}}, 1, 1, 1, "", ""};
+  auto* modal = open(setup);
+  auto atSecondEntry = [&] {
+    const auto& state = modal->cubit().state();
+    const auto* entry = manufacturing::currentEntry(state.fileSetup.productionFile.entries());
+    return state.kind == Kind::connect && entry && entry->id == "2";
+  };
+  ASSERT_TRUE(processEventsUntil(atSecondEntry, 60s)) << "the first device was not finished";
+  // The written controller is alone on the bus for several scans and is never taken again.
+  processEventsUntil([] { return false; }, 4s);
+  EXPECT_TRUE(atSecondEntry());
+  EXPECT_EQ(std::count_if(rig.events->events.begin(), rig.events->events.end(),
+                          [](const std::string& e) { return e.rfind("PRINT_LABEL_STARTED", 0) == 0; }),
+            1);
+
+  rig.addVav(usb::AddressMode::qv_1, 102);
+  ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 60s)) << "the run did not end by itself";
+  const auto& entries = handedBack->productionFile.entries();
+  EXPECT_EQ(entries[0].serialNumber, ManufacturingRunRig::serial(101).representation());
+  EXPECT_EQ(entries[1].serialNumber, ManufacturingRunRig::serial(102).representation());
   delete modal;
 }
 
@@ -273,6 +378,80 @@ INSTANTIATE_TEST_SUITE_P(Runner, GatewayLossTest,
                          ::testing::Values(GatewayLoss{"NextEntryLeft", "1\tA\tVAVC24-MOD\n2\tB\tVAVC24-MOD\n", false},
                                            GatewayLoss{"LastEntry", "1\tA\tVAVC24-MOD\n", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The read step on the bus: the refusals in their order, and the list it hands on.
+struct ReadCase {
+  enum class Profiles { delivered, withoutPreCommissioning, withFirmware };
+  enum class Outcome { accepted, alreadyWritten, unsupported, firmwareTooLow };
+  const char* name;
+  Profiles profiles;
+  const char* firmware;  // the controller's version text; the delivered profiles have no "Firmware"
+  bool takesCurves;
+  bool firstEntryDone;  // the first entry holds the controller's serial; the second is current
+  Outcome outcome;
+  std::vector<W> handedOn;  // accepted: the workflows the runner goes on with
+};
+
+class ReadStepTest : public ManufacturingRunnerTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadStepTest, RefusesOrHandsOnTheWorkflowsTheDeviceTakes) {
+  const auto& c = GetParam();
+  const std::string serial = ManufacturingRunRig::serial(91).representation();
+  if (c.profiles == ReadCase::Profiles::withFirmware) rig.useFirmwareDataPoint();
+  const std::string file = std::string("WORKFLOWS:angleCorrection,printLabel\nID\tCOMMENT\tHALVEXSTRING\tSERIAL_NUMBER\n") +
+                           "1\tA\tVAVC24-MOD\t" + (c.firstEntryDone ? serial : "") + "\n2\tB\tVAVC24-MOD\t\n";
+  FileSetup setup = FileSetup::of(rig.productionFile("read.txt", file), false);
+  if (c.profiles == ReadCase::Profiles::withoutPreCommissioning) rig.useVavProfileWithoutPreCommissioning();
+  auto device = rig.addVav(usb::AddressMode::pp, 91);
+  if (c.firmware) ManufacturingRunRig::setFirmware(*device, c.firmware);
+  if (!c.takesCurves)
+    rig.bus.withDevice(usb::busCode(usb::AddressMode::pp), [](qvbus::Device& d) { d.memory[0xFA14] = 0; });
+  auto connector = rig.openGateway();
+  ASSERT_NE(connector, nullptr);
+  connector->setQvDevice(test::UsbFlowRig::deviceAt(usb::AddressMode::pp));
+
+  ManufacturingToolReadConfigurationCubit cubit(rig.services().step, workflows_with_status::initialFor(setup),
+                                                setup.productionFile, connector);
+  test::runTask(cubit.onRead());
+  const auto& state = cubit.state();
+  using Outcome = ReadCase::Outcome;
+  if (c.outcome != Outcome::accepted) {
+    ASSERT_EQ(state.kind, ManufacturingToolReadConfigurationState::Kind::error);
+    ASSERT_TRUE(state.error);
+    EXPECT_EQ(state.error->is<AlreadyWrittenDeviceConnectedException>(), c.outcome == Outcome::alreadyWritten);
+    EXPECT_EQ(state.error->is<DeviceUnsupportedException>(), c.outcome == Outcome::unsupported);
+    EXPECT_EQ(state.error->is<FirmwareTooLowException>(), c.outcome == Outcome::firmwareTooLow);
+    ASSERT_TRUE(state.metadata);
+    EXPECT_EQ(state.metadata->serialNumber().representation(), serial);
+    // A device already written is refused before anything is read: no configuration to name.
+    EXPECT_EQ(state.correlationId.has_value(), c.outcome != Outcome::alreadyWritten);
+  } else {
+    ASSERT_EQ(state.kind, ManufacturingToolReadConfigurationState::Kind::successful)
+        << (state.error ? state.error->exception().what() : "");
+    std::vector<W> handedOn;
+    for (const auto& w : state.workflows) handedOn.push_back(w.workflow);
+    EXPECT_EQ(handedOn, c.handedOn);
+    ASSERT_FALSE(state.workflows.empty());
+    EXPECT_TRUE(state.workflows.front().active);
+    EXPECT_EQ(state.workflows.front().status, ManufacturingToolWorkflowStatus::waiting);
+  }
+  cubit.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runner, ReadStepTest,
+    ::testing::Values(
+        ReadCase{"SerialOfAnotherEntry", ReadCase::Profiles::delivered, nullptr, true, true,
+                 ReadCase::Outcome::alreadyWritten, {}},
+        ReadCase{"NoPreCommissioning", ReadCase::Profiles::withoutPreCommissioning, nullptr, true, false,
+                 ReadCase::Outcome::unsupported, {}},
+        ReadCase{"FirmwareTooLow", ReadCase::Profiles::withFirmware, "1 V02.05-0012", true, false,
+                 ReadCase::Outcome::firmwareTooLow, {}},
+        ReadCase{"FirmwareOfALaterMajor", ReadCase::Profiles::withFirmware, "1 V10.00-0003", true, false,
+                 ReadCase::Outcome::accepted, {W::angleCorrection, W::printLabel}},
+        ReadCase{"NoCurvesDropsAngleCorrection", ReadCase::Profiles::delivered, nullptr, false, false,
+                 ReadCase::Outcome::accepted, {W::printLabel}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace halvex::ui

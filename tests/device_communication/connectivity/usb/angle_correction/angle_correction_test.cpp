@@ -47,6 +47,11 @@ TEST(AngleCorrectionCurveFile, OnlyTwentyTwoCompletePointsMakeACurve) {
   EXPECT_FALSE(manufacturing::AngleCorrectionCurveFactory::fromXml(word));
   EXPECT_FALSE(manufacturing::AngleCorrectionCurveFactory::fromXml("<!DOCTYPE c [<!ENTITY e \"1\">]>" + curveXml(22)));
   EXPECT_FALSE(manufacturing::AngleCorrectionCurveFactory::fromXml("<Curve>"));
+  // Whitespace after the document fills it to the size limit; one byte more is refused unread.
+  std::string atLimit = curveXml(22);
+  atLimit.resize(manufacturing::AngleCorrectionCurveFactory::kMaxFileSize, ' ');
+  EXPECT_TRUE(manufacturing::AngleCorrectionCurveFactory::fromXml(atLimit));
+  EXPECT_FALSE(manufacturing::AngleCorrectionCurveFactory::fromXml(atLimit + " "));
   EXPECT_EQ(manufacturing::curveWord(-1), (Bytes{255, 255}));
   EXPECT_EQ(manufacturing::curveWord(10000), (Bytes{39, 16}));
   EXPECT_EQ(manufacturing::curveWord(0x12345), (Bytes{0x23, 0x45}));
