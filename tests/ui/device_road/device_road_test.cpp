@@ -92,6 +92,49 @@ public:
   }
 };
 
+// The bus as a second master makes it while `active`: the gateway and the device answer, but every
+// read fails the way the bus client reports persistent collisions with activity on the line.
+class SecondMasterDevice final : public HalvexDevice {
+public:
+  SecondMasterDevice(HalvexDevicePtr device, std::shared_ptr<bool> active)
+      : device_(std::move(device)), active_(std::move(active)) {}
+  DeviceProfilePtr deviceProfile() const override { return device_->deviceProfile(); }
+  const UiProfile& uiProfile() const override { return device_->uiProfile(); }
+  DeviceMetadataPtr metadata() const override { return device_->metadata(); }
+  PhysicalChannel physicalChannel() const override { return device_->physicalChannel(); }
+  QCoro::Task<DeviceConfiguration> readConfiguration(std::vector<DeviceProperty> properties) override {
+    if (*active_) throw usb::ExternalQvBusMasterActiveException();
+    co_return co_await device_->readConfiguration(std::move(properties));
+  }
+  QCoro::Task<PropertyToValueMap> writeConfiguration(PropertyToValueMap values) override {
+    co_return co_await device_->writeConfiguration(std::move(values));
+  }
+
+private:
+  HalvexDevicePtr device_;
+  std::shared_ptr<bool> active_;
+};
+class SecondMasterOnTheBus final : public DeviceConnector {
+public:
+  SecondMasterOnTheBus(std::shared_ptr<DeviceConnector> connector, std::shared_ptr<bool> active)
+      : connector_(std::move(connector)), active_(std::move(active)) {}
+  QCoro::Task<HalvexDevicePtr> connect() override {
+    auto device = co_await connector_->connect();
+    co_return std::make_shared<SecondMasterDevice>(std::move(device), active_);
+  }
+  QCoro::Task<void> disconnect() override { co_await connector_->disconnect(); }
+  QCoro::Task<DeviceCommunicationError> onException(DeviceCommunicationError error) override {
+    co_return co_await connector_->onException(std::move(error));
+  }
+  HalvexDeviceTransferType transferType() const override { return connector_->transferType(); }
+  QCoro::Task<void> onAfterRead() override { co_await connector_->onAfterRead(); }
+  QCoro::Task<void> onAfterWrite(bool flag) override { co_await connector_->onAfterWrite(flag); }
+
+private:
+  std::shared_ptr<DeviceConnector> connector_;
+  std::shared_ptr<bool> active_;
+};
+
 // The program's files, kept in memory for the test to look at.
 std::shared_ptr<test::MemoryFileServices>& memoryFiles() {
   static std::shared_ptr<test::MemoryFileServices> files;
@@ -143,6 +186,7 @@ protected:
   }
 
   DeviceFlowServices flowServices(std::shared_ptr<DeviceConnector> connector) {
+    if (*secondMaster) connector = std::make_shared<SecondMasterOnTheBus>(std::move(connector), secondMaster);
     auto s = rig.servicesFor(std::move(connector));
     s.deviceData = publisher;
     s.debugSettings = debugSettings;
@@ -260,7 +304,8 @@ protected:
       if (t == title) return value + " " + unit;
     return {};
   }
-  std::optional<double> deviceValue(const std::string& name) {
+  // What the device on the bus holds, read on a connection of its own.
+  std::optional<DevicePropertyValue> deviceHolds(const std::string& name) {
     auto read = rig.servicesFor(rig.handler->deviceConnector());
     auto connected = runTask(read.deviceServices->connectToDevice());
     if (!connected.isSuccess()) return std::nullopt;
@@ -268,7 +313,10 @@ protected:
     auto property = device->deviceProfile()->getDevicePropertyByName(name);
     auto values = runTask(read.deviceServices->readConfiguration(device, {}, {*property}));
     if (!values.isSuccess()) return std::nullopt;
-    auto value = values.successResponse()->getValue(*property);
+    return values.successResponse()->getValue(*property);
+  }
+  std::optional<double> deviceValue(const std::string& name) {
+    auto value = deviceHolds(name);
     return value ? std::optional(std::get<NumberPropertyValue>(*value).value) : std::nullopt;
   }
   ExpandableInputField* input(QWidget* root, const QString& title) {
@@ -297,6 +345,17 @@ protected:
     home.pushNamed("/read_device");
     ASSERT_TRUE(processEventsUntil([&] { return deviceView() != nullptr; }, 20s));
     ASSERT_TRUE(processEventsUntil([&] { return !kpi("Set point").isEmpty(); }, 5s));
+  }
+  // Signed in, device A read into the device view; the cloud identity its reports are kept under.
+  device_data::DeviceInfo signInAndReadDeviceA() {
+    signIn();
+    addDevice(serialA());
+    readToDeviceView();
+    device_data::DeviceInfo info;
+    info.nfcId = "04A1B2C3D4E5F6";
+    info.sic = "SIC1";
+    info.serialNumber = serialA().representation();
+    return info;
   }
   // The parameter window over the shown device view, opened with its button.
   DesktopDeviceParametersView* openParameters() {
@@ -332,6 +391,8 @@ protected:
   std::unique_ptr<NavigatorView> navigator;
   std::vector<std::string> titles, texts;
   bool tabBarDisabled = false;
+  // While set, flows started read as with another master on the bus.
+  std::shared_ptr<bool> secondMaster = std::make_shared<bool>(false);
 };
 
 // USB on the hub, the gateway chosen in gateway discovery, the lone point-to-point device chosen by
@@ -421,6 +482,33 @@ TEST_F(DeviceRoadTest, ASecondBusMasterGivesTheBusCollisionPage) {
   EXPECT_EQ(page->findChild<ui_library::StyledText*>("usbWorkflowTitle")->text(), "Bus collision");
   EXPECT_EQ(page->findChild<ui_library::StyledText*>("usbWorkflowText")->text(), "External QV-Master active, app cannot be used");
   EXPECT_TRUE(page->findChild<QWidget*>("retryUsbConnectionButton"));
+}
+
+// A second master on the bus while the read runs: the read ends on the bus collision page with its
+// text over the gateway picture and a retry; no device view opens.
+TEST_F(DeviceRoadTest, ASecondBusMasterDuringTheReadGivesTheBusCollisionPage) {
+  addDevice(serialA());
+  openGatewayWithDevice();
+  *secondMaster = true;
+  connectionType->setConnectionType(ConnectionType::usb);
+  openHome();
+  home.pushNamed("/read_device");
+  ASSERT_TRUE(processEventsUntil([&] { return !titles.empty() && titles.back() == "Bus collision"; }, 20s));
+  EXPECT_EQ(titles.front(), "Reading");
+  EXPECT_EQ(texts.back(), "External QV-Master active, app cannot be used");
+  test::drainEvents();
+  auto* title = shown<ui_library::StyledText>(&window, "usbWorkflowTitle");
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), "Bus collision");
+  EXPECT_EQ(shown<ui_library::StyledText>(&window, "usbWorkflowText")->text(), "External QV-Master active, app cannot be used");
+  EXPECT_TRUE(shown<QWidget>(&window, "retryUsbConnectionButton"));
+  EXPECT_FALSE(deviceView());
+  EXPECT_EQ(home.routeNames(), (std::vector<std::string>{"/", "/read_device"}));
+
+  // The other master gone, the retry reads the device.
+  *secondMaster = false;
+  click(shown<QWidget>(&window, "retryUsbConnectionButton"));
+  EXPECT_TRUE(processEventsUntil([&] { return deviceView() != nullptr; }, 20s));
 }
 
 // The parameter window: a number typed with a comma, revert with confirmation, then the write with
@@ -536,6 +624,37 @@ TEST_F(DeviceRoadTest, FeatureButtonsOpenTheShowScreenSaveTheConfigurationTextAn
   EXPECT_TRUE(notSupported);
 }
 
+// The show screen writes over the bus: an address typed on it goes through the write flow's pages,
+// the device holds it and the screen shows the value read back, without pending edits.
+TEST_F(DeviceRoadTest, TheShowScreenWritesItsParameterAndShowsTheReadBackValue) {
+  addDevice(serialA());
+  readToDeviceView();
+  auto* view = deviceView();
+  auto* panel = shown<DeviceFeaturesWidget>(view);
+  ASSERT_TRUE(panel);
+  const auto model = *view->cubit()->state().profileUiModel->featuresWidgetUiModel;
+  for (const auto& b : model.parameters())
+    if (b.displayParameter.name == "NetworkSettings") panel->press(b);
+  ASSERT_TRUE(processEventsUntil([&] { return shown<ShowScreenWidget>(&window) != nullptr; }, 5s));
+  auto* screen = shown<ShowScreenWidget>(&window);
+  auto* address = input(screen, "Module IP address");
+  ASSERT_TRUE(address);
+  type(address, "192.168.7.21");
+  ASSERT_TRUE(view->cubit()->state().hasChanges());
+  titles.clear();
+  click(screen->writeButton());
+  ASSERT_TRUE(processEventsUntil([&] { return !titles.empty(); }, 5s));
+  EXPECT_EQ(titles.front(), "Writing");
+  EXPECT_TRUE(screen->isWriting());
+  ASSERT_TRUE(processEventsUntil([&] { return !screen->isWriting(); }, 20s));
+  test::drainEvents();
+  EXPECT_EQ(titles.back(), "Success");
+  EXPECT_FALSE(view->cubit()->state().hasChanges());
+  ASSERT_TRUE(input(screen, "Module IP address"));
+  EXPECT_EQ(input(screen, "Module IP address")->valueText(), "192.168.7.21") << "the read-back value";
+  EXPECT_EQ(deviceHolds("ModuleIpAddress"), DevicePropertyValue(StringPropertyValue{"192.168.7.21"}));
+}
+
 // Demo mode: a simulated device opens in the same device view, never live; its edits are never
 // written; going back closes the view.
 TEST_F(DeviceRoadTest, ADemoDeviceGoesThroughTheSameScreensWithoutWriting) {
@@ -574,13 +693,7 @@ TEST_F(DeviceRoadTest, ADemoDeviceGoesThroughTheSameScreensWithoutWriting) {
 // The reports page of the home tab lists the cloud's reports and opens the downloaded PDF; a new
 // commissioning report is made from the device view's values in the user's units.
 TEST_F(DeviceRoadTest, TheReportsPageDownloadsAndCreatesReportsInTheCloud) {
-  signIn();
-  addDevice(serialA());
-  readToDeviceView();
-  device_data::DeviceInfo info;
-  info.nfcId = "04A1B2C3D4E5F6";
-  info.sic = "SIC1";
-  info.serialNumber = serialA().representation();
+  const auto info = signInAndReadDeviceA();
   cloud.addReport("C3D4E5F6SIC1", info.nfcId, "CALIBRATION", "cal-1");
   home.pushNamed("/show_reports", {deviceView()->cubit(), info, std::string("Reports")});
   ASSERT_TRUE(processEventsUntil([&] { return shown<DeviceReportsWidget>(&window) != nullptr; }, 5s));

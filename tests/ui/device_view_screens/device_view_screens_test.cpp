@@ -325,6 +325,65 @@ TEST_F(DeviceViewScreens, AShowScreenStartsWithoutEditsAndAsksBeforeDroppingNewO
   EXPECT_FALSE(cubit->state().hasChanges());
 }
 
+// A heat meter whose UI profile has an energy card over its energy and power.
+const char* kHeatMeterProfile = R"(
+deviceDescription: Heat meter
+demoModeFamily: Water
+demoModeDefault: false
+strings:
+  - {name: label_Energy, en: Heat energy}
+  - {name: label_Power, en: Heat power}
+  - {name: label_Meter, en: Meter}
+  - {name: JOULE, en: "J"}
+  - {name: WATT, en: "W"}
+parameters:
+  - {name: HeatEnergy, displayTitle: label_Energy, displayUnit: JOULE, decimalDigits: 0}
+  - {name: HeatPower, displayTitle: label_Power, displayUnit: WATT, decimalDigits: 1}
+deviceDataWidgetConfiguration:
+  kpiDatapoints: [HeatEnergy]
+  getDeviceImage: return 'X';
+  deviceDataSections:
+    - {title: label_Meter, parameters: [HeatEnergy, HeatPower]}
+deviceEnergyWidgetConfiguration:
+  datapointGroups:
+    - {groupId: hidden, isVisible: return false;, datapointIds: [HeatPower]}
+    - {groupId: meter, datapointIds: [HeatEnergy, HeatPower]}
+)";
+
+// The energy card of a powered heat meter: its first visible group, the energy in the user's unit
+// (4711 kWh in joules are 16.9596 GJ, shown to the joule), the power in the profile's own unit where
+// the user chose none. A meter
+// read without power shows no energy card.
+TEST_F(DeviceViewScreens, TheEnergyCardShowsAPoweredMetersFiguresInThePreferredUnits) {
+  sources.unitSettings.add({{units::UnitCategory::energy, units::Unit::gigajoule}});
+  connectionType->setConnectionType(ConnectionType::simulation);
+  auto energy = test::busProperty("HeatEnergy");
+  auto power = test::busProperty("HeatPower");
+  power.scaling = 0.1;
+  const auto profile = test::deviceProfileOf({energy, power});
+  const auto ui = test::uiProfileOf(kHeatMeterProfile, *profile);
+  for (bool powered : {true, false}) {
+    SCOPED_TRACE(powered ? "powered" : "without power");
+    device = std::make_shared<SimulatedDevice>(profile, powered, PhysicalChannel::nfc, ui);
+    cubit = makeCubit(DeviceConfiguration(device->metadata(), profile, PhysicalChannel::nfc,
+                                          {{energy, NumberPropertyValue{4711 * 3.6e6}}, {power, NumberPropertyValue{125}}}));
+    DeviceView view(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [] {}, nullptr, nullptr});
+    view.resize(1300, 900);
+    view.show();
+    QApplication::processEvents();
+    const auto tiles = view.shownTiles();
+    const bool energyShown = std::find(tiles.begin(), tiles.end(), DeviceTile::energy) != tiles.end();
+    EXPECT_EQ(energyShown, powered);
+    EXPECT_EQ(view.energyWidget() != nullptr, powered);
+    if (powered && view.energyWidget()) {
+      EXPECT_EQ(view.energyWidget()->rows(), (std::vector<std::array<QString, 3>>{{"Heat energy", "16.959600000", "GJ"},
+                                                                                 {"Heat power", "12.5", "W"}}));
+      EXPECT_EQ(indicatorText(view.energyWidget()), "Not Live") << "a demo device is never live";
+    }
+    cubit->close();
+  }
+}
+
 TEST(DebugToast, ShowsTheProgramDeviceAndTimingLinesAndClosesByItsGlyph) {
   DebugDataState state;
   state.appBuildNumber = "Halvex Ovrella 2.4.0 (prod)";

@@ -23,6 +23,7 @@ QCoro::Task<std::vector<uint8_t>> QvPeekInvoker::invoke(int64_t memoryAddress, i
     auto request = QvRequestFactory::createRequest(
         addressMode_, {high(address), low(address), static_cast<uint8_t>(count)},
         PredefinedQvOperations::peek(address));
+    request.confidential = confidential_;
     auto response = co_await client_->invoke(std::move(request), numOfAttempts);
     result.insert(result.end(), response.data.begin(), response.data.end());
   }

@@ -13,14 +13,16 @@ namespace halvex::usb {
 class QvPeekInvoker {
 public:
   static constexpr int kMaxBytesPerPeek = 6;
-  QvPeekInvoker(std::shared_ptr<QvBusClient> client, AddressMode addressMode)
-      : client_(std::move(client)), addressMode_(addressMode) {}
+  // A confidential peek marks its requests so that the bus logs hide the bytes read.
+  QvPeekInvoker(std::shared_ptr<QvBusClient> client, AddressMode addressMode, bool confidential = false)
+      : client_(std::move(client)), addressMode_(addressMode), confidential_(confidential) {}
   QCoro::Task<std::vector<uint8_t>> invoke(int64_t memoryAddress, int byteCount,
                                            int numOfAttempts = QvBusClient::kDefaultAttempts);
 
 private:
   std::shared_ptr<QvBusClient> client_;
   AddressMode addressMode_;
+  bool confidential_;
 };
 
 // Writes device memory with pokes of at most 4 bytes each.

@@ -15,7 +15,8 @@ namespace halvex::usb {
 // Turns the bytes read for a data point into its value.
 using PropertyValueDecoder = std::function<DevicePropertyValue(const std::vector<uint8_t>&, const DeviceProperty&)>;
 
-// Data points whose values identify a device to the cloud; their bytes never reach a log line.
+// Data points flagged privacy-relevant and those whose values identify a device to the cloud:
+// their bytes never reach a log line, only their names.
 bool isConfidentialProperty(const DeviceProperty& property);
 
 // Reads and writes data points kept in numbered data pools of the device.

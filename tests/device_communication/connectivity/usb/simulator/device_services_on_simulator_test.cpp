@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "application/debug_data/debug_data_service.h"
 #include "application/device_data/device_data_service.h"
 #include "cloud_communication/log_search/log_search_events_service.h"
+#include "device_communication/connectivity/usb/qv_bus/qv_request.h"
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
 #include "device_communication/device/device_services.h"
 #include "domain/profiles/device_profile/device_property_extensions.h"
 #include "infrastructure/platform/platform_services_impl.h"
 #include "qvbus_simulator/profile_device.h"
 #include "qvbus_simulator/qvbus_simulator.h"
+#include "shared/logging/capturing_appender.h"
+#include "shared/logging/logger_context.h"
+#include "shared/logging/logger_factory_instance.h"
 #include "simulated_bus_actuator.h"
 #include "support/event_loop.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
@@ -164,6 +169,91 @@ TEST_F(DeviceServicesOnSimulator, AValueWrittenToAProfileDeviceLandsInItsBytesAn
     auto again = test::runTask(services.readConfiguration(device, {}, {property}));
     ASSERT_TRUE(again.isSuccess()) << again.errorResponse()->toString();
     EXPECT_EQ(*again.successResponse()->propertyToValue().get(property), c.value);
+  }
+}
+
+QCoro::Task<void> loggingReady() { co_await logging::LoggerContextInstance::asyncInitializationDone(); }
+
+std::string lowered(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The same rig with every log line of the program captured down to debug.
+class PrivacyLogOnSimulator : public DeviceServicesOnSimulator {
+protected:
+  static void SetUpTestSuite() {
+    logging::LoggerContextInstance::setChannelPortName(logging::test::uniquePortName("bus_privacy"));
+    auto context = logging::LoggerContextInstance::get();
+    context->registerAppenderFactory("Capture", std::make_shared<logging::test::CapturingAppenderFactory>(sink()));
+    logging::Rule rule("Capture");
+    rule.minLevel = logging::LogLevel::debug;
+    context->addRule(rule);
+    test::runTask(loggingReady());
+  }
+  static std::shared_ptr<logging::test::CapturedLines> sink() {
+    static auto lines = std::make_shared<logging::test::CapturedLines>();
+    return lines;
+  }
+  // Lines keep their order: once this marker is in, every line logged before it is.
+  static std::vector<std::string> linesSoFar(const std::string& marker) {
+    logging::LoggerFactoryInstance::getLoggerByName("PrivacyLogOnSimulator")->info("{Marker}", {marker});
+    EXPECT_TRUE(test::processEventsUntil([&] { return sink()->containsMessage(marker); }));
+    return sink()->lines();
+  }
+};
+
+// A privacy-relevant data point read or written over the bus: the byte-level lines name it, and no
+// line shows its bytes in any of the forms the bus logs print, nor its value as text. The delivered
+// actuator's hardware key is read by its own command; a data pool and memory data point flagged
+// privacy-relevant here cover the other two ways a data point travels.
+TEST_F(PrivacyLogOnSimulator, APrivacyDataPointIsNamedButItsBytesNeverLogged) {
+  const auto profile = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", "PROFILE_DDV_01_000001");
+  ASSERT_TRUE(profile);
+  const struct {
+    const char* name;
+    DevicePropertyValue value;
+    bool written;
+  } cases[] = {
+      {"HardwareKey", StringPropertyValue{"A1B2C3D4E5F607"}, false},
+      {"SetPoint", NumberPropertyValue{7351}, true},
+      {"ModuleIpAddress", StringPropertyValue{"203.117.89.241"}, true},
+  };
+  std::map<std::string, DevicePropertyValue> given;
+  for (const auto& c : cases)
+    if (!c.written) given.emplace(c.name, c.value);
+  simulation::installProfileDevice(bus, busCode(AddressMode::pp), *profile,
+                                   {test::SimulatedBusActuator::serialNumber(), test::SimulatedBusActuator::kType, given});
+  auto device = connect();
+  ASSERT_TRUE(device);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto property = *profile->getDevicePropertyByName(c.name);
+    ASSERT_EQ(property.name == "HardwareKey", property.privacy);  // the delivered flag
+    property.privacy = true;
+    if (c.written) {
+      auto written = test::runTask(services.writeConfiguration(std::nullopt, device, {{property, c.value}}, {}, std::nullopt));
+      ASSERT_TRUE(written.isSuccess()) << written.errorResponse()->toString();
+    }
+    auto read = test::runTask(services.readConfiguration(device, {}, {property}));
+    ASSERT_TRUE(read.isSuccess()) << read.errorResponse()->toString();
+    const auto value = *read.successResponse()->propertyToValue().get(property);
+    // It did travel: a written value reads back, the key is the device's own and not blank.
+    if (c.written) ASSERT_EQ(value, c.value);
+    else ASSERT_NE(toString(value).find("A1B2C3D4E5F6"), std::string::npos) << toString(value);
+
+    const auto bytes = DevicePropertySerializeExtension::serialize(property, value);
+    std::string spaced;
+    for (auto b : bytes) spaced += (spaced.empty() ? "" : " ") + hexText({b});
+    const auto list = byteListText(bytes);
+    const std::string forms[] = {lowered(hexText(bytes)), lowered(spaced), list.substr(1, list.size() - 2),
+                                 lowered(toString(value))};
+    bool named = false;
+    for (const auto& line : linesSoFar(std::string("Done with ") + c.name)) {
+      for (const auto& form : forms) EXPECT_EQ(lowered(line).find(form), std::string::npos) << form << " in " << line;
+      named = named || (line.find(c.name) != std::string::npos && line.find(kHiddenBytesText) != std::string::npos);
+    }
+    EXPECT_TRUE(named) << "no bus line names " << c.name << " with its bytes hidden";
   }
 }
 
