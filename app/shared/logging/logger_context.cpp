@@ -54,6 +54,8 @@ std::shared_ptr<LoggerContext> LoggerContextInstance::get() {
 
 Future<void> LoggerContextInstance::asyncInitializationDone() { return get()->asyncInitializationDone(); }
 
+bool LoggerContextInstance::exists() { return gContext != nullptr; }
+
 void LoggerContextInstance::close() {
   if (!gContext) return;
   auto context = std::move(gContext);

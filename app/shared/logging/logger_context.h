@@ -57,6 +57,8 @@ public:
   // Created on first use with the build kind's basic configuration; StateError off the main worker.
   static std::shared_ptr<LoggerContext> get();
   static Future<void> asyncInitializationDone();
+  // Whether the context was made (get() makes it on first use).
+  static bool exists();
   // Closes the channel and forgets the context; later events of this context are dropped.
   static void close();
   static WorkerLoggerInitializer getWorkerLoggerInitializer();

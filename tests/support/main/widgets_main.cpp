@@ -4,8 +4,12 @@
 
 #include <QApplication>
 
+#include "support/main/settle_logging.h"
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  halvex::test::settleLogging();
+  return result;
 }
