@@ -273,6 +273,9 @@ QWidget* connectStep(const Theme& theme, const QString& state) {
   if (is(state, "bus devices"))
     step->cubit().emitState({ManufacturingToolConnectDeviceState::Kind::selectQvDevice,
                              keep(stand_ins::unopenedConnector("Halvex YKN (COM3)"))});
+  else if (is(state, "device chosen"))
+    step->cubit().emitState({ManufacturingToolConnectDeviceState::Kind::connectedToUsbDevice,
+                             keep(stand_ins::unopenedConnector("Halvex YKN (COM3)"))});
   else
     step->cubit().emitState({ManufacturingToolConnectDeviceState::Kind::connectToUsbGateway, nullptr});
   return frame(step, QSize(560, 700));
@@ -366,6 +369,7 @@ QWidget* angleStep(const Theme& theme, const QString& state) {
                                                       runList(Wf::angleCorrection, St::waiting));
   AngleCorrectionState s = cubit->state();
   if (automatic) s.workflows = runList(Wf::angleCorrection, St::processing);
+  if (is(state, "done")) s.workflows = runList(Wf::angleCorrection, St::done);
   if (is(state, "paused")) s.kind = AngleCorrectionState::Kind::paused;
   if (is(state, "error")) {
     s.kind = AngleCorrectionState::Kind::error;
@@ -381,7 +385,7 @@ QWidget* angleStep(const Theme& theme, const QString& state) {
           detail->emitState({manufacturing::CurveFileResult::error(std::make_shared<files::FileInvalidException>()), false, false});
         return detail;
       },
-      connector, {});
+      connector, {{}, {}, [] {}, {}});
   return frame(step, QSize(1300, 950));
 }
 
@@ -401,6 +405,11 @@ QWidget* printStep(const Theme& theme, const QString& state) {
     s.kind = PrintLabelState::Kind::error;
     s.workflows = runList(Wf::printLabel, St::processing);
     s.error = manufacturing::PrintingError::of(manufacturing::PrinterPaperOutException("Office", "out of paper"));
+  }
+  if (is(state, "paper size not supported")) {
+    s.kind = PrintLabelState::Kind::error;
+    s.workflows = runList(Wf::printLabel, St::processing);
+    s.error = manufacturing::PrintingError::of(manufacturing::PrinterDoesNotSupportPaperSizeException("Office", "62 x 29 mm"));
   }
   cubit->emitState(s);
   auto* step = new PrintLabelModal(
@@ -496,7 +505,7 @@ void addManufacturingEntries(std::vector<GalleryEntry>& entries) {
                      }});
   entries.push_back({"ManufacturingWorkflowsMasterView", {"reading", "waiting", "processing", "done"}, false,
                      [](const Theme& theme, const QString& state, QWidget*) { return masterView(theme, state); }});
-  entries.push_back({"ManufacturingToolConnectDeviceModal", {"gateways", "bus devices"}, false,
+  entries.push_back({"ManufacturingToolConnectDeviceModal", {"gateways", "bus devices", "device chosen"}, false,
                      [](const Theme& theme, const QString& state, QWidget*) { return connectStep(theme, state); }});
   entries.push_back({"ManufacturingToolReadConfigurationModal",
                      {"reading", "read (manual)", "read (automatic)", "paused", "incorrect device", "already written",
@@ -508,14 +517,15 @@ void addManufacturingEntries(std::vector<GalleryEntry>& entries) {
                      {"manual", "pressure too low", "automatic, pressure too low", "calibrating", "done", "paused", "error"},
                      false, [](const Theme& theme, const QString& state, QWidget*) { return vavStep(theme, state); }});
   entries.push_back({"AngleCorrectionModal",
-                     {"manual", "no curve file", "invalid file", "automatic, writing", "paused", "error"}, false,
+                     {"manual", "no curve file", "invalid file", "automatic, writing", "done", "paused", "error"}, false,
                      [](const Theme& theme, const QString& state, QWidget*) { return angleStep(theme, state); }});
   entries.push_back({"AngleCorrectionActionModal",
                      {"no curve", "curve loaded", "invalid file", "writing", "write paused", "write error", "done"}, false,
                      [](const Theme& theme, const QString& state, QWidget*) { return angleAction(theme, state); }});
   entries.push_back({"VavCalibrationActionModal", {"connecting", "settings", "pressure too low", "calibrating", "finished", "paused", "error"},
                      false, [](const Theme& theme, const QString& state, QWidget*) { return vavAction(theme, state); }});
-  entries.push_back({"PrintLabelModal", {"listing printers", "manual", "automatic, printing", "done", "paper out"}, false,
+  entries.push_back({"PrintLabelModal", {"listing printers", "manual", "automatic, printing", "done", "paper out", "paper size not supported"},
+                     false,
                      [](const Theme& theme, const QString& state, QWidget*) { return printStep(theme, state); }});
 }
 

@@ -249,12 +249,14 @@ TEST_F(ManufacturingRunnerTest, PreCommissioningWritesTheRowThenSetsTheModuleAtT
 }
 
 // A bus that becomes blocked while the manual write runs pauses the step with pre-commissioning
-// still in progress; closing from there records the cancellation from the pause.
-TEST_F(ManufacturingRunnerTest, DISABLED_AWriteStoppedByABlockedBusPausesAndClosingRecordsIt) {
+// still in progress; closing from there records the cancellation from the pause. The row changes
+// two data points: the write looks at the block before each one, so the second is never sent.
+TEST_F(ManufacturingRunnerTest, AWriteStoppedByABlockedBusPausesAndClosingRecordsIt) {
   rig.addVav(usb::AddressMode::pp, 82);
   ASSERT_NE(rig.openGateway(), nullptr);
-  const std::string file = "WORKFLOWS:preCommissioning\nID\tCOMMENT\tHALVEXSTRING\tVolumeFlowReference\n"
-                           "1\tA\tVAVC24-MOD\t150\n";
+  const std::string file =
+      "WORKFLOWS:preCommissioning\nID\tCOMMENT\tHALVEXSTRING\tVolumeFlowNominal\tVolumeFlowReference\n"
+      "1\tA\tVAVC24-MOD\t300\t150\n";
   auto* modal = open(FileSetup::of(rig.productionFile("pause.txt", file), false));
   PreCommissioningModal* step = nullptr;
   ASSERT_TRUE(processEventsUntil([&] { return (step = dynamic_cast<PreCommissioningModal*>(modal->step())) != nullptr; },
@@ -271,6 +273,12 @@ TEST_F(ManufacturingRunnerTest, DISABLED_AWriteStoppedByABlockedBusPausesAndClos
                                  30s));
   EXPECT_EQ(step->cubit().state().kind, PreCommissioningState::Kind::paused);
   EXPECT_TRUE(step->cubit().state().isWriting()) << "the status stays in progress";
+  const auto untouched = [&](const char* name, double held) {
+    return rig.poolBytes(usb::AddressMode::pp, name) ==
+           simulation::profileValueBytes(ManufacturingRunRig::vavProperty(name), NumberPropertyValue{held});
+  };
+  EXPECT_TRUE(untouched("VolumeFlowNominal", 2000) || untouched("VolumeFlowReference", 500))
+      << "the write stopped before the whole row went out";
   step->pressClose();
   ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 5s));
   EXPECT_FALSE(handedBack->productionFile.entries()[0].isConfigured());
@@ -280,9 +288,10 @@ TEST_F(ManufacturingRunnerTest, DISABLED_AWriteStoppedByABlockedBusPausesAndClos
 }
 
 // In an automatic run the finished controller stays on the line: the connect step leaves it out
-// because its serial is in the file, and takes the next controller that comes.
-TEST_F(ManufacturingRunnerTest, DISABLED_AnAutomaticRunSkipsAWrittenDeviceStillOnTheBus) {
-  rig.addVav(usb::AddressMode::pp, 101);
+// because its serial is in the file, and takes the next controller that comes. Both answer at bus
+// addresses: a device at the service plug would stop each scan before the addressed ones.
+TEST_F(ManufacturingRunnerTest, AnAutomaticRunSkipsAWrittenDeviceStillOnTheBus) {
+  rig.addVav(usb::AddressMode::qv_1, 101);
   ASSERT_NE(rig.openGateway(), nullptr);
   const std::string file = "WORKFLOWS:printLabel\nID\tCOMMENT\tHALVEXSTRING\n1\tA\tVAVC24-MOD\n2\tB\tVAVC24-MOD\n";
   FileSetup setup = FileSetup::of(rig.productionFile("skip.txt", file), true);
@@ -294,7 +303,7 @@ TEST_F(ManufacturingRunnerTest, DISABLED_AnAutomaticRunSkipsAWrittenDeviceStillO
     const auto* entry = manufacturing::currentEntry(state.fileSetup.productionFile.entries());
     return state.kind == Kind::connect && entry && entry->id == "2";
   };
-  ASSERT_TRUE(processEventsUntil(atSecondEntry, 60s)) << "the first device was not finished";
+  ASSERT_TRUE(processEventsUntil(atSecondEntry, 120s)) << "the first device was not finished";
   // The written controller is alone on the bus for several scans and is never taken again.
   processEventsUntil([] { return false; }, 4s);
   EXPECT_TRUE(atSecondEntry());
@@ -302,8 +311,8 @@ TEST_F(ManufacturingRunnerTest, DISABLED_AnAutomaticRunSkipsAWrittenDeviceStillO
                           [](const std::string& e) { return e.rfind("PRINT_LABEL_STARTED", 0) == 0; }),
             1);
 
-  rig.addVav(usb::AddressMode::qv_1, 102);
-  ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 60s)) << "the run did not end by itself";
+  rig.addVav(usb::AddressMode::qv_2, 102);
+  ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 120s)) << "the run did not end by itself";
   const auto& entries = handedBack->productionFile.entries();
   EXPECT_EQ(entries[0].serialNumber, ManufacturingRunRig::serial(101).representation());
   EXPECT_EQ(entries[1].serialNumber, ManufacturingRunRig::serial(102).representation());
