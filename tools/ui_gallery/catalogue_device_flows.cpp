@@ -5,12 +5,14 @@
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "application/report/commissioning_report.h"
 #include "l10n/app_localizations_delegate.h"
+#include "shared/async/tasks.h"
 #include "ui/device_features/device_features_widget.h"
 #include "ui/device_reports/device_reports_widget.h"
 #include "ui/read_flow/read_flow_view.h"
 #include "ui/usb/usb_flow_pages.h"
 #include "ui/write_flow/write_flow_view.h"
 #include "ui_gallery/gallery.h"
+#include "ui_gallery/settings_stand_ins.h"
 
 namespace halvex::gallery {
 namespace {
@@ -94,10 +96,19 @@ DeviceConfiguration demoConfiguration() {
   return DeviceConfiguration(metadata, nullptr, PhysicalChannel::nfc, {});
 }
 
+// The cloud connection switched off once the view sits in its window: the view asks to enable it.
+void reportsState(QWidget* component, const QString& state) {
+  if (!is(state, "cloud switched off")) return;
+  auto cubit = static_cast<DeviceReportsWidget*>(component)->cubit();
+  fireAndForget(cubit->settings()->setCloudConnectionEnabled(false));
+  QApplication::processEvents();
+}
+
 QWidget* reports(const Theme& theme, const QString& state) {
   DeviceReportsDependencies d;
   d.reports = std::make_shared<DemoReports>();
   d.currentConfiguration = demoConfiguration;
+  d.settings = std::make_shared<stand_ins::GeneralSettings>();
   auto cubit = keep(DeviceReportsCubit::create(d, device_data::DeviceInfo{}));
   QApplication::processEvents();
   DeviceReportsState s;
@@ -105,7 +116,8 @@ QWidget* reports(const Theme& theme, const QString& state) {
   const std::vector<report::ReportIdentification> list{
       {ReportType::commissioning, "com-1"}, {ReportType::calibration, "cal-1"}, {ReportType::performance, "perf-1"}};
   if (is(state, "loading")) s.loadingReports = true;
-  if (is(state, "list") || is(state, "downloading") || is(state, "creating")) s.reportsToDownload = list;
+  if (is(state, "list") || is(state, "downloading") || is(state, "creating") || is(state, "cloud switched off"))
+    s.reportsToDownload = list;
   if (is(state, "downloading")) s.downloadingReport = "perf-1";
   if (is(state, "creating")) s.creatingCommissioningReport = true;
   if (is(state, "only create")) s.reportsToDownload = std::vector<report::ReportIdentification>{};
@@ -156,6 +168,8 @@ void featuresState(QWidget* component, const QString& state) {
   s.showNotSupportedOverUsbWarning = is(state, "not over USB warning");
   s.showUnauthorizedWarning = is(state, "unauthorized warning");
   s.showCloudConnectionDisabledWarning = is(state, "cloud off warning");
+  s.showNoInternetConnectionWarning = is(state, "no internet warning");
+  s.showSomethingWentWrongWarning = is(state, "something went wrong warning");
   cubit->emitState(s);
   QApplication::processEvents();
 }
@@ -168,10 +182,12 @@ void addDeviceFlowEntries(std::vector<GalleryEntry>& entries) {
                      [](const Theme& theme, const QString& state, QWidget*) { return readPage(theme, state); }});
   entries.push_back({"UsbWriteStatusPage", QStringList{"writing", "cancelling", "success", "paused"} + failures, true,
                      [](const Theme& theme, const QString& state, QWidget*) { return writePage(theme, state); }});
-  entries.push_back({"DeviceReports", {"loading", "no reports", "only create", "list", "downloading", "creating"}, false,
-                     [](const Theme& theme, const QString& state, QWidget*) { return reports(theme, state); }});
+  entries.push_back({"DeviceReports",
+                     {"loading", "no reports", "only create", "list", "downloading", "creating", "cloud switched off"}, false,
+                     [](const Theme& theme, const QString& state, QWidget*) { return reports(theme, state); }, reportsState});
   entries.push_back({"DeviceFeatures",
-                     {"rest", "checking", "unpowered warning", "not over USB warning", "unauthorized warning", "cloud off warning"},
+                     {"rest", "checking", "unpowered warning", "not over USB warning", "unauthorized warning", "cloud off warning",
+                      "no internet warning", "something went wrong warning"},
                      false, [](const Theme& theme, const QString& state, QWidget*) { return features(theme, state); },
                      featuresState});
 }

@@ -2,6 +2,7 @@
 // delivered profiles (the simulated devices demo mode shows).
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <fstream>
@@ -21,6 +22,9 @@
 #include "halvex_ui_library/form/text_input_field.h"
 #include "ui/device_view/parameter_list.h"
 #include "ui/device_view/show_screen.h"
+#include "device_communication/connectivity/usb/usb_device_communication_exception.h"
+#include "ui/usb/usb_flow_pages.h"
+#include "ui/write_flow/write_flow_view.h"
 #include "ui_gallery/gallery.h"
 
 namespace halvex::gallery {
@@ -112,6 +116,29 @@ DeviceConfiguration withValues(const DeviceConfiguration& configuration, std::ma
   return configuration.updateProperties(changed);
 }
 
+bool writingState(const QString& state) {
+  return is(state, "parameters writing") || is(state, "parameters write paused") || is(state, "parameters write error");
+}
+
+// The USB write page of the state in the parameter window, which tells the window as the real flow
+// does when it gets there.
+ui::WriteFlowFactory stillParameterWrite(const Theme& theme, const QString& state) {
+  return [theme, state](HalvexDevicePtr, DeviceConfiguration, ChangeSet, bool inModal,
+                        ui::ParameterWriteCallbacks callbacks) -> QWidget* {
+    const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+    ui::WriteFlowState shown = ui::Writing{true};
+    if (is(state, "parameters write paused")) shown = ui::WritePaused{1};
+    if (is(state, "parameters write error"))
+      shown = ui::WriteError{DeviceCommunicationError::of(usb::ConnectionToUsbGatewayLostException()), 1};
+    const auto report = std::holds_alternative<ui::WritePaused>(shown)  ? callbacks.onWritePaused
+                        : std::holds_alternative<ui::WriteError>(shown) ? callbacks.onWriteError
+                                                                         : callbacks.onWriting;
+    if (report) QTimer::singleShot(0, report);
+    auto model = ui::usbWritePageModel(shown, *texts, ui::usbErrorText(texts), "PP", inModal, ui::UsbWritePageActions{[] {}, [] {}, [] {}});
+    return ui::usbWorkflowStatusPages(ui::UsbWorkflowContext{{theme, texts, "Ovrella"}, nullptr, usb::UsbGatewayType::ykn, {}})(model);
+  };
+}
+
 QWidget* deviceView(const Theme& theme, const QString& state, QWidget* host) {
   const bool unpowered = is(state, "unpowered");
   const std::string profile = is(state, "read-only nfc device") ? "PROFILE_DDV_04_0A01FF"
@@ -128,8 +155,8 @@ QWidget* deviceView(const Theme& theme, const QString& state, QWidget* host) {
     return new ui::DeviceFeaturesWidget(theme, l10n::lookupAppLocalizations(l10n::Locale::parse("en")), features,
                                         shown.profileUiModel->featuresWidgetUiModel->sections, ui::FeaturesPanelEnvironment{});
   };
-  auto* view = new ui::DeviceView({look(theme), cubit, nullptr, panel, [] {}, features, nullptr}, host);
-  view->setMinimumHeight(is(state, "parameters open") || is(state, "parameters edited") || is(state, "revert dialog") ||
+  auto* view = new ui::DeviceView({look(theme), cubit, stillParameterWrite(theme, state), panel, [] {}, features, nullptr}, host);
+  view->setMinimumHeight(writingState(state) || is(state, "parameters open") || is(state, "parameters edited") || is(state, "revert dialog") ||
                                  is(state, "raw data") || is(state, "generated profile")
                              ? 1100
                              : 900);
@@ -154,16 +181,23 @@ void driveDeviceView(QWidget* component, const QString& state) {
   if (is(state, "health error"))
     cubit->onWorkflowSuccess(withValues(cubit->state().currentDeviceConfiguration, {{"ActualPosition", -500}}));
   cubit->emitState(next);
-  if (is(state, "parameters open") || is(state, "parameters edited") || is(state, "revert dialog") || is(state, "raw data"))
+  if (writingState(state) || is(state, "parameters open") || is(state, "parameters edited") || is(state, "revert dialog") ||
+      is(state, "raw data"))
     cubit->onShowDeviceParametersModal();
   QApplication::processEvents();
-  if (is(state, "parameters edited") || is(state, "revert dialog") || is(state, "raw data")) {
+  if (writingState(state) || is(state, "parameters edited") || is(state, "revert dialog") || is(state, "raw data")) {
     for (const auto& p : cubit->state().profileUiModel->displayParameters) {
       if (p.displayParameter.name == "SetPoint") cubit->onPropertyChanged(p.displayParameter, std::string("55,5"));
       if (p.displayParameter.name == "DeviceName") cubit->onPropertyChanged(p.displayParameter, std::string("Plant room"));
     }
   }
   QApplication::processEvents();
+  if (writingState(state)) {
+    DeviceState writing = cubit->state();
+    writing.deviceStateStatus = ui::DeviceStateStatus::writing;
+    cubit->emitState(writing);
+    QApplication::processEvents();
+  }
   if (auto* parameters = view->parametersView()) {
     if (is(state, "revert dialog") && parameters->revertButton()) parameters->revertButton()->click();
     if (is(state, "raw data") && parameters->rawDataButton()) parameters->rawDataButton()->click();
@@ -276,7 +310,8 @@ void addDeviceViewEntries(std::vector<GalleryEntry>& entries) {
   entries.push_back({"DeviceView",
                      {"demo device", "live", "live, reading", "not live, reconnecting", "health error", "unpowered",
                       "fahrenheit and cubic feet", "read-only nfc device", "heat meter", "parameters open",
-                      "parameters edited", "revert dialog", "raw data", "generated profile", "feature running"},
+                      "parameters edited", "revert dialog", "raw data", "parameters writing", "parameters write paused",
+                      "parameters write error", "generated profile", "feature running"},
                      true, deviceView, driveDeviceView});
   entries.push_back({"ShowScreen", {"dialog", "page", "edited"}, false, showScreen});
   entries.push_back({"SectionCard",

@@ -72,6 +72,7 @@ public:
   // Opens the saved file with the desktop's program when it begins with "%PDF-".
   QCoro::Task<bool> openPdf(std::filesystem::path file);
   void close() override;
+  const std::shared_ptr<settings::GeneralSettingsServices>& settings() const { return d_.settings; }
 
   // The serial number of the device's MID sensor sub-device in the configuration; none without one.
   static std::optional<std::string> midSensorSerialNumber(const DeviceConfiguration& configuration);

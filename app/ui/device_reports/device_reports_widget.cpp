@@ -4,12 +4,15 @@
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/buttons/primary_button.h"
+#include "halvex_ui_library/dialog/halvex_dialog.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/screen_kit.h"
+#include "ui/screen_layout/screen_cubit.h"
 
 namespace halvex::ui {
 
@@ -77,11 +80,25 @@ DeviceReportsWidget::DeviceReportsWidget(const Theme& theme, std::shared_ptr<con
     self->react(previous, state);
   });
   render(cubit_->state());
+  if (auto screen = options_.screen) {
+    auto onHome = [](const ScreenState& s) { return s.tab == s.homeTab(); };
+    if (!onHome(screen->state())) cubit_->onTabChanged(false);
+    tabSubscription_ = screen->stream().map(onHome).listen([self](const bool& homeTabShown) {
+      if (self && self->cubit_->state().homeTabShown != homeTabShown) self->cubit_->onTabChanged(homeTabShown);
+    });
+  }
 }
 
 DeviceReportsWidget::~DeviceReportsWidget() {
   subscription_.cancel();
+  tabSubscription_.cancel();
   if (toast_) toast_->remove();
+  if (popup_) popup_->remove();
+}
+
+QWidget* DeviceReportsWidget::cloudConnectionDialog() const {
+  if (!popup_ || !popup_->isShown()) return nullptr;
+  return popup_->popup()->content();
 }
 
 void DeviceReportsWidget::render(const DeviceReportsState& state) {
@@ -153,15 +170,22 @@ void DeviceReportsWidget::react(const DeviceReportsState& previous, const Device
   }
   const bool cloudOffOnHome = !state.cloudConnectionEnabled && state.homeTabShown;
   const bool changed = state.cloudConnectionEnabled != previous.cloudConnectionEnabled || state.homeTabShown != previous.homeTabShown;
-  if (changed && cloudOffOnHome && options_.askToEnableCloudConnection && !askingForCloud_) {
-    askingForCloud_ = true;
-    QPointer<DeviceReportsWidget> self(this);
-    options_.askToEnableCloudConnection([self](bool enabled) {
-      if (!self) return;
-      self->askingForCloud_ = false;
-      if (!enabled && self->options_.onClose) self->options_.onClose();
-    });
-  }
+  if (changed && cloudOffOnHome && !cloudConnectionDialog()) askToEnableCloudConnection();
+}
+
+void DeviceReportsWidget::askToEnableCloudConnection() {
+  if (!cubit_->settings()) return;
+  // Made here, where the view sits in its window: the popup covers the window.
+  if (!popup_) popup_ = HalvexPopup::of(this, theme_);
+  QPointer<DeviceReportsWidget> self(this);
+  auto closePopup = [self] {
+    if (self && self->popup_) self->popup_->remove();
+  };
+  auto cancel = [self, closePopup] {
+    closePopup();
+    if (self && self->options_.onClose) self->options_.onClose();
+  };
+  popup_->show(makeEnableCloudConnectionDialog(theme_, *texts_, cubit_->settings(), closePopup, cancel));
 }
 
 }  // namespace halvex::ui

@@ -166,6 +166,7 @@ QWidget* featureView(const DeviceRoutesEnvironment& e, const FeatureWorkflowRequ
     options.title = featureButtonTitle(request.look, request.button).value_or(qtext(request.look.texts->deviceReports()));
     options.inModal = true;
     options.onClose = request.close;
+    options.screen = e.flows.screen;
     auto cubit = DeviceReportsCubit::create(reportsDependencies(e, request.device), *request.state.deviceInfo);
     return new DeviceReportsWidget(request.look.theme, request.look.texts, std::move(cubit), std::move(options));
   }
@@ -253,6 +254,7 @@ QWidget* showReportsPage(const DeviceRoutesEnvironment& e, const RouteArguments&
   DeviceReportsWidget::Options options;
   options.title = titleArgument(arguments, 2).value_or(qtext(e.look.texts->deviceReports()));
   options.inModal = false;
+  options.screen = e.flows.screen;
   RouteStack* home = e.home;
   options.onClose = [home] {
     if (home) home->pop();

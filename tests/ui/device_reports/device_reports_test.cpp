@@ -2,12 +2,17 @@
 
 #include <fstream>
 
+#include <QVBoxLayout>
+
 #include "cloud_communication/cloud_fixture.h"
 #include "cloud_communication/report/report_repository.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "l10n/app_localizations_delegate.h"
+#include "../common/screen_test_support.h"
 #include "ui/device_reports/device_reports_widget.h"
+#include "ui/screen_layout/screen_cubit.h"
+#include "ui_gallery/shell_stand_ins.h"
 
 namespace halvex::test {
 namespace {
@@ -186,6 +191,58 @@ TEST_F(DeviceReportsTest, WithoutReportsTheViewSaysSo) {
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->text(), "No reports available");
   cubit->close();
+}
+
+// The cloud connection switched off in the settings while the view is open: on the home tab the view
+// asks to enable it at once, on another tab when the home tab is shown again. "Enable" turns the
+// setting on and keeps the view; "Cancel" leaves it off and closes the view.
+TEST_F(DeviceReportsTest, TheCloudConnectionSwitchedOffAsksToEnableItOnTheHomeTab) {
+  struct Case {
+    const char* answer;
+    bool switchedOffOnSettingsTab;
+    bool viewClosed;
+    bool cloudOnAfter;
+  } cases[] = {{"Enable", false, false, true}, {"Cancel", false, true, false}, {"Cancel", true, true, false}};
+  auto general = ioc::serviceLocator()->get<settings::GeneralSettingsServices>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.answer) + (c.switchedOffOnSettingsTab ? " after the settings tab" : " on the home tab"));
+    runTask(general->setCloudConnectionEnabled(true));
+    auto screen = std::make_shared<ui::ScreenCubit>(ioc::serviceLocator()->get<feature_flags::FeatureFlagRepository>(),
+                                                    std::make_shared<stand_ins::VersionChecker>(), ui::makeTabs());
+    auto cubit = open();
+    bool closed = false;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new ui::DeviceReportsWidget(ui_library::Theme::light(), texts, cubit,
+                                             {"Device reports", false, [&] { closed = true; }, screen});
+    layout->addWidget(view);
+    window.resize(800, 900);
+    window.show();
+    drainEvents();
+    EXPECT_FALSE(view->cloudConnectionDialog()) << "the setting is on";
+
+    if (c.switchedOffOnSettingsTab) screen->setTab(screen->state().settingsTab());
+    runTask(general->setCloudConnectionEnabled(false));
+    drainEvents();
+    if (c.switchedOffOnSettingsTab) {
+      EXPECT_FALSE(view->cloudConnectionDialog()) << "not over another tab";
+      screen->setTab(screen->state().homeTab());
+      drainEvents();
+    }
+    ASSERT_TRUE(view->cloudConnectionDialog());
+    EXPECT_EQ(shownDialog(window), view->cloudConnectionDialog());
+    EXPECT_EQ(shownDialog(window)->objectName(), "enableCloudConnectionDialog");
+
+    press(window, c.answer);
+    EXPECT_FALSE(view->cloudConnectionDialog());
+    EXPECT_EQ(closed, c.viewClosed);
+    processEventsUntil([&] { return cubit->state().cloudConnectionEnabled == c.cloudOnAfter; });
+    EXPECT_EQ(runTask(general->getCloudConnectionEnabled()), c.cloudOnAfter);
+    drainEvents();
+    EXPECT_FALSE(shownDialog(window)) << "the enabled setting asks no more";
+    cubit->close();
+    screen->close();
+  }
 }
 
 }  // namespace

@@ -718,6 +718,27 @@ TEST_F(DeviceRoadTest, TheReportsPageDownloadsAndCreatesReportsInTheCloud) {
   ASSERT_TRUE(processEventsUntil([&] { return memoryFiles()->opened.size() == 2; }, 5s));
 }
 
+// The cloud connection switched off in the settings while the reports page is open asks to enable
+// it; "Cancel" leaves the page for the device view with the setting off.
+TEST_F(DeviceRoadTest, SwitchingTheCloudConnectionOffOnTheReportsPageAsksToEnableItAndCancelLeavesThePage) {
+  const auto info = signInAndReadDeviceA();
+  home.pushNamed("/show_reports", {deviceView()->cubit(), info, std::string("Reports")});
+  ASSERT_TRUE(processEventsUntil([&] { return shown<DeviceReportsWidget>(&window) != nullptr; }, 5s));
+  QPointer<DeviceReportsWidget> reports = shown<DeviceReportsWidget>(&window);
+  auto general = ioc::serviceLocator()->get<settings::GeneralSettingsServices>();
+  runTask(general->setCloudConnectionEnabled(false));
+  ASSERT_TRUE(processEventsUntil([&] { return reports && reports->cloudConnectionDialog(); }, 5s));
+  ui_library::HalvexButton* cancel = nullptr;
+  for (auto* button : reports->cloudConnectionDialog()->findChildren<ui_library::HalvexButton*>())
+    if (button->options().text == "Cancel") cancel = button;
+  click(cancel);
+  EXPECT_EQ(home.routeNames(), (std::vector<std::string>{"/", "/device_view"}));
+  test::drainEvents();
+  EXPECT_FALSE(shown<DeviceReportsWidget>(&window));
+  EXPECT_FALSE(shown<QWidget>(&window, "enableCloudConnectionDialog"));
+  EXPECT_FALSE(runTask(general->getCloudConnectionEnabled()));
+}
+
 // The first widget of type T in the panel's workflow dialog (the view itself or inside it).
 template <typename T>
 T* inDialog(DeviceFeaturesWidget* panel) {
