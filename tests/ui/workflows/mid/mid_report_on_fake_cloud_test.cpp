@@ -10,7 +10,11 @@
 #include "infrastructure/data_access/report_job/report_data_repository_impl.h"
 #include "shared/exceptions/thrown.h"
 #include "support/recording_logger.h"
+#include "halvex_ui_library/theme/theme.h"
+#include "l10n/app_localizations_delegate.h"
+#include "support/event_loop.h"
 #include "ui/workflows/mid/mid_report_cubit.h"
+#include "ui/workflows/mid/mid_report_view.h"
 #include "ui/workflows/simulated_workflow_support.h"
 
 namespace halvex::mid {
@@ -59,7 +63,7 @@ protected:
     for (const char* local : {"ReportInstallerName", "ReportSiteName"})
       values.set(*read.deviceProfile()->getDevicePropertyByName(local), StringPropertyValue{""});
     configuration.emplace(identified, read.deviceProfile(), read.physicalChannel(), values);
-    cubit = std::make_unique<MidReportCubit>(MidReportDependencies{
+    cubit = std::make_shared<MidReportCubit>(MidReportDependencies{
         *configuration, test::profileUiModelsOf(device), &test::setOutputs, std::make_shared<report::ReportGenerationService>(),
         ioc::serviceLocator()->get<report::ReportService>(), ioc::serviceLocator()->get<report::ReportRepository>(), events,
         std::make_shared<MidReportAutofill>(secureSettings(), std::make_shared<test::RecordingLogger>()),
@@ -94,7 +98,7 @@ protected:
   HalvexDevicePtr device;
   std::optional<DeviceConfiguration> configuration;
   std::shared_ptr<test::RecordingWorkflowEvents> events = std::make_shared<test::RecordingWorkflowEvents>();
-  std::unique_ptr<MidReportCubit> cubit;
+  std::shared_ptr<MidReportCubit> cubit;
 };
 
 TEST_F(MidReportOnFakeCloud, TheReportIsCreatedFromTheFormAndTheDownloadedPdfLandsInTheReportsFolder) {
@@ -116,6 +120,34 @@ TEST_F(MidReportOnFakeCloud, TheReportIsCreatedFromTheFormAndTheDownloadedPdfLan
   EXPECT_FALSE(completedMessageKey(cubit->state()));
   EXPECT_EQ(events->lines(), (std::vector<std::string>{"completed MID_REPORT MID_REPORT_UPLOADED"}));
   EXPECT_EQ(queued(), 0);
+}
+
+TEST_F(MidReportOnFakeCloud, TheCompletedPageOpensTheDownloadedReportOnceAndNeverAFileThatIsNoLongerAPdf) {
+  fillInTheForm();
+  runTask(cubit->onGenerateReport());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::completed);
+  ASSERT_TRUE(cubit->state().reportFile);
+  const auto report = *cubit->state().reportFile;
+  const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  std::vector<std::filesystem::path> opened;
+  const auto open = [&](const std::filesystem::path& file) { opened.push_back(file); };
+  {
+    MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, open);
+    test::drainEvents();
+    EXPECT_EQ(opened, (std::vector<std::filesystem::path>{report}));
+  }
+  // The same file replaced by something else since the download.
+  std::ofstream(report, std::ios::binary | std::ios::trunc) << "<html>not a report</html>";
+  {
+    MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, open);
+    test::drainEvents();
+  }
+  std::filesystem::remove(report);
+  {
+    MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, open);
+    test::drainEvents();
+  }
+  EXPECT_EQ(opened.size(), 1u) << "a file that is no PDF, or no file, is never handed on";
 }
 
 TEST_F(MidReportOnFakeCloud, AFailedUploadCanBeQueuedAndIsNeverCalledCreated) {
