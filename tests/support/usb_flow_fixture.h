@@ -54,16 +54,23 @@ struct UsbFlowRig {
     if (handler) runTask(handler->close());
   }
 
-  DeviceProfile profile() const {
-    auto loaded = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", kProfile);
-    if (!loaded) throw std::runtime_error("profile missing");
+  DeviceProfile profile(const std::string& name = kProfile) const {
+    auto loaded = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", name);
+    if (!loaded) throw std::runtime_error("profile missing: " + name);
     return *loaded;
   }
 
   std::shared_ptr<simulation::ProfileDeviceState> addDevice(SerialNumber serial,
                                                             std::map<std::string, DevicePropertyValue> values = {},
                                                             usb::AddressMode address = usb::AddressMode::pp) {
-    return simulation::installProfileDevice(bus, usb::busCode(address), profile(), {serial, "ACT-Compact 24", values});
+    return addDeviceOf(kProfile, "ACT-Compact 24", serial, std::move(values), address);
+  }
+  // A device of another delivered profile.
+  std::shared_ptr<simulation::ProfileDeviceState> addDeviceOf(const std::string& profileName, const std::string& type,
+                                                              SerialNumber serial,
+                                                              std::map<std::string, DevicePropertyValue> values = {},
+                                                              usb::AddressMode address = usb::AddressMode::pp) {
+    return simulation::installProfileDevice(bus, usb::busCode(address), profile(profileName), {serial, type, std::move(values)});
   }
 
   std::shared_ptr<usb::UsbDeviceConnector> openGateway(bool selectDevice = true) {

@@ -9,6 +9,7 @@
 #include "../connect/usb_fixture.h"
 #include "../device_view/device_view_fixture.h"
 #include "cloud_communication/outbox/outbox_fixture.h"
+#include "device_communication/connectivity/usb/qv_bus/qv_login_value.h"
 #include "cloud_communication/report/report_repository.h"
 #include "cloud_communication/user/repository/cloud_user_cache.h"
 #include "infrastructure/data_access/device_sample_request/device_data_job_repository.h"
@@ -338,13 +339,13 @@ protected:
     QApplication::processEvents();
   }
   // Reads the device from the home tab's read route with the gateway open and the device chosen.
-  void readToDeviceView() {
+  void readToDeviceView(const QString& firstKpi = "Set point") {
     openGatewayWithDevice();
     connectionType->setConnectionType(ConnectionType::usb);
     openHome();
     home.pushNamed("/read_device");
     ASSERT_TRUE(processEventsUntil([&] { return deviceView() != nullptr; }, 20s));
-    ASSERT_TRUE(processEventsUntil([&] { return !kpi("Set point").isEmpty(); }, 5s));
+    ASSERT_TRUE(processEventsUntil([&] { return !kpi(firstKpi).isEmpty(); }, 5s));
   }
   // Signed in, device A read into the device view; the cloud identity its reports are kept under.
   device_data::DeviceInfo signInAndReadDeviceA() {
@@ -554,6 +555,54 @@ TEST_F(DeviceRoadTest, AnEditIsWrittenThroughTheWriteFlowReadBackAndPublished) {
       << "the written value, the identity and the software module version";
   // The actuator has no NFC identity: the outbox keeps no job it could never send.
   EXPECT_TRUE(outboxJobs().empty());
+}
+
+// The energy valve carries its tag's identity on the bus, so the cloud takes its data: the write
+// over USB ends in an outbox job, which goes up to the cloud with the written value and the
+// signed-in user.
+TEST_F(DeviceRoadTest, AWriteToADeviceWithACloudIdentityStoresAnOutboxJobThatReachesTheCloud) {
+  signIn();
+  auto valve = rig.addDeviceOf("PROFILE_DDV_03_000210", "VLV-MID 15", serialA(),
+                               {{"ValvePosition", NumberPropertyValue{2500}},
+                                {"NfcChipIdentification", StringPropertyValue{"04A1B2C3D4E5F6"}},
+                                {"NfcSecurityIdentificationCode", StringPropertyValue{"5EC1C0DE"}},
+                                {"MeterSerialNumber", SerialNumberPropertyValue{serialB()}}});
+  // Like a real valve, it takes writes only after the bus login with its unlock value.
+  rig.bus.withDevice(usb::busCode(usb::AddressMode::pp), [&valve](qvbus::Device&) {
+    valve->standard->loginValue = usb::QvLoginValue::configured();
+    valve->standard->loginRequired = true;
+  });
+  readToDeviceView("Valve position");
+  auto* view = deviceView();
+  auto* parameters = openParameters();
+  ASSERT_TRUE(parameters);
+  ASSERT_TRUE(input(parameters, "Valve position"));
+  EXPECT_EQ(input(parameters, "Valve position")->valueText(), "25.00 %");
+  EXPECT_TRUE(outboxJobs().empty()) << "reading alone publishes nothing";
+
+  type(input(parameters, "Valve position"), "40,5");
+  publisher->published.clear();
+  click(parameters->writeButton());
+  ASSERT_TRUE(processEventsUntil([&] { return view->cubit()->state().deviceStateStatus == DeviceStateStatus::showDeviceParameters; }, 20s));
+  test::drainEvents();
+  ASSERT_TRUE(input(parameters, "Valve position"));
+  EXPECT_EQ(input(parameters, "Valve position")->valueText(), "40.50 %") << "the read-back value";
+  EXPECT_EQ(deviceValue("ValvePosition"), 4050.0);
+
+  ASSERT_TRUE(processEventsUntil([&] { return !outboxJobs().empty(); }, 5s));
+  ASSERT_EQ(publisher->published.size(), 1u);
+  std::vector<std::string> names;
+  for (const auto& [property, value] : publisher->published.front().propertyToValue()) names.push_back(property.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"DeviceQvSerialNumber", "FirmwareVersion", "NfcChipIdentification",
+                                             "NfcSecurityIdentificationCode", "ValvePosition"}));
+  ASSERT_TRUE(processEventsUntil([&] { return outboxJobs() == std::vector<std::string>{"sent"}; }, 5s))
+      << "one job for the valve's own samples, sent";
+  ASSERT_EQ(cloud.deviceData().size(), 1u);
+  const auto body = cloud.deviceData().front();
+  EXPECT_EQ(body["samples"][0]["data"]["Main.ValvePos"], 40.5) << body.dump();
+  EXPECT_FALSE(body["samples"][0]["data"].contains("Main.ChipId")) << body.dump();
+  EXPECT_FALSE(body["samples"][0]["data"].contains("Main.Sic")) << "the identity goes with the device, never as a sample";
+  EXPECT_EQ(cloud.deviceNetworks().size(), 1u) << "the valve and the meter it brokers";
 }
 
 // Another device at the address: the write is refused by the serial-number check, nothing is
