@@ -37,6 +37,14 @@ QWidget* gatewayWithStatus(const UsbWorkflowContext& context, QWidget* statusIco
   return box;
 }
 
+// The column is as wide as the design asks but narrows inside a window or dialog body that is not.
+// Added without an alignment, the layout centres it at that width: with one, it would shrink to
+// its size hint.
+void fitColumn(QWidget* widget) {
+  widget->setMaximumWidth(kColumnWidth);
+  widget->setSizePolicy(QSizePolicy::Expanding, widget->sizePolicy().verticalPolicy());
+}
+
 std::function<void()> orNothing(std::function<void()> f) {
   return f ? std::move(f) : std::function<void()>([] {});
 }
@@ -69,7 +77,7 @@ UsbWorkflow::UsbWorkflow(const UsbWorkflowContext& context, UsbWorkflowOptions o
 
   auto* header = new QWidget;
   header->setObjectName("usbWorkflowStatusCardHeader");
-  header->setFixedWidth(kColumnWidth);
+  fitColumn(header);
   auto* headerColumn = new QVBoxLayout(header);
   headerColumn->setContentsMargins(0, 0, 0, 16);
   headerColumn->setSpacing(8);
@@ -79,13 +87,13 @@ UsbWorkflow::UsbWorkflow(const UsbWorkflowContext& context, UsbWorkflowOptions o
   text->setObjectName("usbWorkflowText");
   headerColumn->addWidget(title);
   headerColumn->addWidget(text);
-  column->addWidget(header, 0, Qt::AlignHCenter);
+  column->addWidget(header);
   column->addWidget(gatewayWithStatus(context, options_.statusIcon), 0, Qt::AlignHCenter);
 
   if (failedOrPaused) {
     auto* retry = new QWidget;
     retry->setObjectName("retrySection");
-    retry->setFixedWidth(kColumnWidth);
+    fitColumn(retry);
     auto* retryColumn = new QVBoxLayout(retry);
     retryColumn->setContentsMargins(0, 0, 0, 0);
     retryColumn->setSpacing(24);
@@ -96,7 +104,7 @@ UsbWorkflow::UsbWorkflow(const UsbWorkflowContext& context, UsbWorkflowOptions o
       retryColumn->addWidget(makeDivider());
       retryColumn->addWidget(makeContactSupportButton(context, context.contactSupport));
     }
-    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addWidget(retry);
   }
 
   if (options_.onCancel) {
@@ -114,8 +122,8 @@ UsbWorkflow::UsbWorkflow(const UsbWorkflowContext& context, UsbWorkflowOptions o
     }
     auto* button = new SecondaryButton(theme, cancel);
     button->setObjectName("usbWorkflowCancel");
-    button->setFixedWidth(kColumnWidth);
-    column->addWidget(button, 0, Qt::AlignHCenter);
+    fitColumn(button);
+    column->addWidget(button);
   }
   column->addStretch(1);
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/helpers/styled_text.h"
@@ -117,6 +122,56 @@ TEST(UsbReadPages, FailuresShowTheirTitlesTextsAndRetryButtons) {
   const auto pausedInModal = usbReadPageModel(ReadPaused{2}, *texts, errorText, std::nullopt, true, false, actions);
   EXPECT_EQ(pausedInModal.text, "How do you want to restart scanning?");
   EXPECT_FALSE(pausedInModal.onBack);
+}
+
+// The pages sit in dialog bodies and phone windows narrower than their column: they narrow with
+// them, with nothing cut off and no sideways scrolling, and keep the column's width where it fits.
+TEST(UsbStatusPages, EveryKindFitsANarrowHost) {
+  const auto texts = english();
+  auto pages = usbWorkflowStatusPages(UsbWorkflowContext{{ui_library::Theme::light(), texts, "Ovrella"}, nullptr, std::nullopt, {}});
+  const auto inModal = [](Kind kind, QString title, QString text) {
+    UsbStatusPageModel model;
+    model.kind = kind;
+    model.title = std::move(title);
+    model.text = std::move(text);
+    model.inModal = true;
+    return model;
+  };
+  auto loading = inModal(Kind::loading, "Writing", "Please do not move or disconnect your converter.");
+  loading.onCancel = [] {};
+  auto paused = inModal(Kind::paused, "Paused", "How do you want to restart scanning?");
+  paused.onRetry = paused.onSwitchGateway = [] {};
+  auto error = inModal(Kind::error, "Error", "");
+  error.onRetry = error.onSwitchGateway = [] {};
+  error.error = DeviceCommunicationError::of(usb::ConnectionToUsbGatewayLostException());
+  for (const auto& [name, model] : {std::pair{"loading", loading}, {"paused", paused}, {"error", error}}) {
+    for (int width : {330, 430, 700}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(width));
+      QWidget host;
+      auto* layout = new QVBoxLayout(&host);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(pages(model));
+      host.resize(width, 900);
+      host.show();
+      QApplication::processEvents();
+      auto* scroll = host.findChild<QScrollArea*>();
+      ASSERT_TRUE(scroll);
+      EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+      for (auto* button : host.findChildren<ui_library::HalvexButton*>()) {
+        const QRect shown(button->mapTo(&host, QPoint(0, 0)), button->size());
+        EXPECT_LE(shown.right(), width) << button->objectName().toStdString();
+        EXPECT_GE(shown.left(), 0) << button->objectName().toStdString();
+      }
+      // The column keeps its width where there is room and fills a narrower host but for its margins.
+      auto* header = host.findChild<QWidget*>("usbWorkflowStatusCardHeader");
+      ASSERT_TRUE(header);
+      EXPECT_EQ(header->width(), std::min(435, width - 32));
+      EXPECT_EQ(header->mapTo(&host, QPoint(0, 0)).x(), (width - header->width()) / 2) << "centred";
+      if (auto* cancel = host.findChild<QWidget*>("usbWorkflowCancel")) {
+        EXPECT_EQ(cancel->width(), header->width());
+      }
+    }
+  }
 }
 
 }  // namespace
