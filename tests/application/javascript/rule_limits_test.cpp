@@ -46,33 +46,39 @@ TEST(RuleLimitsTest, HostileRulesEndAsRuleFailuresWithinTheLimitAndTheEngineLive
        " try { for (;;) keep.push('y'.repeat(4096) + keep.length); } catch (e) {} /^(a|a)*$/.test(text)",
        "memory limit exceeded", 20s},  // time enough to fill the heap on a loaded machine
   };
-  // All at once: each start of a sanitized process is slow on a loaded machine, and one after the
-  // other they could outlast the run's time-out.
-  std::vector<std::unique_ptr<QProcess>> runners;
-  for (const auto& c : cases) {
-    auto& runner = *runners.emplace_back(std::make_unique<QProcess>());
-    runner.start(RULE_RUNNER_PATH, {QString::number(c.timeLimit.count()), QString::number(16 * 1024 * 1024), c.script});
-  }
-  // The watchdog: far beyond any limit, yet a frozen engine ends its case instead of the run. The
-  // outcome itself says whether the limit fired, so no wall-clock bound is needed here.
-  const auto deadline = std::chrono::steady_clock::now() + 150s;
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const auto& c = cases[i];
-    auto& runner = *runners[i];
-    SCOPED_TRACE(c.name);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (!runner.waitForFinished(static_cast<int>(std::max<int64_t>(left.count(), 1)))) {
-      runner.kill();
-      runner.waitForFinished();
-      ADD_FAILURE() << "the rule froze the engine";
-      continue;
+  // A few at a time: each start of a sanitized process is slow on a loaded machine, so one after
+  // the other they could outlast the run's time-out; all at once, their memory (over half a
+  // gigabyte each) could exhaust a machine that runs the other tests beside them.
+  constexpr size_t kAtOnce = 4;
+  for (size_t first = 0; first < std::size(cases); first += kAtOnce) {
+    const size_t end = std::min(std::size(cases), first + kAtOnce);
+    std::vector<std::unique_ptr<QProcess>> runners;
+    for (size_t i = first; i < end; ++i) {
+      auto& runner = *runners.emplace_back(std::make_unique<QProcess>());
+      runner.start(RULE_RUNNER_PATH,
+                   {QString::number(cases[i].timeLimit.count()), QString::number(16 * 1024 * 1024), cases[i].script});
     }
-    ASSERT_EQ(runner.exitStatus(), QProcess::NormalExit) << runner.readAllStandardError().toStdString();
-    ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
-    const auto lines = QString::fromUtf8(runner.readAllStandardOutput()).split('\n');
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[0].toStdString(), c.outcome);
-    EXPECT_EQ(lines[1].toStdString(), "alive");
+    // The watchdog: far beyond any limit, yet a frozen engine ends its case instead of the run. The
+    // outcome itself says whether the limit fired, so no wall-clock bound is needed here.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    for (size_t i = first; i < end; ++i) {
+      const auto& c = cases[i];
+      auto& runner = *runners[i - first];
+      SCOPED_TRACE(c.name);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (!runner.waitForFinished(static_cast<int>(std::max<int64_t>(left.count(), 1)))) {
+        runner.kill();
+        runner.waitForFinished();
+        ADD_FAILURE() << "the rule froze the engine";
+        continue;
+      }
+      ASSERT_EQ(runner.exitStatus(), QProcess::NormalExit) << runner.readAllStandardError().toStdString();
+      ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
+      const auto lines = QString::fromUtf8(runner.readAllStandardOutput()).split('\n');
+      ASSERT_GE(lines.size(), 2);
+      EXPECT_EQ(lines[0].toStdString(), c.outcome);
+      EXPECT_EQ(lines[1].toStdString(), "alive");
+    }
   }
 }
 
