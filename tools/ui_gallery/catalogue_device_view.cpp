@@ -17,6 +17,7 @@
 #include "shared/assets/assets_directory.h"
 #include "shared/async/tasks.h"
 #include "ui/device_features/device_features_widget.h"
+#include "ui/common/shell_pieces.h"
 #include "ui/device_view/debug_data/debug_data_widget.h"
 #include "ui/device_view/device_view_screen.h"
 #include "halvex_ui_library/form/text_input_field.h"
@@ -276,12 +277,36 @@ QWidget* sectionCard(const Theme& theme, const QString& state, QWidget* host) {
   std::vector<DisplayParameterUiModel> rows = {name, hinted, cardRow(WidgetType::optionsList, "Mode", std::monostate{}),
                                                cardRow(WidgetType::text, "Comment", std::string()),
                                                cardRow(WidgetType::number, "Actual position", 12.0, false)};
+  const bool serviceRows = is(state, "comment, button, description") || is(state, "description open");
+  std::optional<DeviceConfiguration> configuration;
+  if (serviceRows) {
+    auto mode = cardRow(WidgetType::optionsList, "Mode", TranslatedString::simple("Open"));
+    mode.parameterDescription = ParameterDescription{TranslatedString::simple("Mode"),
+                                                     TranslatedString::simple("<b>Automatic</b> follows the controller; "
+                                                                              "<b>Open</b> and <b>Closed</b> hold the damper."),
+                                                     std::nullopt};
+    auto note = cardRow(WidgetType::comment, "Service note", std::monostate{});
+    auto trend = cardRow(WidgetType::button, "Live trend", std::monostate{}, false);
+    trend.displayParameter.icon = "show_chart";
+    rows = {mode, note, trend, cardRow(WidgetType::text, "Installed", std::string("2026-05-04"), false)};
+    PropertyToValueMap values;
+    values.set(note.displayParameter.outputDeviceProperties.front(), StringPropertyValue{"Filter changed, belt checked."});
+    configuration = DeviceConfiguration(nullptr, nullptr, PhysicalChannel::servicePlug, values);
+  }
   ui::SectionCard::Options options{.title = TranslatedString::simple("Installation"),
                                    .parameters = rows,
                                    .initialParameters = rows,
                                    .showInputHint = is(state, "input hints"),
                                    .showDashForEmptyValue = is(state, "dash and grey defaults"),
                                    .greyOutDefaultValues = is(state, "dash and grey defaults")};
+  if (serviceRows) {
+    options.configuration = configuration;
+    options.onButton = [](QWidget*, const DisplayParameterUiModel&) {};
+    options.valueFormatter = [](const DisplayParameterUiModel& m) -> std::optional<QString> {
+      if (m.displayParameter.name != "Installed") return std::nullopt;
+      return QString("4 May 2026");
+    };
+  }
   if (is(state, "colour")) options.color = theme.colorScheme.primary;
   if (is(state, "autofill")) options.autofillOptions = {{"Plant room"}, {"Plant room east"}, {"Roof"}};
   if (is(state, "selection") || is(state, "selection, some")) {
@@ -295,6 +320,11 @@ QWidget* sectionCard(const Theme& theme, const QString& state, QWidget* host) {
 }
 
 void driveSectionCard(QWidget* component, const QString& state) {
+  if (is(state, "description open")) {
+    if (auto* icon = component->findChild<ui::IconPopup*>("parameterDescription")) icon->open();
+    QApplication::processEvents();
+    return;
+  }
   if (!is(state, "autofill")) return;
   auto* field = component->findChildren<ui::ExpandableInputField*>().front();
   QApplication::setActiveWindow(component->window());
@@ -315,7 +345,8 @@ void addDeviceViewEntries(std::vector<GalleryEntry>& entries) {
                      true, deviceView, driveDeviceView});
   entries.push_back({"ShowScreen", {"dialog", "page", "edited"}, false, showScreen});
   entries.push_back({"SectionCard",
-                     {"rest", "dash and grey defaults", "input hints", "colour", "selection", "selection, some", "autofill"},
+                     {"rest", "dash and grey defaults", "input hints", "colour", "selection", "selection, some", "autofill",
+                      "comment, button, description", "description open"},
                      false, sectionCard, driveSectionCard});
   entries.push_back({"DebugToast", {"program only", "with device"}, false, debugToast});
 }

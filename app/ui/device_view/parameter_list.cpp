@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -17,6 +18,7 @@
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/form/autofill_input_field.h"
+#include "halvex_ui_library/form/comment_input_field.h"
 #include "halvex_ui_library/form/number_input_field.h"
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
@@ -25,7 +27,9 @@
 #include "halvex_ui_library/overlays/halvex_popup.h"
 #include "halvex_ui_library/search_bar/halvex_search_bar.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
+#include "shared/assets/delivered_assets.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/shell_pieces.h"
 #include "ui/device_view/display_parameter_with_preferred_unit.h"
 
 namespace halvex::ui {
@@ -101,6 +105,7 @@ QWidget* optionsRow(const DeviceViewLook& look, const DisplayParameterUiModel& m
   listOptions.isValueUpdated = changed;
   listOptions.optionColor = dash ? color.value_or(palette::lightGrey) : color;
   if (card.selection) listOptions.menuLeading = selectionBox(look.theme, *card.selection, parameter);
+  listOptions.tooltip = parameterDescriptionPopup(look, model);
   const auto onChange = card.onChange;
   auto* list = new OptionsList(
       look.theme, items, qtext(look.text(model.displayTitle)), dash ? kEmDash : translated,
@@ -123,7 +128,8 @@ QWidget* readOnlyRow(const DeviceViewLook& look, const DisplayParameterUiModel& 
   if (model.kind == WidgetType::button) {
     options.trailingIcon = new HalvexIcon(HalvexIcons::rightArrow, 36, look.theme.colorScheme.secondary);
   } else {
-    options.trailingText = displayText(look, model, card.unitSettings);
+    std::optional<QString> formatted = card.valueFormatter ? card.valueFormatter(model) : std::nullopt;
+    options.trailingText = formatted ? *formatted : displayText(look, model, card.unitSettings);
     options.trailingTextStyle =
         changed ? look.theme.textTheme.bodyLarge.withColor(look.theme.colorScheme.primary) : look.theme.textTheme.bodyLarge;
     if (card.showInputHint && model.inputHint) {
@@ -133,12 +139,83 @@ QWidget* readOnlyRow(const DeviceViewLook& look, const DisplayParameterUiModel& 
   }
   if (const auto glyph = HalvexIcons::iconDataFromValue(model.displayParameter.icon))
     options.leading = new HalvexIcon(*glyph, 36, look.theme.colorScheme.secondary);
+  // Only a button row reacts, and only with a callback; the row is the context it opens over.
+  auto self = std::make_shared<QPointer<QWidget>>();
+  if (model.kind == WidgetType::button && card.onButton)
+    options.onTap = [onButton = card.onButton, model, self] {
+      if (*self) onButton(*self, model);
+    };
   auto* row = new ListItem(look.theme, options);
+  *self = row;
   row->setObjectName("readOnlyRow");
   return row;
 }
 
+// The text the configuration holds for a comment row's data point (named like the parameter).
+QString commentTextOf(const std::optional<DeviceConfiguration>& configuration, const std::string& name) {
+  if (!configuration) return {};
+  for (const auto& [property, value] : configuration->propertyToValue())
+    if (property.name == name)
+      if (const auto* text = std::get_if<StringPropertyValue>(&value)) return qtext(text->value);
+  return {};
+}
+
+QWidget* commentRow(const DeviceViewLook& look, const DisplayParameterUiModel& model, const SectionCard::Options& card) {
+  CommentInputFieldOptions options;
+  options.initialText = commentTextOf(card.configuration, model.displayParameter.name);
+  options.hintText = qtext(look.texts->textHere());
+  options.maxLength = 100;
+  options.onChanged = [onChange = card.onChange, parameter = model.displayParameter](const QString& text) {
+    if (onChange) onChange(parameter, ScriptValue(text.toStdString()));
+  };
+  auto* field = new CommentInputField(look.theme, options);
+  field->setObjectName("commentRow");
+  auto* row = new QWidget;
+  auto* layout = new QVBoxLayout(row);
+  layout->setContentsMargins(16, 8, 16, 8);
+  layout->addWidget(field);
+  return row;
+}
+
 }  // namespace
+
+QWidget* parameterDescriptionPopup(const DeviceViewLook& look, const DisplayParameterUiModel& model) {
+  const auto& description = model.parameterDescription;
+  if (!description) return nullptr;
+  const QString title = qtext(look.text(description->title));
+  const QString text = description->text ? qtext(look.text(*description->text)) : QString();
+  const auto image = description->imagePath;
+  if (title.isEmpty() && text.isEmpty() && !image) return nullptr;
+  const Theme theme = look.theme;
+  auto* icon = new IconPopup(theme, Glyph{0xE974}, HalvexDialogType::info, title, [theme, text, image] {
+    std::vector<QWidget*> parts;
+    if (!text.isEmpty()) {
+      auto* label = new QLabel(text);
+      label->setTextFormat(Qt::RichText);
+      label->setWordWrap(true);
+      label->setFont(theme.textTheme.bodyLarge.font());
+      parts.push_back(label);
+    }
+    if (image) {
+      QPixmap picture(QString::fromStdString(files::deliveredAssetFile(*image).string()));
+      if (!picture.isNull()) {
+        if (!parts.empty()) {
+          auto* gap = new QWidget;
+          gap->setFixedHeight(32);
+          parts.push_back(gap);
+        }
+        auto* label = new QLabel;
+        label->setObjectName("descriptionImage");
+        // Fitted to the popup's column, which is no wider than a dialog.
+        label->setPixmap(picture.scaledToWidth(std::min(picture.width(), 400), Qt::SmoothTransformation));
+        parts.push_back(label);
+      }
+    }
+    return parts;
+  });
+  icon->setObjectName("parameterDescription");
+  return icon;
+}
 
 QString allowedNumberPattern(const DisplayParameter& parameter, const units::UnitSettings& settings) {
   const auto target = units::UnitConverter(settings).getTargetUnit(parameter);
@@ -182,6 +259,7 @@ ExpandableInputField::ExpandableInputField(const DeviceViewLook& look, const Dis
     ListItemOptions o;
     o.leading = checkbox_;
     o.title = qtext(look.text(model.displayTitle));
+    o.afterTitle = parameterDescriptionPopup(look, model);
     o.trailingText = dash ? kEmDash : valueText_;
     const auto& body = look.theme.textTheme.bodyLarge;
     o.trailingTextStyle = dash                  ? body.withColor(palette::lightGrey)
@@ -314,8 +392,13 @@ SectionCard::SectionCard(const DeviceViewLook& look, Options options, QWidget* p
     const auto* initial = initialOf(options.initialParameters, model);
     const bool changed = initial && initial->value != model.value;
     const bool input = model.kind == WidgetType::number || model.kind == WidgetType::text;
-    if (!options.editable || !model.editable || (!input && model.kind != WidgetType::optionsList)) {
+    const bool editableKind = input || model.kind == WidgetType::optionsList || model.kind == WidgetType::comment;
+    if (!options.editable || !model.editable || !editableKind) {
       rows->addWidget(readOnlyRow(look, model, changed, options));
+      continue;
+    }
+    if (model.kind == WidgetType::comment) {
+      rows->addWidget(commentRow(look, model, options));
       continue;
     }
     const auto color = editableRowColor(model, displayText(look, model, options.unitSettings), options.color,
@@ -394,7 +477,7 @@ DesktopDeviceParametersView::DesktopDeviceParametersView(const DeviceViewLook& l
   scroll->setWidget(list_);
   layout->addWidget(scroll, 1);
   writing_ = new QWidget;
-  new QVBoxLayout(writing_);
+  (new QVBoxLayout(writing_))->setContentsMargins(0, 0, 0, 0);  // the window's inset is the page's margin
   writing_->hide();
   layout->addWidget(writing_, 1);
   footer_ = new QWidget;
@@ -472,7 +555,8 @@ void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
                                            .unitSettings = state.unitSettings,
                                            .editable = true,
                                            .genericTitle = state.isUiProfileGenerated,
-                                           .onChange = onChange}));
+                                           .onChange = onChange,
+                                           .configuration = state.newDeviceConfiguration.value_or(state.currentDeviceConfiguration)}));
   }
   if (state.showRawDataButton && !state.isUiProfileGenerated) {
     const auto model = state.rawDataUiModel;

@@ -90,6 +90,11 @@ public:
     std::optional<QColor> color{};                              // of the editable rows' values
     ExpandableInputField::OnChange onChange{};
     std::optional<ParameterSelection> selection{};  // given: the card and its rows have checkboxes
+    std::optional<DeviceConfiguration> configuration{};  // the values comment rows show
+    // A tap on a read-only button row; none: button rows do not react.
+    std::function<void(QWidget* context, const DisplayParameterUiModel&)> onButton{};
+    // Given and giving a text: read-only rows show it instead of the converted value.
+    std::function<std::optional<QString>(const DisplayParameterUiModel&)> valueFormatter{};
   };
   SectionCard(const DeviceViewLook& look, Options options, QWidget* parent = nullptr);
   // The card's three-state box in selection mode (none otherwise).
@@ -98,6 +103,9 @@ public:
 private:
   ui_library::HalvexCheckbox* checkbox_ = nullptr;
 };
+
+// The information icon of a parameter with a description (title, text or image); none without one.
+QWidget* parameterDescriptionPopup(const DeviceViewLook& look, const DisplayParameterUiModel& model);
 
 // The colour of an editable row's value: the given one; else light grey when the row greys
 // default values and shows the default text of its one written data point.

@@ -99,6 +99,10 @@ void ShowScreenWidget::rebuild(const DeviceState& state) {
   }
   const auto* screen = showScreenModelFor(*state.profileUiModel, o_.currentButton);
   if (!screen) return;
+  // A button inside the screen runs its feature's checks and opens its workflow over the screen.
+  std::function<void(QWidget*, const DisplayParameterUiModel&)> buttonCallback;
+  if (o_.onButton)
+    buttonCallback = [onButton = o_.onButton](QWidget*, const DisplayParameterUiModel& button) { onButton(button); };
   for (const auto& section : screen->sections) {
     if (section.parameters.empty()) continue;
     ++sections_;
@@ -110,7 +114,9 @@ void ShowScreenWidget::rebuild(const DeviceState& state) {
                                            .genericTitle = state.isUiProfileGenerated,
                                            .onChange = [weak](const DisplayParameter& p, const ScriptValue& v) {
                                              if (auto c = weak.lock()) c->onPropertyChanged(p, v);
-                                           }}));
+                                           },
+                                           .configuration = state.newDeviceConfiguration.value_or(state.currentDeviceConfiguration),
+                                           .onButton = buttonCallback}));
   }
   box->addStretch();
 }

@@ -6,9 +6,11 @@
 #include "../device_view/device_on_simulator.h"
 #include "english_look.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/form/comment_input_field.h"
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/screen_type.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/overlays/modal_layout.h"
 #include "halvex_ui_library/search_bar/halvex_search_bar.h"
 #include "l10n/app_localizations_delegate.h"
@@ -323,6 +325,68 @@ TEST_F(DeviceViewScreens, AShowScreenStartsWithoutEditsAndAsksBeforeDroppingNewO
   QTest::mouseClick(yes, Qt::LeftButton);
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(cubit->state().hasChanges());
+}
+
+// A screen with a comment and a button among its rows: the comment shows the device's text and
+// its edits are the device view's, the button runs the feature's press.
+const char* kServiceScreenProfile = R"(
+deviceDescription: Service device
+demoModeFamily: Air
+demoModeDefault: false
+strings:
+  - {name: label_Note, en: Service note}
+  - {name: label_Trend, en: Live trend}
+  - {name: label_Service, en: Service}
+parameters:
+  - {name: ServiceNote, displayType: Text, displayTitle: label_Note, editable: true}
+  - {name: LiveTrend, displayType: Button, displayTitle: label_Trend, buttonAction: LIVE_TREND}
+  - {name: Service, displayType: Button, displayTitle: label_Service, buttonAction: SHOW_SCREEN}
+deviceDataWidgetConfiguration:
+  kpiDatapoints: []
+  getDeviceImage: return 'X';
+  deviceDataSections: []
+showScreenConfigurations:
+  - identifier: Service
+    subtitle: label_Service
+    sections:
+      - {title: label_Service, parameters: [ServiceNote, LiveTrend]}
+)";
+
+TEST_F(DeviceViewScreens, AShowScreensCommentRowEditsTheDeviceAndItsButtonRowRunsTheFeature) {
+  connectionType->setConnectionType(ConnectionType::simulation);
+  const auto note = test::busProperty("ServiceNote", PropertyType::string);
+  const auto profile = test::deviceProfileOf({note});
+  const auto ui = test::uiProfileOf(kServiceScreenProfile, *profile);
+  device = std::make_shared<SimulatedDevice>(profile, true, PhysicalChannel::servicePlug, ui);
+  cubit = makeCubit(DeviceConfiguration(device->metadata(), profile, PhysicalChannel::servicePlug,
+                                        {{note, StringPropertyValue{"Filter changed"}}}));
+  const auto& screens = cubit->state().profileUiModel->showScreenConfigurationUiModels;
+  ASSERT_TRUE(screens && !screens->empty());
+  std::vector<std::string> pressed;
+  QWidget window;
+  window.resize(800, 900);
+  auto* screen = new ShowScreenWidget(
+      englishLook(),
+      {cubit, screens->front().identifier, [&](const DisplayParameterUiModel& b) { pressed.push_back(b.displayParameter.name); },
+       QString("Service"), nullptr, [] {}},
+      &window);
+  window.show();
+  QApplication::processEvents();
+
+  auto* comment = screen->findChild<ui_library::CommentInputField*>("commentRow");
+  ASSERT_TRUE(comment);
+  EXPECT_EQ(comment->text(), "Filter changed");
+  comment->textEdit()->setPlainText("Filter and belt changed");
+  QApplication::processEvents();
+  EXPECT_TRUE(cubit->state().hasChanges());
+
+  ui_library::ListItem* trend = nullptr;
+  for (auto* row : screen->findChildren<ui_library::ListItem*>("readOnlyRow"))
+    if (row->titleText()->text() == "Live trend") trend = row;
+  ASSERT_TRUE(trend);
+  QTest::mouseClick(trend, Qt::LeftButton);
+  EXPECT_EQ(pressed, std::vector<std::string>{"LiveTrend"});
+  cubit->close();
 }
 
 // A heat meter whose UI profile has an energy card over its energy and power.

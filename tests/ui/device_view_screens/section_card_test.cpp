@@ -7,6 +7,7 @@
 #include "english_look.h"
 #include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/form/autofill_input_field.h"
+#include "halvex_ui_library/form/comment_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
@@ -313,6 +314,97 @@ TEST(SectionCard, OnlyTheFirstRowOffersTheAutofillSuggestionsAndAChosenOneIsTheE
   QApplication::processEvents();
   EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::string>>{{"Location", "Roof"}}));
   EXPECT_FALSE(first->isExpanded());
+}
+
+TEST(SectionCard, ButtonRowsReactToATapOnlyWithACallbackAndGetTheirRow) {
+  auto button = modelOf(WidgetType::button, "LiveTrend", std::monostate{}, false);
+  std::vector<std::pair<QWidget*, std::string>> taps;
+  ShownCard quiet({.parameters = {button}});
+  ASSERT_TRUE(quiet.readOnlyRow("LiveTrend"));
+  QTest::mouseClick(quiet.readOnlyRow("LiveTrend"), Qt::LeftButton);  // nothing to reach, nothing breaks
+
+  ShownCard shown({.parameters = {button, modelOf(WidgetType::text, "Name", std::string("Room"), false)},
+                   .onButton = [&](QWidget* context, const DisplayParameterUiModel& m) {
+                     taps.emplace_back(context, m.displayParameter.name);
+                   }});
+  auto* row = shown.readOnlyRow("LiveTrend");
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row, Qt::LeftButton);
+  QTest::mouseClick(shown.readOnlyRow("Name"), Qt::LeftButton);  // only a button reacts
+  QApplication::processEvents();
+  ASSERT_EQ(taps.size(), 1u);
+  EXPECT_EQ(taps[0].first, row);
+  EXPECT_EQ(taps[0].second, "LiveTrend");
+}
+
+TEST(SectionCard, AValueFormatterReplacesTheReadOnlyValueWhereItGivesAText) {
+  ShownCard shown({.parameters = {modelOf(WidgetType::text, "Name", std::string("Room"), false),
+                                  modelOf(WidgetType::text, "Site", std::string("Hall"), false),
+                                  modelOf(WidgetType::text, "Edited", std::string("Lab"))},
+                   .valueFormatter = [](const DisplayParameterUiModel& m) -> std::optional<QString> {
+                     if (m.displayParameter.name == "Site") return std::nullopt;
+                     return "formatted " + QString::fromStdString(m.displayParameter.name);
+                   }});
+  EXPECT_EQ(shown.value("Name")->text(), "formatted Name");
+  EXPECT_EQ(shown.value("Site")->text(), "Hall") << "no text: the value as usual";
+  EXPECT_EQ(shown.value("Edited")->text(), "Lab") << "editable rows are not formatted";
+}
+
+TEST(SectionCard, ACommentRowShowsTheConfigurationsTextAndReportsEveryChange) {
+  PropertyToValueMap values;
+  values.set(stringPoint("Note"), StringPropertyValue{"Checked in May"});
+  const DeviceConfiguration configuration(nullptr, nullptr, PhysicalChannel::servicePlug, values);
+  std::vector<std::string> reported;
+  ShownCard shown({.parameters = {modelOf(WidgetType::comment, "Note", std::monostate{})},
+                   .onChange = [&](const DisplayParameter& p, const ScriptValue& v) {
+                     ASSERT_EQ(p.name, "Note");
+                     reported.push_back(toString(v));
+                   },
+                   .configuration = configuration});
+  auto* comment = shown.card.findChild<ui_library::CommentInputField*>("commentRow");
+  ASSERT_TRUE(comment);
+  EXPECT_EQ(comment->text(), "Checked in May");
+  EXPECT_EQ(comment->textEdit()->placeholderText(), "Add text here...");
+  comment->textEdit()->setPlainText("Checked in June");
+  QApplication::processEvents();
+  EXPECT_EQ(reported, std::vector<std::string>{"Checked in June"});
+  comment->textEdit()->setPlainText(QString(101, 'x'));
+  QApplication::processEvents();
+  EXPECT_EQ(comment->text(), "Checked in June") << "at most 100 characters";
+  EXPECT_EQ(reported.size(), 1u);
+
+  // Read-only, or without a configuration: the row is no input.
+  ShownCard readOnly({.parameters = {modelOf(WidgetType::comment, "Note", std::monostate{}, false)}, .configuration = configuration});
+  EXPECT_FALSE(readOnly.card.findChild<ui_library::CommentInputField*>());
+  ShownCard empty({.parameters = {modelOf(WidgetType::comment, "Note", std::monostate{})}});
+  ASSERT_TRUE(empty.card.findChild<ui_library::CommentInputField*>());
+  EXPECT_EQ(empty.card.findChild<ui_library::CommentInputField*>()->text(), "");
+}
+
+TEST(SectionCard, AParameterWithADescriptionOffersItsInformationIcon) {
+  auto described = [](WidgetType kind, std::optional<ParameterDescription> description) {
+    auto m = modelOf(kind, "Mode", kind == WidgetType::number ? ParameterValue(1.0) : ParameterValue(TranslatedString::simple("Open")));
+    m.parameterDescription = std::move(description);
+    return m;
+  };
+  const ParameterDescription full{TranslatedString::simple("About the mode"), TranslatedString::simple("<b>How</b> it moves"),
+                                  std::nullopt};
+  const ParameterDescription blank{TranslatedString::simple(""), std::nullopt, std::nullopt};
+  const struct {
+    WidgetType kind;
+    std::optional<ParameterDescription> description;
+    bool icon;
+  } cases[] = {
+      {WidgetType::optionsList, full, true},  {WidgetType::number, full, true}, {WidgetType::text, full, true},
+      {WidgetType::optionsList, blank, false}, {WidgetType::number, std::nullopt, false},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(i++);
+    ShownCard shown({.parameters = {described(c.kind, c.description)}});
+    EXPECT_EQ(shown.card.findChild<QWidget*>("parameterDescription") != nullptr, c.icon);
+  }
+  EXPECT_FALSE(parameterDescriptionPopup(test::englishLook(), described(WidgetType::number, blank)));
 }
 
 }  // namespace
