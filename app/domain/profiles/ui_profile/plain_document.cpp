@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <sstream>
 
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 namespace halvex {
@@ -175,16 +177,51 @@ const PlainValue* present(const PlainValue& map, const std::string& key) {
 
 }  // namespace
 
+namespace {
+
+// Listens to nothing: only the number of documents matters.
+class IgnoredEvents final : public YAML::EventHandler {
+public:
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+  void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t, const std::string&) override {}
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnSequenceEnd() override {}
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t, YAML::EmitterStyle::value) override {}
+  void OnMapEnd() override {}
+};
+
+constexpr size_t kDocumentsCounted = 16;
+
+// The number of documents, counted up to `kDocumentsCounted + 1`. On some malformed texts (a lone
+// "," is one) the library reports empty documents without end, so counting them all, as its
+// LoadAll does, never returns and takes all memory.
+size_t documentsIn(const std::string& text) {
+  std::istringstream in(text);
+  YAML::Parser parser(in);
+  IgnoredEvents ignored;
+  size_t count = 0;
+  while (count <= kDocumentsCounted && parser.HandleNextDocument(ignored)) ++count;
+  return count;
+}
+
+}  // namespace
+
 PlainValue parseYaml(const std::string& text) {
-  std::vector<YAML::Node> documents;
+  YAML::Node document;
   try {
-    documents = YAML::LoadAll(text);
+    const size_t documents = documentsIn(text);
+    if (documents == 0) return nullptr;
+    if (documents > kDocumentsCounted)
+      throw YamlParseError("expected one YAML document, found more than " + std::to_string(kDocumentsCounted));
+    if (documents > 1) throw YamlParseError("expected one YAML document, found " + std::to_string(documents));
+    document = YAML::Load(text);
   } catch (const YAML::Exception& e) {
     throw YamlParseError(e.what());
   }
-  if (documents.empty()) return nullptr;
-  if (documents.size() > 1) throw YamlParseError("expected one YAML document, found " + std::to_string(documents.size()));
-  return Converter{}.convert(documents.front(), 0);
+  return Converter{}.convert(document, 0);
 }
 
 PlainValue parseYamlMapping(const std::string& text) {

@@ -66,6 +66,33 @@ TEST(UiProfileReading, DocumentsThatExpandThroughAliasesAreRefused) {
   EXPECT_EQ(small["c"][1][0].get<std::string>(), longText);
 }
 
+// The library reports empty documents without end for some broken texts: reading must still end,
+// with the failure, and count the documents of a stream of several.
+TEST(UiProfileReading, TextsOfNoneOrSeveralDocumentsEndWithTheirFailure) {
+  const struct {
+    std::string yaml;
+    std::string failure;  // empty: reads as a mapping
+  } cases[] = {
+      {",", "expected one YAML document, found more than 16"},
+      {"a: 1\n,\n", "yaml-cpp: error at line 2, column 1: end of map not found"},
+      {"a: 1\n---\nb: 2\n", "expected one YAML document, found 2"},
+      {"a: 1\n---\nb: 2\n---\nc: 3\n", "expected one YAML document, found 3"},
+      {"{:", "yaml-cpp: error at line 1, column 2: unknown token"},
+      {"a: [1, 2]\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    try {
+      const auto document = parseYamlMapping(c.yaml);
+      EXPECT_EQ(c.failure, "") << "read";
+    } catch (const YamlParseError& e) {
+      EXPECT_EQ(std::string(e.what()), c.failure);
+    } catch (const TypeMismatchError&) {
+      EXPECT_NE(c.failure, "") << "not a mapping";
+    }
+  }
+}
+
 TEST(UiProfileReading, RootKeysFailWithTheirTexts) {
   const auto device = deviceProfileOf({});
   const std::string base = "deviceDescription: D\nstrings: []\n"
