@@ -165,6 +165,7 @@ TEST(BleFlow, ClosingTheFirmwareUpdateScansAgainInsteadOfFailing) {
   for (bool write : {false, true}) {
     SCOPED_TRACE(write ? "write" : "read");
     Flow f(write);
+    f.os->ble.add(BleStatus::ready);
     f.gateways->requireFirmwareUpdate("gw-1", 80);
     f.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
     Host::settle();
