@@ -21,7 +21,9 @@ std::optional<ProductionFileColumns> productionFileColumnsOf(const UiProfile& ui
 }
 
 QCoro::Task<ProfileRowChecker::TypeColumns> ProfileRowChecker::columnsOfType(std::string profileName) {
-  if (auto known = columnsByProfile_.find(profileName); known != columnsByProfile_.end()) co_return known->second;
+  // A copy: the task library's co_return moves even from what it is given by reference.
+  if (auto known = columnsByProfile_.find(profileName); known != columnsByProfile_.end())
+    co_return TypeColumns(known->second);
   auto loadTask = deviceProfiles_->load(profileName);
   DeviceProfilePtr deviceProfile = co_await std::move(loadTask);
   std::optional<ProductionFileColumns> columns;

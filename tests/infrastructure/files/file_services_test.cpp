@@ -105,8 +105,8 @@ TEST(FileServicesTest, AFileBeyondItsReadersBoundIsRefusedUnread) {
   // Up to the bound the text is read; a device without a size of its own stops one byte past it.
   const std::string exact = dir.filePath("exact.txt").toStdString();
   std::ofstream(exact) << "Gr\xC3\xBC" "ezi";
-  EXPECT_EQ(*runTask(services.readFile(exact, 8)).successResponse(), "Gr\xC3\xBC" "ezi");
-  EXPECT_TRUE(tooLarge(runTask(services.readFile(exact, 7))));
+  EXPECT_EQ(*runTask(services.readFile(exact, 7)).successResponse(), "Gr\xC3\xBC" "ezi");
+  EXPECT_TRUE(tooLarge(runTask(services.readFile(exact, 6))));
   EXPECT_TRUE(tooLarge(runTask(services.readFile("/dev/zero", 1 << 20))));
 }
 
