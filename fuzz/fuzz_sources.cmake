@@ -9,7 +9,8 @@ set(BASE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/common/silent_logging.cpp
   ${APP}/shared/log_search/log_search_error_id.cpp
   ${APP}/shared/type_name.cpp
-  ${APP}/shared/exceptions/halvex_exception.cpp)
+  ${APP}/shared/exceptions/halvex_exception.cpp
+  ${APP}/shared/extensions/text_scanning.cpp)
 set(PROFILE_SOURCES
   ${APP}/domain/device/serial_number.cpp
   ${APP}/domain/device/firmware_version.cpp
@@ -72,6 +73,7 @@ set(UI_PROFILE_SOURCES
   ${APP}/domain/profiles/ui_profile/ui_profile_configurations.cpp
   ${APP}/domain/profiles/ui_profile/workflow_configurations.cpp)
 set(MANUFACTURING_SOURCES
+  ${APP}/domain/manufacturing_tool/angle_correction_curve.cpp
   ${APP}/domain/manufacturing_tool/number_text.cpp
   ${APP}/domain/manufacturing_tool/production_file.cpp
   ${APP}/domain/manufacturing_tool/production_file_problems.cpp

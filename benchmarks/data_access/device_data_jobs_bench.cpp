@@ -3,8 +3,6 @@
 // transaction, as the program stores them after each read; loading reads all of them back.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -115,11 +113,3 @@ void BM_Load500DeviceDataJobs(benchmark::State& state) {
 BENCHMARK(BM_Load500DeviceDataJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -4,8 +4,6 @@
 // shared service); loading it is measured on its own.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <filesystem>
 
 #include "application/javascript/jshint_javascript_validator.h"
@@ -128,11 +126,3 @@ void BM_LoadSyntaxChecker(benchmark::State& state) {
 BENCHMARK(BM_LoadSyntaxChecker)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -32,10 +32,12 @@ public:
     opened.push_back(std::move(path));
     co_return;
   }
-  QCoro::Task<Result<std::string, files::FileReadError>> readFile(std::string path) override {
+  QCoro::Task<Result<std::string, files::FileReadError>> readFile(std::string path, std::size_t maxBytes) override {
     auto it = files.find(path);
     if (it == files.end())
       co_return Result<std::string, files::FileReadError>::error(std::make_shared<files::FileDoesNotExistException>());
+    if (it->second.size() > maxBytes)
+      co_return Result<std::string, files::FileReadError>::error(std::make_shared<files::FileTooLargeException>());
     co_return Result<std::string, files::FileReadError>::success(it->second);
   }
   QCoro::Task<std::optional<std::string>> pickFile(std::vector<std::string> extensions) override {

@@ -3,7 +3,7 @@
 namespace halvex::manufacturing {
 
 QCoro::Task<CurveFileResult> loadAngleCorrectionCurveFile(files::FileServices& fileServices, std::string path) {
-  auto readTask = fileServices.readFile(path);
+  auto readTask = fileServices.readFile(path, AngleCorrectionCurveFactory::kMaxFileSize);
   auto text = co_await std::move(readTask);
   if (text.isSuccess()) {
     if (auto curve = AngleCorrectionCurveFactory::fromXml(*text.successResponse()))

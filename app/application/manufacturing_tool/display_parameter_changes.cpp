@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <limits>
-#include <regex>
 
 #include "domain/manufacturing_tool/number_text.h"
+#include "shared/extensions/text_scanning.h"
 
 namespace halvex::manufacturing {
 
@@ -19,6 +19,17 @@ size_t codePoints(const std::string& text) {
 bool isEmptyCell(const ValueMap& values, const std::string& column) {
   const std::string* cell = cellOf(values, column);
   return !cell || cell->empty();
+}
+// The words of a limit expression that name columns: capitals, digits and "_", not starting with a digit.
+std::vector<std::string> columnNamesIn(const std::string& expression) {
+  std::vector<std::string> names;
+  for (std::string_view word : text::words(expression)) {
+    const bool columnName = std::all_of(word.begin(), word.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (columnName && !(word.front() >= '0' && word.front() <= '9')) names.emplace_back(word);
+  }
+  return names;
 }
 }  // namespace
 
@@ -115,10 +126,7 @@ std::variant<std::monostate, int64_t, ProductionFileProblem> DetermineDisplayPar
         }
       }
     } else {
-      static const std::regex identifier(R"(\b[A-Z_][A-Z0-9_]*\b)");
-      for (auto it = std::sregex_iterator(expression.begin(), expression.end(), identifier);
-           it != std::sregex_iterator(); ++it) {
-        std::string name = it->str();
+      for (const std::string& name : columnNamesIn(expression)) {
         const std::string* cell = cellOf(values, name);
         if (!cell || cell->empty()) return std::monostate{};
         auto n = integerPart(*cell);
@@ -129,10 +137,7 @@ std::variant<std::monostate, int64_t, ProductionFileProblem> DetermineDisplayPar
   }
   // Names the expression uses without a value are bound to NaN: the engine keeps variables of
   // earlier runs, and another row's value must never decide this one's limit.
-  static const std::regex anyIdentifier(R"(\b[A-Z_][A-Z0-9_]*\b)");
-  for (auto it = std::sregex_iterator(expression.begin(), expression.end(), anyIdentifier); it != std::sregex_iterator();
-       ++it) {
-    std::string name = it->str();
+  for (const std::string& name : columnNamesIn(expression)) {
     bool bound = std::any_of(variables.begin(), variables.end(), [&](const auto& v) { return v.name == name; });
     if (!bound) variables.add(JavascriptVariable{name, ScriptValue(std::numeric_limits<double>::quiet_NaN())});
   }

@@ -20,22 +20,33 @@ std::optional<ProductionFileColumns> productionFileColumnsOf(const UiProfile& ui
   return columns;
 }
 
-QCoro::Task<RowValueCheck> ProfileRowChecker::check(std::string profileName, ValueMap values) {
-  RowValueCheck result;
+QCoro::Task<ProfileRowChecker::TypeColumns> ProfileRowChecker::columnsOfType(std::string profileName) {
+  // A copy: the task library's co_return moves even from what it is given by reference.
+  if (auto known = columnsByProfile_.find(profileName); known != columnsByProfile_.end())
+    co_return TypeColumns(known->second);
   auto loadTask = deviceProfiles_->load(profileName);
   DeviceProfilePtr deviceProfile = co_await std::move(loadTask);
-  if (!deviceProfile) {
-    result.leaveOut = true;
+  std::optional<ProductionFileColumns> columns;
+  if (deviceProfile) {
+    auto uiTask = uiProfiles_->load(deviceProfile, profileName);
+    UiProfile uiProfile = co_await std::move(uiTask);
+    columns = columnsOf_(uiProfile);
+  }
+  auto kept = std::make_shared<const std::optional<ProductionFileColumns>>(std::move(columns));
+  columnsByProfile_[profileName] = kept;
+  co_return kept;
+}
+
+QCoro::Task<RowValueCheck> ProfileRowChecker::check(std::string profileName, ValueMap values) {
+  RowValueCheck result;
+  auto columnsTask = columnsOfType(std::move(profileName));
+  // Held here: another file's start may clear the checker's table while this row waits.
+  const TypeColumns columns = co_await std::move(columnsTask);
+  if (!*columns) {
+    result.leaveOut = true;  // no device profile, or nothing to pre-commission
     co_return result;
   }
-  auto uiTask = uiProfiles_->load(deviceProfile, profileName);
-  UiProfile uiProfile = co_await std::move(uiTask);
-  std::optional<ProductionFileColumns> columns = columnsOf_(uiProfile);
-  if (!columns) {
-    result.leaveOut = true;  // nothing to pre-commission
-    co_return result;
-  }
-  auto changes = DetermineDisplayParameterChangesUseCase(*columns, *executor_).execute(values);
+  auto changes = DetermineDisplayParameterChangesUseCase(**columns, *executor_).execute(values);
   result.changes = std::move(changes.changes);
   result.problems = std::move(changes.exceptions);
   auto settings = determineCommunicationModuleSettings(values);
@@ -55,8 +66,12 @@ QCoro::Task<ManufacturingToolFileEntriesResult> ProductionFileParser::parseEntri
   }
   auto table = std::get<production_file_text::Table>(std::move(read));
   namespace H = ManufacturingToolFileHeader;
+  checker_->startFile();
 
   ProductionFileProblems problems;
+  // Whether any problem so far is an error, kept as rows go: searching all of them per row is quadratic.
+  bool anyError = false;
+  size_t problemsSeen = 0;
   std::vector<ManufacturingToolFileEntry> entries;
   std::vector<size_t> entryLines;
   for (const auto& row : table.rows) {
@@ -83,7 +98,8 @@ QCoro::Task<ManufacturingToolFileEntriesResult> ProductionFileParser::parseEntri
     RowValueCheck check = co_await std::move(checkTask);
     if (check.leaveOut) continue;
     problems.insert(problems.end(), check.problems.begin(), check.problems.end());
-    if (hasError(problems)) continue;
+    for (; problemsSeen < problems.size(); ++problemsSeen) anyError = anyError || !problems[problemsSeen]->isWarning();
+    if (anyError) continue;
 
     auto optional = [&](const char* column) -> std::optional<std::string> {
       auto it = rowMap.find(column);

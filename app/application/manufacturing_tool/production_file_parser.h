@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ struct RowValueCheck {
 class ProductionFileRowChecker {
 public:
   virtual ~ProductionFileRowChecker() = default;
+  // Called before the rows of each file: what a checker keeps per device type serves one file.
+  virtual void startFile() {}
   virtual QCoro::Task<RowValueCheck> check(std::string profileName, ValueMap values) = 0;
 };
 
@@ -34,7 +37,7 @@ public:
 std::optional<ProductionFileColumns> productionFileColumnsOf(const UiProfile& uiProfile);
 
 // Checks rows against the device and UI profiles of their device type: the mapped value columns
-// and the RS-485 module settings.
+// and the RS-485 module settings. The profiles of a device type are loaded once per file.
 class ProfileRowChecker final : public ProductionFileRowChecker {
 public:
   using ColumnsOf = std::function<std::optional<ProductionFileColumns>(const UiProfile&)>;
@@ -43,9 +46,15 @@ public:
                     ColumnsOf columnsOf = productionFileColumnsOf)
       : deviceProfiles_(std::move(deviceProfiles)), uiProfiles_(std::move(uiProfiles)),
         executor_(std::move(executor)), columnsOf_(std::move(columnsOf)) {}
+  void startFile() override { columnsByProfile_.clear(); }
   QCoro::Task<RowValueCheck> check(std::string profileName, ValueMap values) override;
 
 private:
+  // The mapped columns of a device type; none when it has no profile or nothing to pre-commission.
+  using TypeColumns = std::shared_ptr<const std::optional<ProductionFileColumns>>;
+  QCoro::Task<TypeColumns> columnsOfType(std::string profileName);
+
+  std::map<std::string, TypeColumns> columnsByProfile_;
   std::shared_ptr<DeviceProfileRepository> deviceProfiles_;
   std::shared_ptr<UiProfileRepository> uiProfiles_;
   std::shared_ptr<IJavaScriptExecutor> executor_;

@@ -2,12 +2,12 @@
 
 #include <climits>
 #include <cmath>
-#include <regex>
 #include <sstream>
 
 #include <pugixml.hpp>
 
 #include "domain/manufacturing_tool/number_text.h"
+#include "shared/extensions/text_scanning.h"
 
 namespace halvex::manufacturing {
 
@@ -39,6 +39,7 @@ public:
 
   void missing(const std::string& path) { problems.push_back(labelProblem<MissingXmlDataException>(path)); }
   void general() { problems.push_back(labelProblem<GeneralPrintLabelConfigurationFileException>()); }
+  void outsideSheet(const std::string& path) { problems.push_back(labelProblem<BorderOutsideSheetException>(path)); }
 
   std::optional<Borders> borders(pugi::xml_node parent, const std::string& path) {
     pugi::xml_node node = parent.child("Borders");
@@ -54,6 +55,10 @@ public:
         missing(path + "/Borders/" + name);
         ok = false;
       } else if (auto v = parseInteger(a.value())) {
+        if (*v < 0 || *v > LabelInfo::kLongestSheetSide) {
+          outsideSheet(path + "/Borders/" + name);
+          ok = false;
+        }
         *field = *v;
       } else {
         general();
@@ -156,13 +161,11 @@ public:
 
   // Placeholders {0}, {1}, ... in order, as many as values.
   bool placeholders(const std::string& text, size_t valueCount) {
-    static const std::regex placeholder(R"(\{(\d+)\})");
     size_t expected = 0;
     bool any = false, bad = false;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it) {
+    for (const auto& placeholder : text::numberedPlaceholders(text)) {
       any = true;
-      std::string digits = (*it)[1].str();
-      if (digits == std::to_string(expected)) {
+      if (placeholder.inner == std::to_string(expected)) {
         ++expected;
       } else {
         problems.push_back(labelProblem<InvalidPlaceholdersInTextException>(text));
@@ -357,17 +360,15 @@ Result<std::vector<std::string>, LabelProblems> LabelInfo::getLabelLines(const D
   using R = Result<std::vector<std::string>, LabelProblems>;
   const LabelContent* content = contentOf(deviceProfile);
   if (!content) return R::error({labelProblem<MissingConfigurationForSelectedDeviceProfileException>(deviceProfile)});
-  static const std::regex placeholder(R"(\{(\d+)\})");
   LabelProblems problems;
   std::vector<std::string> lines;
   for (const auto& line : content->lines) {
     std::string finished;
     size_t last = 0;
-    for (auto it = std::sregex_iterator(line.text.begin(), line.text.end(), placeholder); it != std::sregex_iterator();
-         ++it) {
-      finished += line.text.substr(last, static_cast<size_t>(it->position()) - last);
-      last = static_cast<size_t>(it->position() + it->length());
-      std::string digits = (*it)[1].str();
+    for (const auto& placeholder : text::numberedPlaceholders(line.text)) {
+      finished += line.text.substr(last, placeholder.position - last);
+      last = placeholder.position + placeholder.length;
+      std::string digits(placeholder.inner);
       size_t n = digits.size() > 9 ? SIZE_MAX : std::stoul(digits);
       if (n >= line.values.size()) {
         problems.push_back(labelProblem<PlaceholderNumberWithoutWithoutDataValuesException>(digits.size() > 18 ? "-1" : digits));

@@ -81,6 +81,9 @@ class LabelInfo {
 public:
   // Configuration files larger than this are refused unread.
   static constexpr size_t kMaxFileSize = 1024 * 1024;
+  // Borders lie from 0 to this, the longest side of the largest sheet (A4): a negative page border
+  // would widen the sheet to millions of columns, and far larger ones overflow the layout's sums.
+  static constexpr int kLongestSheetSide = 297;
 
   // Every problem of the text at once, or the configuration with its page grid.
   static Result<LabelInfo, LabelProblems> createFromXmlString(std::string_view text);

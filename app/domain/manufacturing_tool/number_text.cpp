@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <regex>
 
 namespace halvex::manufacturing {
 
@@ -14,10 +13,42 @@ std::string trimmedText(std::string_view text) {
   return std::string(text.substr(b, e - b));
 }
 
+namespace {
+
+size_t digitsFrom(std::string_view text, size_t at) {
+  size_t end = at;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  return end - at;
+}
+
+// Sign, digits with an optional point (at least one digit on either side), optional exponent.
+// Scanned by hand: a pattern matcher would recurse once per digit.
+bool isDecimalNumber(std::string_view t) {
+  size_t at = 0;
+  if (at < t.size() && (t[at] == '+' || t[at] == '-')) ++at;
+  const size_t whole = digitsFrom(t, at);
+  at += whole;
+  size_t fraction = 0;
+  if (at < t.size() && t[at] == '.') {
+    fraction = digitsFrom(t, ++at);
+    at += fraction;
+  }
+  if (whole == 0 && fraction == 0) return false;
+  if (at < t.size() && (t[at] == 'e' || t[at] == 'E')) {
+    ++at;
+    if (at < t.size() && (t[at] == '+' || t[at] == '-')) ++at;
+    const size_t exponent = digitsFrom(t, at);
+    if (exponent == 0) return false;
+    at += exponent;
+  }
+  return at == t.size();
+}
+
+}  // namespace
+
 std::optional<double> decimalNumber(std::string_view text) {
-  static const std::regex pattern(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
   std::string t = trimmedText(text);
-  if (!std::regex_match(t, pattern)) return std::nullopt;
+  if (!isDecimalNumber(t)) return std::nullopt;
   double value = std::strtod(t.c_str(), nullptr);
   if (!std::isfinite(value)) return std::nullopt;
   return value;

@@ -9,6 +9,7 @@ std::string PrintLabelConfigurationFileException::translatedMessage(const l10n::
 #define HALVEX_MESSAGE(Name, body) \
   std::string Name::translatedMessage(const l10n::AppLocalizations& t) const { return body; }
 HALVEX_MESSAGE(MissingXmlDataException, t.missingXmlData(argument_))
+HALVEX_MESSAGE(BorderOutsideSheetException, t.borderOutsideSheet(argument_))
 HALVEX_MESSAGE(InvalidPageFormatException, t.invalidPageFormat(argument_))
 HALVEX_MESSAGE(InvalidValueTypeException, t.invalidValueType(argument_))
 HALVEX_MESSAGE(InvalidAppValueNameException, t.invalidAppValueName(argument_))

@@ -40,6 +40,8 @@ using LabelProblems = std::vector<LabelProblem>;
     std::string translatedMessage(const l10n::AppLocalizations& t) const override;       \
   };
 HALVEX_LABEL_PROBLEM(MissingXmlDataException)
+// A border (given by its path) that no sheet can hold.
+HALVEX_LABEL_PROBLEM(BorderOutsideSheetException)
 HALVEX_LABEL_PROBLEM(InvalidPageFormatException)
 HALVEX_LABEL_PROBLEM(InvalidValueTypeException)
 HALVEX_LABEL_PROBLEM(InvalidAppValueNameException)

@@ -163,6 +163,10 @@ public:
 
 // The steps of reading a file's table, pure functions on its text.
 namespace production_file_text {
+// Production and box-type files larger than this are refused unread: a million rows of a
+// production run fit many times over, and reading holds the text and its table at once.
+inline constexpr size_t kMaxFileSize = 128u << 20;
+
 std::string trim(std::string_view text);
 // Splits at "\n" after taking off a leading UTF-8 byte-order mark.
 FileSource splitLines(std::string_view text);

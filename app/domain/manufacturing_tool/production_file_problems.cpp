@@ -1,5 +1,7 @@
 #include "domain/manufacturing_tool/production_file_problems.h"
 
+#include <set>
+#include <typeindex>
 #include <typeinfo>
 
 namespace halvex::manufacturing {
@@ -13,6 +15,11 @@ std::string ManufacturingToolFileException::translatedMessage(const l10n::AppLoc
 
 bool ManufacturingToolFileException::sameAs(const ManufacturingToolFileException& other) const {
   return typeid(*this) == typeid(other) && fields_ == other.fields_;
+}
+
+bool ManufacturingToolFileException::before(const ManufacturingToolFileException& other) const {
+  const std::type_index mine(typeid(*this)), theirs(typeid(other));
+  return mine != theirs ? mine < theirs : fields_ < other.fields_;
 }
 
 std::string joinColumns(const std::vector<std::string>& columns) {
@@ -109,12 +116,14 @@ std::string ManufacturingToolFileValuesWillBeIgnoredDueToMissingIndicatorWarning
 }
 
 ProductionFileProblems withoutRepeats(const ProductionFileProblems& problems) {
+  // A file of many rows may give as many distinct problems: each is looked up, not compared with all.
+  auto order = [](const ManufacturingToolFileException* a, const ManufacturingToolFileException* b) {
+    return a->before(*b);
+  };
+  std::set<const ManufacturingToolFileException*, decltype(order)> seen(order);
   ProductionFileProblems kept;
-  for (const auto& p : problems) {
-    bool seen = false;
-    for (const auto& k : kept) seen = seen || k->sameAs(*p);
-    if (!seen) kept.push_back(p);
-  }
+  for (const auto& p : problems)
+    if (seen.insert(p.get()).second) kept.push_back(p);
   return kept;
 }
 

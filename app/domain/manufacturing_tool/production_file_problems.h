@@ -17,6 +17,8 @@ public:
   virtual std::string translatedMessage(const l10n::AppLocalizations& t) const;
   virtual bool isWarning() const { return false; }
   bool sameAs(const ManufacturingToolFileException& other) const;
+  // Orders problems so that exactly those that are the same (sameAs) compare equivalent.
+  bool before(const ManufacturingToolFileException& other) const;
 
 protected:
   explicit ManufacturingToolFileException(std::vector<std::string> fields = {});

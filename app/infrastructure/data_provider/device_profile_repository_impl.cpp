@@ -17,11 +17,6 @@ logging::LoggerPtr orDefault(logging::LoggerPtr logger, const char* name) {
   return logger ? std::move(logger) : logging::LoggerFactoryInstance::getLoggerByName(name);
 }
 
-bool isInside(const std::filesystem::path& folder, const std::filesystem::path& file) {
-  const auto relative = file.lexically_relative(folder);
-  return !relative.empty() && *relative.begin() != ".." && !relative.is_absolute();
-}
-
 }  // namespace
 
 std::optional<std::string> deviceProfileFileName(const std::string& name) {
@@ -50,7 +45,7 @@ QCoro::Task<std::optional<PartialModel>> PartialModelRepositoryImpl::loadFrom(co
   const auto canonicalFolder = std::filesystem::weakly_canonical(folder, error);
   const auto resolved = std::filesystem::weakly_canonical(folder / *fileName, error);
   // A link inside the folder must not lead out of it either.
-  if (error || !isInside(canonicalFolder, resolved)) {
+  if (error || !files::isInsideFolder(canonicalFolder, resolved)) {
     logger_->error("Refused device profile \"{Name}\": outside of {Folder}", {name, folder.string()});
     co_return std::nullopt;
   }

@@ -1,8 +1,8 @@
 #include "infrastructure/storage/file_services_impl.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -17,10 +17,14 @@ namespace {
 
 // UTF-16 code units from index 2 (after the byte-order mark); an odd last byte is ignored.
 // Unpaired surrogates fail.
-std::optional<std::string> decodeUtf16(const std::vector<std::uint8_t>& bytes, bool bigEndian) {
+std::uint8_t byteAt(std::string_view bytes, std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); }
+
+std::optional<std::string> decodeUtf16(std::string_view bytes, bool bigEndian) {
   std::u16string units;
-  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-    units.push_back(bigEndian ? char16_t(bytes[i] << 8 | bytes[i + 1]) : char16_t(bytes[i + 1] << 8 | bytes[i]));
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const std::uint8_t a = byteAt(bytes, i), b = byteAt(bytes, i + 1);
+    units.push_back(bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a));
+  }
   for (std::size_t i = 0; i < units.size(); ++i) {
     bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
     bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
@@ -31,9 +35,9 @@ std::optional<std::string> decodeUtf16(const std::vector<std::uint8_t>& bytes, b
   return platform::utf16ToUtf8(units);
 }
 
-bool isStrictUtf8(const std::vector<std::uint8_t>& b) {
+bool isStrictUtf8(std::string_view b) {
   for (std::size_t i = 0; i < b.size();) {
-    std::uint8_t c = b[i];
+    std::uint8_t c = byteAt(b, i);
     if (c < 0x80) {
       ++i;
       continue;
@@ -54,8 +58,8 @@ bool isStrictUtf8(const std::vector<std::uint8_t>& b) {
     }
     if (i + n >= b.size()) return false;
     for (std::size_t k = 1; k <= n; ++k) {
-      if ((b[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b[i + k] & 0x3F);
+      if ((byteAt(b, i + k) & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (byteAt(b, i + k) & 0x3F);
     }
     // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
     if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
@@ -74,18 +78,26 @@ std::string HalvexFile::name() const {
 }
 
 Result<std::string, FileReadError> decodeFileText(const std::vector<std::uint8_t>& bytes) {
+  return decodeFileText(std::string(bytes.begin(), bytes.end()));
+}
+
+Result<std::string, FileReadError> decodeFileText(std::string&& bytes) {
   using R = Result<std::string, FileReadError>;
-  if (bytes.size() > 3 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+  const auto at = [&](std::size_t i) { return byteAt(bytes, i); };
+  if (bytes.size() > 3 && at(0) == 0xFF && at(1) == 0xFE) {
     auto text = decodeUtf16(bytes, false);
     return text ? R::success(*text) : R::error(std::make_shared<FileCouldNotBeDecodedException>("failed to encode in UTF-16LE"));
   }
-  if (bytes.size() > 3 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+  if (bytes.size() > 3 && at(0) == 0xFE && at(1) == 0xFF) {
     auto text = decodeUtf16(bytes, true);
     return text ? R::success(*text) : R::error(std::make_shared<FileCouldNotBeDecodedException>("failed to encode in UTF-16BE"));
   }
-  if (isStrictUtf8(bytes)) return R::success(std::string(bytes.begin(), bytes.end()));
+  if (isStrictUtf8(bytes)) return R::success(std::move(bytes));
   // Every byte is a Latin-1 character (the first 256 code points), so this cannot fail.
-  return R::success(platform::utf16ToUtf8(std::u16string(bytes.begin(), bytes.end())));
+  std::u16string latin1;
+  latin1.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) latin1.push_back(at(i));
+  return R::success(platform::utf16ToUtf8(latin1));
 }
 
 std::string withAllowedExtension(const std::string& path, const std::vector<std::string>& allowedExtensions) {
@@ -120,12 +132,30 @@ QCoro::Task<void> FileServicesImpl::openFile(std::string path) {
   co_return;
 }
 
-QCoro::Task<Result<std::string, FileReadError>> FileServicesImpl::readFile(std::string path) {
-  if (!std::filesystem::exists(path)) co_return Result<std::string, FileReadError>::error(std::make_shared<FileDoesNotExistException>());
+QCoro::Task<Result<std::string, FileReadError>> FileServicesImpl::readFile(std::string path, std::size_t maxBytes) {
+  using R = Result<std::string, FileReadError>;
+  if (!std::filesystem::exists(path)) co_return R::error(std::make_shared<FileDoesNotExistException>());
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::filesystem::filesystem_error("Cannot read file", path, std::make_error_code(std::errc::permission_denied));
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  co_return decodeFileText(bytes);
+  // The size is checked before anything is held; at most one byte past the bound is read, for a
+  // file that grows meanwhile or has no size of its own (a device, a pipe).
+  std::error_code sizeError;
+  const auto size = std::filesystem::file_size(path, sizeError);
+  if (!sizeError && size > maxBytes) co_return R::error(std::make_shared<FileTooLargeException>());
+  std::string bytes(sizeError ? 0 : static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (in) {
+    std::vector<char> chunk(64 * 1024);
+    while (bytes.size() <= maxBytes) {
+      in.read(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), maxBytes + 1 - bytes.size())));
+      if (in.gcount() <= 0) break;
+      bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
+  }
+  if (in.bad()) throw std::filesystem::filesystem_error("Cannot read file", path, std::make_error_code(std::errc::io_error));
+  if (bytes.size() > maxBytes) co_return R::error(std::make_shared<FileTooLargeException>());
+  co_return decodeFileText(std::move(bytes));
 }
 
 QCoro::Task<std::optional<std::string>> FileServicesImpl::pickFile(std::vector<std::string> allowedExtensions) {

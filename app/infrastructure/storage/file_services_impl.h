@@ -19,7 +19,7 @@ public:
   QCoro::Task<std::optional<HalvexFile>> createFile(std::vector<std::uint8_t> bytes, std::string directory,
                                                     std::string fileName) override;
   QCoro::Task<void> openFile(std::string path) override;
-  QCoro::Task<Result<std::string, FileReadError>> readFile(std::string path) override;
+  QCoro::Task<Result<std::string, FileReadError>> readFile(std::string path, std::size_t maxBytes) override;
   QCoro::Task<std::optional<std::string>> pickFile(std::vector<std::string> allowedExtensions) override;
   QCoro::Task<std::optional<std::string>> saveFile(std::vector<std::string> allowedExtensions, std::string dialogTitle,
                                                    std::string fileName) override;

@@ -61,7 +61,7 @@ QCoro::Task<void> ManufacturingToolCubit::browse(FileKind kind) {
 }
 
 QCoro::Task<void> ManufacturingToolCubit::upload(FileKind kind, std::string path) {
-  auto read = fileServices_->readFile(path);
+  auto read = fileServices_->readFile(path, manufacturing::production_file_text::kMaxFileSize);
   Result<std::string, files::FileReadError> text = co_await std::move(read);
   if (!text.isSuccess()) {
     update([](auto& s) { s.invalidFile = true; });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "application/manufacturing_tool/production_file_parser.h"
 #include "l10n/app_localizations_delegate.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
@@ -323,6 +325,41 @@ TEST(ProfileRowChecker, RowsAreCheckedWithTheirDeviceTypesProfiles) {
   EXPECT_FALSE(tooHigh.productionFile);
   EXPECT_EQ(messages(tooHigh.exceptions),
             std::vector<std::string>{"The specified value for SetPoint (140) is above the maximum value (100)."});
+}
+
+TEST(ProfileRowChecker, EachDeviceTypesProfilesAreLoadedOncePerFile) {
+  // Counts the loads of the delivered profiles, the missing one's included.
+  class CountingProfiles final : public DeviceProfileRepository {
+  public:
+    std::map<std::string, int> loads;
+    QCoro::Task<DeviceProfilePtr> load(std::string name) override {
+      ++loads[name];
+      co_return co_await assets_.load(std::move(name));
+    }
+    QCoro::Task<DeviceProfilePtr> loadInternalProfile(std::string name) override { return load(std::move(name)); }
+    QCoro::Task<DeviceProfilePtr> loadExternalProfile(std::string) override { co_return DeviceProfilePtr(); }
+    QCoro::Task<std::vector<std::string>> getInternalProfileNames() override { co_return std::vector<std::string>{}; }
+    void setValidExternalDeviceProfiles(std::map<std::string, DeviceProfilePtr>) override {}
+
+  private:
+    test::AssetDeviceProfiles assets_;
+  };
+  auto profiles = std::make_shared<CountingProfiles>();
+  ProductionFileParser parser(std::make_shared<ProfileRowChecker>(profiles, UiProfileRepositoryImpl::deliveredOnly(),
+                                                                  std::make_shared<JavaScriptExecutor>()));
+  const std::string file = "ID\tCOMMENT\tHALVEXSTRING\tSetPoint\tAirflowMax\tTorque\n"
+                           "1\ta\tVAV-24\t40\t900\thigh\n2\tb\tVAVC24-MOD\t1\t1\t1\n3\tc\tVAV-24\t50\t900\thigh\n"
+                           "4\td\tVAVC24-MOD\t1\t1\t1\n5\te\tVAV-24\t60\t900\thigh\n";
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    auto result = test::runTask(parser.parseProductionFile("p.txt", file));
+    ASSERT_TRUE(result.productionFile) << messages(result.exceptions).front();
+    std::vector<std::string> setPoints;
+    for (const auto& entry : result.productionFile->entries()) setPoints.push_back(entry.values.at(0));
+    EXPECT_EQ(setPoints, (std::vector<std::string>{"40", "50", "60"}));  // rows in order, the unknown type left out
+    ASSERT_EQ(profiles->loads.size(), 2u);
+    for (const auto& [name, count] : profiles->loads) EXPECT_EQ(count, round) << name;  // once per file
+  }
 }
 
 }  // namespace

@@ -111,6 +111,20 @@ TEST(LabelConfiguration, EveryProblemIsListedInItsOrder) {
       {"labels that do not fit", config(layoutXml(R"(<Borders Top="1" Bottom="1" Left="1" Right="1"/>)",
                                                  R"(<Size Height="300" Width="0"/>)") + contentXml(kLine)),
        {"Invalid label width resulting in 0 columns per page.", "Invalid label height resulting in 0 rows per page."}},
+      // A negative page border would widen the sheet to a billion columns; extreme ones overflow sums.
+      {"borders no sheet can hold",
+       config("<Layout><Page><Format Name=\"A4\"/><Borders Top=\"0\" Bottom=\"297\" Left=\"-1000000000\" "
+              "Right=\"298\"/></Page><Label><Size Height=\"30\" Width=\"70\"/><Borders Top=\"2147483647\" "
+              "Bottom=\"-2147483648\" Left=\"-1\" Right=\"0\"/></Label></Layout>" + contentXml(kLine)),
+       {"Invalid border Layout/Page/Borders/Left: borders lie between 0 and 297 mm.",
+        "Invalid border Layout/Page/Borders/Right: borders lie between 0 and 297 mm.",
+        "Invalid border Layout/Label/Borders/Top: borders lie between 0 and 297 mm.",
+        "Invalid border Layout/Label/Borders/Bottom: borders lie between 0 and 297 mm.",
+        "Invalid border Layout/Label/Borders/Left: borders lie between 0 and 297 mm."}},
+      {"label sizes beyond the sheet either way",
+       config(layoutXml(R"(<Borders Top="0" Bottom="0" Left="0" Right="0"/>)",
+                        R"(<Size Height="-2147483648" Width="2147483647"/>)") + contentXml(kLine)),
+       {"Invalid label width resulting in 0 columns per page.", "Invalid label height resulting in 0 rows per page."}},
       {"not XML", "<Layout><Page>", {"Print label configuration file is invalid."}},
       {"a document type declaration is refused",
        "<!DOCTYPE x [<!ENTITY big \"aaaa\">]>" + config(layoutXml() + contentXml(kLine)),
@@ -124,6 +138,22 @@ TEST(LabelConfiguration, EveryProblemIsListedInItsOrder) {
   }
   // An empty version is accepted.
   EXPECT_TRUE(problemsOf(config(layoutXml() + R"(<Content DeviceProfile="P" Version="">)" + kLine + "</Content>")).empty());
+}
+
+TEST(LabelConfiguration, LongFieldsAreScannedNotRecursedInto) {
+  // Each text stays under the size limit and once overflowed the stack of a recursive matcher.
+  const std::string digits(200'000, '1');
+  const std::string longNumber = "{" + digits + "}";
+  EXPECT_EQ(problemsOf(config(layoutXml() + contentXml("<Line Text=\"" + longNumber + R"("><Value Type="Device" Name="a"/></Line>)"))),
+            std::vector<std::string>{"The placeholders in line with text \"" + longNumber +
+                                     "\" do not start at 0 or are not in ascending order."});
+  EXPECT_EQ(problemsOf(config(layoutXml() + contentXml(kLine, "P", " FontName=\"X\" FontSize=\"" + digits + "\""))),
+            std::vector<std::string>{"Print label configuration file is invalid."});
+  auto longLine = LabelInfo::createFromXmlString(
+      config(layoutXml() + contentXml("<Line Text=\"{0}" + std::string(200'000, 'x') + R"("><Value Type="Device" Name="a"/></Line>)",
+                                      "P", " FontName=\"X\" FontSize=\"0." + digits + "\"")));
+  ASSERT_TRUE(longLine.isSuccess());
+  EXPECT_NEAR(longLine.successResponse()->getFont("P").fontSize, 0.111, 0.001);
 }
 
 class FakeValues final : public DataPointValueProvider {

@@ -38,6 +38,13 @@ TEST(AssetLoadersTest, FileLoaderReadsFromDiskAndPassesFailuresThrough) {
   std::ofstream(path) << "name: VAV\n";
   EXPECT_EQ(runTask(FileAssetLoader().loadAsset(path)), "name: VAV\n");
   EXPECT_THROW(runTask(FileAssetLoader().loadAsset(path + ".missing")), std::filesystem::filesystem_error);
+  // Larger than any profile: refused by its size before a byte is held (2 GB, none of it on disk).
+  auto huge = dir.filePath("huge.yaml").toStdString();
+  std::ofstream(huge) << "name: VAV\n";
+  std::filesystem::resize_file(huge, std::uintmax_t{2} << 30);
+  EXPECT_THROW(runTask(FileAssetLoader().loadAsset(huge)), std::filesystem::filesystem_error);
+  std::filesystem::resize_file(huge, FileAssetLoader::kMaxFileSize);
+  EXPECT_EQ(runTask(FileAssetLoader().loadAsset(huge)).size(), FileAssetLoader::kMaxFileSize);
 }
 
 TEST(AssetLoadersTest, OverrideRedirectsTheAssetFolder) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -75,19 +76,38 @@ TEST(FileServicesTest, UnpairedSurrogatesCannotBeDecoded) {
 TEST(FileServicesTest, ReadFileReportsAMissingFileAndReadsRealFiles) {
   QTemporaryDir dir;
   FileServicesImpl services;
-  auto missing = runTask(services.readFile(dir.filePath("none.txt").toStdString()));
+  auto missing = runTask(services.readFile(dir.filePath("none.txt").toStdString(), 100));
   ASSERT_TRUE(missing.isError());
   EXPECT_EQ((*missing.errorResponse())->typeName(), "FileDoesNotExistException");
 
   auto created = runTask(services.createFile({0xFF, 0xFE, 0x4F, 0x00, 0x4B, 0x00}, dir.filePath("a/b").toStdString(), "u16.txt"));
   ASSERT_TRUE(created);
   EXPECT_EQ(created->name(), "u16.txt");
-  EXPECT_EQ(*runTask(services.readFile(created->path())).successResponse(), "OK");
+  EXPECT_EQ(*runTask(services.readFile(created->path(), 100)).successResponse(), "OK");
   // An existing file is reused and replaced.
   runTask(services.createFile({'x'}, dir.filePath("a/b").toStdString(), "u16.txt"));
   EXPECT_EQ(readText(created->path()), "x");
   // A file where a folder is needed: nothing.
   EXPECT_EQ(runTask(services.createFile({'x'}, created->path(), "inner.txt")), std::nullopt);
+}
+
+TEST(FileServicesTest, AFileBeyondItsReadersBoundIsRefusedUnread) {
+  QTemporaryDir dir;
+  FileServicesImpl services;
+  const auto tooLarge = [](const Result<std::string, FileReadError>& r) {
+    return r.isError() && (*r.errorResponse())->typeName() == "FileTooLargeException";
+  };
+  // 2 GB without a byte on disk: read whole, it took 2 GB and a decoded copy.
+  const std::string sparse = dir.filePath("huge.hplcf").toStdString();
+  std::ofstream(sparse).put('<');
+  std::filesystem::resize_file(sparse, std::uintmax_t{2} << 30);
+  EXPECT_TRUE(tooLarge(runTask(services.readFile(sparse, 1 << 20))));
+  // Up to the bound the text is read; a device without a size of its own stops one byte past it.
+  const std::string exact = dir.filePath("exact.txt").toStdString();
+  std::ofstream(exact) << "Gr\xC3\xBC" "ezi";
+  EXPECT_EQ(*runTask(services.readFile(exact, 7)).successResponse(), "Gr\xC3\xBC" "ezi");
+  EXPECT_TRUE(tooLarge(runTask(services.readFile(exact, 6))));
+  EXPECT_TRUE(tooLarge(runTask(services.readFile("/dev/zero", 1 << 20))));
 }
 
 TEST(FileServicesTest, FileNameIsTheLastComponent) {

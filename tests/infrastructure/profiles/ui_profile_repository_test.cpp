@@ -209,5 +209,19 @@ TEST_F(ImportFilesTest, ImportsMayNotLeaveTheFolderOfTheImportingProfile) {
   EXPECT_TRUE(logger->texts().empty());  // nothing was opened
 }
 
+TEST_F(ImportFilesTest, ALinkedFolderLeadingOutOfTheProfilesFolderIsRefused) {
+  // The path reads as inside; the folder link makes it a file outside, which must not be read.
+  write(root / "elsewhere/common_strings.yaml", "strings:\n  - {name: s, en: Secret}\n");
+  std::filesystem::create_directory_symlink(root / "elsewhere", external / "link");
+  EXPECT_EQ(failureOf("importFiles: [link/common_strings.yaml]\n"),
+            "Import file(s) for UI Profile main.yaml could not be opened or parsed as YAML");
+  EXPECT_EQ(logger->texts().front(),
+            "Import file at " + (external / "link/common_strings.yaml").string() + " could not be opened or parsed as YAML");
+  // A link that stays inside the folder is followed.
+  write(external / "sub/common_strings.yaml", "strings:\n  - {name: t, en: Shared}\n");
+  std::filesystem::create_directory_symlink(external / "sub", external / "alias");
+  EXPECT_EQ(merge("importFiles: [alias/common_strings.yaml]\n", (external / "main.yaml").string())["strings"][0]["name"], "t");
+}
+
 }  // namespace
 }  // namespace halvex

@@ -32,7 +32,7 @@ public:
     opened.push_back(std::move(path));
     co_return;
   }
-  QCoro::Task<Result<std::string, files::FileReadError>> readFile(std::string) override {
+  QCoro::Task<Result<std::string, files::FileReadError>> readFile(std::string, std::size_t) override {
     co_return Result<std::string, files::FileReadError>::success("");
   }
   QCoro::Task<std::optional<std::string>> pickFile(std::vector<std::string>) override { co_return std::nullopt; }

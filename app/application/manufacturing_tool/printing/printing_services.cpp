@@ -58,7 +58,7 @@ QCoro::Task<std::optional<UploadedLabelConfiguration>> PrintingServicesImpl::upl
 
 QCoro::Task<UploadedLabelConfiguration> PrintingServicesImpl::loadFile(files::FileServices& fileServices, std::string path) {
   using R = UploadedLabelConfiguration;
-  auto readTask = fileServices.readFile(path);
+  auto readTask = fileServices.readFile(path, LabelInfo::kMaxFileSize);
   auto text = co_await std::move(readTask);
   if (text.isError()) co_return R::error({labelProblem<GeneralPrintLabelConfigurationFileException>()});
   auto parsed = LabelInfo::createFromXmlString(*text.successResponse());

@@ -2,11 +2,11 @@
 
 #include "application/use_cases/device/get_is_device_read_only_use_case.h"
 
-#include <regex>
 #include <set>
 #include <stdexcept>
 
 #include "domain/units/unit_converter.h"
+#include "shared/extensions/text_scanning.h"
 
 namespace halvex {
 namespace {
@@ -87,20 +87,14 @@ std::optional<ParameterDescription> descriptionOf(const DisplayParameter& parame
   return description;
 }
 
-const std::regex& wildcardPattern() {
-  static const std::regex pattern(R"(\$\{([^}]*)\})");
-  return pattern;
-}
-
-std::string replaceIn(const std::string& text, const std::map<std::string, std::string>& values) {
+std::string replaceIn(const std::string& text, const std::map<std::string, std::string, std::less<>>& values) {
   std::string out;
-  auto begin = std::sregex_iterator(text.begin(), text.end(), wildcardPattern());
   size_t last = 0;
-  for (auto it = begin; it != std::sregex_iterator(); ++it) {
-    out += text.substr(last, it->position() - last);
-    const auto found = values.find((*it)[1].str());
+  for (const auto& wildcard : text::wildcardFields(text)) {
+    out += text.substr(last, wildcard.position - last);
+    const auto found = values.find(wildcard.inner);
     if (found != values.end()) out += found->second;
-    last = it->position() + it->length();
+    last = wildcard.position + wildcard.length;
   }
   return out + text.substr(last);
 }
@@ -108,10 +102,9 @@ std::string replaceIn(const std::string& text, const std::map<std::string, std::
 }  // namespace
 
 TranslatedString DisplayParameterUiModelMapper::replaceWildcards(const TranslatedString& text, const UiModelContext& context) {
-  std::set<std::string> names;
-  for (auto it = std::sregex_iterator(text.en.begin(), text.en.end(), wildcardPattern()); it != std::sregex_iterator(); ++it)
-    names.insert((*it)[1].str());
-  std::map<std::string, std::string> values;
+  std::set<std::string, std::less<>> names;
+  for (const auto& wildcard : text::wildcardFields(text.en)) names.emplace(wildcard.inner);
+  std::map<std::string, std::string, std::less<>> values;
   for (const auto& parameter : context.uiProfile.parameters()) {
     if (!names.count(parameter.name) || values.count(parameter.name)) continue;
     const auto result = context.presentation.getParameterValue(parameter);

@@ -111,7 +111,7 @@ QCoro::Task<PlainValue> ImportFilesParser::importFilesToUiProfile() {
   std::exception_ptr firstFailure;
   for (const auto& path : paths) {
     try {
-      std::string text = co_await loader_->loadAsset(path);
+      std::string text = co_await loader_->loadAssetInside(folderOf(path_), path);
       imports.push_back(parseYamlMapping(text));
     } catch (...) {
       const std::string message = "Import file at " + path + " could not be opened or parsed as YAML";

@@ -12,6 +12,11 @@ class AssetLoader {
 public:
   virtual ~AssetLoader() = default;
   virtual QCoro::Task<std::string> loadAsset(std::string path) const = 0;
+  // The text of a file that must lie inside the folder; a loader that can reach files through
+  // links refuses those that lead out. The delivered assets hold no links of a user's.
+  virtual QCoro::Task<std::string> loadAssetInside(std::string /*folder*/, std::string path) const {
+    return loadAsset(std::move(path));
+  }
 };
 
 // Failures of the asset loaders: a base of their own, apart from the file services' one.

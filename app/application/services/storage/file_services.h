@@ -37,6 +37,10 @@ class FileDoesNotExistException : public FileReadException {
 class FileCouldNotBeDecodedException : public FileReadException {
   using FileReadException::FileReadException;
 };
+// The file is larger than its reader takes; it was not read.
+class FileTooLargeException : public FileReadException {
+  using FileReadException::FileReadException;
+};
 class FileWriteException : public FileException {
   using FileException::FileException;
 };
@@ -61,8 +65,9 @@ public:
   // Opens the file with the program the desktop associates with it.
   virtual QCoro::Task<void> openFile(std::string path) = 0;
   // The text whatever its encoding (UTF-16 by byte-order mark, else UTF-8, else Latin-1).
-  // A missing file or undecodable bytes are error values; failing to read the bytes raises.
-  virtual QCoro::Task<Result<std::string, FileReadError>> readFile(std::string path) = 0;
+  // A missing file, one of more than maxBytes bytes (refused before it is read) or undecodable
+  // bytes are error values; failing to read the bytes raises.
+  virtual QCoro::Task<Result<std::string, FileReadError>> readFile(std::string path, std::size_t maxBytes) = 0;
   // Extensions without dots; nothing when cancelled or on any failure.
   virtual QCoro::Task<std::optional<std::string>> pickFile(std::vector<std::string> allowedExtensions) = 0;
   // The chosen path, given the first allowed extension when it ends with none of them.
@@ -75,5 +80,7 @@ public:
 
 // Decodes file bytes as readFile does: a Result with the UTF-8 text or the decoding error.
 Result<std::string, FileReadError> decodeFileText(const std::vector<std::uint8_t>& bytes);
+// The same for bytes held in a text, which becomes the result when it is UTF-8 already (no copy).
+Result<std::string, FileReadError> decodeFileText(std::string&& bytes);
 
 }  // namespace halvex::files

@@ -342,7 +342,10 @@ bool Validators::email(const std::string& text) {
   static const std::regex pattern(
       "^[a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,253}[a-zA-Z0-9])?"
       "(?:\\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,253}[a-zA-Z0-9])?)+$");
-  return std::regex_match(text, pattern);
+  // The user store holds none longer; the matcher recurses per character, so a pasted text must
+  // not reach it.
+  constexpr size_t kLongestAddress = 320;
+  return text.size() <= kLongestAddress && std::regex_match(text, pattern);
 }
 
 bool Validators::confirmPassword(const std::string& password, const std::string& repetition) {

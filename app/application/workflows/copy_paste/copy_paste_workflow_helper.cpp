@@ -1,7 +1,8 @@
 #include "application/workflows/copy_paste/copy_paste_workflow_helper.h"
 
+#include "shared/extensions/text_scanning.h"
+
 #include <algorithm>
-#include <regex>
 
 namespace halvex::copy_paste {
 
@@ -22,13 +23,6 @@ bool isExcluded(const UiProfile& profile, const DisplayParameter& parameter) {
 
 }  // namespace
 
-bool occursAsWholeWord(const std::string& name, const std::string& rule) {
-  if (name.empty()) return false;
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  const std::regex word("\\b" + std::regex_replace(name, special, R"(\$&)") + "\\b");
-  return std::regex_search(rule, word);
-}
-
 CopyPasteWorkflowHelper::CopyPasteWorkflowHelper(const UiProfile& uiProfile, DeviceProfilePtr deviceProfile,
                                                  logging::LoggerPtr logger)
     : uiProfile_(uiProfile), deviceProfile_(std::move(deviceProfile)), logger_(std::move(logger)) {}
@@ -42,7 +36,7 @@ std::vector<DeviceProperty> CopyPasteWorkflowHelper::namedInRule(const std::opti
   std::vector<DeviceProperty> named;
   if (!rule) return named;
   for (const auto& property : deviceProfile_->properties())
-    if (occursAsWholeWord(property.name, *rule)) named.push_back(property);
+    if (text::occursAsWholeWord(property.name, *rule)) named.push_back(property);
   return named;
 }
 

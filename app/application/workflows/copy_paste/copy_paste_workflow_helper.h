@@ -56,9 +56,6 @@ private:
   logging::LoggerPtr logger_;
 };
 
-// Whether the name occurs as a whole word in the rule text.
-bool occursAsWholeWord(const std::string& name, const std::string& rule);
-
 // The data points that must be equal on source and target: the profile's named list (names the
 // device profile does not know are skipped) or, without one, the read-only dependencies.
 std::vector<DeviceProperty> forcedEqualProperties(const std::optional<std::vector<std::string>>& namedList,

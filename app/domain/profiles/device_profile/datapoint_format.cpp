@@ -1,6 +1,7 @@
 #include "domain/profiles/device_profile/datapoint_format.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "domain/profiles/device_profile/profile_value_parsers.h"
 #include "shared/logging/logger_factory_instance.h"
@@ -28,23 +29,19 @@ std::optional<DatapointFormat> DatapointFormat::parseDatapointFormat(const std::
     return std::nullopt;
   }
   DatapointFormat format{*type, {}};
+  // Where each key stands: a repeated key keeps its first place and takes the later value, and
+  // finding it must not mean searching the list once per parameter.
+  std::unordered_map<std::string_view, size_t> placeOf;
   for (size_t i = 1; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
     const auto eq = part.find('=');
-    std::string key;
+    const std::string_view key = part.substr(0, eq);
     std::optional<std::string> value;
-    if (eq == std::string_view::npos) {
-      key = part;
-    } else if (part.find('=', eq + 1) != std::string_view::npos) {
-      key = part.substr(0, eq);
-    } else {
-      key = part.substr(0, eq);
+    if (eq != std::string_view::npos && part.find('=', eq + 1) == std::string_view::npos)
       value = std::string(part.substr(eq + 1));
-    }
-    auto existing = std::find_if(format.parameters.begin(), format.parameters.end(),
-                                 [&key](const auto& p) { return p.first == key; });
-    if (existing != format.parameters.end()) existing->second = std::move(value);
-    else format.parameters.emplace_back(std::move(key), std::move(value));
+    const auto [place, added] = placeOf.try_emplace(key, format.parameters.size());
+    if (added) format.parameters.emplace_back(std::string(key), std::move(value));
+    else format.parameters[place->second].second = std::move(value);
   }
   return format;
 }

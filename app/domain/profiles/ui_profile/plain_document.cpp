@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <unordered_map>
 
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
@@ -145,11 +146,16 @@ struct Converter {
       }
       case YAML::NodeType::Map: {
         PlainValue map = PlainValue::object();
+        // The entries are appended directly: looking a key up in the ordered map searches it
+        // from the start, once per key. A repeated key keeps its first place and takes the later value.
+        auto& entries = map.get_ref<PlainValue::object_t&>();
+        std::unordered_map<std::string, size_t> placeOf;
         for (const auto& entry : node) {
           std::string key = textForm(convert(entry.first, depth + 1));
           PlainValue value = convert(entry.second, depth + 1);
-          // A repeated key keeps its first place and takes the later value.
-          map[key] = std::move(value);
+          const auto [place, added] = placeOf.try_emplace(key, entries.size());
+          if (added) entries.emplace_back(std::move(key), std::move(value));
+          else (entries.begin() + static_cast<std::ptrdiff_t>(place->second))->second = std::move(value);
         }
         return map;
       }

@@ -1,11 +1,11 @@
 #include "domain/profiles/validation/ui_profile_validator.h"
 
 #include <algorithm>
-#include <regex>
 #include <set>
 
 #include "domain/profiles/validation/guided_workflow_validators.h"
 #include "domain/profiles/validation/workflow_configuration_validators.h"
+#include "shared/extensions/text_scanning.h"
 #include "shared/ioc/service_provider.h"
 
 namespace halvex {
@@ -203,8 +203,7 @@ void UiProfileValidator::validateOutputPropertiesDistinct() {
 }
 
 void UiProfileValidator::validateInputHints() {
-  static const std::regex wildcard(R"(\$\{([^}]*)\})");
-  std::set<std::string> names;
+  std::set<std::string, std::less<>> names;
   for (const auto& p : uiProfile_.parameters()) names.insert(p.name);
   for (const auto& p : uiProfile_.parameters()) {
     if (!p.inputHint) continue;
@@ -212,9 +211,10 @@ void UiProfileValidator::validateInputHints() {
     for (const auto* text : {&h.en, h.es ? &*h.es : nullptr, h.de ? &*h.de : nullptr, h.fr ? &*h.fr : nullptr,
                              h.it ? &*h.it : nullptr, h.ru ? &*h.ru : nullptr, h.zh ? &*h.zh : nullptr}) {
       if (!text) continue;
-      for (auto it = std::sregex_iterator(text->begin(), text->end(), wildcard); it != std::sregex_iterator(); ++it)
-        if (!names.count((*it)[1].str()))
-          addViolation("reference to unknown display parameter " + (*it)[1].str() + " in inputHint for " + p.name);
+      for (const auto& wildcard : text::wildcardFields(*text))
+        if (!names.contains(wildcard.inner))
+          addViolation("reference to unknown display parameter " + std::string(wildcard.inner) + " in inputHint for " +
+                       p.name);
     }
   }
 }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <regex>
+
+#include "shared/extensions/text_scanning.h"
 
 namespace halvex {
 namespace {
@@ -41,8 +42,7 @@ void checkValue(const DisplayParameter& parameter, int64_t value, std::vector<st
     if (!known) out.push_back("DisableNfcConfiguration: " + std::to_string(value) + " is not a valid value for " + parameter.name);
     return;
   }
-  static const std::regex whiteSpace(R"(\s+\b|\b\s)");
-  const std::string script = std::regex_replace(*parameter.setDeviceValues, whiteSpace, "");
+  const std::string script = text::withoutBlanksAtWords(*parameter.setDeviceValues);
   const std::string text = scriptValueText(value);
   const std::string expected = parameter.name + "=" + text;
   if (script.find(expected + ";") == std::string::npos && script.find(expected + "\n") == std::string::npos)

@@ -141,6 +141,18 @@ TEST(UiProfileValidation, ProfileChecksGiveTheirTextsInOrder) {
                 prefix + "Digital ownership workflow requires datapoint NfcSecurityIdentificationCode to be present in device profile"}));
 }
 
+TEST(UiProfileValidation, LongInputHintsAreScannedNotRecursedInto) {
+  // Once a stack overflow in a recursive pattern matcher: an external profile can carry any text.
+  const std::string name(300'000, 'x');
+  const auto hint = [](const std::string& en) {
+    return "  - {name: H, inputDeviceProperties: [B], inputHint: {en: '" + en + "'}}\n";
+  };
+  EXPECT_EQ(violationsOf(hint("${" + name)), std::vector<std::string>{});
+  EXPECT_EQ(violationsOf(hint("${A} ${" + name + "}")),
+            std::vector<std::string>{"UiProfileValidator violation - reference to unknown display parameter " + name +
+                                     " in inputHint for H"});
+}
+
 TEST(UiProfileValidation, DigitalOwnershipNeedsTheSecurityCodeOverBothWays) {
   struct Case {
     PropertyAccessMode mode;

@@ -47,6 +47,16 @@ TEST(AngleCorrectionCurveFile, OnlyTwentyTwoCompletePointsMakeACurve) {
   EXPECT_FALSE(manufacturing::AngleCorrectionCurveFactory::fromXml(word));
   EXPECT_FALSE(manufacturing::AngleCorrectionCurveFactory::fromXml("<!DOCTYPE c [<!ENTITY e \"1\">]>" + curveXml(22)));
   EXPECT_FALSE(manufacturing::AngleCorrectionCurveFactory::fromXml("<Curve>"));
+  // Long numbers are scanned, not matched by a recursive pattern: too large is no number, a long
+  // fraction is one.
+  const std::string digits(30'000, '3');
+  std::string huge = curveXml(22);
+  huge.replace(huge.find("1.25"), 4, digits);
+  EXPECT_FALSE(manufacturing::AngleCorrectionCurveFactory::fromXml(huge));
+  std::string fraction = curveXml(22);
+  fraction.replace(fraction.find("1.25"), 4, "0." + digits);
+  ASSERT_TRUE(manufacturing::AngleCorrectionCurveFactory::fromXml(fraction));
+  EXPECT_NEAR(manufacturing::AngleCorrectionCurveFactory::fromXml(fraction)->points[0].factorF, 1.0 / 3, 1e-9);
   // Whitespace after the document fills it to the size limit; one byte more is refused unread.
   std::string atLimit = curveXml(22);
   atLimit.resize(manufacturing::AngleCorrectionCurveFactory::kMaxFileSize, ' ');
