@@ -9,6 +9,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMimeData>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -21,10 +25,12 @@
 #include "halvex_ui_library/file_picker/file_drop_zone.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/list_item/list_item.h"
+#include "halvex_ui_library/overlays/halvex_overlay.h"
 #include "halvex_ui_library/overlays/toast.h"
 #include "halvex_ui_library/table/halvex_table.h"
 #include "halvex_ui_library/web_view/halvex_web_view.h"
 #include "shared/assets/assets_directory.h"
+#include "shared/async/tasks.h"
 #include "tests/halvex_ui_library/manual_overlay_timers.h"
 #include "tests/halvex_ui_library/ui_test_support.h"
 
@@ -57,10 +63,153 @@ TEST(OptionsListTest, CurrentEntryByIndexAndChoosing) {
   hover(entries[0]);
   EXPECT_EQ(argb(entries[0]->textStyle().resolvedColor()), 0xFFFFFFFFu);
   EXPECT_EQ(entries[0]->height(), 60);
-  EXPECT_EQ(list.panel()->layout()->contentsMargins().left(), 16);
+  EXPECT_EQ(list.panel()->x(), 16);  // inset 16 on both sides of the row
+  EXPECT_EQ(list.panel()->width(), 400 - 32);
   QTest::mouseClick(entries[2], Qt::LeftButton);  // the current one still reports
   EXPECT_EQ(chosen, (std::vector<QString>{"Français"}));
   EXPECT_FALSE(list.isOpen());
+}
+
+// Clicks where a user would: on whatever lies at that point of the window.
+void clickAt(QWidget* window, QPoint point) {
+  QWidget* target = window->childAt(point);
+  if (!target) target = window;
+  QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(window, point));
+}
+
+QPoint centreIn(QWidget* window, QWidget* w) { return w->mapTo(window, w->rect().center()); }
+
+std::vector<OptionsListItem> manyLanguages() {
+  std::vector<OptionsListItem> items;
+  for (const char* name : {"English", "Deutsch", "Français", "Italiano", "Español", "Nederlands", "Polski", "Русский",
+                           "Čeština", "Svenska", "Dansk", "Suomi"})
+    items.push_back({QString::fromUtf8(name)});
+  return items;
+}
+
+// A settings-like card: rows above and below the list, all in a page that scrolls.
+struct ScrollingCard {
+  QWidget window;
+  QScrollArea* scroll = new QScrollArea(&window);
+  OptionsList* languages = nullptr;
+  OptionsList* scanMode = nullptr;
+  std::vector<QString> chosen;
+
+  ScrollingCard(const Theme& theme, QSize size, int rowsAbove) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setSpacing(0);
+    for (int i = 0; i < rowsAbove; ++i) {
+      ListItemOptions row;
+      row.title = QStringLiteral("Row %1").arg(i);
+      column->addWidget(new ListItem(theme, row));
+    }
+    auto record = [this](const OptionsListItem& item) { chosen.push_back(item.text); };
+    languages = new OptionsList(theme, manyLanguages(), QStringLiteral("Language"), QStringLiteral("English"), record);
+    scanMode = new OptionsList(theme, {{QStringLiteral("QV/PP")}, {QStringLiteral("Nur PP")}, {QStringLiteral("Nur QV")}},
+                               QStringLiteral("Scan mode"), QStringLiteral("QV/PP"), record);
+    column->addWidget(languages);
+    column->addWidget(scanMode);
+    for (int i = 0; i < 10; ++i) {
+      ListItemOptions row;
+      row.title = QStringLiteral("Below %1").arg(i);
+      column->addWidget(new ListItem(theme, row));
+    }
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    showAt(&window, size.width(), size.height());
+  }
+};
+
+TEST(OptionsListTest, ClosesWithoutAChoiceOnEscapeAnOutsideClickOrASecondTap) {
+  const Theme theme = Theme::light();
+  struct Case {
+    const char* what;
+    std::function<void(ScrollingCard&)> act;
+  };
+  const Case cases[] = {
+      {"Escape", [](ScrollingCard&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+      {"a click outside", [](ScrollingCard& c) { clickAt(&c.window, QPoint(5, c.window.height() - 5)); }},
+      {"a click on another row", [](ScrollingCard& c) { clickAt(&c.window, QPoint(c.window.width() / 2, 20)); }},
+      {"a second tap on the row", [](ScrollingCard& c) { clickAt(&c.window, centreIn(&c.window, c.languages->row())); }},
+      {"a second tap reaching the row itself", [](ScrollingCard& c) { QTest::mouseClick(c.languages->row(), Qt::LeftButton); }},
+  };
+  for (const Case& c : cases) {
+    ScrollingCard card(theme, {1366, 768}, 2);
+    QApplication::setActiveWindow(&card.window);
+    clickAt(&card.window, centreIn(&card.window, card.languages->row()));
+    ASSERT_TRUE(card.languages->isOpen()) << c.what;
+    ASSERT_NE(card.languages->layer(), nullptr) << c.what;
+    EXPECT_EQ(QApplication::focusWidget(), card.languages->layer()) << c.what << ": the open panel takes the keys";
+    const int scrolled = card.scroll->verticalScrollBar()->value();
+    QWheelEvent wheel(QPointF(10, 10), card.window.mapToGlobal(QPointF(10, 10)), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(card.window.childAt(10, 10), &wheel);
+    EXPECT_EQ(card.scroll->verticalScrollBar()->value(), scrolled) << c.what << ": the page under it stays";
+    c.act(card);
+    EXPECT_FALSE(card.languages->isOpen()) << c.what;
+    EXPECT_TRUE(card.chosen.empty()) << c.what;
+    EXPECT_FALSE(card.scanMode->isOpen()) << c.what << ": the click opened nothing else";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(HalvexOverlay::entriesOf(&card.window).empty()) << c.what;
+    // It opens again as before.
+    clickAt(&card.window, centreIn(&card.window, card.languages->row()));
+    EXPECT_TRUE(card.languages->isOpen()) << c.what;
+  }
+}
+
+TEST(OptionsListTest, EachEntryClickedChoosesThatEntryInAScrollingCard) {
+  const Theme theme = Theme::light();
+  struct Case {
+    QSize window;
+    int rowsAbove;  // puts the list high or low in the window
+  };
+  for (const Case& c : {Case{{1366, 768}, 0}, Case{{1366, 768}, 9}, Case{{400, 768}, 3}, Case{{400, 768}, 10}}) {
+    ScrollingCard card(theme, c.window, c.rowsAbove);
+    const QString where = QStringLiteral("%1x%2, %3 rows above").arg(c.window.width()).arg(c.window.height()).arg(c.rowsAbove);
+    for (OptionsList* list : {card.languages, card.scanMode}) {
+      for (std::size_t i = 0; i < list->items().size(); ++i) {
+        card.chosen.clear();
+        card.scroll->ensureWidgetVisible(list->row(), 0, 0);
+        clickAt(&card.window, centreIn(&card.window, list->row()));
+        ASSERT_TRUE(list->isOpen()) << where.toStdString();
+        QWidget* panel = list->panel();
+        const QRect row(list->row()->mapTo(&card.window, QPoint()), list->row()->size());
+        EXPECT_TRUE(panel->geometry().top() > row.bottom() || panel->geometry().bottom() < row.top())
+            << where.toStdString() << ": the panel never covers its row";
+        EXPECT_GE(panel->geometry().top(), 0);
+        EXPECT_LE(panel->geometry().bottom(), card.window.height());
+        OptionsListEntry* entry = list->entries().at(i);
+        EXPECT_EQ(entry->height(), 60);
+        panel->findChild<QScrollArea*>()->ensureWidgetVisible(entry, 0, 0);
+        const QPoint at = centreIn(&card.window, entry);
+        ASSERT_EQ(card.window.childAt(at), entry) << where.toStdString() << ", entry " << i << ": its own hit area";
+        clickAt(&card.window, at);
+        EXPECT_FALSE(list->isOpen());
+        EXPECT_EQ(card.chosen, std::vector<QString>{list->items()[i].text}) << where.toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      }
+    }
+  }
+}
+
+TEST(OptionsListTest, ThePanelGoesWithItsList) {
+  const Theme theme = Theme::light();
+  ScrollingCard card(theme, {800, 600}, 1);
+  clickAt(&card.window, centreIn(&card.window, card.languages->row()));
+  QPointer<QWidget> layer = card.languages->layer();
+  ASSERT_TRUE(layer);
+  delete card.languages;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(layer);
+  // A list hidden with its screen closes.
+  clickAt(&card.window, centreIn(&card.window, card.scanMode->row()));
+  ASSERT_TRUE(card.scanMode->isOpen());
+  card.scroll->hide();
+  EXPECT_FALSE(card.scanMode->isOpen());
 }
 
 TEST(OptionsListTest, KeptIndicesHighlightAndLongEntries) {
@@ -281,6 +430,13 @@ TEST(ChartTest, NewDataMovesLinearlyOverTheAnimationDuration) {
   EXPECT_DOUBLE_EQ(trend.drawnPlotY(moved, moved.points[1]), 60);
 }
 
+// Turns the event loop until `done` holds; a load takes a few turns.
+template <typename Done>
+bool turnUntil(Done done) {
+  for (int turn = 0; turn < 10 && !done(); ++turn) QApplication::processEvents();
+  return done();
+}
+
 TEST(WebViewTest, LoadsLaterDropsWhenGoneAndStaysEmptyWhenMissing) {
   QTemporaryDir assets;
   QDir(assets.path()).mkpath(QStringLiteral("docs"));
@@ -293,8 +449,9 @@ TEST(WebViewTest, LoadsLaterDropsWhenGoneAndStaysEmptyWhenMissing) {
   std::vector<QUrl> tapped;
   HalvexWebView view(theme, QStringLiteral("docs/eula.html"), [&](const QUrl& u) { tapped.push_back(u); });
   EXPECT_TRUE(view.html().isEmpty());
-  QApplication::processEvents();
-  EXPECT_TRUE(view.isLoaded());
+  showAt(&view, 400, 300);
+  ASSERT_TRUE(turnUntil([&] { return view.isLoaded(); }));
+  EXPECT_FALSE(view.busyIndicator()->isVisible());
   const QTextBlock title = view.browser()->document()->firstBlock();
   QTextCursor cursor(title);
   cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
@@ -306,11 +463,52 @@ TEST(WebViewTest, LoadsLaterDropsWhenGoneAndStaysEmptyWhenMissing) {
     auto* gone = new HalvexWebView(theme, QStringLiteral("docs/eula.html"), nullptr);
     delete gone;
   }
-  QApplication::processEvents();  // the pending load finds no view
+  turnUntil([] { return false; });  // the pending load finds no view
   HalvexWebView missing(theme, QStringLiteral("docs/none.html"), nullptr);
-  QApplication::processEvents();
+  EXPECT_TRUE(turnUntil([&] { return !missing.busyIndicator()->isVisibleTo(&missing); }));
   EXPECT_FALSE(missing.isLoaded());
   EXPECT_TRUE(missing.browser()->toPlainText().isEmpty());
+  EXPECT_FALSE(missing.busyIndicator()->isVisibleTo(&missing));
+  setAssetsDirectoryOverride(std::nullopt);
+}
+
+TEST(WebViewTest, TheAssetArrivesOnALaterTurnAndIsReadOnce) {
+  QTemporaryDir assets;
+  const QString path = QDir(assets.path()).filePath(QStringLiteral("page.html"));
+  auto write = [&](const char* text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+  };
+  write("<p>first</p>");
+  setAssetsDirectoryOverride(std::filesystem::path(assets.path().toStdString()));
+  std::optional<std::optional<QString>> got;
+  auto load = [&]() {
+    got.reset();
+    fireAndForget([](std::optional<std::optional<QString>>& out) -> QCoro::Task<void> {
+      out = co_await loadAsset(QStringLiteral("page.html"));
+    }(got));
+  };
+  load();
+  EXPECT_FALSE(got) << "never in the caller's own turn";
+  ASSERT_TRUE(turnUntil([&] { return got.has_value(); }));
+  ASSERT_TRUE(*got);
+  EXPECT_EQ(**got, QStringLiteral("<p>first</p>"));
+  write("<p>changed</p>");
+  load();
+  ASSERT_TRUE(turnUntil([&] { return got.has_value(); }));
+  ASSERT_TRUE(*got);
+  EXPECT_EQ(**got, QStringLiteral("<p>first</p>")) << "from the cache";
+  // While the document is on its way the view shows its busy indicator in the centre.
+  const Theme theme = Theme::light();
+  HalvexWebView view(theme, QStringLiteral("page.html"), nullptr);
+  view.setAttribute(Qt::WA_DontShowOnScreen);
+  view.resize(400, 300);
+  view.show();
+  EXPECT_TRUE(view.busyIndicator()->isVisible());
+  EXPECT_EQ(view.busyIndicator()->geometry().center(), QRect(0, 0, 400, 300).center());
+  EXPECT_TRUE(turnUntil([&] { return view.isLoaded(); }));
+  EXPECT_FALSE(view.busyIndicator()->isVisible());
   setAssetsDirectoryOverride(std::nullopt);
 }
 
@@ -336,6 +534,16 @@ TEST(FileDropZoneTest, DropChecks) {
   EXPECT_EQ(checkDrop({}, o).outcome, O::accepted);
   EXPECT_EQ(checkDrop({QStringLiteral("/a.csv")}, o).message,
             QStringLiteral("Please select a file with one of the following extension(s): txt"));
+  // Dropped addresses: only local files count; anything else is refused like a file of a wrong kind.
+  struct Case {
+    const char* url;
+    O outcome;
+  };
+  for (const Case& c : {Case{"file:///tmp/a.txt", O::accepted}, Case{"https://example.org/a.txt", O::wrongExtension},
+                        Case{"smb://server/share/a.txt", O::wrongExtension}, Case{"file:///tmp/a.csv", O::wrongExtension}})
+    EXPECT_EQ(checkDroppedUrls(QList<QUrl>{QUrl(QString::fromLatin1(c.url))}, o).outcome, c.outcome) << c.url;
+  EXPECT_EQ(checkDroppedUrls(QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.txt"))}, o).message,
+            checkDrop({QStringLiteral("/a.csv")}, o).message);
 }
 
 TEST(FileDropZoneTest, DropsToastsAndDisabledDrops) {
@@ -359,6 +567,17 @@ TEST(FileDropZoneTest, DropsToastsAndDisabledDrops) {
   QApplication::sendEvent(zone, &drop);
   EXPECT_FALSE(zone->isDragging());
   EXPECT_EQ(dropped, (std::vector<QStringList>{{QStringLiteral("/tmp/a.txt")}}));
+  // A web address dropped is not handed on as if it were a path: the wrong-kind toast.
+  QMimeData remote;
+  remote.setUrls({QUrl(QStringLiteral("https://example.org/production.txt"))});
+  QDragEnterEvent remoteEnter(QPoint(20, 20), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(zone, &remoteEnter);
+  QDropEvent remoteDrop(QPointF(20, 20), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(zone, &remoteDrop);
+  EXPECT_EQ(dropped.size(), 1u);
+  ASSERT_EQ(zone->toasts().size(), 1u);
+  EXPECT_EQ(zone->toasts()[0]->toast()->titleText()->text(), QStringLiteral("File extension not allowed"));
+  timers.advance(std::chrono::seconds(5));
 
   zone->onFileDrop({QStringLiteral("/a.txt"), QStringLiteral("/b.txt")});
   zone->onFileDrop({QStringLiteral("/a.csv")});

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QVBoxLayout>
+
 #include "halvex_ui_library/helpers/screen_type.h"
 #include "halvex_ui_library/helpers/text_utils.h"
 #include "halvex_ui_library/layouts/dashed_line.h"
 #include "halvex_ui_library/layouts/horizontally_centered_layout.h"
+#include "halvex_ui_library/layouts/structural_wrappers.h"
 #include "halvex_ui_library/theme/theme.h"
+#include "tests/halvex_ui_library/ui_test_support.h"
 
 namespace halvex::ui_library {
 namespace {
@@ -30,6 +34,41 @@ TEST(LayoutUtilitiesTest, CentredChildWidthAndDashes) {
   const auto many = DashedLine::dashStarts(100);
   ASSERT_EQ(many.size(), 12u);
   EXPECT_DOUBLE_EQ(many.back() + 4, 100);
+}
+
+QWidget* fixedBox(int height) {
+  auto* box = new QWidget;
+  box->setFixedHeight(height);
+  return box;
+}
+
+TEST(LayoutUtilitiesTest, OptionalChildAndConditionalParent) {
+  QWidget column;
+  auto* layout = new QVBoxLayout(&column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(10);
+  layout->addWidget(fixedBox(40));
+  layout->addWidget(new OptionalWidget(nullptr));
+  auto* after = fixedBox(40);
+  layout->addWidget(after);
+  layout->addStretch();
+  testing::showAt(&column, 200, 300);
+  EXPECT_EQ(after->y(), 50) << "no room, nor a gap, for the missing child";
+  OptionalWidget present(fixedBox(30));
+  EXPECT_EQ(present.sizeHint().height(), 30);
+
+  const auto inCard = [](QWidget* child) {
+    auto* card = new QWidget;
+    card->setObjectName("card");
+    (new QVBoxLayout(card))->addWidget(child);
+    return card;
+  };
+  ConditionalParentWidget wrapped(fixedBox(20), true, inCard);
+  EXPECT_EQ(wrapped.shown()->objectName(), QStringLiteral("card"));
+  EXPECT_TRUE(wrapped.shown()->isAncestorOf(wrapped.child()));
+  ConditionalParentWidget plain(fixedBox(20), false, inCard);
+  EXPECT_EQ(plain.shown(), plain.child());
+  EXPECT_EQ(plain.child()->parentWidget(), &plain);
 }
 
 TEST(LayoutUtilitiesTest, WordWrapByWidth) {

@@ -86,6 +86,16 @@ TEST(HeaderTest, MenuListsTabsAndPrimaryAndClosesOnResize) {
   auto primaries = menu->menu()->findChildren<PopupMenuPrimaryTile*>();
   ASSERT_EQ(primaries.size(), 1);
   EXPECT_EQ(primaries[0]->label(), QStringLiteral("Discover"));
+  // The menu is rounded with radius 10: its corner shows what lies under it, not the tile.
+  QApplication::processEvents();
+  const QImage shot = window.grab().toImage();
+  auto* surface = menu->menu()->findChild<QWidget*>(QStringLiteral("headerMenuSurface"));
+  ASSERT_NE(surface, nullptr);
+  const QPoint corner = surface->mapTo(&window, QPoint(0, 0));
+  const QRgb tile = tiles[0]->backgroundColor().rgb();
+  EXPECT_NE(shot.pixel(corner + QPoint(1, 1)), tile);
+  EXPECT_EQ(shot.pixel(corner + QPoint(10, 10)), tile);
+  EXPECT_EQ(shot.pixel(corner + QPoint(surface->width() / 2, 1)), tile);
   QTest::mouseClick(tiles[2], Qt::LeftButton);
   EXPECT_EQ(taps, (std::vector<int>{2}));
   EXPECT_FALSE(menu->isOpen());

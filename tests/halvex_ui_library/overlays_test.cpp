@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QPushButton>
 
 #include "halvex_ui_library/buttons/primary_button.h"
@@ -65,6 +66,73 @@ TEST(OverlayTest, PopupsStackPerHandleAndTheBarrierSwallowsInput) {
   second.remove();
   QApplication::processEvents();
   EXPECT_TRUE(HalvexOverlay::entriesOf(&window).empty());
+}
+
+TEST(OverlayTest, TheTopPopupHoldsTheKeyboard) {
+  const Theme theme = Theme::light();
+  QWidget window;
+  int screenPresses = 0;
+  auto* below = new QPushButton(QStringLiteral("below"), &window);
+  auto* belowToo = new QPushButton(QStringLiteral("below too"), &window);
+  for (auto* b : {below, belowToo}) QObject::connect(b, &QPushButton::clicked, [&] { ++screenPresses; });
+  showAt(&window, 600, 400);
+  below->setGeometry(10, 10, 100, 30);
+  belowToo->setGeometry(10, 50, 100, 30);
+  QApplication::setActiveWindow(&window);
+  below->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), below);
+
+  int dialogPresses = 0;
+  auto* body = new QWidget;
+  auto* first = button(theme, "First", [&] { ++dialogPresses; });
+  auto* second = button(theme, "Second", [&] { ++dialogPresses; });
+  first->setParent(body);
+  second->setParent(body);
+  first->setGeometry(100, 100, 120, 36);
+  second->setGeometry(240, 100, 120, 36);
+  HalvexPopup popup(&window, theme);
+  popup.show(body);
+  QApplication::processEvents();
+  // Shown: the keyboard is inside at once, without a click.
+  EXPECT_TRUE(popup.popup()->isAncestorOf(QApplication::focusWidget()));
+
+  // Tab cycles inside the popup, never onto the screen below.
+  std::vector<QWidget*> visited;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited.push_back(QApplication::focusWidget());
+  }
+  for (QWidget* w : visited) EXPECT_TRUE(w == first || w == second);
+  EXPECT_NE(visited[0], visited[1]);
+  EXPECT_EQ(visited[0], visited[2]);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), visited[2]);
+
+  // Keys sent to the screen below (its control kept or got the focus) reach the popup instead.
+  for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab}) {
+    QTest::keyClick(below, key);
+    QTest::keyClick(&window, key);
+  }
+  below->setFocus();  // focus moved back under the barrier is taken back
+  QApplication::processEvents();
+  EXPECT_TRUE(popup.popup()->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_EQ(screenPresses, 0);
+
+  EXPECT_GT(dialogPresses, 0);  // Space went to the popup's control
+
+  // After the focused control inside goes away, a key still lands in the popup.
+  delete QApplication::focusWidget();
+  const int pressed = dialogPresses;
+  QTest::keyClick(&window, Qt::Key_Space);
+  EXPECT_EQ(dialogPresses, pressed + 1);
+  EXPECT_TRUE(popup.popup()->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_EQ(screenPresses, 0);
+
+  popup.remove();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), below);  // back where it was
+  QTest::keyClick(below, Qt::Key_Space);
+  EXPECT_EQ(screenPresses, 1);
 }
 
 TEST(ToastTest, KindsDurationsAndReplacement) {
@@ -174,6 +242,62 @@ TEST(ToastTest, CardRowsByContent) {
   EXPECT_NE(handle.toast(), nullptr);
   timers.advance(5s);
   EXPECT_EQ(handle.toast(), nullptr);
+}
+
+TEST(ToastTest, OutlivesItsHandleSafely) {
+  ManualOverlayTimers timers;
+  const Theme theme = Theme::light();
+  QWidget window;
+  showAt(&window, 800, 600);
+  int actions = 0;
+  // Screens capture their handle in the close callback and drop it when they go.
+  auto shown = [&](bool withButtons) {
+    auto handle = HalvexToast::of(&window, theme);
+    HalvexToast* raw = handle.get();
+    ToastContent content;
+    content.title = QStringLiteral("No workflow selected");
+    content.onClosePressed = [raw] { raw->remove(); };
+    if (withButtons) content.primaryButton = button(theme, "Show", [&actions, raw] {
+      ++actions;
+      raw->remove();
+    });
+    handle->showWarningToast(content, 3);
+    QPointer<Toast> card = handle->toast();
+    return card;
+  };
+  struct Case {
+    const char* what;
+    bool withButtons;
+    std::function<void(Toast*)> act;
+  };
+  const Case cases[] = {
+      {"left alone: goes on time", false, [&](Toast*) { timers.advance(3s); }},
+      {"closed", false, [](Toast* card) { QTest::mouseClick(card->closeButton(), Qt::LeftButton); }},
+      {"its action pressed", true,
+       [](Toast* card) { QTest::mouseClick(card->buttonRow()->findChild<HalvexButton*>(), Qt::LeftButton); }},
+  };
+  for (const Case& c : cases) {
+    QPointer<Toast> card = shown(c.withButtons);
+    ASSERT_TRUE(card) << c.what;
+    timers.advance(2s);
+    ASSERT_TRUE(card && card->isVisible()) << c.what;  // the handle is gone, the toast stays its time
+    c.act(card);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(card) << c.what;
+    EXPECT_TRUE(HalvexOverlay::entriesOf(&window).empty()) << c.what;
+    EXPECT_EQ(timers.pending(), 0u) << c.what;
+  }
+  EXPECT_EQ(actions, 0);  // the gone owner's action never ran
+
+  // A handle that outlives its toast is harmless.
+  HalvexToast handle(&window, theme);
+  handle.showInfoToast(QStringLiteral("Copied"));
+  timers.advance(1s);
+  EXPECT_EQ(handle.toast(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  handle.remove();
+  handle.showInfoToast(QStringLiteral("Again"));
+  EXPECT_NE(handle.toast(), nullptr);
 }
 
 TEST(ToastTest, DurationsBeyondTheTimerAreClamped) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+
 #include "halvex_ui_library/theme/theme.h"
+#include "tests/support/recording_logger.h"
 
 namespace halvex::ui_library {
 namespace {
@@ -154,6 +157,18 @@ TEST(TypographyTest, ScaleAndColourings) {
   EXPECT_EQ(HalvexTextTheme::white().titleSmall.withColor(Qt::black), t.titleSmall);
   EXPECT_EQ(t.displayLarge.size, 57999999.0);
   EXPECT_EQ(t.displayLarge.debugLabel, QStringLiteral("TBD, should not used"));
+}
+
+TEST(TypographyTest, TheTextFontComesFromFontconfigAndItsAbsenceIsSaid) {
+  test::RecordingLogger logger("HalvexTextFont");
+  EXPECT_TRUE(registerHalvexTextFont({QStringLiteral("DejaVu Sans"), QStringLiteral("Inter")}, logger));
+  EXPECT_TRUE(logger.texts().empty());
+  EXPECT_FALSE(registerHalvexTextFont({QStringLiteral("DejaVu Sans")}, logger));
+  ASSERT_EQ(logger.texts(logging::LogLevel::warning).size(), 1u);
+  EXPECT_NE(logger.texts(logging::LogLevel::warning)[0].find("Inter"), std::string::npos);
+  EXPECT_EQ(QFont::substitute(QStringLiteral("HalvexTextFont")).toLower(), QStringLiteral("inter"));
+  // Here the packaged font is installed and fontconfig knows it.
+  EXPECT_EQ(registerHalvexTextFont(), QFontDatabase::families().contains(QStringLiteral("Inter")));
 }
 
 TEST(TypographyTest, EmptyStyleResolvesToReadableDefault) {

@@ -5,7 +5,12 @@
 #include <QLabel>
 #include <QtTest/QTest>
 
+#include <QScrollArea>
+#include <QVBoxLayout>
+
 #include "halvex_ui_library/buttons/secondary_button.h"
+#include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/chart/halvex_chart.h"
 #include "halvex_ui_library/dropdown/dropdown.h"
 #include "halvex_ui_library/dropdown/options_list.h"
@@ -54,8 +59,68 @@ void addDataEntries(std::vector<GalleryEntry>& entries) {
                        o.isValueUpdated = is(state, "updated value");
                        auto* list = new OptionsList(theme, items, is(state, "long texts") ? QStringLiteral("Language of the program and of its reports") : QStringLiteral("Language"),
                                                     QString(), [](const OptionsListItem&) {}, o, host);
-                       if (is(state, "open") || is(state, "long texts")) list->toggleExpansion();
-                       return static_cast<QWidget*>(list);
+                       if (!is(state, "open") && !is(state, "long texts")) return static_cast<QWidget*>(list);
+                       // Room below the row for the panel that lies over it.
+                       host->setMinimumHeight(420);
+                       auto* room = new QWidget(host);
+                       auto* column = new QVBoxLayout(room);
+                       column->setContentsMargins(0, 0, 0, 0);
+                       list->setParent(room);
+                       column->addWidget(list);
+                       column->addStretch();
+                       return room;
+                     },
+                     [](QWidget* component, const QString& state) {
+                       if (!is(state, "open") && !is(state, "long texts")) return;
+                       if (auto* list = component->findChild<OptionsList*>()) list->toggleExpansion();
+                     }});
+  // The lists of a settings card in a scrolling page of a 768 high window, opened: the panel lies
+  // over the page below its row, or above it when the row stands low.
+  entries.push_back({"OptionsListInCard", {"closed", "language open", "scan mode open low", "language open low"}, true,
+                     [](const Theme& theme, const QString& state, QWidget* host) {
+                       host->setMinimumHeight(768 - 32);
+                       auto* page = new QWidget;
+                       auto* column = new QVBoxLayout(page);
+                       column->setContentsMargins(0, 0, 0, 0);
+                       const int rowsAbove = is(state, "scan mode open low") || is(state, "language open low") ? 7 : 1;
+                       for (int i = 0; i < rowsAbove; ++i) {
+                         ListItemOptions row;
+                         row.title = QStringLiteral("Setting %1").arg(i + 1);
+                         row.trailingText = QStringLiteral("On");
+                         column->addWidget(new ListItem(theme, row));
+                       }
+                       auto* card = new QWidget;
+                       auto* rows = new QVBoxLayout(card);
+                       rows->setContentsMargins(0, 0, 0, 0);
+                       rows->setSpacing(0);
+                       std::vector<OptionsListItem> languages;
+                       for (const char* t : {"English", "Deutsch", "Français", "Italiano", "Español", "Nederlands", "Polski",
+                                             "Русский", "Čeština", "Svenska", "Dansk", "Suomi"})
+                         languages.push_back({QString::fromUtf8(t)});
+                       OptionsListOptions chosen;
+                       chosen.selectedOption = OptionsListItem{QStringLiteral("Deutsch"), true, 1};
+                       auto* language = new OptionsList(theme, languages, QStringLiteral("Language"), QString(),
+                                                        [](const OptionsListItem&) {}, chosen);
+                       language->setObjectName("galleryLanguage");
+                       OptionsListOptions scan;
+                       scan.selectedOption = OptionsListItem{QStringLiteral("QV/PP"), true, 0};
+                       auto* scanMode = new OptionsList(theme, {{QStringLiteral("QV/PP")}, {QStringLiteral("Nur PP")}, {QStringLiteral("Nur QV")}},
+                                                        QStringLiteral("Scan mode"), QString(), [](const OptionsListItem&) {}, scan);
+                       scanMode->setObjectName("galleryScanMode");
+                       rows->addWidget(language);
+                       rows->addWidget(scanMode);
+                       column->addWidget(new HalvexCard(theme, card, HalvexCardType::secondary));
+                       column->addStretch();
+                       auto* scroll = new QScrollArea(host);
+                       scroll->setFrameShape(QFrame::NoFrame);
+                       scroll->setWidgetResizable(true);
+                       scroll->setWidget(page);
+                       return static_cast<QWidget*>(scroll);
+                     },
+                     [](QWidget* component, const QString& state) {
+                       const char* name = is(state, "scan mode open low") ? "galleryScanMode" : "galleryLanguage";
+                       if (is(state, "closed")) return;
+                       if (auto* list = component->findChild<OptionsList*>(QString::fromLatin1(name))) list->toggleExpansion();
                      }});
   entries.push_back({"Dropdown", {"rest", "hover", "focused", "chosen", "error", "disabled"}, true,
                      [](const Theme& theme, const QString& state, QWidget* host) {

@@ -24,6 +24,12 @@ HalvexButton::HalvexButton(const Theme& theme, ButtonOptions options, QWidget* p
   });
 }
 
+void HalvexButton::replaceAction(std::function<void()> onPressed) {
+  options_.onPressed = std::move(onPressed);
+  setEnabled(!isButtonDisabled());
+  update();
+}
+
 ControlStates HalvexButton::states() const {
   ControlStates s;
   s.disabled = isButtonDisabled();

@@ -41,6 +41,8 @@ public:
   ButtonLook currentLook() const { return look(states()); }
   virtual ButtonLook look(const ControlStates& states) const = 0;
   const ButtonOptions& options() const { return options_; }
+  // Runs `onPressed` from now on instead of the action it was made with.
+  void replaceAction(std::function<void()> onPressed);
   // Geometry of the content row, for the label and glyph (widget coordinates).
   QRectF glyphRect() const;
   QRectF labelRect() const;

@@ -81,7 +81,7 @@ void Dropdown::paintEvent(QPaintEvent*) {
   const bool showingHint = shownText() == options_.hint && (!options_.value || isDisabled());
   const TextStyle text = showingHint ? look_.textStyle.withColor(look_.hintColor) : look_.textStyle;
   drawStyledText(painter, field.adjusted(prefix + 8, 0, -suffix - 8, 0), Qt::AlignLeft | Qt::AlignVCenter, shownText(), text);
-  painter.fillRect(QRectF(0, field.bottom() - (isInError() ? 2 : 1), width(), isInError() ? 2 : 1), underlineColor());
+  drawUnderlineBorder(painter, field, theme_.inputDecoration.topCornerRadius, underlineColor(), isInError() ? 2 : 1);
   double y = field.bottom();
   if (isInError()) {
     drawStyledText(painter, QRectF(12, y + 4, width() - 12, errorHeight - 4), Qt::AlignLeft | Qt::AlignVCenter,

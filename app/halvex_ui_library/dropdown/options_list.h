@@ -2,6 +2,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -10,6 +11,7 @@
 namespace halvex::ui_library {
 
 class HalvexIcon;
+class HalvexOverlay;
 class ListItem;
 
 struct OptionsListItem {
@@ -57,26 +59,35 @@ private:
   bool hovered_ = false;
 };
 
-// A list row with a title and the current value that opens a panel of entries below itself.
+// A list row with a title and the current value that opens a panel of entries below itself. The
+// panel lies over the screen in the window's root overlay, its entries 60 high; it closes on a
+// choice, and without one on a second tap on the row, a click outside it or Escape.
 class OptionsList : public QWidget {
   Q_OBJECT
 public:
   OptionsList(const Theme& theme, std::vector<OptionsListItem> items, QString title, QString value,
               std::function<void(const OptionsListItem&)> onChanged, OptionsListOptions options = {},
               QWidget* parent = nullptr);
+  ~OptionsList() override;
 
   const std::vector<OptionsListItem>& items() const { return items_; }
   bool isOpen() const { return open_; }
   QString valueText() const;
   TextStyle valueStyle() const;
   ListItem* row() const { return row_; }
-  QWidget* panel() const { return panel_; }
+  // While open: the panel of entries, and the layer over the window that holds it.
+  QWidget* panel() const;
+  QWidget* layer() const;
   std::vector<OptionsListEntry*> entries() const;
   void toggleExpansion();
   void handleSelection(const OptionsListItem& item);
 
+protected:
+  void hideEvent(QHideEvent*) override;
+
 private:
-  void rebuildPanel();
+  void open();
+  void close();
 
   Theme theme_;
   OptionsListTheme look_;
@@ -86,7 +97,7 @@ private:
   OptionsListOptions options_;
   ListItem* row_ = nullptr;
   HalvexIcon* chevron_ = nullptr;
-  QWidget* panel_ = nullptr;
+  std::unique_ptr<HalvexOverlay> overlay_;
   bool open_ = false;
 };
 

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/helpers/painting.h"
 #include "halvex_ui_library/helpers/styled_text.h"
@@ -13,16 +15,30 @@
 
 namespace halvex::ui_library {
 
+namespace {
+DropCheck wrongExtension(const FileDropZoneOptions& options) {
+  return {DropCheck::Outcome::wrongExtension,
+          options.wrongExtensionMessage + QLatin1Char(' ') + options.allowedExtensions.join(QStringLiteral(", "))};
+}
+}  // namespace
+
 DropCheck checkDrop(const QStringList& paths, const FileDropZoneOptions& options) {
   if (paths.size() >= 2) return {DropCheck::Outcome::tooManyFiles, options.tooManyFilesMessage};
   for (const QString& path : paths) {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? path : path.mid(dot + 1);
-    if (!options.allowedExtensions.contains(extension, Qt::CaseSensitive))
-      return {DropCheck::Outcome::wrongExtension,
-              options.wrongExtensionMessage + QLatin1Char(' ') + options.allowedExtensions.join(QStringLiteral(", "))};
+    if (!options.allowedExtensions.contains(extension, Qt::CaseSensitive)) return wrongExtension(options);
   }
   return {DropCheck::Outcome::accepted, {}};
+}
+
+DropCheck checkDroppedUrls(const QList<QUrl>& urls, const FileDropZoneOptions& options) {
+  QStringList paths;
+  for (const QUrl& url : urls) paths << url.toLocalFile();
+  const DropCheck check = checkDrop(paths, options);
+  const bool remote = std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return !url.isLocalFile(); });
+  if (check.outcome == DropCheck::Outcome::accepted && remote) return wrongExtension(options);
+  return check;
 }
 
 FileDropZone::FileDropZone(const Theme& theme, FileDropZoneOptions options, QWidget* parent)
@@ -89,15 +105,19 @@ void FileDropZone::dragLeaveEvent(QDragLeaveEvent* event) {
 void FileDropZone::dropEvent(QDropEvent* event) {
   setDragging(false);
   if (!options_.isDropEnabled) return;
+  const QList<QUrl> urls = event->mimeData()->urls();
   QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) paths << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+  for (const QUrl& url : urls) paths << url.toLocalFile();
   event->acceptProposedAction();
-  onFileDrop(paths);
+  handleDrop(checkDroppedUrls(urls, options_), paths);
 }
 
 void FileDropZone::onFileDrop(const QStringList& paths) {
   if (!options_.isDropEnabled) return;
-  const DropCheck check = checkDrop(paths, options_);
+  handleDrop(checkDrop(paths, options_), paths);
+}
+
+void FileDropZone::handleDrop(const DropCheck& check, const QStringList& paths) {
   switch (check.outcome) {
     case DropCheck::Outcome::tooManyFiles: showErrorToast(options_.tooManyFilesTitle, check.message); return;
     case DropCheck::Outcome::wrongExtension: showErrorToast(options_.wrongExtensionTitle, check.message); return;

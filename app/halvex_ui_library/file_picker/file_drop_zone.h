@@ -1,5 +1,7 @@
 #pragma once
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -27,6 +29,8 @@ struct DropCheck {
   QString message;  // the error toast's message for a refused drop
 };
 DropCheck checkDrop(const QStringList& paths, const FileDropZoneOptions& options);
+// The same for dropped addresses: one that is not a local file is refused like a file of a wrong kind.
+DropCheck checkDroppedUrls(const QList<QUrl>& urls, const FileDropZoneOptions& options);
 
 // A dotted area that takes one dropped file of an allowed kind or opens the browse dialog
 // through its owner; a wrong drop shows an error toast.
@@ -53,6 +57,7 @@ protected:
   void dropEvent(QDropEvent*) override;
 
 private:
+  void handleDrop(const DropCheck& check, const QStringList& paths);
   void showErrorToast(const QString& title, const QString& message);
   void setDragging(bool dragging);
 

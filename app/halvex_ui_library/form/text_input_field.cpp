@@ -207,10 +207,9 @@ void TextInputField::paintEvent(QPaintEvent*) {
     drawStyledText(painter, QRectF(0, 0, width(), labelHeight() - labelGap), Qt::AlignLeft | Qt::AlignVCenter,
                    labelText(), look_.labelStyle.withColor(labelColor()));
   const QRect field = fieldRect();
-  // The underline with its rounded top corners: a 1-wide line at the bottom of the field box.
   const bool emphasised = options_.errorText || edit_->hasFocus();
-  const double width = emphasised ? 2 : theme_.inputDecoration.borderWidth;
-  painter.fillRect(QRectF(0, field.bottom() + 1 - width, this->width(), width), underlineColor());
+  drawUnderlineBorder(painter, QRectF(0, field.top(), this->width(), field.height()), theme_.inputDecoration.topCornerRadius,
+                      underlineColor(), emphasised ? 2 : theme_.inputDecoration.borderWidth);
   int y = field.bottom() + 1;
   if (options_.errorText) {
     drawStyledText(painter, QRectF(errorIndent, y + 4, errorTextWidth(), errorHeight() - 4), Qt::AlignLeft | Qt::TextWordWrap,

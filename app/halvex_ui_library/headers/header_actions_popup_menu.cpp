@@ -9,6 +9,7 @@
 
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/helpers/painting.h"
+#include "halvex_ui_library/overlays/dismiss_layer.h"
 #include "halvex_ui_library/overlays/halvex_overlay.h"
 
 namespace halvex::ui_library {
@@ -16,35 +17,38 @@ namespace {
 
 constexpr int tileGlyph = 36;
 
-// The menu over the window: a click outside the card dismisses it.
-class MenuLayer : public QWidget {
-public:
-  MenuLayer(std::function<void()> onDismiss) : onDismiss_(std::move(onDismiss)) { setObjectName("headerMenu"); }
-  QWidget* card = nullptr;
+constexpr double menuRadius = 10;
 
-protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (card && !card->geometry().contains(event->position().toPoint())) {
-      auto dismiss = onDismiss_;
-      dismiss();
-    }
-  }
-
-private:
-  std::function<void()> onDismiss_;
-};
-
+// The menu's surface: rounded with radius 10, a soft shadow around it; its tiles are clipped to it.
 class MenuCard : public QWidget {
 public:
-  using QWidget::QWidget;
+  explicit MenuCard(QWidget* parent) : QWidget(parent) {
+    setObjectName("headerMenuCard");
+    surface_ = new QWidget(this);
+    surface_->setObjectName("headerMenuSurface");
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(4, 4, 4, 4);
+    frame->addWidget(surface_);
+  }
+  QWidget* surface() const { return surface_; }
 
 protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    drawSoftShadow(painter, QRectF(rect()).adjusted(4, 4, -4, -4), 10, palette::shadow, 8, QPointF(0, 2));
+    const QRectF box = QRectF(rect()).adjusted(4, 4, -4, -4);
+    drawSoftShadow(painter, box, menuRadius, palette::shadow, 8, QPointF(0, 2));
   }
+
+private:
+  QWidget* surface_;
 };
+
+// Tiles paint inside the menu's rounded surface.
+void clipToMenu(QPainter& painter, const QWidget* tile) {
+  for (const QWidget* up = tile->parentWidget(); up; up = up->parentWidget())
+    if (up->objectName() == QLatin1String("headerMenuSurface")) return clipToRoundedAncestor(painter, tile, up, menuRadius);
+}
 
 }  // namespace
 
@@ -68,6 +72,7 @@ QSize PopupMenuTile::sizeHint() const {
 
 void PopupMenuTile::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  clipToMenu(painter, this);
   painter.fillRect(rect(), backgroundColor());
   if (divider_) painter.fillRect(QRect(0, height() - 1, width(), 1), look_.dividerColor);
   HalvexIcons::paint(painter, QRectF(16, (height() - tileGlyph) / 2.0, tileGlyph, tileGlyph), icon_,
@@ -106,6 +111,7 @@ QSize PopupMenuPrimaryTile::sizeHint() const {
 
 void PopupMenuPrimaryTile::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  clipToMenu(painter, this);
   painter.fillRect(rect(), backgroundColor());
   HalvexIcons::paint(painter, QRectF(16, (height() - tileGlyph) / 2.0, tileGlyph, tileGlyph), icon_, look_.iconColor);
   drawStyledText(painter, QRectF(16 + tileGlyph + 16, 0, width() - 16 - tileGlyph - 32, height()),
@@ -160,11 +166,12 @@ void HeaderActionsPopUpMenu::openMenu() {
   if (!button_ || button_->isButtonDisabled()) return;
   open_ = true;
   if (!overlay_) overlay_ = std::make_unique<HalvexOverlay>(this);
-  auto* layer = new MenuLayer([this] { closeMenu(); });
+  auto* layer = new DismissLayer([this] { closeMenu(); });
+  layer->setObjectName("headerMenu");
   auto* card = new MenuCard(layer);
-  layer->card = card;
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(4, 4, 4, 4);
+  layer->setCard(card);
+  auto* column = new QVBoxLayout(card->surface());
+  column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const bool last = i + 1 == items_.size();
@@ -174,7 +181,7 @@ void HeaderActionsPopUpMenu::openMenu() {
                                           closeMenu();
                                           if (onTap) onTap();
                                         },
-                                        card));
+                                        card->surface()));
   }
   if (primary_) {
     auto onPressed = primary_->onPressed;
@@ -183,7 +190,7 @@ void HeaderActionsPopUpMenu::openMenu() {
                                                  closeMenu();
                                                  if (onPressed) onPressed();
                                                },
-                                               card));
+                                               card->surface()));
   }
   const QPoint corner = button_->mapTo(window(), QPoint(0, 0));
   overlay_->show(layer, [card, corner](const QSize& window, QWidget*) {
@@ -193,6 +200,7 @@ void HeaderActionsPopUpMenu::openMenu() {
     card->setGeometry(left, corner.y() + 30, size.width(), size.height());
     return QRect(QPoint(), window);
   });
+  layer->setFocus(Qt::PopupFocusReason);
   watchedWindow_ = window();
   lastWindowSize_ = watchedWindow_->size();
   watchedWindow_->installEventFilter(this);

@@ -106,4 +106,10 @@ void drawDashedRoundedRect(QPainter& painter, const QRectF& box, double radius, 
   painter.restore();
 }
 
+void drawUnderlineBorder(QPainter& painter, const QRectF& field, double topRadius, const QColor& color, double width) {
+  QPainterPath band;
+  band.addRect(QRectF(field.left(), field.bottom() - width, field.width(), width));
+  painter.fillPath(roundedPath(field, topRadius, 0).intersected(band), color);
+}
+
 }  // namespace halvex::ui_library

@@ -25,6 +25,9 @@ void drawSoftShadow(QPainter& painter, const QRectF& box, double radius, const Q
 void drawDecoratedBox(QPainter& painter, const QRectF& box, const BoxDecoration& decoration);
 // A path of a rectangle with separate top and bottom corner radii.
 QPainterPath roundedPath(const QRectF& box, double topRadius, double bottomRadius);
+// The underline border of an input field: the field's box has rounded top corners and only its
+// bottom side drawn, `width` thick, inside the box.
+void drawUnderlineBorder(QPainter& painter, const QRectF& field, double topRadius, const QColor& color, double width);
 // A dotted or dashed outline of a rounded rectangle.
 void drawDashedRoundedRect(QPainter& painter, const QRectF& box, double radius, const QColor& color, double width);
 

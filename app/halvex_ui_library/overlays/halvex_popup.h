@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -9,15 +10,26 @@
 namespace halvex::ui_library {
 
 // A dimming barrier over the whole window that swallows input, with the content above it
-// (stretched over the window; the content places its visible part itself).
+// (stretched over the window; the content places its visible part itself). The top popup of a
+// window also holds the keyboard: it takes the focus when shown, Tab cycles inside it, and keys
+// meant for the screen under it go to the popup instead.
 class Popup : public QWidget {
   Q_OBJECT
 public:
   Popup(const Theme& theme, QWidget* content, QWidget* parent = nullptr);
+  ~Popup() override;
   QWidget* content() const { return content_; }
   QColor barrierColor() const { return barrier_; }
+  // Gives the keyboard to the first control inside (or to the popup itself); returns it.
+  QWidget* takeFocus();
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
+  void keyReleaseEvent(QKeyEvent*) override;
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
@@ -26,8 +38,14 @@ protected:
   void wheelEvent(QWheelEvent*) override;
 
 private:
+  bool isTopPopup() const;
+  // Inside this popup, or inside an entry shown above it (a drop-down panel, a toast).
+  bool mayHaveKeys(const QWidget* widget) const;
+  QList<QWidget*> focusChain() const;
+
   QColor barrier_;
   QWidget* content_;
+  QPointer<QWidget> focusBefore_;
 };
 
 // The handle through which a screen shows one popup at a time in the window's root overlay.

@@ -14,7 +14,8 @@
 
 namespace halvex::ui_library {
 
-Toast::Toast(const Theme& theme, ToastKind kind, ToastContent c, QWidget* parent) : QWidget(parent), kind_(kind) {
+Toast::Toast(const Theme& theme, ToastKind kind, ToastContent c, QWidget* parent)
+    : QWidget(parent), kind_(kind), onClosePressed_(c.onClosePressed) {
   setObjectName("toast");
   const ToastTheme look = theme.extension<ToastTheme>();
   radius_ = look.borderRadius;
@@ -38,7 +39,14 @@ Toast::Toast(const Theme& theme, ToastKind kind, ToastContent c, QWidget* parent
   const bool hasContent = c.content.has_value();
   const bool hasIconOrTitle = c.icon || c.title;
   auto closeButton = [&](QWidget* parentWidget) {
-    closeButton_ = new HalvexCloseButton(theme, c.onClosePressed, foreground_, parentWidget);
+    closeButton_ = new HalvexCloseButton(
+        theme,
+        [this] {
+          if (!onClosePressed_) return dismiss();
+          const auto onClose = onClosePressed_;  // the callback may show the next toast
+          onClose();
+        },
+        foreground_, parentWidget);
     return closeButton_;
   };
   if (hasIconOrTitle || (c.onClosePressed && !hasContent)) {
@@ -75,13 +83,46 @@ Toast::Toast(const Theme& theme, ToastKind kind, ToastContent c, QWidget* parent
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addStretch(1);
-    if (c.primaryButton) row->addWidget(c.primaryButton);
-    if (c.secondaryButton) row->addWidget(c.secondaryButton);
+    for (HalvexButton* action : {c.primaryButton, c.secondaryButton})
+      if (action) {
+        row->addWidget(action);
+        actions_.push_back(action);
+      }
     column->addWidget(buttonRow_);
   }
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+}
+
+Toast::~Toast() { cancelTimer(); }
+
+void Toast::cancelTimer() {
+  if (!cancelTimer_) return;
+  const auto cancel = std::move(cancelTimer_);
+  cancelTimer_ = nullptr;
+  cancel();
+}
+
+void Toast::removeAfter(std::chrono::milliseconds delay) {
+  cancelTimer();
+  cancelTimer_ = OverlayTimers::current().start(delay, [this] {
+    cancelTimer_ = nullptr;  // fired: nothing left to cancel
+    dismiss();
+  });
+}
+
+void Toast::dismiss() {
+  cancelTimer();
+  if (dismissed_) return;
+  dismissed_ = true;
+  hide();
+  deleteLater();
+}
+
+void Toast::releaseOwner() {
+  onClosePressed_ = nullptr;
+  for (HalvexButton* action : actions_) action->replaceAction([this] { dismiss(); });
 }
 
 int Toast::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
@@ -106,13 +147,16 @@ std::unique_ptr<HalvexToast> HalvexToast::of(QWidget* context, const Theme& them
 }
 
 HalvexToast::HalvexToast(QWidget* context, const Theme& theme)
-    : theme_(theme), window_(context ? context->window() : nullptr), overlay_(std::make_unique<HalvexOverlay>(context)) {}
+    : theme_(theme), overlay_(std::make_unique<HalvexOverlay>(context)) {}
 
 HalvexToast::~HalvexToast() {
-  if (cancelTimer_) cancelTimer_();
+  if (Toast* card = toast()) card->releaseOwner();
 }
 
-Toast* HalvexToast::toast() const { return static_cast<Toast*>(overlay_->entry()); }
+Toast* HalvexToast::toast() const {
+  auto* card = static_cast<Toast*>(overlay_->entry());
+  return card && !card->isDismissed() ? card : nullptr;
+}
 
 void HalvexToast::showInfoToast(const QString& title) {
   ToastContent c;
@@ -143,15 +187,11 @@ void HalvexToast::show(ToastKind kind, ToastContent content, std::optional<long 
   overlay_->show(card, [card](const QSize& window, QWidget*) {
     return toastPlacement(window, card->heightForWidth(360), card->heightForWidth(std::max(1, window.width() - 32)));
   });
-  cancelTimer_ = OverlayTimers::current().start(std::chrono::seconds(seconds.value_or(5)), [this] { remove(); });
+  if (toast()) card->removeAfter(std::chrono::seconds(seconds.value_or(5)));
 }
 
 void HalvexToast::remove() {
-  if (cancelTimer_) {
-    auto cancel = std::move(cancelTimer_);
-    cancelTimer_ = nullptr;
-    cancel();
-  }
+  if (Toast* card = toast()) card->dismiss();
   overlay_->remove();
 }
 

@@ -1,7 +1,8 @@
 #include "halvex_ui_library/theme/text_style.h"
 
-#include <QDir>
 #include <QFontDatabase>
+
+#include "shared/logging/logger_factory_instance.h"
 
 namespace halvex::ui_library {
 namespace {
@@ -96,17 +97,24 @@ const TextTheme& HalvexTextTheme::white() {
   return theme;
 }
 
+namespace {
+constexpr std::string_view textFontLogger = "HalvexTextFont";
+}
+
+bool registerHalvexTextFont(const QStringList& installedFamilies, const logging::Logger& logger) {
+  const QString inter = QStringLiteral("Inter");
+  QFont::insertSubstitution(QString::fromLatin1(textFontFamily), inter);
+  const bool found = installedFamilies.contains(inter, Qt::CaseInsensitive);
+  if (!found)
+    logger.warning("The text font {Family} is not installed (Debian package fonts-inter); text shows in the default family",
+                   {inter.toStdString()});
+  return found;
+}
+
 bool registerHalvexTextFont() {
-  static const bool registered = [] {
-    bool found = QFontDatabase::families().contains(QStringLiteral("Inter"));
-    if (!found) {
-      const QDir folder(QStringLiteral("/usr/share/fonts/opentype/inter"));
-      for (const QString& file : folder.entryList({QStringLiteral("Inter-*.otf")}, QDir::Files))
-        found = QFontDatabase::addApplicationFont(folder.filePath(file)) >= 0 || found;
-    }
-    QFont::insertSubstitution(QString::fromLatin1(textFontFamily), QStringLiteral("Inter"));
-    return found;
-  }();
+  // Once: the font set does not change while the program runs, and the warning is said once.
+  static const bool registered = registerHalvexTextFont(
+      QFontDatabase::families(), *logging::LoggerFactoryInstance::getLoggerByName(std::string(textFontLogger)));
   return registered;
 }
 

@@ -2,8 +2,13 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+
+namespace halvex::logging {
+class Logger;
+}
 
 namespace halvex::ui_library {
 
@@ -53,8 +58,11 @@ public:
   static TextTheme colored(const QColor& color);
 };
 
-// Maps "HalvexTextFont" to Inter (Debian fonts-inter); safe to call more than once.
-// Returns false when no Inter face could be found (text then falls back to the default family).
+// Maps "HalvexTextFont" to Inter (Debian fonts-inter) as fontconfig knows it; safe to call more
+// than once. Returns false when there is no Inter face: text then falls back to the default
+// family, and that is logged once on the "HalvexTextFont" logger.
 bool registerHalvexTextFont();
+// The same over the given installed families, telling `logger` when Inter is not among them.
+bool registerHalvexTextFont(const QStringList& installedFamilies, const logging::Logger& logger);
 
 }  // namespace halvex::ui_library

@@ -1,23 +1,77 @@
 #include "halvex_ui_library/web_view/halvex_web_view.h"
 
 #include <QFile>
+#include <QHash>
+#include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "shared/assets/assets_directory.h"
+#include "shared/async/completer.h"
+#include "shared/async/post.h"
+#include "shared/async/tasks.h"
 
 namespace halvex::ui_library {
 
-std::optional<QString> loadAsset(const QString& assetPath) {
-  QFile file(QString::fromStdString((assetsDirectory() / assetPath.toStdString()).string()));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return QString::fromUtf8(file.readAll());
+namespace {
+
+constexpr int kBusySide = 36;
+
+// The round busy indicator of the platform: an arc, 4 wide, turning.
+class BusyIndicator : public QWidget {
+public:
+  BusyIndicator(QColor color, QWidget* parent) : QWidget(parent), color_(color), turn_(new QVariantAnimation(this)) {
+    setObjectName("htmlBusyIndicator");
+    setFixedSize(kBusySide, kBusySide);
+    turn_->setStartValue(0.0);
+    turn_->setEndValue(360.0);
+    turn_->setDuration(1000);
+    turn_->setLoopCount(-1);
+    connect(turn_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  }
+
+protected:
+  void showEvent(QShowEvent*) override { turn_->start(); }
+  void hideEvent(QHideEvent*) override { turn_->stop(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color_, 4, Qt::SolidLine, Qt::RoundCap));
+    const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
+    const int start = static_cast<int>(-turn_->currentValue().toDouble() * 16);
+    painter.drawArc(ring, start + 90 * 16, -270 * 16);
+  }
+
+private:
+  QColor color_;
+  QVariantAnimation* turn_;
+};
+
+// The asset bundle's cache: delivered assets do not change while the program runs.
+QHash<QString, QString>& assetCache() {
+  static QHash<QString, QString> cache;
+  return cache;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> loadAsset(QString assetPath) {
+  const QString path = QString::fromStdString((assetsDirectory() / assetPath.toStdString()).string());
+  Completer<void> nextTurn;
+  postToCurrentThread([nextTurn]() mutable { nextTurn.complete(); });
+  co_await nextTurn.future();
+  if (const auto cached = assetCache().constFind(path); cached != assetCache().cend()) co_return *cached;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
+  const QString text = QString::fromUtf8(file.readAll());
+  assetCache().insert(path, text);
+  co_return text;
 }
 
 HalvexWebView::HalvexWebView(const Theme& theme, QString assetPath, std::function<void(const QUrl&)> onTapUrl,
                              QWidget* parent)
-    : QWidget(parent), browser_(new QTextBrowser(this)) {
+    : QWidget(parent), browser_(new QTextBrowser(this)), busy_(new BusyIndicator(theme.colorScheme.primary, this)) {
   browser_->setObjectName("htmlText");
   browser_->setOpenLinks(false);
   browser_->setOpenExternalLinks(false);
@@ -37,12 +91,19 @@ HalvexWebView::HalvexWebView(const Theme& theme, QString assetPath, std::functio
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(browser_);
+  busy_->raise();
   // Loaded after the view is made; a view gone by then drops the text.
-  QPointer<HalvexWebView> self(this);
-  QTimer::singleShot(0, this, [self, assetPath] {
-    const auto text = loadAsset(assetPath);
-    if (self && text) self->setHtml(*text);
-  });
+  fireAndForget([](QPointer<HalvexWebView> self, QString path) -> QCoro::Task<void> {
+    const std::optional<QString> text = co_await loadAsset(std::move(path));
+    if (!self) co_return;
+    if (text) self->setHtml(*text);
+    self->loadEnded();
+  }(QPointer<HalvexWebView>(this), std::move(assetPath)));
+}
+
+void HalvexWebView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  busy_->move((width() - busy_->width()) / 2, (height() - busy_->height()) / 2);
 }
 
 void HalvexWebView::setHtml(const QString& html) {
@@ -50,5 +111,7 @@ void HalvexWebView::setHtml(const QString& html) {
   loaded_ = true;
   browser_->setHtml(html);
 }
+
+void HalvexWebView::loadEnded() { busy_->hide(); }
 
 }  // namespace halvex::ui_library

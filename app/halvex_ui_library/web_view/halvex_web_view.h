@@ -3,13 +3,17 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+
+#include <QCoro/QCoroTask>
 
 #include "halvex_ui_library/theme/theme.h"
 
 namespace halvex::ui_library {
 
 // Shows a delivered HTML asset as native text: no scripts, nothing loaded from a network; links go
-// to the owner. The asset is read after the view is made; until then the view is empty.
+// to the owner. The asset is read after the view is made; until then the view is empty and a
+// busy indicator turns in its centre.
 class HalvexWebView : public QWidget {
   Q_OBJECT
 public:
@@ -18,16 +22,23 @@ public:
   QString html() const { return html_; }
   QTextBrowser* browser() const { return browser_; }
   bool isLoaded() const { return loaded_; }
+  QWidget* busyIndicator() const { return busy_; }
+
+protected:
+  void resizeEvent(QResizeEvent*) override;
 
 private:
   void setHtml(const QString& html);
+  void loadEnded();
 
   QTextBrowser* browser_;
+  QWidget* busy_;
   QString html_;
   bool loaded_ = false;
 };
 
-// Reads a delivered asset as text (relative to the assets folder); empty when it is missing.
-std::optional<QString> loadAsset(const QString& assetPath);
+// Reads a delivered asset as text (relative to the assets folder), resuming on a later turn of the
+// event loop; none when it is missing. Each asset is read once: later loads come from a cache.
+QCoro::Task<std::optional<QString>> loadAsset(QString assetPath);
 
 }  // namespace halvex::ui_library

@@ -14,6 +14,7 @@
 #include "halvex_ui_library/dialog/halvex_dialog.h"
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "shared/async/tasks.h"
+#include "ui/helpers/layout_rules.h"
 
 namespace halvex::ui {
 
@@ -91,6 +92,27 @@ void DismissOnKeyboardPressListener::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+RemoveWidgetOnConstraints::RemoveWidgetOnConstraints(Builder builder, int preferredHeight, QWidget* parent)
+    : QWidget(parent), builder_(std::move(builder)), preferredHeight_(preferredHeight) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+}
+
+void RemoveWidgetOnConstraints::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Built again for each size, as its builder sees the space it has.
+  if (content_) {
+    content_->hide();
+    content_->deleteLater();
+    content_ = nullptr;
+  }
+  if (height() < kMinimumHeightForPictures || !builder_) return;
+  content_ = builder_(size());
+  if (!content_) return;
+  content_->setParent(this);
+  content_->setGeometry(rect());
+  content_->show();
 }
 
 DeviceViewContentAndFooter::DeviceViewContentAndFooter(QWidget* content, QWidget* footer, QWidget* parent)

@@ -67,6 +67,28 @@ private:
   std::function<void()> onDismiss_;
 };
 
+// Builds its content from the size it is given, only while that is at least
+// kMinimumHeightForPictures high; lower, it is an empty box. It asks for `preferredHeight`, gives
+// way down to nothing and takes the free height of its column, so a picture in it disappears in
+// a low window (a scrolling page squeezes it before it scrolls).
+class RemoveWidgetOnConstraints final : public QWidget {
+  Q_OBJECT
+public:
+  using Builder = std::function<QWidget*(QSize available)>;
+  explicit RemoveWidgetOnConstraints(Builder builder, int preferredHeight = 0, QWidget* parent = nullptr);
+  QWidget* content() const { return content_; }
+  QSize sizeHint() const override { return {0, preferredHeight_}; }
+  QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+  void resizeEvent(QResizeEvent*) override;
+
+private:
+  Builder builder_;
+  int preferredHeight_;
+  QWidget* content_ = nullptr;
+};
+
 // The workflow pages' frame: while no on-screen keyboard shows, the content keeps 48 free at the
 // bottom and the footer lies over it; while one shows, the footer is left out.
 class DeviceViewContentAndFooter final : public QWidget {

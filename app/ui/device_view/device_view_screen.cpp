@@ -13,6 +13,7 @@
 #include "halvex_ui_library/overlays/halvex_popup.h"
 #include "halvex_ui_library/overlays/modal_layout.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/shell_pieces.h"
 
 namespace halvex::ui {
 
@@ -219,7 +220,10 @@ void DeviceView::openParameters() {
     frame->setTitle(title);
     frame->setCloseVisible(mayClose);
   });
-  parametersPopup_->show(modal);
+  // Escape closes it from the moment it opens, wherever the focus went inside it (after a write too).
+  parametersPopup_->show(new DismissOnKeyboardPressListener(modal, [this] {
+    if (parameters_) parameters_->close();
+  }));
 }
 
 void DeviceView::closeParameters() {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -80,6 +81,55 @@ TEST(DismissOnKeyboardPressListener, EscapeClosesRightAfterOpeningWhereverTheFoc
   QTest::keyClick(field, Qt::Key_A);
   EXPECT_EQ(dismissed, 2);
   EXPECT_EQ(field->text(), "a");
+}
+
+TEST(RemoveWidgetOnConstraints, BuildsOnlyWithAtLeast150OfFreeHeight) {
+  for (const auto& [windowHeight, built] : {std::pair{250, true}, std::pair{249, false}, std::pair{700, true}}) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* text = new QWidget;
+    text->setFixedHeight(100);
+    column->addWidget(text);
+    std::vector<QSize> asked;
+    auto* place = new RemoveWidgetOnConstraints([&asked](QSize available) {
+      asked.push_back(available);
+      return new QLabel("picture");
+    });
+    column->addWidget(place);
+    Window w(page, {400, windowHeight});
+    EXPECT_EQ(place->height(), windowHeight - 100) << windowHeight << ": it takes the free height";
+    EXPECT_EQ(place->content() != nullptr, built) << windowHeight;
+    if (built) {
+      ASSERT_FALSE(asked.empty());
+      EXPECT_EQ(asked.back(), QSize(400, windowHeight - 100));
+      EXPECT_EQ(place->content()->geometry(), place->rect());
+    }
+    // Lower: the picture goes; higher again: it is back.
+    w.window->resize(400, 249);
+    Window::settle();
+    EXPECT_EQ(place->content(), nullptr) << windowHeight;
+    w.window->resize(400, 250);
+    Window::settle();
+    EXPECT_NE(place->content(), nullptr) << windowHeight;
+  }
+  // In a scrolling page it asks for its height, and a low window squeezes it away before the page scrolls.
+  for (const auto& [windowHeight, built] : {std::pair{400, true}, std::pair{150, false}}) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel("Connect the cable, then confirm.");
+    column->addWidget(text);
+    auto* place = new RemoveWidgetOnConstraints([](QSize) { return new QLabel("picture"); }, 200);
+    column->addWidget(place);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    Window w(scroll, {400, windowHeight});
+    EXPECT_EQ(place->content() != nullptr, built) << windowHeight;
+    EXPECT_GE(place->height(), built ? 200 : 0) << windowHeight;
+  }
 }
 
 TEST(DeviceViewContentAndFooter, TheFooterGivesWayToTheOnScreenKeyboard) {

@@ -216,6 +216,30 @@ TEST_F(DeviceViewScreens, ANumberTypedWithACommaIsTheEditAndRevertAsksFirst) {
   EXPECT_EQ(cubit->state().deviceStateStatus, DeviceStateStatus::showDeviceData);
 }
 
+TEST_F(DeviceViewScreens, EscapeClosesTheParameterWindowWhereverTheFocusWent) {
+  auto view = open();
+  QApplication::setActiveWindow(view.get());
+  enum class Focus { asOpened, none, underTheBarrier };
+  for (Focus focus : {Focus::asOpened, Focus::none, Focus::underTheBarrier}) {
+    auto* parameters = openParameters(*view);
+    ASSERT_TRUE(parameters);
+    QWidget* receiver = QApplication::focusWidget();
+    // As after a write: the focused control went away, or focus fell to the screen below.
+    if (focus == Focus::none && receiver) receiver->clearFocus();
+    if (focus != Focus::asOpened) receiver = view.get();
+    if (focus == Focus::underTheBarrier) {
+      receiver = find<ui_library::HalvexButton>(view.get(), "deviceParametersButton");
+      ASSERT_TRUE(receiver);
+      receiver->setFocus();
+    }
+    ASSERT_TRUE(receiver);
+    QTest::keyClick(receiver, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(cubit->state().deviceStateStatus, DeviceStateStatus::showDeviceData) << static_cast<int>(focus);
+    EXPECT_FALSE(view->parametersView()) << static_cast<int>(focus);
+  }
+}
+
 TEST_F(DeviceViewScreens, NumberFieldsLetThroughOnlyWhatTheParameterTakes) {
   auto view = open();
   auto* parameters = openParameters(*view);

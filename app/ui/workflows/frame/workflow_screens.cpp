@@ -18,6 +18,7 @@
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/shell_pieces.h"
 
 namespace halvex::ui::workflows {
 
@@ -170,6 +171,10 @@ QWidget* cautionCard(const ui_library::Theme& theme, const QString& title, const
   return card;
 }
 
+namespace {
+constexpr int kPictureHeight = 200;
+}
+
 QWidget* instructionsCard(const ui_library::Theme& theme, const QString& title, const QString& html,
                           const QString& picturePath) {
   auto* inner = new QWidget;
@@ -180,10 +185,18 @@ QWidget* instructionsCard(const ui_library::Theme& theme, const QString& title, 
   column->addWidget(text);
   QPixmap picture;
   if (!picturePath.isEmpty() && picture.load(picturePath)) {
-    auto* image = new QLabel;
-    image->setObjectName("instructionsPicture");
-    image->setPixmap(picture.scaled(300, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    column->addWidget(image, 0, Qt::AlignHCenter);
+    // The picture takes the free height below the text, up to 300 x 200, and goes in a low window.
+    auto* place = new RemoveWidgetOnConstraints([picture](QSize available) {
+      auto* image = new QLabel;
+      image->setObjectName("instructionsPicture");
+      image->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+      image->setPixmap(picture.scaled(std::min(300, available.width()), std::min(kPictureHeight, available.height()),
+                                      Qt::KeepAspectRatio, Qt::SmoothTransformation));
+      return image;
+    }, kPictureHeight);
+    place->setObjectName("instructionsPicturePlace");
+    place->setMaximumHeight(kPictureHeight);
+    column->addWidget(place);
   }
   auto* card = new PlainCard(theme, inner);
   card->setObjectName("instructionsCard");
