@@ -1,5 +1,9 @@
 // The MID, ownership, copy/paste and Trivex workflow screens in each of their states, from demo
 // states (the screens render a state; no device or cloud is needed).
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "domain/device/device_metadata.h"
@@ -25,22 +29,50 @@ const l10n::AppLocalizations& english() {
   return *texts;
 }
 
+const l10n::AppLocalizations& german() {
+  static auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("de"));
+  return *texts;
+}
+
 TranslatedString text(const std::string& en) { return TranslatedString::simple(en); }
+// A profile text in English and German, "en|de".
+TranslatedString text2(const std::string& both) {
+  const auto bar = both.find('|');
+  if (bar == std::string::npos) return text(both);
+  TranslatedString t = text(both.substr(0, bar));
+  t.de = both.substr(bar + 1);
+  return t;
+}
+
+TranslatedString named(const std::string& name, const std::string& both) {
+  auto t = text2(both);
+  t.name = name;
+  return t;
+}
+
+// A state's name and whether it is the German form of it ("... German").
+std::pair<QString, bool> language(const QString& state) {
+  const bool inGerman = state.endsWith(QLatin1String(" German"));
+  return {inGerman ? state.chopped(7) : state, inGerman};
+}
 
 DisplayParameterUiModel parameter(const std::string& name, const std::string& title, ParameterValue value, bool editable = false,
                                   std::optional<std::string> unit = std::nullopt) {
   DisplayParameterUiModel model;
   model.kind = std::holds_alternative<double>(value) ? WidgetType::number : WidgetType::text;
   model.displayParameter.name = name;
-  model.displayTitle = text(title);
+  model.displayTitle = text2(title);
   model.value = std::move(value);
   model.editable = editable;
-  if (unit) model.displayUnit = text(*unit);
+  if (unit) {
+    model.displayUnit = text(*unit);
+    model.displayParameter.displayUnit = model.displayUnit;
+  }
   return model;
 }
 
 SectionUiModel section(const std::string& title, std::vector<DisplayParameterUiModel> parameters) {
-  return SectionUiModel{text(title), std::move(parameters)};
+  return SectionUiModel{text2(title), std::move(parameters)};
 }
 
 DeviceConfiguration demoConfiguration() {
@@ -65,16 +97,25 @@ const std::function<void()> nothing = [] {};
 std::shared_ptr<const ProfileUiModel> midActivationModel(bool edited) {
   ProfileUiModel model;
   MidActivationUiModel mid;
-  mid.configureSections = {section("MID activation", {parameter("ReportInstallerName", "Installer", std::string(edited ? "Erika Muster" : ""), true),
-                                                      parameter("ReportSiteName", "Site", std::string("Plant room 2"), true)})};
-  mid.reviewSections = {section("Heat meter", {parameter("MeterSerialNumber", "Meter serial number", std::string("70012-34567-008-009")),
-                                               parameter("MeterHeatEnergy", "Heat energy", 4711.0, false, "kWh"),
-                                               parameter("MeterSupplyTemperature", "Supply temperature", 65.2, false, "°C")})};
+  const auto heat = named("label_HeatMeter", "Heat meter|Wärmezähler");
+  auto meterType = parameter("MidMeterType", "Meter type|Zählertyp", heat, true);
+  meterType.kind = WidgetType::optionsList;
+  meterType.displayParameter.displayType = DisplayType::enumType;
+  meterType.options = {heat, named("label_CoolingMeter", "Cooling meter|Kältezähler")};
+  auto installer = parameter("ReportInstallerName", "Installer|Installateur", std::string(edited ? "Erika Muster" : ""), true);
+  installer.inputHint = text2("Name of the installer|Name des Installateurs");
+  mid.configureSections = {section("MID activation|MID-Aktivierung",
+                                   {meterType, installer, parameter("ReportSiteName", "Site|Standort", std::string("Plant room 2"), true)})};
+  mid.reviewSections = {section("Heat meter|Wärmezähler",
+                                {parameter("MeterSerialNumber", "Meter serial number|Zählernummer", std::string("70012-34567-008-009")),
+                                 parameter("MeterHeatEnergy", "Heat energy|Wärmeenergie", 4711.0, false, "kWh"),
+                                 parameter("MeterSupplyTemperature", "Supply temperature|Vorlauftemperatur", 65.2, false, "°C")})};
   model.midActivationUiModel = mid;
   return std::make_shared<const ProfileUiModel>(model);
 }
 
-QWidget* midActivation(const Theme& theme, const QString& state, QWidget* host) {
+QWidget* midActivation(const Theme& theme, const QString& named, QWidget* host) {
+  const auto [state, inGerman] = language(named);
   mid::MidActivationState s{.screen = mid::MidActivationScreen::parameters,
                             .parameters = mid::MidDeviceState{demoConfiguration(), std::nullopt, {}, midActivationModel(true),
                                                               midActivationModel(false)}};
@@ -91,7 +132,7 @@ QWidget* midActivation(const Theme& theme, const QString& state, QWidget* host) 
   }
   if (is(state, "completed")) s.screen = mid::MidActivationScreen::completed;
   mid::MidActivationActions actions{[](const DisplayParameter&, const std::string&) {}, nothing, nothing, nothing, nothing, nothing, {}};
-  return dialogBox(mid::midActivationScreen(theme, english(), s, actions), host);
+  return dialogBox(mid::midActivationScreen(theme, inGerman ? german() : english(), s, actions), host);
 }
 
 // ---- MID report ----
@@ -101,25 +142,54 @@ std::shared_ptr<const ProfileUiModel> midReportModel() {
   MidReportContentDefinitionUiModel definition;
   definition.id = "heat";
   definition.informationSections = {
-      section("Client", {parameter("PropertyOwnerName", "Property owner", std::string("Meier AG"), true),
-                         parameter("PropertyOwnerPhone", "Phone", std::string("041 555 12 12"), true)}),
-      section("Installation location", {parameter("InstallationLocationStreet", "Street", std::string("Bahnhofstrasse 1"), true)})};
+      section("Client|Kunde", {parameter("PropertyOwnerName", "Property owner|Eigentümer", std::string("Meier AG"), true),
+                               parameter("PropertyOwnerPhone", "Phone|Telefon", std::string("041 555 12 12"), true)}),
+      section("Installation location|Installationsort",
+              {parameter("InstallationLocationStreet", "Street|Strasse", std::string("Bahnhofstrasse 1"), true),
+               parameter("InstallationLocationFloor", "Floor|Stockwerk", 3.0, true)})};
+  definition.informationSections[0].title->name = "label_Client";
   definition.additionalInformationSections = {
-      section("Your information", {parameter("CommissionerFirstName", "First name", std::string("Erika"), true)})};
+      section("Your information|Ihre Angaben", {parameter("CommissionerFirstName", "First name|Vorname", std::string("Erika"), true)})};
   report.contentDefinitions = {definition};
-  report.templates = {MidReportTemplateUiModel{text("Heat meter report (English)"), "MID_EN", MidReportLanguage::en, "heat"},
-                      MidReportTemplateUiModel{text("Heat meter report (German)"), "MID_DE", MidReportLanguage::de, "heat"}};
+  report.templates = {MidReportTemplateUiModel{text2("Heat meter report (English)|Wärmezählerbericht (Englisch)"), "MID_EN",
+                                               MidReportLanguage::en, "heat"},
+                      MidReportTemplateUiModel{text2("Heat meter report (German)|Wärmezählerbericht (Deutsch)"), "MID_DE",
+                                               MidReportLanguage::de, "heat"}};
   model.midReportUiModel = report;
   return std::make_shared<const ProfileUiModel>(model);
 }
 
-QWidget* midReport(const Theme& theme, const QString& state, QWidget* host) {
+// Two photos of an installation, drawn once into the temporary folder.
+std::vector<std::string> demoPhotos() {
+  std::vector<std::string> files;
+  const std::pair<const char*, QColor> photos[] = {{"meter.png", QColor("#7A9CB8")}, {"pipes.png", QColor("#B88E5C")}};
+  for (const auto& [name, color] : photos) {
+    const QString file = QDir::temp().filePath(QStringLiteral("halvex_gallery_") + name);
+    if (!QFileInfo::exists(file)) {
+      QImage image(640, 480, QImage::Format_RGB32);
+      image.fill(color);
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setBrush(QColor("#F4F4F4"));
+      p.setPen(QPen(QColor("#1D1D1B"), 6));
+      p.drawRoundedRect(QRectF(200, 110, 240, 260), 24, 24);
+      p.drawRect(QRectF(60, 380, 520, 50));
+      image.save(file);
+    }
+    files.push_back(file.toStdString());
+  }
+  return files;
+}
+
+QWidget* midReport(const Theme& theme, const QString& named, QWidget* host) {
+  const auto [state, inGerman] = language(named);
   const auto model = midReportModel();
   mid::MidReportState s{.screen = mid::MidReportScreen::selectTemplate,
                         .device = mid::MidDeviceState{demoConfiguration(), std::nullopt, {}, model, model}};
   s.reportTemplate = model->midReportUiModel->templates[0];
-  const std::vector<report::MidReportPicture> pictures{{"/home/erika/Pictures/meter.jpg", "Meter after sealing", false},
-                                                       {"/home/erika/Pictures/broken.jpg", "", true}};
+  const auto photos = demoPhotos();
+  std::vector<report::MidReportPicture> pictures{{photos[0], "Meter after sealing", false}, {photos[1], "", false}};
+  if (is(state, "pictures with a broken one")) pictures.push_back({"/home/erika/Pictures/broken.jpg", "", true});
   const CorrelationId id("CORVAN:gallery");
   if (is(state, "information")) s.screen = mid::MidReportScreen::information;
   if (is(state, "select pictures")) s.screen = mid::MidReportScreen::selectPictures;
@@ -127,7 +197,7 @@ QWidget* midReport(const Theme& theme, const QString& state, QWidget* host) {
     s.screen = mid::MidReportScreen::pictures;
     s.picking = true;
   }
-  if (is(state, "pictures") || is(state, "more than five")) {
+  if (is(state, "pictures") || is(state, "pictures with a broken one") || is(state, "more than five")) {
     s.screen = mid::MidReportScreen::pictures;
     s.pictures = pictures;
     s.moreThanFivePicturesSelected = is(state, "more than five");
@@ -155,7 +225,7 @@ QWidget* midReport(const Theme& theme, const QString& state, QWidget* host) {
   actions.onPropertyChanged = [](const DisplayParameter&, const std::string&) {};
   actions.onContinue = actions.onSelectPictures = actions.onGenerateReport = actions.onRetry = actions.onQueue =
       actions.onBack = actions.onFinish = nothing;
-  return dialogBox(mid::midReportScreen(theme, english(), s, actions), host);
+  return dialogBox(mid::midReportScreen(theme, inGerman ? german() : english(), s, actions), host);
 }
 
 // ---- digital ownership ----
@@ -280,10 +350,11 @@ QWidget* trivex(const Theme& theme, const QString& state, QWidget* host) {
 void addDeviceWorkflowEntries(std::vector<GalleryEntry>& entries) {
   entries.push_back({"MidActivation",
                      {"parameters", "review", "review accepted", "writing", "write paused", "confirm", "reading",
-                      "already activated", "unsuccessful", "completed"},
+                      "already activated", "unsuccessful", "completed", "parameters German", "review German"},
                      false, midActivation});
   entries.push_back({"MidReport",
-                     {"templates", "information", "select pictures", "picking", "pictures", "more than five",
+                     {"templates", "information", "select pictures", "picking", "pictures", "pictures with a broken one",
+                      "more than five", "templates German", "information German",
                       "additional information", "creating", "error upload", "error logged out", "error maintenance",
                       "error queuing", "error queue refused", "completed downloaded", "completed queued", "completed created"},
                      false, midReport});

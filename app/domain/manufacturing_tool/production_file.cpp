@@ -355,7 +355,10 @@ std::string ManufacturingToolFile::write(const std::optional<std::string>& workf
       size_t column = headerFields.size();
       for (size_t l = source_->headerLine + 1; l < lines.size(); ++l) {
         std::string ignored;
-        column = std::max(column, rawFields(lines[l], ignored).size());
+        auto held = rawFields(lines[l], ignored);
+        // Empty fields at the end of a line hold nothing: a row ending in a TAB keeps its slot.
+        while (!held.empty() && production_file_text::trim(held.back()).empty()) held.pop_back();
+        column = std::max(column, held.size());
       }
       headerFields.resize(column);
       headerFields.push_back(ManufacturingToolFileHeader::serialNumber);
@@ -372,8 +375,7 @@ std::string ManufacturingToolFile::write(const std::optional<std::string>& workf
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (!workflowsWritten && !production_file_text::isCommentLine(line) && line.starts_with("WORKFLOWS")) {
-      bool same = getWorkflowsFromFileContent(line) == getWorkflowsFromFileContent(*workflowsLine);
-      out += same ? line : *workflowsLine + (line.ends_with('\r') ? "\r" : "");
+      out += *workflowsLine + (line.ends_with('\r') ? "\r" : "");
       workflowsWritten = true;
     } else {
       out += line;
@@ -405,8 +407,14 @@ ProductionFile ProductionFile::copyWith(std::optional<std::vector<ManufacturingT
 }
 
 std::string ProductionFile::textForm() const {
+  // The names in member order, whatever order they were chosen or read in.
   std::string line = "WORKFLOWS:";
-  for (size_t i = 0; i < workflows_.size(); ++i) line += (i > 0 ? "," : "") + memberName(workflows_[i]);
+  bool first = true;
+  for (auto w : allManufacturingToolWorkflows())
+    if (std::find(workflows_.begin(), workflows_.end(), w) != workflows_.end()) {
+      line += (first ? "" : ",") + memberName(w);
+      first = false;
+    }
   return write(line);
 }
 
@@ -421,7 +429,31 @@ std::optional<ProductionFile> BoxTypeFile::generateProductionFile(const std::str
   if (it == entries_.end()) return std::nullopt;
   std::vector<ManufacturingToolFileEntry> entries;
   for (int i = 1; i <= quantity; ++i) entries.push_back(it->withId(std::to_string(i)).withoutSerialNumber());
-  return ProductionFile(std::move(path), headers_, std::move(entries), std::move(workflows));
+  if (!source_) return ProductionFile(std::move(path), headers_, std::move(entries), std::move(workflows));
+  // The rows are copies of the template's line under the box-type file's header line, so that
+  // writing finds every column by its name whatever order the header has.
+  FileSource source;
+  source.byteOrderMark = source_->byteOrderMark;
+  std::string headerEnd, templateEnd;
+  const auto header = rawFields(source_->lines[source_->headerLine], headerEnd);
+  source.lines.push_back(source_->lines[source_->headerLine]);
+  auto fields = rawFields(source_->lines[source_->entryLines[static_cast<size_t>(it - entries_.begin())]], templateEnd);
+  if (fields.size() < header.size()) fields.resize(header.size());
+  std::optional<size_t> idColumn, serialColumn;
+  for (size_t c = 0; c < header.size(); ++c) {
+    const std::string name = production_file_text::trim(header[c]);
+    if (name == ManufacturingToolFileHeader::id) idColumn = c;
+    if (name == ManufacturingToolFileHeader::serialNumber) serialColumn = c;
+  }
+  if (serialColumn) fields[*serialColumn].clear();
+  else fields.resize(header.size() + 1);  // the empty slot of the serial number, as the writer ends a row
+  for (int i = 1; i <= quantity; ++i) {
+    if (idColumn) fields[*idColumn] = std::to_string(i);
+    source.entryLines.push_back(source.lines.size());
+    source.lines.push_back(joinTabs(fields) + templateEnd);
+  }
+  source.lines.push_back("");  // the final line end
+  return ProductionFile(std::move(path), headers_, std::move(entries), std::move(workflows), std::move(source));
 }
 
 }  // namespace halvex::manufacturing

@@ -7,6 +7,10 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <thread>
 
 #include "shared/logging/logger_factory_instance.h"
 
@@ -22,18 +26,11 @@ QPageSize pageSizeOf(PageFormat format) {
 }
 }  // namespace
 
-PrinterStatus printerStatusOf(QPrinter::PrinterState state) {
-  switch (state) {
-    case QPrinter::Idle:
-    case QPrinter::Active: return PrinterStatus::ready;
-    case QPrinter::Aborted:
-    case QPrinter::Error: return PrinterStatus::error;
-  }
-  return PrinterStatus::error;
-}
-
 QtPrinterDriver::QtPrinterDriver(Options options)
-    : options_(std::move(options)), logger_(logging::LoggerFactoryInstance::getLogger<QtPrinterDriver>()) {}
+    : options_(std::move(options)), logger_(logging::LoggerFactoryInstance::getLogger<QtPrinterDriver>()) {
+  if (!options_.cups) options_.cups = makeLibCupsApi();
+  if (!options_.wait) options_.wait = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+}
 
 QtPrinterDriver::~QtPrinterDriver() {
   if (painter_ && painter_->isActive()) painter_->end();
@@ -61,21 +58,26 @@ std::vector<std::string> QtPrinterDriver::enumPrinters() {
 std::optional<PrinterStatus> QtPrinterDriver::getStatus(const std::string& printerName) {
   requireGui();
   if (isPdf(printerName)) return PrinterStatus::ready;
-  QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printerName));
-  if (info.isNull()) return std::nullopt;
-  return printerStatusOf(info.state());
+  auto queue = options_.cups->queue(printerName);
+  if (!queue) return std::nullopt;
+  return queueStatus(printerName, *queue);
+}
+
+PrinterStatus QtPrinterDriver::queueStatus(const std::string& printerName, const CupsQueue& queue) {
+  const uint32_t bits = printerStatusBitsOf(queue);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08x", bits);
+  std::string reasons;
+  for (const auto& r : queue.reasons) reasons += (reasons.empty() ? "" : ",") + r;
+  logger_->debug("Printer \"{Printer}\" status info: {Status} ({Reasons}).", {printerName, hex, reasons});
+  return printerStatusOfBits(bits);
 }
 
 std::vector<PaperSize> QtPrinterDriver::getPaperSizes(const std::string& printerName) {
   requireGui();
+  if (!isPdf(printerName)) return options_.cups->paperSizes(printerName);
   std::vector<PaperSize> sizes;
-  QList<QPageSize> pageSizes;
-  if (isPdf(printerName)) {
-    pageSizes = {QPageSize(QPageSize::A4), QPageSize(QPageSize::Letter)};
-  } else {
-    pageSizes = QPrinterInfo::printerInfo(QString::fromStdString(printerName)).supportedPageSizes();
-  }
-  for (const QPageSize& p : pageSizes) {
+  for (const QPageSize& p : {QPageSize(QPageSize::A4), QPageSize(QPageSize::Letter)}) {
     QSizeF mm = p.size(QPageSize::Millimeter);
     sizes.push_back(PaperSize{p.name().toStdString(), mm.width(), mm.height()});
   }
@@ -85,13 +87,19 @@ std::vector<PaperSize> QtPrinterDriver::getPaperSizes(const std::string& printer
 void QtPrinterDriver::startDocument(const std::string& printerName, PageFormat format) {
   requireGui();
   printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer_->setOutputFormat(QPrinter::PdfFormat);
   if (isPdf(printerName)) {
-    printer_->setOutputFormat(QPrinter::PdfFormat);
+    spoolPrinter_.clear();
     lastPdfPath_ = *options_.pdfFolder + "/HalvexLabels-" + std::to_string(++documentCount_) + ".pdf";
-    printer_->setOutputFileName(QString::fromStdString(lastPdfPath_));
   } else {
-    printer_->setPrinterName(QString::fromStdString(printerName));
+    // Drawn into a file of our own, so that the job CUPS makes of it can be followed.
+    spool_ = std::make_unique<QTemporaryDir>();
+    if (!spool_->isValid()) throw PrinterDriverException("Creating the spool folder failed");
+    spoolPrinter_ = printerName;
+    spoolFormat_ = format;
+    lastPdfPath_ = spool_->filePath("HalvexLabels.pdf").toStdString();
   }
+  printer_->setOutputFileName(QString::fromStdString(lastPdfPath_));
   printer_->setDocName("HalvexLabels");
   printer_->setPageSize(pageSizeOf(format));
   printer_->setPageOrientation(QPageLayout::Portrait);
@@ -149,6 +157,38 @@ void QtPrinterDriver::endDocument() {
   painter_->end();
   painter_.reset();
   printer_.reset();
+  if (!spoolPrinter_.empty()) sendToQueue();
+}
+
+void QtPrinterDriver::sendToQueue() {
+  const std::string printer = std::exchange(spoolPrinter_, std::string());
+  std::unique_ptr<QTemporaryDir> spool = std::move(spool_);
+  auto& cups = *options_.cups;
+  const int job = cups.printFile(printer, lastPdfPath_, "HalvexLabels", paperName(spoolFormat_));
+  if (job <= 0) {
+    logger_->warning("Printer \"{Printer}\" refused the job: {Error}.", {printer, cups.lastError()});
+    throwIfNotReady(printer, PrinterStatus::error);
+  }
+  // Not done before CUPS completes the job: a queue that stops, or a printer that jams or runs
+  // out while the job waits, is a failed print.
+  for (std::chrono::milliseconds waited{0};; waited += options_.jobPollInterval) {
+    const auto state = cups.jobState(printer, job);
+    if (state == CupsJobState::completed) {
+      logger_->debug("Printer \"{Printer}\" completed job {Job}.", {printer, std::to_string(job)});
+      return;
+    }
+    const auto queue = cups.queue(printer);
+    const PrinterStatus status = queue ? queueStatus(printer, *queue) : PrinterStatus::error;
+    const bool ended = !state || *state == CupsJobState::canceled || *state == CupsJobState::aborted ||
+                       *state == CupsJobState::stopped;
+    if (ended || status != PrinterStatus::ready || waited >= options_.jobTimeout) {
+      logger_->warning("Printer \"{Printer}\" did not complete job {Job} (state {State}).",
+                       {printer, std::to_string(job), state ? std::to_string(static_cast<int>(*state)) : "unknown"});
+      if (!ended) cups.cancelJob(printer, job);
+      throwIfNotReady(printer, status == PrinterStatus::ready ? PrinterStatus::error : status);
+    }
+    options_.wait(options_.jobPollInterval);
+  }
 }
 
 void QtPrinterDriver::abortDocument() {
@@ -156,6 +196,8 @@ void QtPrinterDriver::abortDocument() {
   if (painter_ && painter_->isActive()) painter_->end();
   painter_.reset();
   printer_.reset();
+  spool_.reset();
+  spoolPrinter_.clear();
 }
 
 void addPrintingService(ioc::ServiceCollection& services, QtPrinterDriver::Options options) {

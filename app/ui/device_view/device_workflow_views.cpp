@@ -3,10 +3,13 @@
 #include <QVBoxLayout>
 
 #include "application/services/storage/secure_local_settings.h"
+#include "halvex_ui_library/overlays/halvex_popup.h"
+#include "halvex_ui_library/overlays/toast.h"
 #include "shared/async/tasks.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 #include "shared/storage/storage_path_provider.h"
+#include "ui/common/common_widgets.h"
 #include "ui/device_view/device_cubit_view_access.h"
 #include "ui/device_view/device_routes.h"
 #include "ui/read_flow/read_flow_view.h"
@@ -15,6 +18,7 @@
 #include "ui/workflows/copy_paste/copy_paste_configuration_view.h"
 #include "ui/workflows/disable_nfc/disable_nfc_widget.h"
 #include "ui/workflows/frame/workflow_frame.h"
+#include "ui/workflows/frame/workflow_screens.h"
 #include "ui/workflows/live_trend/live_trend_widget.h"
 #include "ui/workflows/mid/mid_activation_view.h"
 #include "ui/workflows/mid/mid_report_view.h"
@@ -103,18 +107,36 @@ class StepFlow {
   int step_ = -1;
 };
 
+// What closing a workflow asks first; none: it closes at once.
+struct LeaveQuestion {
+  std::optional<QString> content{};  // none: the plain cancel question
+};
+using AskBeforeLeaving = std::function<std::optional<LeaveQuestion>()>;
+
 // A workflow whose screens carry their own footers, in the workflow dialog: the button's title
-// and the close control, offered as the workflow's state allows.
+// and the close control, offered as the workflow's state allows. With unsaved edits, closing asks
+// before they are thrown away.
 class WorkflowInDialog final : public QWidget {
  public:
-  WorkflowInDialog(const FeatureWorkflowRequest& r, QWidget* screens, std::function<void()> onClose)
+  WorkflowInDialog(const FeatureWorkflowRequest& r, QWidget* screens, std::function<void()> onClose,
+                   AskBeforeLeaving ask = {})
       : frame_(new workflows::WorkflowFrame(r.look.theme, *r.look.texts, titleOf(r).value_or(QString()),
-                                            std::move(onClose), this)),
-        screens_(screens) {
+                                            [this] { requestClose(); }, this)),
+        screens_(screens), theme_(r.look.theme), texts_(r.look.texts), onClose_(std::move(onClose)),
+        ask_(std::move(ask)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(frame_);
     frame_->setScreen({screens_, {}, {}, true});
+  }
+  void requestClose() {
+    const auto question = ask_ ? ask_() : std::nullopt;
+    if (!question) {
+      if (onClose_) onClose_();
+      return;
+    }
+    if (!popup_) popup_ = ui_library::HalvexPopup::of(this, theme_);
+    workflows::showAreYouSureYouWantToCancelDialog(*popup_, theme_, *texts_, onClose_, question->content);
   }
   template <typename S>
   void closableWhile(ui::SafeCubit<S>& cubit, std::function<bool(const S&)> closable) {
@@ -132,21 +154,32 @@ class WorkflowInDialog final : public QWidget {
  private:
   workflows::WorkflowFrame* frame_;
   QWidget* screens_;
+  ui_library::Theme theme_;
+  std::shared_ptr<const l10n::AppLocalizations> texts_;
+  std::function<void()> onClose_;
+  AskBeforeLeaving ask_;
+  std::unique_ptr<ui_library::HalvexPopup> popup_;
   bool closeOffered_ = true;
   SubscriptionBag subscriptions_;
 };
 
 // A state holder's screens in the workflow dialog: the holder ends with its screens, closing tells
 // it first, and the close control is offered while `closable` says so.
-template <typename C, typename F, typename A>
+// `ask` gets the holder and says what closing asks first.
+template <typename C, typename F, typename A, typename Q>
 QWidget* inWorkflowDialog(const FeatureWorkflowRequest& r, QWidget* screens, const std::shared_ptr<C>& cubit,
-                          F closable, std::shared_ptr<A> access) {
+                          F closable, std::shared_ptr<A> access, Q ask) {
   using S = std::decay_t<decltype(cubit->state())>;
   closedWith(screens, cubit);
-  auto* view = new WorkflowInDialog(r, screens, [weak = std::weak_ptr<C>(cubit), close = r.close] {
+  std::weak_ptr<C> weak = cubit;
+  AskBeforeLeaving asking = [weak, ask]() -> std::optional<LeaveQuestion> {
+    auto c = weak.lock();
+    return c ? ask(*c) : std::nullopt;
+  };
+  auto* view = new WorkflowInDialog(r, screens, [weak, close = r.close] {
     if (auto c = weak.lock()) c->onClose();
     if (close) close();
-  });
+  }, std::move(asking));
   view->closableWhile<S>(*cubit, std::function<bool(const S&)>(std::move(closable)));
   return keeping(view, std::move(access));
 }
@@ -295,7 +328,14 @@ QWidget* midActivationView(const FeatureWorkflowRequest& r, std::function<void()
   auto* screens =
       new mid::MidActivationView(r.look.theme, r.look.texts, cubit, r.close, deviceFlow, std::move(afterReport));
   const auto closable = [](const mid::MidActivationState& s) { return s.closeOffered(); };
-  return inWorkflowDialog(r, screens, cubit, closable, access);
+  // At once from the parameters without edits and from the success screen; else asked first.
+  const auto ask = [](const Cubit& c) -> std::optional<LeaveQuestion> {
+    const auto screen = c.state().screen;
+    if (screen == mid::MidActivationScreen::completed) return std::nullopt;
+    if (screen == mid::MidActivationScreen::parameters && !c.hasUnsavedChanges()) return std::nullopt;
+    return LeaveQuestion{};
+  };
+  return inWorkflowDialog(r, screens, cubit, closable, access, ask);
 }
 
 // The MID report's dialog; its screens come once the reports folder is known.
@@ -330,10 +370,17 @@ QWidget* midReportView(const FeatureWorkflowRequest& r) {
   if (r.state.user) d.userId = r.state.user->id;
   auto close = r.close;
   auto shown = std::make_shared<std::weak_ptr<mid::MidReportCubit>>();
-  auto* view = new WorkflowInDialog(r, body, [shown, close] {
-    if (auto c = shown->lock()) c->onClose();
-    if (close) close();
-  });
+  auto* view = new WorkflowInDialog(
+      r, body,
+      [shown, close] {
+        if (auto c = shown->lock()) c->onClose();
+        if (close) close();
+      },
+      [shown]() -> std::optional<LeaveQuestion> {
+        auto c = shown->lock();
+        if (c && c->hasUnsavedChanges()) return LeaveQuestion{};
+        return std::nullopt;
+      });
   auto files = located<files::FileServices>();
   auto open = [files](const std::filesystem::path& file) {
     if (files) fireAndForget(files->openFile(file.string()));
@@ -448,7 +495,12 @@ QWidget* copyPasteView(const FeatureWorkflowRequest& r) {
   const auto closable = [](const copy_paste::CopyPasteConfigurationState& s) {
     return s.screen != copy_paste::CopyPasteScreen::writing;
   };
-  return inWorkflowDialog(r, screens, cubit, closable, access);
+  const auto ask = [](const Cubit& c) -> std::optional<LeaveQuestion> {
+    const auto& s = c.state();
+    if (s.screen == copy_paste::CopyPasteScreen::completed || !s.hasUnsavedChanges()) return std::nullopt;
+    return LeaveQuestion{};
+  };
+  return inWorkflowDialog(r, screens, cubit, closable, access, ask);
 }
 
 QWidget* trivexView(const FeatureWorkflowRequest& r) {
@@ -481,7 +533,32 @@ QWidget* trivexView(const FeatureWorkflowRequest& r) {
     });
   };
   auto back = on(weak, [](Cubit& s) { s.onBack(); });
-  auto deviceFlow = [flows, weak, steps, deviceB, back](const trivex::TrivexCommissioningState& state) -> QWidget* {
+  // Device A written, device B to come: a toast says so over the dialog.
+  struct ToastHost {
+    QPointer<QWidget> context;
+    std::unique_ptr<ui_library::HalvexToast> toast;
+  };
+  auto toastHost = std::make_shared<ToastHost>();
+  auto writes = [weak, back, toastHost, look = r.look] {
+    auto reports = writeReports(weak, back);
+    reports.onWriteSuccess = [weak, host = std::weak_ptr<ToastHost>(toastHost), look](HalvexDevicePtr,
+                                                                                      DeviceConfiguration written) {
+      auto s = weak.lock();
+      if (!s) return;
+      bool deviceADone = false;
+      s->onWriteSuccess(written, &deviceADone);
+      auto h = host.lock();
+      if (!deviceADone || !h || !h->context) return;
+      if (!h->toast) h->toast = ui_library::HalvexToast::of(h->context, look.theme);
+      ui_library::ToastContent content;
+      content.title = qtext(look.texts->trivexCommissioningSuccessfulDeviceA());
+      content.content = qtext(look.texts->trivexContinueWithDeviceB());
+      content.onClosePressed = [toast = h->toast.get()] { toast->remove(); };
+      h->toast->showSuccessToast(std::move(content));
+    };
+    return reports;
+  };
+  auto deviceFlow = [flows, weak, steps, deviceB, back, writes](const trivex::TrivexCommissioningState& state) -> QWidget* {
     const auto* edit = state.editScreen();
     if (state.screen == trivex::TrivexScreen::reading) {
       return steps->get(1, [&]() -> QWidget* {
@@ -505,12 +582,26 @@ QWidget* trivexView(const FeatureWorkflowRequest& r) {
         p.isWriteAllowed = deviceB();
         p.ignoreSerialNumber = true;
       }
-      return new WriteFlow(flows, true, std::move(p), writeReports(weak, back));
+      return new WriteFlow(flows, true, std::move(p), writes());
     });
   };
   auto* screens = new trivex::TrivexCommissioningView(r.look.theme, r.look.texts, cubit, r.close, deviceFlow);
+  toastHost->context = screens;
+  keeping(screens, toastHost);
   const auto closable = [](const trivex::TrivexCommissioningState& s) { return s.closeEnabled(); };
-  return inWorkflowDialog(r, screens, cubit, closable, access);
+  // Leaving before device B is configured says so; device A's own edits ask the plain question.
+  const auto ask = [notAll = qtext(r.look.texts->trivexNotAllDevicesConfiguredWarningDialog())](
+                       const Cubit& c) -> std::optional<LeaveQuestion> {
+    const auto& s = c.state();
+    if (s.screen == trivex::TrivexScreen::reading) return LeaveQuestion{notAll};
+    if (s.screen != trivex::TrivexScreen::edit && s.screen != trivex::TrivexScreen::writing) return std::nullopt;
+    const auto* edit = s.editScreen();
+    if (!edit) return std::nullopt;
+    if (edit->deviceIndex == 1 && !edit->configureAll) return LeaveQuestion{notAll};
+    if (edit->hasAdditionalDeviceConfigChanges()) return LeaveQuestion{};
+    return std::nullopt;
+  };
+  return inWorkflowDialog(r, screens, cubit, closable, access, ask);
 }
 
 QWidget* liveTrendView(const FeatureWorkflowRequest& r) {

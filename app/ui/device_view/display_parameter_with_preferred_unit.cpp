@@ -66,4 +66,11 @@ std::string withUnit(const std::string& value, const std::optional<std::string>&
   return unit && !unit->empty() ? value + " " + *unit : value;
 }
 
+std::string shownValueWithUnit(const TextOf& text, const DisplayParameterUiModel& model,
+                               const units::UnitSettings& settings, const units::LocalizedNumberRounder& rounder) {
+  const auto value = getConvertedValue(text, model, settings, rounder);
+  if (model.kind != WidgetType::number || !model.displayParameter.displayUnit) return value;
+  return withUnit(value, getPreferredUnit(text, model, settings).value_or(""));
+}
+
 }  // namespace halvex::ui::DisplayParameterWithPreferredUnit

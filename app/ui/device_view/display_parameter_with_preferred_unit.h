@@ -30,6 +30,9 @@ std::string getConvertedStringValueFromNumberProperty(const DisplayParameterUiMo
                                                       const units::LocalizedNumberRounder& rounder);
 // The value and its unit after one blank, as an input row shows them.
 std::string withUnit(const std::string& value, const std::optional<std::string>& unit);
+// What a parameter row shows: the converted value, and the preferred unit after a number with a unit.
+std::string shownValueWithUnit(const TextOf& text, const DisplayParameterUiModel& model,
+                               const units::UnitSettings& settings, const units::LocalizedNumberRounder& rounder);
 }  // namespace DisplayParameterWithPreferredUnit
 
 }  // namespace halvex::ui

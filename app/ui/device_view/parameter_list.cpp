@@ -43,10 +43,7 @@ const QString kEmDash = QString::fromUtf8("\u2014");
 
 QString displayText(const DeviceViewLook& look, const DisplayParameterUiModel& model, const units::UnitSettings& settings) {
   const TextOf text = [&look](const TranslatedString& t) { return look.text(t); };
-  const auto value = DisplayParameterWithPreferredUnit::getConvertedValue(text, model, settings, *look.rounder);
-  if (model.kind != WidgetType::number || !model.displayParameter.displayUnit) return qtext(value);
-  return qtext(DisplayParameterWithPreferredUnit::withUnit(
-      value, DisplayParameterWithPreferredUnit::getPreferredUnit(text, model, settings).value_or("")));
+  return qtext(DisplayParameterWithPreferredUnit::shownValueWithUnit(text, model, settings, *look.rounder));
 }
 
 const DisplayParameterUiModel* initialOf(const std::vector<DisplayParameterUiModel>& initial, const DisplayParameterUiModel& m) {

@@ -57,7 +57,8 @@ QWidget* doneCheckMark(const Theme& theme) {
 
 QWidget* stepSectionCards(const Theme& theme, const std::vector<SectionUiModel>& sections,
                           const std::vector<DisplayParameterUiModel>& reference,
-                          std::function<void(const DisplayParameter&, const ParameterValue&)> onChange) {
+                          std::function<void(const DisplayParameter&, const ParameterValue&)> onChange,
+                          const l10n::AppLocalizations* texts) {
   auto* box = new QWidget;
   box->setObjectName("stepSectionCards");
   auto* column = new QVBoxLayout(box);
@@ -75,6 +76,7 @@ QWidget* stepSectionCards(const Theme& theme, const std::vector<SectionUiModel>&
     if (shown.parameters.empty()) continue;
     workflow_parts::SectionCardOptions options;
     options.reference = &referenceSection;
+    options.texts = texts;
     if (onChange)
       options.onChanged = [onChange, numbers](const DisplayParameter& parameter, const std::string& text) {
         // A number's field shows its unit after the value.

@@ -42,7 +42,8 @@ QWidget* doneCheckMark(const ui_library::Theme& theme);
 // values that differ from `reference` are marked. Without `onChange` every row is read-only.
 QWidget* stepSectionCards(const ui_library::Theme& theme, const std::vector<SectionUiModel>& sections,
                           const std::vector<DisplayParameterUiModel>& reference,
-                          std::function<void(const DisplayParameter&, const ParameterValue&)> onChange);
+                          std::function<void(const DisplayParameter&, const ParameterValue&)> onChange,
+                          const l10n::AppLocalizations* texts = nullptr);
 
 // A thin horizontal rule between the rows of a card.
 QWidget* thinDivider(QWidget* parent = nullptr);

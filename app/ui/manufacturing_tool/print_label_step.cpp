@@ -15,7 +15,11 @@
 #include "halvex_ui_library/overlays/halvex_popup.h"
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "halvex_ui_library/theme/colors.h"
+#include "application/platform/os_api.h"
 #include "shared/async/tasks.h"
+#include "shared/ioc/service_provider.h"
+#include "ui/device_view/display_parameter_with_preferred_unit.h"
+#include "ui/services/translated_string_extension.h"
 #include "ui/manufacturing_tool/manufacturing_widgets.h"
 #include "ui/manufacturing_tool/pre_commissioning_cubit.h"
 #include "ui/manufacturing_tool/print_label_configuration_file_invalid_dialog.h"
@@ -45,6 +49,36 @@ bool PrintLabelState::operator==(const PrintLabelState& o) const {
   const bool sameError = error.has_value() == o.error.has_value() && (!error || error->pointer() == o.error->pointer());
   return kind == o.kind && fileSetup == o.fileSetup && workflows == o.workflows && profileUiModel == o.profileUiModel &&
          markedDeviceAsDone == o.markedDeviceAsDone && sameError;
+}
+
+manufacturing::DataPointValueProviderImpl::Inputs labelValueInputs(
+    const PrintLabelState& state, const DataForProfileUiModel& model, std::shared_ptr<const l10n::AppLocalizations> texts,
+    std::shared_ptr<const units::LocalizedNumberRounder> rounder, std::function<std::string()> localeName) {
+  // Made when first asked for: the locator's rounder needs the platform's services.
+  auto numbers = std::make_shared<std::shared_ptr<const units::LocalizedNumberRounder>>(std::move(rounder));
+  const auto rounderOf = [numbers]() -> const units::LocalizedNumberRounder& {
+    if (!*numbers) *numbers = std::make_shared<const units::LocalizedNumberRounder>();
+    return **numbers;
+  };
+  const auto& settings = state.fileSetup.printingSettings;
+  const int index = state.indexOfCurrentProductionFileEntry();
+  return manufacturing::DataPointValueProviderImpl::Inputs{
+      .configuration = model.configuration,
+      .displayParameters =
+          state.profileUiModel ? state.profileUiModel->displayParameters : std::vector<DisplayParameterUiModel>{},
+      .currentDevice = index + 1,
+      .lastDevice = static_cast<int>(state.fileSetup.productionFile.entries().size()),
+      .companyName = settings ? settings->companyName : std::string(),
+      .projectName = settings ? settings->projectName : std::string(),
+      .localeName = localeName ? std::move(localeName) : std::function<std::string()>([]() -> std::string {
+        const bool platform = ioc::hasServiceLocator() && ioc::serviceLocator()->isRegistered<OsApi>();
+        return platform ? ioc::serviceLocator()->get<OsApi>()->localeName() : "en_US";
+      }),
+      .displayText =
+          [texts, rounderOf, unitSettings = model.unitSettings](const DisplayParameterUiModel& parameter) {
+            const TextOf text = [texts](const TranslatedString& t) { return texts ? translate(t, *texts) : t.en; };
+            return DisplayParameterWithPreferredUnit::shownValueWithUnit(text, parameter, unitSettings, rounderOf());
+          }};
 }
 
 PrintLabelCubit::PrintLabelCubit(Services services, DataForProfileUiModel model, FileSetup setup,
@@ -108,16 +142,7 @@ void PrintLabelCubit::onPrint() {
                            ? settings->getPositionOfNextSeries(info.columnsPerPage(), index, info.rowsPerPage())
                            : std::pair(settings->nextPrintableColumnPosition, settings->nextPrintableRowPosition);
   manufacturing::PrintJobProperties job{settings->numberOfLabelsPerDevice, column, row};
-  manufacturing::DataPointValueProviderImpl::Inputs inputs{
-      .configuration = model_.configuration,
-      .displayParameters = s.profileUiModel ? s.profileUiModel->displayParameters : std::vector<DisplayParameterUiModel>{},
-      .currentDevice = index + 1,
-      .lastDevice = static_cast<int>(s.fileSetup.productionFile.entries().size()),
-      .companyName = settings->companyName,
-      .projectName = settings->projectName,
-      .localeName = "en_US",
-      .displayText = nullptr};
-  manufacturing::DataPointValueProviderImpl provider(std::move(inputs));
+  manufacturing::DataPointValueProviderImpl provider(labelValueInputs(s, model_, s_.texts, s_.rounder));
   const auto& profile = model_.configuration.deviceProfile();
   auto printed = s_.printing->print(settings->selectedPrinter, job, info, provider, profile ? profile->name() : std::string());
   if (isClosed()) return;

@@ -6,6 +6,7 @@
 
 #include "application/communication_state/communication_state_repository.h"
 #include "application/javascript/javascript_executor.h"
+#include "application/manufacturing_tool/printing/data_point_value_provider_impl.h"
 #include "ui/manufacturing_tool/manufacturing_runner_views.h"
 #include "ui/manufacturing_tool/manufacturing_tool_steps.h"
 
@@ -30,6 +31,13 @@ struct PrintLabelState {
   int indexOfCurrentProductionFileEntry() const;
   bool operator==(const PrintLabelState& o) const;
 };
+
+// The values of the current device's labels: display values as the device view shows them (the
+// preferred unit, rounded, the locale's separator, translated option texts and units), dates in
+// the user's locale. No rounder or locale: the platform's.
+manufacturing::DataPointValueProviderImpl::Inputs labelValueInputs(
+    const PrintLabelState& state, const DataForProfileUiModel& model, std::shared_ptr<const l10n::AppLocalizations> texts,
+    std::shared_ptr<const units::LocalizedNumberRounder> rounder, std::function<std::string()> localeName = {});
 
 // Prints the current device's labels: at once in an automatic run, else on Print.
 class PrintLabelCubit final : public ManufacturingWorkflowStepCubit<PrintLabelState> {

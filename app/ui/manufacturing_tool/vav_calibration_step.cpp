@@ -447,7 +447,7 @@ QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const
     }
     const bool editable = !content.calibrating && !content.done;
     if (!sections.empty())
-      column->addWidget(stepSectionCards(look.theme, sections, {}, editable ? std::move(onChange) : nullptr));
+      column->addWidget(stepSectionCards(look.theme, sections, {}, editable ? std::move(onChange) : nullptr, look.texts.get()));
   }
   if (showProgress && content.done) {
     auto* row = new QHBoxLayout;

@@ -229,15 +229,18 @@ TEST(ProductionFileWriteBack, NothingOfAnOrdinaryFileIsLost) {
   EXPECT_FALSE(reread.entries()[0].serialNumber.value_or("").size());
 }
 
-TEST(ProductionFileWriteBack, TheWorkflowsLineIsReplacedOnlyWhenTheChoiceChanged) {
+TEST(ProductionFileWriteBack, TheWorkflowsLineNamesTheChosenWorkflowsInMemberOrder) {
   const std::string text = "x WORKFLOWS\nWORKFLOWS: printLabel, preCommissioning (all)\nID\tCOMMENT\tHALVEXSTRING\n1\ta\tVAV\n";
   auto file = *parse(text).productionFile;
   EXPECT_EQ(file.workflows(), (std::vector{ManufacturingToolWorkflow::preCommissioning, ManufacturingToolWorkflow::printLabel}));
-  EXPECT_EQ(file.textForm(), text);
-  auto changed = file.copyWith(std::nullopt, std::vector{ManufacturingToolWorkflow::preCommissioning,
-                                                         ManufacturingToolWorkflow::angleCorrection});
+  EXPECT_EQ(file.textForm(),
+            "x WORKFLOWS\nWORKFLOWS:preCommissioning,printLabel\nID\tCOMMENT\tHALVEXSTRING\n1\ta\tVAV\n");
+  // Chosen in another order, still written in member order.
+  auto changed = file.copyWith(std::nullopt, std::vector{ManufacturingToolWorkflow::printLabel,
+                                                         ManufacturingToolWorkflow::angleCorrection,
+                                                         ManufacturingToolWorkflow::preCommissioning});
   EXPECT_EQ(changed.textForm(),
-            "x WORKFLOWS\nWORKFLOWS:preCommissioning,angleCorrection\nID\tCOMMENT\tHALVEXSTRING\n1\ta\tVAV\n");
+            "x WORKFLOWS\nWORKFLOWS:preCommissioning,angleCorrection,printLabel\nID\tCOMMENT\tHALVEXSTRING\n1\ta\tVAV\n");
 
   EXPECT_EQ(getWorkflowsFromFileContent("ID\tCOMMENT\n"), std::vector{ManufacturingToolWorkflow::preCommissioning});
   EXPECT_EQ(getWorkflowsFromFileContent("WORKFLOWS:none\n"), std::vector{ManufacturingToolWorkflow::preCommissioning});
@@ -278,6 +281,72 @@ TEST(BoxTypeFiles, AProductionFileIsGeneratedFromABoxType) {
   auto reread = *parse(generated->textForm()).productionFile;
   EXPECT_EQ(reread.entries().size(), 3u);
   EXPECT_FALSE(boxes.boxTypeFile->generateProductionFile("Medium", 3, {}, "x"));
+}
+
+BoxTypeFile boxesOf(const std::string& text) {
+  ProductionFileParser parser(std::make_shared<FakeRowChecker>(), testRange());
+  auto boxes = test::runTask(parser.parseBoxTypeFile("/data/boxes.txt", text));
+  if (!boxes.boxTypeFile) throw std::runtime_error("box-type file refused");
+  return *boxes.boxTypeFile;
+}
+
+// A box-type file with its columns in an order of its own: the generated file keeps that header,
+// and every written field stands under its column, so the run reads back what it wrote.
+TEST(BoxTypeFiles, AFileFromABoxTypeInAnyColumnOrderIsWrittenBackAligned) {
+  auto boxes = boxesOf("// boxes of hall 2\nFLOW\tCOMMENT\tHALVEXSTRING\tID\tCOMMENT1\n"
+                       "100\tSmall\tVAV-24\t7\tnorth\n400\tLarge\tVAV-24\t8\tsouth\n");
+  auto generated = *boxes.generateProductionFile(
+      "Large", 2, {ManufacturingToolWorkflow::printLabel, ManufacturingToolWorkflow::preCommissioning}, "/data/p.txt");
+  EXPECT_EQ(generated.textForm(),
+            "WORKFLOWS:preCommissioning,printLabel\nFLOW\tCOMMENT\tHALVEXSTRING\tID\tCOMMENT1\n"
+            "400\tLarge\tVAV-24\t1\tsouth\t\n400\tLarge\tVAV-24\t2\tsouth\t\n");
+  auto entries = generated.entries();
+  entries[0] = entries[0].withSerialNumber("SN-1");
+  const std::string written = generated.copyWith(entries).textForm();
+  EXPECT_EQ(written,
+            "WORKFLOWS:preCommissioning,printLabel\nFLOW\tCOMMENT\tHALVEXSTRING\tID\tCOMMENT1\tSERIAL_NUMBER\n"
+            "400\tLarge\tVAV-24\t1\tsouth\tSN-1\n400\tLarge\tVAV-24\t2\tsouth\t\n");
+  auto reread = *parse(written).productionFile;
+  ASSERT_EQ(reread.entries().size(), 2u);
+  for (const auto& e : reread.entries()) {
+    EXPECT_EQ(e.comment, "Large");
+    EXPECT_EQ(e.comment1, "south");
+    EXPECT_EQ(e.halvexString, "VAV-24");
+    EXPECT_EQ(e.values, std::vector<std::string>{"400"});
+  }
+  EXPECT_EQ(reread.entries()[0].serialNumber, "SN-1");
+}
+
+// A run reopened from a file that had no SERIAL_NUMBER column goes on with the first device not
+// yet written, whether the file was read or made from a box type.
+TEST(ProductionFileWriteBack, AReopenedRunWithoutASerialColumnSkipsTheWrittenDevices) {
+  const std::string header = "ID\tCOMMENT\tHALVEXSTRING\tFLOW\n";
+  struct Case {
+    const char* name;
+    ProductionFile file;
+  };
+  const std::vector<Case> cases{
+      {"read", *parse(header + "1\ta\tVAV-24\t10\n2\tb\tVAV-24\t20\n3\tc\tVAV-24\t30\n").productionFile},
+      {"read, rows ending in a TAB",
+       *parse(header + "1\ta\tVAV-24\t10\t\n2\tb\tVAV-24\t20\t\n3\tc\tVAV-24\t30\t\n").productionFile},
+      {"made from a box type",
+       *boxesOf(header + "1\tBox\tVAV-24\t10\n").generateProductionFile("Box", 3, {}, "/data/p.txt")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProductionFile file = c.file;
+    for (int done = 0; done < 2; ++done) {
+      auto entries = parse(file.textForm()).productionFile->entries();  // reopened from its text
+      ASSERT_EQ(currentEntry(entries)->id, std::to_string(done + 1));
+      entries[static_cast<size_t>(done)] = entries[static_cast<size_t>(done)].withSerialNumber("SN-" + std::to_string(done + 1));
+      file = parse(file.textForm()).productionFile->copyWith(entries);
+    }
+    auto reopened = *parse(file.textForm()).productionFile;
+    EXPECT_EQ(currentEntry(reopened.entries())->id, "3") << file.textForm();
+    EXPECT_EQ(reopened.entries()[0].serialNumber, "SN-1");
+    EXPECT_EQ(reopened.entries()[1].serialNumber, "SN-2");
+    EXPECT_EQ(reopened.entries()[1].halvexString, "VAV-24");
+  }
 }
 
 TEST(ProfileRowChecker, RowsAreCheckedWithTheirDeviceTypesProfiles) {

@@ -6,9 +6,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <regex>
 
 #include "infrastructure/printer/qt_printer_driver.h"
+#include "support/fake_cups.h"
 #include "support/pdf_words.h"
 #include "l10n/app_localizations_delegate.h"
 
@@ -83,17 +85,110 @@ TEST(QtPrinterDriver, APrinterThatIsNotThereGivesItsText) {
   EXPECT_TRUE(services.print("PDF", {1, 1, 1}, *info.successResponse(), Values(), "P").isSuccess());
 }
 
-// A queue that is printing another job or waiting for one takes ours after it.
-TEST(QtPrinterDriver, APrintingOrIdleQueueIsReady) {
+using test::FakeCups;
+using test::queueWith;
+
+struct CupsRig {
+  std::shared_ptr<FakeCups> cups = std::make_shared<FakeCups>();
+  int waits = 0;
+  PrintingServicesImpl services{
+      std::make_shared<LabelPrinter>(std::make_shared<QtPrinterDriver>(QtPrinterDriver::Options{
+          std::nullopt, 0, cups, [this](std::chrono::milliseconds) { ++waits; }, std::chrono::milliseconds(250),
+          std::chrono::milliseconds(2000)})),
+      nullptr, nullptr};
+  LabelInfo info = *LabelInfo::createFromXmlString(
+      R"(<L><Layout><Page><Format Name="A4"/><Borders Top="0" Bottom="0" Left="0" Right="0"/></Page>)"
+      R"(<Label><Size Height="30" Width="70"/><Borders Top="0" Bottom="0" Left="0" Right="0"/></Label></Layout>)"
+      R"(<Content DeviceProfile="P" Version="1"><Line Text="SN{0}"><Value Type="Device" Name="S"/></Line></Content></L>)")
+      .successResponse();
+  // The user's text of the failure; "" for a print that succeeded.
+  std::string print() {
+    auto result = services.print("Line 3", {1, 1, 1}, info, Values(), "P");
+    if (result.isSuccess()) return "";
+    return result.errorResponse()->exception().translatedMessage(*l10n::lookupAppLocalizations(l10n::Locale::parse("en")));
+  }
+};
+
+const std::string kJam = "Printer \"Line 3\" has a paper problem. Please check the paper path.";
+const std::string kPaperOut = "Printer \"Line 3\" is out of paper. Please refill the paper tray.";
+const std::string kNoToner = "Printer \"Line 3\" is out of toner. Please replace the toner cartridge.";
+const std::string kNotAvailable =
+    "Printer \"Line 3\" is not available for printing. Please check the printer and queue.";
+
+// The queue's printer-state-reasons decide before anything is sent: a fault gives its text and
+// no job; warnings and reports of things that do not stop a job let it print.
+TEST(QtPrinterDriverOnCups, EachReasonOfTheQueueGivesItsStatusAndText) {
+  namespace bits = printer_status_bits;
   struct Case {
-    QPrinter::PrinterState state;
-    PrinterStatus status;
+    const char* name;
+    CupsQueue queue;
+    uint32_t bits;
+    std::string text;  // "" prints
   };
-  const std::vector<Case> cases{{QPrinter::Idle, PrinterStatus::ready},
-                                {QPrinter::Active, PrinterStatus::ready},
-                                {QPrinter::Aborted, PrinterStatus::error},
-                                {QPrinter::Error, PrinterStatus::error}};
-  for (const auto& c : cases) EXPECT_EQ(printerStatusOf(c.state), c.status) << static_cast<int>(c.state);
+  const std::vector<Case> cases{
+      {"idle", queueWith({"none"}), 0, ""},
+      {"toner low and media low", queueWith({"toner-low-warning", "media-low-report"}), bits::tonerLow, ""},
+      {"another job printing", queueWith({}, CupsQueue::State::processing), 0, ""},
+      {"scheduler notes", queueWith({"cups-waiting-for-job-completed", "cups-missing-filter-warning"}), 0, ""},
+      {"media jam", queueWith({"media-jam-error"}), bits::paperJam, kJam},
+      {"no tray", queueWith({"input-tray-missing"}), bits::paperProblem, kJam},
+      {"jam before paper out", queueWith({"media-empty", "media-jam"}), bits::paperJam | bits::paperOut, kJam},
+      {"media empty", queueWith({"media-empty-error"}), bits::paperOut, kPaperOut},
+      {"media needed", queueWith({"media-needed"}), bits::paperOut, kPaperOut},
+      {"toner empty", queueWith({"toner-empty-error"}), bits::noToner, kNoToner},
+      {"marker supply empty", queueWith({"marker-supply-empty"}), bits::noToner, kNoToner},
+      {"offline", queueWith({"offline-report"}), bits::offline, kNotAvailable},
+      {"paused", queueWith({"paused"}, CupsQueue::State::stopped), bits::paused, kNotAvailable},
+      {"stopped without a reason", queueWith({}, CupsQueue::State::stopped), bits::paused, kNotAvailable},
+      {"not accepting", queueWith({}, CupsQueue::State::idle, false), bits::error, kNotAvailable},
+      {"door open", queueWith({"door-open-error"}), bits::doorOpen, kNotAvailable},
+      {"unknown error", queueWith({"fuser-over-temp-error"}), bits::error, kNotAvailable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(printerStatusBitsOf(c.queue), c.bits);
+    CupsRig rig;
+    rig.cups->queued = c.queue;
+    EXPECT_EQ(rig.print(), c.text);
+    EXPECT_EQ(rig.cups->sentFiles.size(), c.text.empty() ? 1u : 0u);
+  }
+  EXPECT_EQ(printerStatusOfBits(bits::manualFeed | bits::tonerLow), PrinterStatus::ready);
+}
+
+// The print is done only when CUPS completes the job; a job that ends otherwise, a queue that
+// faults while the job waits, or a job still not done at the bound fails, the waiting job cancelled.
+TEST(QtPrinterDriverOnCups, APrintSucceedsOnlyWhenCupsCompletesTheJob) {
+  struct Case {
+    const char* name;
+    std::vector<std::optional<CupsJobState>> states;
+    std::map<size_t, CupsQueue> queueAtLook;
+    bool refuse;
+    std::string text;
+    bool cancelled;
+  };
+  using S = CupsJobState;
+  const std::vector<Case> cases{
+      {"completed after printing", {S::pending, S::processing, S::completed}, {}, false, "", false},
+      {"refused", {S::completed}, {}, true, kNotAvailable, false},
+      {"aborted", {S::processing, S::aborted}, {}, false, kNotAvailable, false},
+      {"cancelled at the printer", {S::canceled}, {}, false, kNotAvailable, false},
+      {"stopped", {S::stopped}, {}, false, kNotAvailable, false},
+      {"job forgotten", {std::nullopt}, {}, false, kNotAvailable, false},
+      {"jams while printing", {S::processing}, {{1, queueWith({"media-jam-error"})}}, false, kJam, true},
+      {"goes offline while waiting", {S::pending}, {{0, queueWith({"offline-report"})}}, false, kNotAvailable, true},
+      {"never completes", {S::processing}, {}, false, kNotAvailable, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CupsRig rig;
+    rig.cups->jobStates = c.states;
+    rig.cups->queueAtLook = c.queueAtLook;
+    rig.cups->refuse = c.refuse;
+    EXPECT_EQ(rig.print(), c.text);
+    EXPECT_EQ(rig.cups->sentFiles.size(), 1u);
+    EXPECT_EQ(rig.cups->cancelled, c.cancelled ? std::vector<int>{42} : std::vector<int>{});
+    EXPECT_LE(rig.waits, 8) << "2 s bound in 250 ms steps";
+  }
 }
 
 }  // namespace

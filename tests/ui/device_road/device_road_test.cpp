@@ -902,7 +902,11 @@ protected:
     auto identified = std::make_shared<DeviceMetadata>(m.deviceType(), m.serialNumber(), m.isPowered(), DeviceProfileOrigin::assets,
                                                        m.deviceVersion(), m.firmwareVersion(), "04A1B2C3D4E5F6", "SIC4711");
     const auto& read = device->configuration();
-    DeviceConfiguration configuration(identified, read.deviceProfile(), read.physicalChannel(), read.propertyToValue());
+    // The report fields live only in the program: a read gives them empty.
+    auto values = read.propertyToValue();
+    for (const char* local : {"ReportInstallerName", "ReportSiteName"})
+      if (auto property = read.deviceProfile()->getDevicePropertyByName(local)) values.set(*property, StringPropertyValue{""});
+    DeviceConfiguration configuration(identified, read.deviceProfile(), read.physicalChannel(), values);
     openHome();
     home.pushNamed("/device_view", {std::shared_ptr<DeviceConnector>(), std::static_pointer_cast<HalvexDevice>(device),
                                     configuration});
@@ -1050,6 +1054,117 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"VavCalibrationOnePixelTooNarrow", ButtonAction::activeCalibration, QSize(1279, 900), false},
                       WindowCase{"VavCalibrationOnePixelTooLow", ButtonAction::activeCalibration, QSize(1300, 648), false}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// Closing a workflow dialog with edits asks before they are thrown away: "No" keeps the dialog,
+// "Yes" closes it. The parameter's `started` makes the edit.
+class ClosingAChangedWorkflow : public CloudFeatureButtonOpensItsWorkflow {
+protected:
+  bool onTheMeter() const { return GetParam().action == ButtonAction::startMidReport; }
+  DeviceFeaturesWidget* open(DeviceFeaturesWidget* panel) {
+    if (!panel) {
+      if (onTheMeter()) signIn();
+      panel = onTheMeter() ? openIdentifiedMeter() : readPanel();
+    }
+    if (!panel) return nullptr;
+    pressAndWait(panel, featureButton(GetParam().action, GetParam().name));
+    processEventsUntil([&] { return inDialog<workflows::WorkflowFrame>(panel) != nullptr; }, 10s);
+    return panel;
+  }
+  void pressClose(DeviceFeaturesWidget* panel) {
+    auto* frame = inDialog<workflows::WorkflowFrame>(panel);
+    ASSERT_TRUE(frame && frame->closeButton());
+    click(frame->closeButton());
+  }
+  QWidget* question() {
+    for (auto* w : window.findChildren<QWidget*>("confirmationDialog"))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+};
+
+// The Trivex dialog's state holder on device A's edit screen of the first application.
+std::shared_ptr<trivex::TrivexCommissioningCubit> trivexOnDeviceA(DeviceFeaturesWidget* p, bool configureAll) {
+  auto* view = inDialog<trivex::TrivexCommissioningView>(p);
+  if (!view) return nullptr;
+  const auto& cubit = view->cubit();
+  const auto card = cubit->state().selections.at(0);
+  const auto* workflow = cubit->workflowOf(card.applications.at(0));
+  if (!workflow) return nullptr;
+  cubit->showDeviceAEditParameterScreen(workflow->id, card.applications.at(0).name, card.sectionTitle.en, configureAll);
+  return cubit;
+}
+
+TEST_P(ClosingAChangedWorkflow, AsksBeforeTheEditsAreThrownAway) {
+  auto* panel = open(nullptr);
+  ASSERT_TRUE(panel && panel->dialog()) << warningText().toStdString();
+  const bool asksWithoutEdits = std::string(GetParam().name) == "TrivexDeviceB";
+  ASSERT_TRUE(processEventsUntil([&] { return GetParam().started(panel); }, 10s)) << "the edit";
+  pressClose(panel);
+  auto* asked = question();
+  ASSERT_TRUE(asked) << "closing with edits asks first";
+  QString all;
+  for (auto* text : asked->findChildren<ui_library::StyledText*>()) all += text->text() + "\n";
+  EXPECT_TRUE(all.contains(asksWithoutEdits ? "not yet configured all the necessary devices" : "All unwritten changes will be lost"))
+      << all.toStdString();
+  click(asked->findChild<QWidget*>("dialogDecline"));
+  test::drainEvents();
+  EXPECT_TRUE(panel->dialog()) << "No keeps the workflow";
+  pressClose(panel);
+  ASSERT_TRUE(question());
+  click(question()->findChild<QWidget*>("dialogConfirm"));
+  EXPECT_TRUE(processEventsUntil([&] { return !panel->dialog(); }, 5s)) << "Yes closes it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceRoad, ClosingAChangedWorkflow,
+    ::testing::Values(
+        OpenedWorkflow{"CopyConfiguration", ButtonAction::simpleCommissioning,
+                       [](DeviceFeaturesWidget* p) {
+                         auto* view = inDialog<copy_paste::CopyPasteConfigurationView>(p);
+                         if (!view || !view->cubit()->state().device.sections) return false;
+                         for (const auto& section : *view->cubit()->state().device.sections)
+                           for (const auto& parameter : section.parameters) {
+                             view->cubit()->onSelectionChanged(parameter.displayParameter, true);
+                             if (view->cubit()->state().hasUnsavedChanges()) return true;
+                           }
+                         return false;
+                       }},
+        OpenedWorkflow{"TrivexDeviceA", ButtonAction::trivexCommissioning,
+                       [](DeviceFeaturesWidget* p) {
+                         auto cubit = trivexOnDeviceA(p, true);
+                         if (!cubit) return false;
+                         for (const auto& section : cubit->state().profileUiModel->dataWidgetUiModel.sections)
+                           for (const auto& parameter : section.parameters)
+                             if (parameter.editable && parameter.kind == WidgetType::text) {
+                               cubit->onPropertyChanged(parameter.displayParameter, "Hall 7");
+                               return cubit->state().hasAdditionalDeviceConfigChanges();
+                             }
+                         return false;
+                       }},
+        OpenedWorkflow{"TrivexDeviceB", ButtonAction::trivexCommissioning,
+                       [](DeviceFeaturesWidget* p) {
+                         auto cubit = trivexOnDeviceA(p, false);
+                         if (!cubit) return false;
+                         const auto& a = cubit->state();
+                         cubit->showDeviceBEditScreen(a.workflowId, a.title, "B", a.device, *a.configuration, false, true);
+                         return cubit->state().deviceIndex == 1;
+                       }},
+        OpenedWorkflow{"MidReport", ButtonAction::startMidReport,
+                       [](DeviceFeaturesWidget* p) {
+                         auto* view = inDialog<mid::MidReportView>(p);
+                         if (!view) return false;
+                         const auto& cubit = view->cubit();
+                         const auto& model = cubit->state().device.profileUiModel;
+                         if (!model || !model->midReportUiModel) return false;
+                         runTask(cubit->onTemplateSelected(model->midReportUiModel->templates.at(0)));
+                         for (const auto& section : cubit->contentDefinition()->informationSections)
+                           for (const auto& parameter : section.parameters) {
+                             cubit->onPropertyChanged(parameter.displayParameter, "Erika Muster");
+                             if (cubit->hasUnsavedChanges()) return true;
+                           }
+                         return false;
+                       }}),
+    [](const ::testing::TestParamInfo<OpenedWorkflow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace halvex::ui

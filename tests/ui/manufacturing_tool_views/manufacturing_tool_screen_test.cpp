@@ -8,12 +8,14 @@
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/overlays/toast.h"
 #include "halvex_ui_library/table/halvex_table.h"
 #include "l10n/app_localizations_delegate.h"
 #include "support/event_loop.h"
 #include "support/memory_file_services.h"
 #include "ui/common/common_widgets.h"
+#include "ui/device_view/parameter_list.h"
 #include "ui/manufacturing_tool/file_setup_modal.h"
 #include "ui_gallery/manufacturing_stand_ins.h"
 #include "ui/manufacturing_tool/manufacturing_runner_views.h"
@@ -249,11 +251,20 @@ DisplayParameterUiModel flow(const std::string& name, double value, bool visible
   p.editable = true;
   p.isVisible = visible;
   p.displayUnit = TranslatedString::simple("m3/h");
+  p.displayParameter.displayUnit = p.displayUnit;
   return p;
 }
 
-// A step's sections: hidden parameters and empty sections leave nothing, values that differ from
-// the read ones are marked, and without a change callback nothing can be edited.
+// The value text of a row whose title is `title`, and the row's value style.
+ui_library::StyledText* valueOf(QWidget* root, const QString& title) {
+  for (auto* row : root->findChildren<ui_library::ListItem*>())
+    if (row->titleText() && row->titleText()->text() == title) return row->trailingText();
+  return nullptr;
+}
+
+// A step's sections as the device view's parameter cards: hidden parameters and empty sections
+// leave nothing, values that differ from the read ones are in the primary colour, and without a
+// change callback nothing can be edited.
 TEST(StepSectionCards, ShowVisibleParametersMarkChangesAndAreReadOnlyWithoutACallback) {
   const std::vector<SectionUiModel> sections{
       {TranslatedString::simple("Flows"), {flow("Nominal", 200), flow("Reference", 100), flow("Hidden", 1, false)}},
@@ -264,8 +275,11 @@ TEST(StepSectionCards, ShowVisibleParametersMarkChangesAndAreReadOnlyWithoutACal
   EXPECT_TRUE(texts.contains("Flows"));
   EXPECT_FALSE(texts.contains("Empty"));
   EXPECT_FALSE(texts.contains("Hidden"));
-  EXPECT_TRUE(texts.contains("200 m3/h"));
-  EXPECT_TRUE(texts.contains("100 m3/h *")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("200 m3/h")) << texts.join('|').toStdString();
+  ASSERT_TRUE(valueOf(readOnly.get(), "Reference"));
+  EXPECT_EQ(valueOf(readOnly.get(), "Reference")->text(), "100 m3/h");
+  EXPECT_EQ(valueOf(readOnly.get(), "Reference")->style().color, ui_library::Theme::light().colorScheme.primary);
+  EXPECT_NE(valueOf(readOnly.get(), "Nominal")->style().color, ui_library::Theme::light().colorScheme.primary);
   EXPECT_TRUE(readOnly->findChildren<ui_library::TextInputField*>().isEmpty());
 
   std::vector<std::pair<std::string, double>> changes;
@@ -273,11 +287,12 @@ TEST(StepSectionCards, ShowVisibleParametersMarkChangesAndAreReadOnlyWithoutACal
       stepSectionCards(ui_library::Theme::light(), sections, read, [&](const DisplayParameter& p, const ParameterValue& v) {
         if (const auto* number = std::get_if<double>(&v)) changes.emplace_back(p.name, *number);
       }));
-  const auto fields = editable->findChildren<ui_library::TextInputField*>();
+  const auto fields = editable->findChildren<ExpandableInputField*>();
   ASSERT_EQ(fields.size(), 2);
-  for (const char* typed : {"250 m3/h", "no number"}) {
-    fields[0]->lineEdit()->setText(typed);
-    emit fields[0]->lineEdit()->returnPressed();
+  for (const char* typed : {"250", "no number"}) {
+    fields[0]->expand();
+    fields[0]->field()->lineEdit()->setText(typed);
+    fields[0]->confirm();
   }
   EXPECT_EQ(changes, (std::vector<std::pair<std::string, double>>{{"Nominal", 250}}));
 }

@@ -9,6 +9,7 @@
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "support/event_loop.h"
+#include "ui/device_view/parameter_list.h"
 #include "ui/manufacturing_tool/manufacturing_read_step.h"
 #include "ui/manufacturing_tool/vav_calibration_step.h"
 #include "ui/manufacturing_tool_views/manufacturing_run_rig.h"
@@ -102,14 +103,15 @@ TEST_F(VavCalibrationStepTest, AManualCalibrationWritesTheDifferentialPressureAt
   EXPECT_EQ(step->title(), "Active VAV calibration");
   ASSERT_NE(step->detailView(), nullptr) << "a manual run shows the parameters";
   EXPECT_EQ(step->detailView()->findChild<QWidget*>("pressureTooLowCard"), nullptr);
-  // The operator changes the reference flow in its field, which shows the unit after the value.
-  ui_library::TextInputField* reference = nullptr;
-  for (auto* field : step->detailView()->findChildren<ui_library::TextInputField*>())
-    if (field->labelText() == "Reference volume flow") reference = field;
+  // The operator changes the reference flow in its row, which shows the unit after the value.
+  ExpandableInputField* reference = nullptr;
+  for (auto* field : step->detailView()->findChildren<ExpandableInputField*>())
+    if (field->findChildren<ui_library::StyledText*>().front()->text() == "Reference volume flow") reference = field;
   ASSERT_NE(reference, nullptr);
-  EXPECT_TRUE(reference->text().startsWith("50 ")) << reference->text().toStdString();
-  reference->lineEdit()->setText("100 " + reference->text().section(' ', 1));
-  QTest::keyClick(reference->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(reference->shownValue()->text(), QString::fromUtf8("50.0 m³/h"));
+  reference->expand();
+  reference->field()->lineEdit()->setText("100");
+  QTest::keyClick(reference->field()->lineEdit(), Qt::Key_Return);
   ASSERT_TRUE(processEventsUntil([&] { return rig.poolBytes(kPp, "VolumeFlowReference") == bytesOf("VolumeFlowReference", 1000); },
                                  10s));
   auto* start = shownButton(step, "Start");

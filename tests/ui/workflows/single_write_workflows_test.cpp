@@ -183,12 +183,15 @@ TEST(DisableNfc, SucceedsAfterTwoFailedAttemptsAndLeaves) {
   cubit.onDisableNfc();
   ASSERT_EQ(cubit.state().deviceConfigurationChanges.size(), 2u);
   auto* typed = &cubit;
-  CustomWriteOperation write = [typed](std::shared_ptr<DeviceServices> services, HalvexDevicePtr device) {
-    return typed->writeOperation(std::move(services), std::move(device));
+  CustomWriteOperation write = [typed](std::shared_ptr<DeviceServices> services, HalvexDevicePtr device,
+                                       std::shared_ptr<DeviceConnector> connector) {
+    return typed->writeOperation(std::move(services), std::move(device), std::move(connector));
   };
   cubit.onWrite();
+  const int afterWritesBefore = bus.flakyConnector->afterWrites;
   ASSERT_TRUE(succeeded(bus.runWriteFlow(requestOf(cubit, write))));
   EXPECT_EQ(flaky.writes, writesBefore + 3);
+  EXPECT_GE(bus.flakyConnector->afterWrites, afterWritesBefore + 1) << "the written attempt ends with the connection's step";
   cubit.onWritingSuccess(false);
   EXPECT_EQ(bus.deviceValue("TorqueLevel"), DevicePropertyValue(NumberPropertyValue{3}));
   EXPECT_EQ(bus.deviceValue("ControlMode"), DevicePropertyValue(NumberPropertyValue{2}));

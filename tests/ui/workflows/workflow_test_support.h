@@ -112,8 +112,12 @@ public:
   }
   HalvexDeviceTransferType transferType() const override { return real_->transferType(); }
   QCoro::Task<void> onAfterRead() override { co_await real_->onAfterRead(); }
-  QCoro::Task<void> onAfterWrite(bool flag) override { co_await real_->onAfterWrite(flag); }
+  QCoro::Task<void> onAfterWrite(bool flag) override {
+    ++afterWrites;
+    co_await real_->onAfterWrite(flag);
+  }
   std::shared_ptr<FlakyDevice> flaky;
+  int afterWrites = 0;  // the disconnect-after-write steps run
 
 private:
   std::shared_ptr<DeviceConnector> real_;

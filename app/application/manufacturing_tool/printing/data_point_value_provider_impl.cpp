@@ -15,7 +15,8 @@ std::optional<std::string> DataPointValueProviderImpl::getDisplayValue(const std
   for (const auto& model : in_.displayParameters) {
     if (model.displayParameter.name != parameterName) continue;
     if (!model.hasValue()) return std::string("-");
-    std::string text = in_.displayText ? in_.displayText(model) : textForm(model.value);
+    if (in_.displayText) return in_.displayText(model);
+    std::string text = textForm(model.value);
     if (model.displayUnit && model.kind == WidgetType::number && !model.displayUnit->en.empty())
       text += " " + model.displayUnit->en;
     return text;
@@ -30,7 +31,7 @@ std::optional<std::string> DataPointValueProviderImpl::getCustomValue(const std:
 }
 
 std::string DataPointValueProviderImpl::getDateValue(const std::optional<std::string>& pattern) const {
-  return GetFormattedDateUseCase(in_.localeName, Clock::current().now(), false, pattern).execute();
+  return GetFormattedDateUseCase(in_.localeName ? in_.localeName() : std::string("en_US"), Clock::current().now(), false, pattern).execute();
 }
 
 }  // namespace halvex::manufacturing

@@ -13,8 +13,10 @@ namespace halvex::manufacturing {
 // file and the run's names.
 class DataPointValueProviderImpl final : public DataPointValueProvider {
 public:
-  // The shown text of a model in the user's unit, without the unit.
+  // The text a model shows on screen, with its unit.
   using DisplayText = std::function<std::string(const DisplayParameterUiModel&)>;
+  // The user's locale, asked when a date is printed.
+  using LocaleName = std::function<std::string()>;
   struct Inputs {
     DeviceConfiguration configuration;
     std::vector<DisplayParameterUiModel> displayParameters;
@@ -22,8 +24,8 @@ public:
     int lastDevice = 1;
     std::string companyName;
     std::string projectName;
-    std::string localeName = "en_US";
-    DisplayText displayText;  // plain text form when not given
+    LocaleName localeName;    // none: en_US
+    DisplayText displayText;  // none: the plain value and the unit's English name
   };
   explicit DataPointValueProviderImpl(Inputs inputs) : in_(std::move(inputs)) {}
 

@@ -17,6 +17,20 @@ std::string toString(PrinterStatus status) {
   return {};
 }
 
+void throwIfNotReady(const std::string& printerName, PrinterStatus status) {
+  switch (status) {
+    case PrinterStatus::ready: return;
+    case PrinterStatus::paperJam:
+      throw PrinterPaperJamException(printerName, "Printer " + printerName + " has a paper problem. Please check the paper path.");
+    case PrinterStatus::paperOut:
+      throw PrinterPaperOutException(printerName, "Printer " + printerName + " is out of paper. Please refill the paper tray.");
+    case PrinterStatus::noToner:
+      throw PrinterNoTonerException(printerName, "Printer " + printerName + " is out of toner. Please replace the toner cartridge.");
+    case PrinterStatus::error:
+      throw PrinterNotAvailableException(printerName, "Printer " + printerName + " is not available for printing.");
+  }
+}
+
 LabelPrinter::LabelPrinter(std::shared_ptr<PrinterDriverApi> driver)
     : driver_(std::move(driver)), logger_(logging::LoggerFactoryInstance::getLogger<LabelPrinter>()) {}
 
@@ -59,17 +73,7 @@ void LabelPrinter::print(const std::string& printerName, const PrintJobPropertie
   if (!supportsFormat(driver_->getPaperSizes(printerName), format))
     throw PrinterDoesNotSupportPaperSizeException(printerName, paperName(format));
   logger_->debug("Printer \"{Printer}\" status check: \"{Status}\".", {printerName, toString(*status)});
-  switch (*status) {
-    case PrinterStatus::ready: break;
-    case PrinterStatus::paperJam:
-      throw PrinterPaperJamException(printerName, "Printer " + printerName + " has a paper problem. Please check the paper path.");
-    case PrinterStatus::paperOut:
-      throw PrinterPaperOutException(printerName, "Printer " + printerName + " is out of paper. Please refill the paper tray.");
-    case PrinterStatus::noToner:
-      throw PrinterNoTonerException(printerName, "Printer " + printerName + " is out of toner. Please replace the toner cartridge.");
-    case PrinterStatus::error:
-      throw PrinterNotAvailableException(printerName, "Printer " + printerName + " is not available for printing.");
-  }
+  throwIfNotReady(printerName, *status);
 
   driver_->startDocument(printerName, format);
   try {

@@ -11,6 +11,8 @@ namespace halvex::manufacturing {
 
 enum class PrinterStatus { ready, paperJam, paperOut, noToner, error };
 std::string toString(PrinterStatus status);  // "PrinterStatus.ready"
+// Throws the printing exception of a status other than ready.
+void throwIfNotReady(const std::string& printerName, PrinterStatus status);
 
 struct PaperSize {
   std::string name;

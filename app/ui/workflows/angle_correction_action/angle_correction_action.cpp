@@ -145,8 +145,8 @@ void AngleCorrectionActionModal::render(const AngleCorrectionActionState& previo
           .changes = {},
           .isDialog = true,
           .workflowId = kWorkflowId,
-          .customWrite = [cubit](std::shared_ptr<DeviceServices> services,
-                                 HalvexDevicePtr device) { return cubit->write(std::move(services), std::move(device)); },
+          .customWrite = [cubit](std::shared_ptr<DeviceServices> services, HalvexDevicePtr device,
+                                 std::shared_ptr<DeviceConnector>) { return cubit->write(std::move(services), std::move(device)); },
           .skipReadBack = true};
       WorkflowWriteCallbacks callbacks;
       callbacks.onWriting = [cubit] { cubit->onWriting(); };

@@ -11,7 +11,7 @@ using namespace ui_library;
 
 namespace {
 
-QWidget* sectionCards(const Theme& theme, const CopyPasteConfigurationState& state, bool selecting,
+QWidget* sectionCards(const Theme& theme, const l10n::AppLocalizations& t, const CopyPasteConfigurationState& state, bool selecting,
                       const CopyPasteActions& actions) {
   std::vector<QWidget*> cards;
   const auto& device = state.device;
@@ -22,6 +22,7 @@ QWidget* sectionCards(const Theme& theme, const CopyPasteConfigurationState& sta
                     [&](const DisplayParameterUiModel& p) { return !device.isSelected(p.displayParameter.name); });
     if (section.parameters.empty()) continue;
     SectionCardOptions options;
+    options.texts = &t;
     options.onChanged = actions.onPropertyChanged;
     if (device.initialSections && i < device.initialSections->size()) options.reference = &(*device.initialSections)[i];
     if (selecting) {
@@ -46,12 +47,12 @@ QWidget* copyPasteScreen(const Theme& theme, const l10n::AppLocalizations& t, co
                          const CopyPasteActions& actions) {
   switch (state.screen) {
     case CopyPasteScreen::select:
-      return page(theme, column({titleText(theme, str(t.selectConfiguration())), sectionCards(theme, state, true, actions)}),
+      return page(theme, column({titleText(theme, str(t.selectConfiguration())), sectionCards(theme, t, state, true, actions)}),
                   {secondary(theme, str(t.revert()), actions.onRevert, !state.hasUnsavedChanges()),
                    primary(theme, str(t.continueAction()), actions.onContinue, !state.device.hasSelections())},
                   actions.onBack);
     case CopyPasteScreen::edit:
-      return page(theme, column({titleText(theme, str(t.editConfiguration())), sectionCards(theme, state, false, actions)}),
+      return page(theme, column({titleText(theme, str(t.editConfiguration())), sectionCards(theme, t, state, false, actions)}),
                   {secondary(theme, str(t.revert()), actions.onRevert, !state.device.hasChanges()),
                    primary(theme, str(t.write()), actions.onWrite)},
                   actions.onBack);

@@ -28,6 +28,8 @@ public:
                              std::function<QWidget*(const CopyPasteConfigurationState&)> writeFlow = {},
                              QWidget* parent = nullptr);
 
+  const std::shared_ptr<CopyPasteConfigurationCubit>& cubit() const { return cubit_; }
+
 private:
   std::shared_ptr<CopyPasteConfigurationCubit> cubit_;
 };

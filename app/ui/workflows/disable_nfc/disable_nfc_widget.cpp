@@ -27,11 +27,12 @@ void DisableNfcCubit::onDisableNfc() {
   startWrite(std::move(changes));
 }
 
-QCoro::Task<WriteResult> DisableNfcCubit::writeOperation(std::shared_ptr<DeviceServices> services, HalvexDevicePtr device) {
+QCoro::Task<WriteResult> DisableNfcCubit::writeOperation(std::shared_ptr<DeviceServices> services, HalvexDevicePtr device,
+                                                         std::shared_ptr<DeviceConnector> connector) {
   auto changes = state().deviceConfigurationChanges;
   auto written = co_await RetryWriteConfigurationUseCase().execute(starting_.correlationId(), std::move(device),
                                                                    std::move(services), std::move(changes),
-                                                                   std::string(workflow_id::disableNfc), nullptr);
+                                                                   std::string(workflow_id::disableNfc), std::move(connector));
   co_return written;
 }
 
@@ -76,8 +77,9 @@ void DisableNfcWidget::askToProceed() {
 WriteFlowRequest DisableNfcWidget::writeRequest() {
   const auto& access = *typed_->deviceView();
   auto* cubit = typed_;
-  CustomWriteOperation write = [cubit](std::shared_ptr<DeviceServices> services, HalvexDevicePtr device) {
-    return cubit->writeOperation(std::move(services), std::move(device));
+  CustomWriteOperation write = [cubit](std::shared_ptr<DeviceServices> services, HalvexDevicePtr device,
+                                       std::shared_ptr<DeviceConnector> connector) {
+    return cubit->writeOperation(std::move(services), std::move(device), std::move(connector));
   };
   return {access.device(), access.deviceConfiguration(), typed_->state().deviceConfigurationChanges, frame()->isDialog(),
           workflow_id::disableNfc, std::move(write), false};

@@ -16,7 +16,9 @@ public:
   const std::optional<DisableNfcConfiguration>& configuration() const { return configuration_; }
   void onDisableNfc();
   // The write the write flow runs in place of its own.
-  QCoro::Task<WriteResult> writeOperation(std::shared_ptr<DeviceServices> services, HalvexDevicePtr device);
+  // Each attempt ends with the connection's disconnect-after-write step.
+  QCoro::Task<WriteResult> writeOperation(std::shared_ptr<DeviceServices> services, HalvexDevicePtr device,
+                                          std::shared_ptr<DeviceConnector> connector);
 
 private:
   std::optional<DisableNfcConfiguration> configuration_;

@@ -11,7 +11,8 @@ WriteFlowParameters writeFlowParametersFor(const FlowViewEnvironment& environmen
   if (request.customWrite) {
     parameters.customWrite = [environment, custom = request.customWrite](std::shared_ptr<DeviceConnector> connector,
                                                                          HalvexDevicePtr device) {
-      return custom(environment.services(std::move(connector)).deviceServices, std::move(device));
+      auto services = environment.services(connector).deviceServices;
+      return custom(std::move(services), std::move(device), std::move(connector));
     };
   }
   return parameters;

@@ -16,8 +16,10 @@
 namespace halvex::ui::workflows {
 
 using WriteResult = Result<PropertyToValueMap, DeviceCommunicationError>;
-// A write of a workflow's own in place of writing the changes (the flow still connects and checks).
-using CustomWriteOperation = std::function<QCoro::Task<WriteResult>(std::shared_ptr<DeviceServices>, HalvexDevicePtr)>;
+// A write of a workflow's own in place of writing the changes (the flow still connects and checks),
+// over the flow's connection.
+using CustomWriteOperation = std::function<QCoro::Task<WriteResult>(std::shared_ptr<DeviceServices>, HalvexDevicePtr,
+                                                                    std::shared_ptr<DeviceConnector>)>;
 
 // What a workflow hands to the write flow that forms the body of its writing screen.
 struct WriteFlowRequest {

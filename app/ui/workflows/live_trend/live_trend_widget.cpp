@@ -162,6 +162,9 @@ QWidget* LiveTrendWidget::liveView(const LiveTrendState& state) {
   const auto& groups = state.uiModel.predefinedDatapointGroups;
   if (groups.size() > 1) {
     column->addWidget(new ui_library::StyledText(qtext(texts_.dataSet()), theme_.textTheme.titleSmall, 1));
+    auto* label = new ui_library::StyledText(qtext(texts_.selectedDataSet()), theme_.textTheme.bodySmall, 1);
+    label->setObjectName("selectedDataSetLabel");
+    column->addWidget(label);
     auto* chooser = new QComboBox;
     chooser->setObjectName("dataSet");
     for (const auto& group : groups) chooser->addItem(qtext(translate(group.title, texts_)));

@@ -1,5 +1,10 @@
 #include "ui/workflows/mid/mid_activation_view.h"
 
+#include <QLabel>
+#include <QMovie>
+
+#include "shared/assets/delivered_assets.h"
+
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
 #include "ui/common/common_widgets.h"
@@ -18,7 +23,8 @@ const SectionUiModel* sectionIn(const std::shared_ptr<const ProfileUiModel>& mod
   return index < sections.size() ? &sections[index] : nullptr;
 }
 
-QWidget* sections(const Theme& theme, const MidActivationState& state, bool editable, const MidActivationActions& actions) {
+QWidget* sections(const Theme& theme, const l10n::AppLocalizations& t, const MidActivationState& state, bool editable,
+                  const MidActivationActions& actions) {
   std::vector<QWidget*> cards;
   const auto& model = state.parameters.profileUiModel;
   if (model && model->midActivationUiModel) {
@@ -27,12 +33,25 @@ QWidget* sections(const Theme& theme, const MidActivationState& state, bool edit
     for (size_t i = 0; i < shown.size(); ++i) {
       if (shown[i].parameters.empty()) continue;
       SectionCardOptions options;
+      options.texts = &t;
       if (editable) options.onChanged = actions.onPropertyChanged;
       options.reference = sectionIn(state.parameters.referenceProfileUiModel, list, i);
       cards.push_back(sectionCard(theme, shown[i], options));
     }
   }
   return column(cards);
+}
+
+// The finger pressing the meter's button, turning while the screen shows.
+QWidget* confirmAnimation() {
+  auto* label = new QLabel;
+  label->setObjectName("midActivationAnimation");
+  label->setAlignment(Qt::AlignCenter);
+  auto* movie = new QMovie(QString::fromStdString(files::deliveredAssetFile("assets/images/mid_activation.gif").string()), {},
+                           label);
+  label->setMovie(movie);
+  movie->start();
+  return label;
 }
 
 }  // namespace
@@ -43,7 +62,7 @@ QWidget* midActivationScreen(const Theme& theme, const l10n::AppLocalizations& t
   const std::string continueText = str(t.continueAction());
   switch (state.screen) {
     case MidActivationScreen::parameters:
-      return page(theme, sections(theme, state, true, actions), {primary(theme, continueText, actions.onContinue)}, back);
+      return page(theme, sections(theme, t, state, true, actions), {primary(theme, continueText, actions.onContinue)}, back);
     case MidActivationScreen::review: {
       auto* terms = new HalvexCard(
           theme,
@@ -51,7 +70,7 @@ QWidget* midActivationScreen(const Theme& theme, const l10n::AppLocalizations& t
                   new CheckboxField(theme, state.termsAccepted, [toggle = actions.onToggleTerms](bool) { if (toggle) toggle(); },
                                     CheckboxFieldLabel{ui::qtext(t.midActivationTermsContent()), std::nullopt})}),
           HalvexCardType::info);
-      return page(theme, column({sections(theme, state, false, actions), terms}),
+      return page(theme, column({sections(theme, t, state, false, actions), terms}),
                   {primary(theme, continueText, actions.onContinue, !state.termsAccepted)}, back);
     }
     case MidActivationScreen::writing:
@@ -64,7 +83,9 @@ QWidget* midActivationScreen(const Theme& theme, const l10n::AppLocalizations& t
                   {}, back);
     }
     case MidActivationScreen::confirm:
-      return page(theme, messageScreen(theme, MessageKind::info, str(t.confirm()), {str(t.confirmMeterActivation())}),
+      return page(theme,
+                  column({messageScreen(theme, MessageKind::info, str(t.confirm()), {str(t.confirmMeterActivation())}),
+                          confirmAnimation()}),
                   {primary(theme, continueText, actions.onContinue)}, back);
     case MidActivationScreen::error:
       return page(theme,
@@ -72,7 +93,7 @@ QWidget* midActivationScreen(const Theme& theme, const l10n::AppLocalizations& t
                                 {str(state.alreadyActivated() ? t.meterAlreadyActivated() : t.meterActivationUnsuccessful())}),
                   {}, back);
     case MidActivationScreen::completed:
-      return page(theme, messageScreen(theme, MessageKind::success, str(t.success()) + "!", {}),
+      return page(theme, messageScreen(theme, MessageKind::success, str(t.success()) + "!", {str(t.workflowCompleted())}),
                   {secondary(theme, str(t.finish()), actions.onFinish), primary(theme, str(t.generateReport()), actions.onGenerateReport)},
                   {});
   }

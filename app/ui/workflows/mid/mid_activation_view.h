@@ -31,6 +31,8 @@ public:
                     std::function<QWidget*(const MidActivationState&)> deviceFlow = {},
                     std::function<void()> afterReportAsked = {}, QWidget* parent = nullptr);
 
+  const std::shared_ptr<MidActivationCubit>& cubit() const { return cubit_; }
+
 private:
   std::shared_ptr<MidActivationCubit> cubit_;
 };

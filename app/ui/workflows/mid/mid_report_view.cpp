@@ -2,10 +2,18 @@
 
 #include "application/report/report_file.h"
 #include "application/workflows/mid/mid_report_content.h"
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QTimer>
+
+#include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/form/comment_input_field.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
+#include "ui/services/translated_string_extension.h"
+#include "ui/usb/connect_widgets.h"
 
 namespace halvex::mid {
 
@@ -14,8 +22,8 @@ using namespace ui_library;
 
 namespace {
 
-QWidget* informationSections(const Theme& theme, const MidReportState& state, bool additional,
-                             const MidReportActions& actions) {
+QWidget* informationSections(const Theme& theme, const l10n::AppLocalizations& t, const MidReportState& state,
+                             bool additional, const MidReportActions& actions) {
   std::vector<QWidget*> cards;
   const auto& model = state.device.profileUiModel;
   if (!model || !model->midReportUiModel || !state.reportTemplate) return column(cards);
@@ -24,17 +32,78 @@ QWidget* informationSections(const Theme& theme, const MidReportState& state, bo
   for (const auto& section : additional ? definition->additionalInformationSections : definition->informationSections) {
     if (section.parameters.empty()) continue;
     SectionCardOptions options;
+    options.texts = &t;
     options.onChanged = actions.onPropertyChanged;
+    // The records remembered for the section are offered on its first parameter.
+    if (actions.autofillForSection && section.title && section.title->name)
+      if (auto remembered = actions.autofillForSection(*section.title->name))
+        for (const auto& [value, ignored] : *remembered) options.autofillOptions.push_back({ui::qtext(value)});
     cards.push_back(sectionCard(theme, section, options));
   }
   return column(cards);
 }
 
-std::string pictureName(const report::MidReportPicture& picture) {
-  return std::filesystem::path(picture.file).filename().string();
+// The picture at the card's width, 1.25 times as wide as high; none when it cannot be decoded.
+QWidget* pictureOf(const report::MidReportPicture& picture) {
+  constexpr int kWidth = 400, kHeight = 320;
+  QImage image(QString::fromStdString(picture.file));
+  if (image.isNull()) return nullptr;
+  auto* label = new QLabel;
+  label->setObjectName("midReportPicture");
+  label->setAlignment(Qt::AlignCenter);
+  label->setFixedHeight(kHeight);
+  label->setPixmap(QPixmap::fromImage(image.scaled(kWidth, kHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  return label;
+}
+
+QWidget* pictureCards(const Theme& theme, const l10n::AppLocalizations& t, const MidReportState& state,
+                      const MidReportActions& actions) {
+  std::vector<QWidget*> cards;
+  for (size_t i = 0; i < state.pictures.size(); ++i) {
+    const auto& picture = state.pictures[i];
+    std::vector<QWidget*> parts;
+    if (i == 0) parts.push_back(titleText(theme, str(t.pictures())));
+    QWidget* shown = picture.invalid ? nullptr : pictureOf(picture);
+    if (!shown) {
+      if (!picture.invalid && actions.onPictureInvalid)
+        // Reported after this screen is built: the report gives a new state and a new screen.
+        QTimer::singleShot(0, [report = actions.onPictureInvalid, i] { report(i); });
+      parts.push_back(messageScreen(theme, MessageKind::error, str(t.invalidPicture()),
+                                    {str(t.pictureWillNotBeIncludedInReport())}));
+    } else {
+      parts.push_back(shown);
+      CommentInputFieldOptions comment;
+      comment.initialText = ui::qtext(picture.comment);
+      comment.hintText = ui::qtext(t.textHere());
+      comment.maxLength = 100;
+      if (actions.onPictureCommentChanged)
+        comment.onChanged = [report = actions.onPictureCommentChanged, i](const QString& text) {
+          report(text.toStdString(), i);
+        };
+      auto* field = new CommentInputField(theme, comment);
+      field->setObjectName("pictureComment");
+      parts.push_back(field);
+    }
+    cards.push_back(new HalvexCard(theme, column(parts, 8), HalvexCardType::secondary));
+  }
+  if (state.moreThanFivePicturesSelected) cards.push_back(bodyText(theme, str(t.moreThanFivePicturesSelected())));
+  if (state.picturesCouldNotBePicked) cards.push_back(bodyText(theme, str(t.imageCouldNotBeLoaded())));
+  return column(cards);
 }
 
 }  // namespace
+
+bool onlyCommentsChanged(const MidReportState& before, const MidReportState& after) {
+  if (before.screen != MidReportScreen::pictures || after.screen != MidReportScreen::pictures) return false;
+  if (before.picking || after.picking || before.pictures.size() != after.pictures.size()) return false;
+  if (after.moreThanFivePicturesSelected || after.picturesCouldNotBePicked || before.moreThanFivePicturesSelected ||
+      before.picturesCouldNotBePicked)
+    return false;
+  for (size_t i = 0; i < after.pictures.size(); ++i)
+    if (before.pictures[i].file != after.pictures[i].file || before.pictures[i].invalid != after.pictures[i].invalid)
+      return false;
+  return true;
+}
 
 QWidget* midReportScreen(const Theme& theme, const l10n::AppLocalizations& t, const MidReportState& state,
                          const MidReportActions& actions) {
@@ -45,40 +114,28 @@ QWidget* midReportScreen(const Theme& theme, const l10n::AppLocalizations& t, co
       const auto& model = state.device.profileUiModel;
       if (model && model->midReportUiModel)
         for (const auto& reportTemplate : model->midReportUiModel->templates)
-          rows.push_back(primary(theme, reportTemplate.name.en, [actions, reportTemplate] {
+          rows.push_back(primary(theme, ui::translate(reportTemplate.name, t), [actions, reportTemplate] {
             if (actions.onTemplateSelected) actions.onTemplateSelected(reportTemplate);
           }));
       return page(theme, column(rows), {}, actions.onBack);
     }
     case MidReportScreen::information:
-      return page(theme, informationSections(theme, state, false, actions), {primary(theme, continueText, actions.onContinue)},
-                  actions.onBack);
-    case MidReportScreen::selectPictures:
-      return page(theme, column({titleText(theme, str(t.selectPictures())), bodyText(theme, str(t.selectPicturesText()))}),
+      return page(theme, informationSections(theme, t, state, false, actions),
+                  {primary(theme, continueText, actions.onContinue)}, actions.onBack);
+    case MidReportScreen::selectPictures: {
+      auto* device = new ui::AssetPicture("MID_Device.svg", QSize(320, 320));
+      return page(theme,
+                  column({titleText(theme, str(t.selectPictures())), bodyText(theme, str(t.selectPicturesText())), device}),
                   {secondary(theme, str(t.pictures()), actions.onSelectPictures), primary(theme, continueText, actions.onContinue)},
                   actions.onBack);
+    }
     case MidReportScreen::pictures: {
       if (state.picking) return page(theme, messageScreen(theme, MessageKind::progress, str(t.pictures()), {}), {}, actions.onBack);
-      std::vector<QWidget*> cards;
-      for (size_t i = 0; i < state.pictures.size(); ++i) {
-        const auto& picture = state.pictures[i];
-        std::vector<QWidget*> parts;
-        if (i == 0) parts.push_back(titleText(theme, str(t.pictures())));
-        parts.push_back(bodyText(theme, pictureName(picture)));
-        if (picture.invalid) {
-          parts.push_back(messageScreen(theme, MessageKind::error, str(t.invalidPicture()),
-                                        {str(t.pictureWillNotBeIncludedInReport())}));
-        } else {
-          parts.push_back(bodyText(theme, picture.comment.empty() ? str(t.textHere()) : picture.comment));
-        }
-        cards.push_back(column(parts, 8));
-      }
-      if (state.moreThanFivePicturesSelected) cards.push_back(bodyText(theme, str(t.moreThanFivePicturesSelected())));
-      if (state.picturesCouldNotBePicked) cards.push_back(bodyText(theme, str(t.imageCouldNotBeLoaded())));
-      return page(theme, column(cards), {primary(theme, continueText, actions.onContinue)}, actions.onBack);
+      return page(theme, pictureCards(theme, t, state, actions), {primary(theme, continueText, actions.onContinue)},
+                  actions.onBack);
     }
     case MidReportScreen::additionalInformation:
-      return page(theme, informationSections(theme, state, true, actions),
+      return page(theme, informationSections(theme, t, state, true, actions),
                   {primary(theme, str(t.generateReport()), actions.onGenerateReport)}, actions.onBack);
     case MidReportScreen::creatingReport:
       return page(theme,
@@ -128,9 +185,14 @@ MidReportView::MidReportView(const Theme& theme, std::shared_ptr<const l10n::App
   };
   actions.onFinish = close;
   actions.onPictureCommentChanged = [c](const std::string& text, size_t index) { c->onPictureCommentChanged(text, index); };
-  follow<MidReportState>(*cubit_, [theme, texts, actions](const MidReportState& state) {
-    return midReportScreen(theme, *texts, state, actions);
-  });
+  std::weak_ptr<MidReportCubit> weak = cubit_;
+  actions.onPictureInvalid = [weak](size_t index) {
+    if (auto s = weak.lock()) s->onPictureInvalid(index);
+  };
+  actions.autofillForSection = [c](const std::string& section) { return c->getAutofillForSection(section); };
+  follow<MidReportState>(
+      *cubit_, [theme, texts, actions](const MidReportState& state) { return midReportScreen(theme, *texts, state, actions); },
+      onlyCommentsChanged);
   // The downloaded report opens once, when the success screen shows it, and only while the file
   // still is a PDF.
   auto openOnce = [openFile, seen = std::make_shared<std::optional<std::filesystem::path>>()](const MidReportState& state) {

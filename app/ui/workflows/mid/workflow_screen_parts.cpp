@@ -1,6 +1,8 @@
 #include "ui/workflows/mid/workflow_screen_parts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/buttons/primary_button.h"
@@ -13,7 +15,10 @@
 #include "halvex_ui_library/overlays/modal_layout.h"
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
+#include "application/platform/os_api.h"
+#include "shared/ioc/service_provider.h"
 #include "ui/common/common_widgets.h"
+#include "ui/device_view/parameter_list.h"
 
 namespace halvex::ui::workflow_parts {
 
@@ -50,61 +55,48 @@ HalvexButton* secondary(const Theme& theme, const std::string& text, std::functi
   return new SecondaryButton(theme, ButtonOptions{std::move(onPressed), qtext(text), std::nullopt, nullptr, disabled});
 }
 
-std::string shownText(const DisplayParameterUiModel& parameter) {
-  if (!parameter.hasValue()) return "";
-  if (const auto* translated = std::get_if<TranslatedString>(&parameter.value)) return translated->en;
-  std::string text = textForm(parameter.value);
-  if (parameter.displayUnit && !parameter.displayUnit->en.empty()) text += " " + parameter.displayUnit->en;
-  return text;
+namespace {
+// The numbers of the device view: in the platform's locale, else in the language of the texts.
+std::shared_ptr<const units::LocalizedNumberRounder> rounderFor(const std::shared_ptr<const l10n::AppLocalizations>& texts) {
+  if (ioc::hasServiceLocator() && ioc::serviceLocator()->isRegistered<OsApi>())
+    return std::make_shared<const units::LocalizedNumberRounder>();
+  const std::string language = texts ? std::string(texts->localeName()) : std::string("en");
+  return std::make_shared<const units::LocalizedNumberRounder>([language] { return language; });
 }
 
-namespace {
-const DisplayParameterUiModel* referenceOf(const SectionUiModel* reference, const std::string& name) {
-  if (!reference) return nullptr;
-  for (const auto& parameter : reference->parameters)
-    if (parameter.displayParameter.name == name) return &parameter;
-  return nullptr;
+TranslatedString prefixed(const std::string& prefix, TranslatedString title) {
+  title.en = prefix + title.en;
+  for (auto* language : {&title.es, &title.de, &title.fr, &title.it, &title.ru, &title.zh})
+    if (*language) **language = prefix + **language;
+  return title;
+}
+
+std::string enteredText(const ScriptValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value.value)) return *text;
+  if (const auto* whole = std::get_if<int64_t>(&value.value)) return std::to_string(*whole);
+  return toString(value);
 }
 }  // namespace
 
 QWidget* sectionCard(const Theme& theme, const SectionUiModel& section, const SectionCardOptions& options) {
-  std::vector<QWidget*> rows;
+  // The catalogue outlives every screen: held without owning it.
+  std::shared_ptr<const l10n::AppLocalizations> texts(std::shared_ptr<const void>(), options.texts);
+  const DeviceViewLook look{theme, texts, rounderFor(texts)};
+  SectionCard::Options card;
   if (section.title && !section.title->en.empty())
-    rows.push_back(titleText(theme, options.titlePrefix.value_or("") + section.title->en));
-  for (const auto& parameter : section.parameters) {
-    const std::string name = parameter.displayParameter.name;
-    const std::string label = parameter.displayTitle ? parameter.displayTitle->en : name;
-    const auto* before = referenceOf(options.reference, name);
-    const bool changed = before && shownText(*before) != shownText(parameter);
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    if (options.isSelected) {
-      const DisplayParameter display = parameter.displayParameter;
-      auto onSelected = options.onSelected;
-      line->addWidget(new HalvexCheckbox(theme, options.isSelected(name), [onSelected, display](bool value) {
-        if (onSelected) onSelected(display, value);
-      }));
-    }
-    if (parameter.editable && options.onChanged) {
-      TextInputFieldOptions field;
-      field.label = qtext(label + (changed ? " *" : ""));
-      field.initialValue = qtext(shownText(parameter));
-      const DisplayParameter display = parameter.displayParameter;
-      auto onChanged = options.onChanged;
-      field.onFieldSubmitted = [onChanged, display](const QString& text) { onChanged(display, text.toStdString()); };
-      line->addWidget(new TextInputField(theme, field), 1);
-    } else {
-      auto style = theme.textTheme.bodyMedium;
-      line->addWidget(new StyledText(qtext(label), style, 2), 1);
-      auto valueStyle = changed ? theme.textTheme.titleSmall : style;
-      if (options.accent) valueStyle.color = theme.colorScheme.primary;
-      line->addWidget(new StyledText(qtext(shownText(parameter) + (changed ? " *" : "")), valueStyle, 2, Qt::AlignRight | Qt::AlignVCenter), 1);
-    }
-    rows.push_back(row);
-  }
-  return new HalvexCard(theme, column(rows, 12), options.accent ? HalvexCardType::primary : HalvexCardType::secondary);
+    card.title = options.titlePrefix ? prefixed(*options.titlePrefix, *section.title) : *section.title;
+  card.parameters = section.parameters;
+  if (options.reference) card.initialParameters = options.reference->parameters;
+  card.unitSettings = options.unitSettings;
+  card.editable = static_cast<bool>(options.onChanged);
+  card.autofillOptions = options.autofillOptions;
+  if (options.accent) card.color = theme.colorScheme.primary;
+  if (options.onChanged)
+    card.onChange = [onChanged = options.onChanged](const DisplayParameter& parameter, const ScriptValue& value) {
+      onChanged(parameter, enteredText(value));
+    };
+  if (options.isSelected) card.selection = ParameterSelection{options.isSelected, options.onSelected};
+  return new SectionCard(look, std::move(card));
 }
 
 QWidget* messageScreen(const Theme& theme, MessageKind kind, const std::string& title, const std::vector<std::string>& texts) {
@@ -142,6 +134,13 @@ StateView::StateView(QWidget* parent) : QWidget(parent) {
 void StateView::showScreen(QWidget* screen) {
   // The same screen again (an embedded flow that lasts over several states) stays.
   if (screen == screen_) return;
+  // A named field that had the focus gets it back in the new screen, the cursor where it was.
+  QString focused;
+  int cursor = -1;
+  if (auto* f = QApplication::focusWidget(); f && screen_ && screen_->isAncestorOf(f) && !f->objectName().isEmpty()) {
+    focused = f->objectName();
+    if (auto* edit = qobject_cast<QLineEdit*>(f)) cursor = edit->cursorPosition();
+  }
   if (screen_) {
     layout()->removeWidget(screen_);
     screen_->deleteLater();
@@ -149,6 +148,11 @@ void StateView::showScreen(QWidget* screen) {
   screen_ = screen;
   layout()->addWidget(screen_);
   if (isVisible()) screen_->show();
+  if (focused.isEmpty()) return;
+  if (auto* again = screen_->findChild<QWidget*>(focused)) {
+    again->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(again); edit && cursor >= 0) edit->setCursorPosition(cursor);
+  }
 }
 
 }  // namespace halvex::ui::workflow_parts

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "domain/profiles/ui_models/ui_models.h"
+#include "domain/units/unit.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/form/autofill_input_field.h"
+#include "l10n/app_localizations.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "shared/async/stream.h"
 #include "ui/cubit/safe_cubit.h"
@@ -27,9 +30,6 @@ ui_library::HalvexButton* primary(const ui_library::Theme& theme, const std::str
 ui_library::HalvexButton* secondary(const ui_library::Theme& theme, const std::string& text, std::function<void()> onPressed,
                                     bool disabled = false);
 
-// The English text a parameter shows.
-std::string shownText(const DisplayParameterUiModel& parameter);
-
 struct SectionCardOptions {
   std::optional<std::string> titlePrefix;  // "Trivex - " before the section's title
   // Editable rows call this with the parameter and the entered text; none: read-only.
@@ -40,7 +40,12 @@ struct SectionCardOptions {
   // The reference the changed values are marked against.
   const SectionUiModel* reference = nullptr;
   bool accent = false;  // drawn in the primary colour (values not yet read)
+  // The profile's texts in the user's language; none: English.
+  const l10n::AppLocalizations* texts = nullptr;
+  units::UnitSettings unitSettings{};
+  std::vector<ui_library::AutofillOption> autofillOptions{};  // offered by the first text row
 };
+// The device view's parameter card of a section: options, units, hints, translated texts.
 QWidget* sectionCard(const ui_library::Theme& theme, const SectionUiModel& section, const SectionCardOptions& options);
 
 enum class MessageKind { success, error, progress, info };
@@ -56,10 +61,18 @@ public:
   void showScreen(QWidget* screen);
   QWidget* screen() const { return screen_; }
 
+  // `shows` (shown state, new state) true: the screen shows the new state already (what a field
+  // took as typed), so it stays, with the focus and the cursor where they are.
   template <typename S>
-  void follow(ui::SafeCubit<S>& cubit, std::function<QWidget*(const S&)> build) {
-    showScreen(build(cubit.state()));
-    subscription_ = cubit.stream().listen([this, build](const S& state) { showScreen(build(state)); });
+  void follow(ui::SafeCubit<S>& cubit, std::function<QWidget*(const S&)> build,
+              std::function<bool(const S&, const S&)> shows = {}) {
+    auto shown = std::make_shared<S>(cubit.state());
+    showScreen(build(*shown));
+    subscription_ = cubit.stream().listen([this, build, shows, shown](const S& state) {
+      const bool same = shows && shows(*shown, state);
+      *shown = state;
+      if (!same) showScreen(build(state));
+    });
   }
 
 private:

@@ -1,6 +1,15 @@
 #include "ui/workflows/ownership/manage_digital_ownership_view.h"
 
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <typeinfo>
+
+#include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
 #include "shared/async/tasks.h"
@@ -12,6 +21,67 @@ namespace halvex::ownership {
 using namespace ui::workflow_parts;
 using namespace ui_library;
 
+namespace {
+
+// One of the exclusive options: a round mark, filled while chosen, and its text.
+class RadioRow final : public QWidget {
+public:
+  RadioRow(const Theme& theme, bool chosen, const QString& text, std::function<void()> onChosen)
+      : color_(theme.radio.primary), chosen_(chosen), onChosen_(std::move(onChosen)) {
+    setObjectName("ownershipRadio");
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(32, 4, 0, 4);
+    row->addWidget(new StyledText(text, theme.textTheme.bodyMedium, 2), 1);
+    setAccessibleName(text);
+  }
+  bool isChosen() const { return chosen_; }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(12, height() / 2.0);
+    p.setPen(QPen(color_, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, 9, 9);
+    if (!chosen_) return;
+    p.setPen(Qt::NoPen);
+    p.setBrush(color_);
+    p.drawEllipse(centre, 5, 5);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onChosen_) onChosen_();
+  }
+
+private:
+  QColor color_;
+  bool chosen_;
+  std::function<void()> onChosen_;
+};
+
+// The exact kind, not a kind derived from it.
+template <typename E>
+bool isExactly(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return typeid(e) == typeid(E);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool onlyTheReceiverChanged(const ManageDigitalOwnershipState& before, const ManageDigitalOwnershipState& after) {
+  if (before.screen != OwnershipScreen::transfer || after.screen != OwnershipScreen::transfer) return false;
+  auto typed = before.form;
+  typed.ownerId = after.form.ownerId;
+  return typed == after.form && before.form.continueEnabled() == after.form.continueEnabled();
+}
+
 QWidget* ownershipScreen(const Theme& theme, const l10n::AppLocalizations& t, const ManageDigitalOwnershipState& state,
                          const OwnershipActions& actions) {
   const auto& form = state.form;
@@ -20,24 +90,33 @@ QWidget* ownershipScreen(const Theme& theme, const l10n::AppLocalizations& t, co
       std::vector<QWidget*> rows{titleText(theme, str(form.userIsCurrentOwner ? t.transferDevice() : t.claimTransferDevice()))};
       // The two options are exclusive: choosing one clears the other.
       if (!form.userIsCurrentOwner)
-        rows.push_back(new CheckboxField(theme, form.claimTransfer == ClaimTransfer::claim,
-                                         [actions](bool) { if (actions.onOption) actions.onOption(ClaimTransfer::claim); },
-                                         CheckboxFieldLabel{ui::qtext(t.makeMyselfOwner()), std::nullopt}));
-      rows.push_back(new CheckboxField(theme, form.claimTransfer == ClaimTransfer::transfer,
-                                       [actions](bool) { if (actions.onOption) actions.onOption(ClaimTransfer::transfer); },
-                                       CheckboxFieldLabel{ui::qtext(t.makeThisPersonOrGroupOwner()), std::nullopt}));
+        rows.push_back(new RadioRow(theme, form.claimTransfer == ClaimTransfer::claim, ui::qtext(t.makeMyselfOwner()),
+                                    [actions] { if (actions.onOption) actions.onOption(ClaimTransfer::claim); }));
+      rows.push_back(new RadioRow(theme, form.claimTransfer == ClaimTransfer::transfer,
+                                  ui::qtext(t.makeThisPersonOrGroupOwner()),
+                                  [actions] { if (actions.onOption) actions.onOption(ClaimTransfer::transfer); }));
       TextInputFieldOptions receiver;
       receiver.label = ui::qtext(t.makeThisPersonOrGroupOwner());
       receiver.hintText = ui::qtext(t.userIdUserEmailOrGroupId());
       receiver.initialValue = form.claimTransfer == ClaimTransfer::transfer ? ui::qtext(form.ownerId) : QString();
       if (form.invalidUserOrGroup) receiver.errorText = ui::qtext(t.noSuchUserOrGroup());
       receiver.onChanged = [actions](const QString& text) { if (actions.onOwnerId) actions.onOwnerId(text.toStdString()); };
-      rows.push_back(new TextInputField(theme, receiver));
+      auto* field = new TextInputField(theme, receiver);
+      field->lineEdit()->setObjectName("ownerIdInput");
+      rows.push_back(field);
       if (form.transferWithDataShown)
         rows.push_back(new CheckboxField(theme, form.transferWithDataChecked, actions.onWithData,
                                          CheckboxFieldLabel{ui::qtext(t.transferWithData()), std::nullopt}));
-      return page(theme, new HalvexCard(theme, column(rows), HalvexCardType::secondary),
-                  {primary(theme, str(t.continueAction()), actions.onContinue, !form.continueEnabled())}, actions.onBack);
+      // The cloud calls of Continue run: a turning indicator in the button, which waits.
+      QWidget* busy = nullptr;
+      if (form.transferInProgress) {
+        busy = new HalvexSpinner(theme);
+        busy->setFixedSize(16, 16);
+      }
+      auto* next = new PrimaryButton(theme, ButtonOptions{actions.onContinue, ui::qtext(t.continueAction()), std::nullopt, busy,
+                                                          !form.continueEnabled() || form.transferInProgress});
+      next->setObjectName("ownershipContinue");
+      return page(theme, new HalvexCard(theme, column(rows), HalvexCardType::secondary), {next}, actions.onBack);
     }
     case OwnershipScreen::reading:
       if (actions.readFlow) return actions.readFlow(state);
@@ -53,6 +132,7 @@ QWidget* ownershipScreen(const Theme& theme, const l10n::AppLocalizations& t, co
     case OwnershipScreen::error: {
       std::vector<std::string> texts;
       if (isThrownOfType<cloud::DeviceHasClaimingProtectionException>(state.failure)) texts.push_back(str(t.claimingProtectionActive()));
+      if (isExactly<cloud::CloudUnavailableException>(state.failure)) texts.push_back(str(t.cloudUnderMaintenance()));
       return page(theme, messageScreen(theme, MessageKind::error, str(t.notPossibleToCompleteWorkflow()), texts), {}, actions.onBack);
     }
   }
@@ -82,9 +162,10 @@ ManageDigitalOwnershipView::ManageDigitalOwnershipView(const Theme& theme, std::
   };
   actions.onFinish = close;
   actions.readFlow = std::move(readFlow);
-  follow<ManageDigitalOwnershipState>(*cubit_, [theme, texts, actions](const ManageDigitalOwnershipState& state) {
-    return ownershipScreen(theme, *texts, state, actions);
-  });
+  follow<ManageDigitalOwnershipState>(
+      *cubit_,
+      [theme, texts, actions](const ManageDigitalOwnershipState& state) { return ownershipScreen(theme, *texts, state, actions); },
+      onlyTheReceiverChanged);
 }
 
 }  // namespace halvex::ownership

@@ -19,6 +19,9 @@ struct OwnershipActions {
   std::function<QWidget*(const ManageDigitalOwnershipState&)> readFlow;  // the device view's, when there is one
 };
 
+// True when the transfer screen already shows the new state: only the typed receiver changed.
+bool onlyTheReceiverChanged(const ManageDigitalOwnershipState& before, const ManageDigitalOwnershipState& after);
+
 QWidget* ownershipScreen(const ui_library::Theme& theme, const l10n::AppLocalizations& t,
                          const ManageDigitalOwnershipState& state, const OwnershipActions& actions);
 

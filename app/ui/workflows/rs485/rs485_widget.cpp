@@ -202,7 +202,8 @@ void Rs485Widget::render(const Rs485State& state) {
     if (!writeFlow_) {
       auto* cubit = cubit_.get();
       auto connector = connector_;
-      CustomWriteOperation custom = [cubit, connector](std::shared_ptr<DeviceServices>, HalvexDevicePtr device) {
+      CustomWriteOperation custom = [cubit, connector](std::shared_ptr<DeviceServices>, HalvexDevicePtr device,
+                                                       std::shared_ptr<DeviceConnector>) {
         return cubit->write(connector, std::move(device));
       };
       WriteFlowRequest request{access_->device(), access_->deviceConfiguration(), writing->editingState.addressChanges,

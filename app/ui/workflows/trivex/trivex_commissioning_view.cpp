@@ -3,6 +3,7 @@
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "ui/common/common_widgets.h"
+#include "ui/services/translated_string_extension.h"
 
 namespace halvex::trivex {
 
@@ -28,6 +29,7 @@ QWidget* editScreen(const Theme& theme, const l10n::AppLocalizations& t, const T
   for (const auto& section : sections) {
     if (section.parameters.empty()) continue;
     SectionCardOptions options;
+    options.texts = &t;
     options.onChanged = actions.onPropertyChanged;
     options.accent = state.isUnreadDevice;
     if (first && section.title) options.titlePrefix = state.sectionPrefix + " - ";
@@ -47,9 +49,9 @@ QWidget* trivexScreen(const Theme& theme, const l10n::AppLocalizations& t, const
     case TrivexScreen::selection: {
       std::vector<QWidget*> cards;
       for (const auto& selection : state.selections) {
-        std::vector<QWidget*> rows{titleText(theme, selection.sectionTitle.en)};
+        std::vector<QWidget*> rows{titleText(theme, ui::translate(selection.sectionTitle, t))};
         for (const auto& application : selection.applications)
-          rows.push_back(secondary(theme, application.name.en, [actions, selection, application] {
+          rows.push_back(secondary(theme, ui::translate(application.name, t), [actions, selection, application] {
             if (actions.onApplication) actions.onApplication(selection, application);
           }));
         cards.push_back(new HalvexCard(theme, column(rows, 8), HalvexCardType::secondary));
@@ -80,13 +82,14 @@ TrivexCommissioningView::TrivexCommissioningView(const Theme& theme, std::shared
     : StateView(parent), cubit_(std::move(cubit)) {
   auto* c = cubit_.get();
   TrivexActions actions;
-  actions.onApplication = [c](const TrivexApplicationSelectionConfigurationUiModel& card, const TrivexApplicationUiModel& application) {
+  actions.onApplication = [c, texts](const TrivexApplicationSelectionConfigurationUiModel& card,
+                                     const TrivexApplicationUiModel& application) {
     if (application.nextSelection) {
       c->onNextSelection(*application.nextSelection, application.name);
       return;
     }
     if (const auto* workflow = c->workflowOf(application))
-      c->showDeviceAEditParameterScreen(workflow->id, application.name, card.sectionTitle.en, false);
+      c->showDeviceAEditParameterScreen(workflow->id, application.name, ui::translate(card.sectionTitle, *texts), false);
   };
   actions.onPropertyChanged = [c](const DisplayParameter& p, const std::string& v) { c->onPropertyChanged(p, v); };
   actions.onConfigureAll = [c] { c->onConfigureAllParameters(); };

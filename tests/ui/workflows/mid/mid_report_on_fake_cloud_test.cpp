@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
 #include <fstream>
 
 #include "cloud_communication/outbox/outbox_fixture.h"
@@ -10,6 +15,7 @@
 #include "infrastructure/data_access/report_job/report_data_repository_impl.h"
 #include "shared/exceptions/thrown.h"
 #include "support/recording_logger.h"
+#include "halvex_ui_library/form/comment_input_field.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations_delegate.h"
 #include "support/event_loop.h"
@@ -26,10 +32,14 @@ using test::runTask;
 const SerialNumber kValve(11, 22, 33, 4, 5678, 3, 90, 12);
 const SerialNumber kMeter(70, 1, 2, 3, 4567, 1, 8, 9);
 
-class NoPictures final : public images::HalvexImagePicker {
+// Hands out the files it was given, as the file dialog would; none: nothing picked.
+class GivenPictures final : public images::HalvexImagePicker {
 public:
+  std::vector<std::string> files;
   QCoro::Task<Result<std::vector<files::HalvexFile>, images::InvalidImagesException>> pickImages() override {
-    co_return Result<std::vector<files::HalvexFile>, images::InvalidImagesException>::success({});
+    std::vector<files::HalvexFile> picked;
+    for (const auto& f : files) picked.emplace_back(f);
+    co_return Result<std::vector<files::HalvexFile>, images::InvalidImagesException>::success(std::move(picked));
   }
 };
 
@@ -67,7 +77,7 @@ protected:
         *configuration, test::profileUiModelsOf(device), &test::setOutputs, std::make_shared<report::ReportGenerationService>(),
         ioc::serviceLocator()->get<report::ReportService>(), ioc::serviceLocator()->get<report::ReportRepository>(), events,
         std::make_shared<MidReportAutofill>(secureSettings(), std::make_shared<test::RecordingLogger>()),
-        std::make_shared<NoPictures>(), home.root() / "Reports", [] { return std::string("Europe/Zurich"); }, user.id,
+        pictures, home.root() / "Reports", [] { return std::string("Europe/Zurich"); }, user.id,
         std::make_shared<test::RecordingLogger>()});
   }
 
@@ -94,6 +104,7 @@ protected:
     return bytes;
   }
 
+  std::shared_ptr<GivenPictures> pictures = std::make_shared<GivenPictures>();
   test::SimulatedGateway gateway;
   HalvexDevicePtr device;
   std::optional<DeviceConfiguration> configuration;
@@ -226,6 +237,59 @@ TEST_F(MidReportOnFakeCloud, BackFollowsTheScreensAndClosingReportsTheStep) {
   EXPECT_TRUE(cubit->hasUnsavedChanges()) << "the changes are kept";
   EXPECT_FALSE(cubit->onBack());
   EXPECT_EQ(events->lines(), (std::vector<std::string>{"cancelled MID_REPORT TEMPLATE_SELECTION_SCREEN"}));
+}
+
+// Two pictures picked on the pictures screen show as images, each with its comment field; what is
+// typed there stays in the field being typed into and reaches the cloud with its picture.
+TEST_F(MidReportOnFakeCloud, TheReportCarriesThePicturesWithTheCommentsTypedUnderThem) {
+  for (const auto& [name, color] : {std::pair{"boiler.png", Qt::red}, std::pair{"meter.jpg", Qt::blue}}) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(color);
+    const auto file = (home.root() / name).string();
+    ASSERT_TRUE(image.save(QString::fromStdString(file)));
+    pictures->files.push_back(file);
+  }
+  const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, {});
+  view.resize(480, 900);
+  view.show();
+  const auto& model = *cubit->state().device.profileUiModel;
+  runTask(cubit->onTemplateSelected(model.midReportUiModel->templates.at(0)));
+  const auto& installer = cubit->contentDefinition()->informationSections.at(0).parameters.at(0).displayParameter;
+  cubit->onPropertyChanged(installer, "Erika Muster");
+  runTask(cubit->onContinue());
+  runTask(cubit->onSelectPictures());
+  test::drainEvents();
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::pictures);
+
+  const auto images = view.findChildren<QLabel*>("midReportPicture");
+  ASSERT_EQ(images.size(), 2);
+  for (auto* image : images) EXPECT_FALSE(image->pixmap().isNull());
+  auto comments = view.findChildren<ui_library::CommentInputField*>("pictureComment");
+  ASSERT_EQ(comments.size(), 2);
+  comments[0]->textEdit()->setFocus();
+  QTest::keyClicks(comments[0]->textEdit(), "Boiler room");
+  test::drainEvents();
+  comments[1]->textEdit()->setFocus();
+  QTest::keyClicks(comments[1]->textEdit(), "Meter");
+  test::drainEvents();
+  EXPECT_EQ(view.findChildren<ui_library::CommentInputField*>("pictureComment"), comments) << "no rebuild while typing";
+  EXPECT_EQ(QApplication::focusWidget(), comments[1]->textEdit());
+  EXPECT_EQ(cubit->state().pictures.at(0).comment, "Boiler room");
+  EXPECT_EQ(cubit->state().pictures.at(1).comment, "Meter");
+
+  runTask(cubit->onContinue());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::additionalInformation);
+  runTask(cubit->onGenerateReport());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::completed) << cubit->state().stepName().value_or("");
+  ASSERT_EQ(uploads(), 1u);
+  const auto sent = cloud.requests("POST", "/report/v1/reports/MID/.*").at(0).json();
+  const auto& sentPictures = sent["data"]["installationImages"];
+  ASSERT_EQ(sentPictures.size(), 2u);
+  EXPECT_EQ(sentPictures[0]["comment"], "Boiler room");
+  EXPECT_EQ(sentPictures[1]["comment"], "Meter");
+  EXPECT_EQ(sentPictures[0]["width"], 64);
+  EXPECT_FALSE(sentPictures[1]["image"].get<std::string>().empty());
 }
 
 }  // namespace
