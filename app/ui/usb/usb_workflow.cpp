@@ -221,8 +221,7 @@ UsbWorkflowErrorStatus::UsbWorkflowErrorStatus(const UsbWorkflowContext& context
     : UsbWorkflow(context, [&] {
         ErrorMessageMapper::AppNameSource appName;
         if (!context.appName.empty()) appName = [name = context.appName] { return name; };
-        auto text = ErrorMessageMapper::getDeviceCommunicationErrorMessage(context.t(), error, ConnectionType::usb,
-                                                                           addressLabel, appName);
+        auto text = ErrorMessageMapper::getUsbPageMessage(context.t(), error, addressLabel, appName);
         auto o = base(inModal, showConnectDeviceButton, std::move(title), qtext(text));
         o.statusIcon = new AssetPicture("exclamation_mark.svg", QSize(80, 80));
         o.isError = true;

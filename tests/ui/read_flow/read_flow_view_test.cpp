@@ -174,5 +174,27 @@ TEST(UsbStatusPages, EveryKindFitsANarrowHost) {
   }
 }
 
+// A device refusing a command: the page says the general sentence and, under it, the refusal.
+TEST(UsbStatusPages, TheErrorPageNamesTheDevicesRefusal) {
+  const auto texts = english();
+  auto pages = usbWorkflowStatusPages(UsbWorkflowContext{{ui_library::Theme::light(), texts, "Ovrella"}, nullptr, std::nullopt, {}});
+  UsbStatusPageModel model;
+  model.kind = Kind::error;
+  model.title = "Error";
+  model.addressLabel = "QV2";
+  model.onRetry = model.onSwitchGateway = [] {};
+  model.error = DeviceCommunicationError::of(usb::GeneralUsbDeviceCommunicationException::forQvErrorCode(12));
+  QWidget host;
+  auto* layout = new QVBoxLayout(&host);
+  layout->addWidget(pages(model));
+  host.resize(430, 900);
+  host.show();
+  QApplication::processEvents();
+  QStringList shown;
+  for (auto* text : host.findChildren<ui_library::StyledText*>())
+    if (text->isVisible()) shown << text->shownText();
+  EXPECT_TRUE(shown.contains("Connection could not be established.\nCommand Not Permitted")) << shown.join(" | ").toStdString();
+}
+
 }  // namespace
 }  // namespace halvex::ui
