@@ -112,6 +112,7 @@ TEST_F(WriteFlowCubitTest, TheHeatMeterAtQv2TakesTheWriteAfterTheBusLoginWithThe
     ASSERT_TRUE(connector);
     connector->setQvDevice(deviceAt(usb::AddressMode::qv_2));
     auto [device, configuration] = readDevice();
+    EXPECT_EQ(device->metadata()->deviceType(), "Simulated heat meter") << "the type the bus list shows, not a fixed one";
     seen.clear();
     auto cubit = start(writing(device, configuration, change(device, "ValvePosition", 5550)));
     ASSERT_TRUE(test::processEventsUntil([&] { return ended(*cubit); }));
