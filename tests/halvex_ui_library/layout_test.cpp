@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "halvex_ui_library/helpers/screen_type.h"
 #include "halvex_ui_library/helpers/text_utils.h"
 #include "halvex_ui_library/layouts/dashed_line.h"
@@ -83,6 +85,22 @@ TEST(LayoutUtilitiesTest, WordWrapByWidth) {
   EXPECT_TRUE(wrapped.startsWith(QStringLiteral("one two three\n"))) << wrapped.toStdString();
   EXPECT_EQ(QString(wrapped).replace(QLatin1Char('\n'), QLatin1Char(' ')), text);
   EXPECT_GE(wrapped.count(QLatin1Char('\n')), 1);
+}
+
+// A text with paragraphs ("\r\n\r\n") wraps each paragraph to the width: no line ends early where
+// the break used to be measured as a blank, and the last allowed line carries the ellipsis.
+TEST(LayoutUtilitiesTest, ElidedLinesKeepTheTextsOwnLineBreaks) {
+  const QFont font = HalvexTextTheme::black().bodyLarge.font();
+  const QString text = QStringLiteral("The firmware must be updated.\r\n\r\nThis will take a few minutes.");
+  const QFontMetricsF metrics(font);
+  const int wide = static_cast<int>(std::max(metrics.horizontalAdvance(QStringLiteral("The firmware must be updated.")),
+                                             metrics.horizontalAdvance(QStringLiteral("This will take a few minutes."))))
+                   + 2;
+  EXPECT_EQ(elidedLines(font, text, wide, 10),
+            QStringLiteral("The firmware must be updated.\n\nThis will take a few minutes."));
+  const QString two = elidedLines(font, text, wide, 2);
+  EXPECT_EQ(two.count(QLatin1Char('\n')), 1) << two.toStdString();
+  EXPECT_TRUE(two.endsWith(QChar(0x2026))) << two.toStdString();
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ int start(engine::Engine& engine, bool powered) {
   auto profile = simulation::loadProfileFile(folder, kProfile);
   if (!profile) return 1;
   const SerialNumber serial(1, 22, 33, 4, 5678, 0, 90, 12);
-  const std::string type = powered ? "Demo powered NFC actuator" : "Demo NFC actuator";
+  // The profile's type field holds 16 bytes; a longer text would be cut on the tag.
+  const std::string type = powered ? "Powered damper" : "Demo NFC damper";
   const std::map<std::string, DevicePropertyValue> values{{"DeviceQvSerialNumber", SerialNumberPropertyValue{serial}},
                                                           {"DeviceType", StringPropertyValue{type}},
                                                           {"SetPoint", NumberPropertyValue{4250}},

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "device_communication/connectivity/usb/qv_bus/predefined_qv_operations.h"
+#include "device_communication/connectivity/usb/qv_bus/qv_login_value.h"
 #include "domain/profiles/device_profile/device_profile_loader.h"
 #include "domain/profiles/device_profile/device_property_extensions.h"
 
@@ -16,6 +17,7 @@ namespace {
 namespace ops = usb::PredefinedQvOperations;
 
 constexpr int64_t kTypeAddress = 0xFA68;
+constexpr int64_t kTypePool = 50003;
 constexpr uint32_t kDeviceVersionPool = 50006;
 constexpr size_t kMaxAnswerBytes = 7;
 
@@ -63,14 +65,18 @@ std::shared_ptr<ProfileDeviceState> installProfileDevice(qvbus::Simulator& bus, 
   std::array<uint8_t, 7> serial{};
   std::copy_n(serialBytes.begin(), std::min(serialBytes.size(), serial.size()), serial.begin());
   auto state = std::make_shared<ProfileDeviceState>();
-  state->standard = qvbus::makeStandardDevice(device, serial, settings.type);
+  // A real device accepts the bus login with the unlock value the system is built with.
+  state->standard = qvbus::makeStandardDevice(device, serial, settings.type, usb::QvLoginValue::configured());
   if (auto version = deviceVersionBytes(profile.name())) device.pools[kDeviceVersionPool] = *version;
 
   for (const auto& property : profile.properties()) {
     std::optional<DevicePropertyValue> value;
     if (auto given = settings.values.find(property.name); given != settings.values.end()) value = given->second;
     const auto& read = property.readOperation;
-    if (!value && read && read->opCode == ops::peek(0).opCode && read->address == kTypeAddress) value = StringPropertyValue{settings.type};
+    // The type text answers where the bus scan reads it: the type's memory address or its data pool.
+    const bool typeText = (read && read->opCode == ops::peek(0).opCode && read->address == kTypeAddress) ||
+                          (property.poolId && *property.poolId == kTypePool);
+    if (!value && typeText) value = StringPropertyValue{settings.type};
     if (property.poolId) {
       device.pools[static_cast<uint32_t>(*property.poolId)] = profileValueBytes(property, value);
       continue;

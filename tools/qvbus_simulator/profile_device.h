@@ -10,7 +10,8 @@
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "qvbus_simulator/standard_qv_device.h"
 
-// A simulated bus device made from a device profile alone: every bus data point holds its value
+// A simulated bus device made from a device profile alone, accepting the bus login with the
+// system's unlock value as a real one does: every bus data point holds its value
 // in the place the profile reads it from (data pool, memory address or the answer of its own
 // command), encoded as the application encodes it.
 //
@@ -21,7 +22,7 @@ namespace halvex::simulation {
 struct ProfileDeviceSettings {
   SerialNumber serialNumber;
   // Type text of the device; also the value of a data point read from the type's memory address
-  // (0xFA68) unless `values` names one.
+  // (0xFA68) or its data pool (50003) unless `values` names one.
   std::string type;
   // Values by data point name; a data point not named holds its default value, or zero/blank.
   std::map<std::string, DevicePropertyValue> values;

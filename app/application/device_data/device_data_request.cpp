@@ -40,12 +40,6 @@ UploadDeviceDataRequestDto newUpload(std::vector<DataSamplePropertyDto> properti
   return dto;
 }
 
-std::string slaveSerialNumber(const DevicePropertyValue& value) {
-  if (auto* s = std::get_if<SerialNumberPropertyValue>(&value)) return s->value.representation();
-  if (auto* t = std::get_if<StringPropertyValue>(&value)) return t->value;
-  throw std::logic_error("The serial number of a brokered slave is neither a serial number nor a text");
-}
-
 }  // namespace
 
 nlohmann::json cloudValueToJson(const CloudValue& value) {
@@ -273,7 +267,7 @@ DeviceDataRequestFactory::createNetworkOfDevicesRequest(const DeviceConfiguratio
   network.devices.push_back({"broker", configuration.metadata()->serialNumber().representation()});
   for (const auto& slave : slaves)
     if (auto value = configuration.getValue(slave.serialNumberProperty))
-      network.devices.push_back({"subdevice", slaveSerialNumber(*value)});
+      if (auto serial = brokeredSlaveSerialNumber(*value)) network.devices.push_back({"subdevice", *serial});
   return DeviceNetworkRequest{std::move(network), DeviceInfoDto::fromDeviceInfo(*info)};
 }
 

@@ -38,6 +38,19 @@ std::map<std::string, std::string> softwareModuleVersionsOf(const DeviceConfigur
 
 }  // namespace
 
+std::optional<std::string> brokeredSlaveSerialNumber(const DevicePropertyValue& value) {
+  std::string serial;
+  if (auto* s = std::get_if<SerialNumberPropertyValue>(&value))
+    serial = s->value.representation();
+  else if (auto* t = std::get_if<StringPropertyValue>(&value))
+    serial = t->value;
+  else
+    throw std::logic_error("The serial number of a brokered slave is neither a serial number nor a text");
+  const bool blank = std::all_of(serial.begin(), serial.end(), [](char c) { return c == '0' || c == '-' || c == ' '; });
+  if (blank) return std::nullopt;
+  return serial;
+}
+
 std::optional<DeviceInfo> DeviceInfo::fromConfiguration(const DeviceConfiguration& configuration) {
   auto proof = usableProof(configuration);
   if (!proof) return std::nullopt;
@@ -55,14 +68,9 @@ std::optional<DeviceInfo> DeviceInfo::fromBrokerSlave(const BrokeredSlave& slave
   if (!proof) return std::nullopt;
   auto value = configuration.getValue(slave.serialNumberProperty);
   if (!value) return std::nullopt;
-  std::string serial;
-  if (auto* s = std::get_if<SerialNumberPropertyValue>(&*value))
-    serial = s->value.representation();
-  else if (auto* t = std::get_if<StringPropertyValue>(&*value))
-    serial = t->value;
-  else
-    throw std::logic_error("The serial number of a brokered slave is neither a serial number nor a text");
-  return DeviceInfo{proof->nfcChipIdentification, proof->nfcSecurityIdentificationCode, serial,
+  auto serial = brokeredSlaveSerialNumber(*value);
+  if (!serial) return std::nullopt;
+  return DeviceInfo{proof->nfcChipIdentification, proof->nfcSecurityIdentificationCode, *serial,
                     configuration.correlationId(), configuration.creationTime(), {}, slave.dataProfile};
 }
 

@@ -15,6 +15,11 @@ namespace halvex::device_data {
 
 
 
+// The serial number of a brokered slave in its text form; none when the value holds none: an empty
+// text, or the zeros a device answers for a sub-device that is not connected, which would put every
+// such slave under one cloud identity. A value of another kind fails with std::logic_error.
+std::optional<std::string> brokeredSlaveSerialNumber(const DevicePropertyValue& value);
+
 // A device as the cloud knows it, with the proof of physical presence read from its NFC chip.
 struct DeviceInfo {
   std::string nfcId;

@@ -27,21 +27,34 @@ QString splitTextByMaxWidth(const QFont& font, const QString& text, double maxWi
 
 QString elidedLines(const QFont& font, const QString& text, int width, int lines) {
   if (width <= 0 || lines <= 0) return {};
-  QTextLayout layout(text, font);
-  layout.beginLayout();
+  // A line break in the text (also "\r\n") starts a new paragraph; each one wraps on its own.
+  QString plain = text;
+  plain.remove(QLatin1Char('\r'));
+  const QStringList paragraphs = plain.split(QLatin1Char('\n'));
   QStringList kept;
-  for (int i = 0; i < lines; ++i) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    const QString part = text.mid(line.textStart(), line.textLength());
-    if (i == lines - 1 && line.textStart() + line.textLength() < text.size()) {
-      kept << QFontMetricsF(font).elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-      break;
+  for (qsizetype p = 0; p < paragraphs.size() && kept.size() < lines; ++p) {
+    const QString& paragraph = paragraphs[p];
+    if (paragraph.isEmpty()) {
+      const bool cut = kept.size() == lines - 1 && p + 1 < paragraphs.size();
+      kept << (cut ? QString(QChar(0x2026)) : QString());
+      continue;
     }
-    kept << part.trimmed();
+    QTextLayout layout(paragraph, font);
+    layout.beginLayout();
+    while (kept.size() < lines) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(width);
+      const bool more = line.textStart() + line.textLength() < paragraph.size() || p + 1 < paragraphs.size();
+      if (kept.size() == lines - 1 && more) {
+        kept << QFontMetricsF(font).elidedText(paragraph.mid(line.textStart()).simplified() + QChar(0x2026), Qt::ElideRight, width);
+        break;
+      }
+      // A word wider than the line cannot wrap: it is shortened rather than cut at the edge.
+      kept << QFontMetricsF(font).elidedText(paragraph.mid(line.textStart(), line.textLength()).trimmed(), Qt::ElideRight, width);
+    }
+    layout.endLayout();
   }
-  layout.endLayout();
   return kept.join(QLatin1Char('\n'));
 }
 

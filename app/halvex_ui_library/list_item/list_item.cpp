@@ -70,8 +70,8 @@ ListItem::ListItem(const Theme& theme, ListItemOptions options, QWidget* parent)
     trailingRow->addStretch(1);
     if (options_.beforeTrailingText) trailingRow->addWidget(applyIconTreatment(options_.beforeTrailingText));
     if (options_.trailingText) {
-      trailing_ = new StyledText(*options_.trailingText, options_.trailingTextStyle.value_or(look.textStyle), 2,
-                                 Qt::AlignRight | Qt::AlignVCenter, trailingArea_);
+      trailing_ = new StyledText(*options_.trailingText, options_.trailingTextStyle.value_or(look.textStyle),
+                                 options_.trailingTextWhole ? 1 : 2, Qt::AlignRight | Qt::AlignVCenter, trailingArea_);
       if (options_.trailingHint) {
         auto* texts = new QVBoxLayout;
         texts->setContentsMargins(0, 0, 0, 0);
@@ -108,6 +108,7 @@ ListItem::ListItem(const Theme& theme, ListItemOptions options, QWidget* parent)
 }
 
 ListItemSplit ListItem::split() const {
+  if (options_.trailingTextWhole && options_.trailingText) return ListItemSplit::main;
   return listItemSplit(options_.title ? static_cast<int>(options_.title->size()) : 0,
                        options_.trailingText ? static_cast<int>(options_.trailingText->size()) : 0);
 }

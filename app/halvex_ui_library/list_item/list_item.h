@@ -27,6 +27,9 @@ struct ListItemOptions {
   QWidget* afterTitle = nullptr;
   std::optional<QString> trailingText;
   std::optional<TextStyle> trailingTextStyle;
+  // A trailing text that must never break or shorten (a serial number): one line at its full
+  // width, the title takes what is left.
+  bool trailingTextWhole = false;
   // A second line under the trailing text, right-aligned with it.
   std::optional<QString> trailingHint;
   std::optional<TextStyle> trailingHintStyle;

@@ -43,6 +43,18 @@ QWidget* fixedWidth(QWidget* widget, std::optional<int> width) {
   return widget;
 }
 
+// A paragraph in the centred column: at a fixed width as tall as its text needs there (a centred
+// item gets its size hint, one line, otherwise); without one across the whole column.
+void addParagraph(QVBoxLayout* column, StyledText* text, std::optional<int> width) {
+  if (!width) {
+    column->addWidget(text);
+    return;
+  }
+  text->setFixedWidth(*width);
+  text->setMinimumHeight(text->heightForWidth(*width));
+  column->addWidget(text, 0, Qt::AlignHCenter);
+}
+
 QWidget* warningPanel(const Theme& theme, const l10n::AppLocalizations& t) {
   auto* body = new QWidget;
   auto* row = new QHBoxLayout(body);
@@ -97,14 +109,12 @@ QWidget* makeBleGatewayFirmwareUpdateView(const Theme& theme, const l10n::AppLoc
   column->addSpacing(28);
   const TextStyle grey = theme.textTheme.bodyLarge.withColor(palette::grey);
   if (step == FirmwareUpdateStep::introduction) {
-    column->addWidget(fixedWidth(new StyledText(qtext(t.bleFirmwareUpdateIntroductionStepContent()), grey, 12),
-                                 mobile ? std::nullopt : std::optional<int>(328)),
-                      0, Qt::AlignHCenter);
+    addParagraph(column, new StyledText(qtext(t.bleFirmwareUpdateIntroductionStepContent()), grey, 12),
+                 mobile ? std::nullopt : std::optional<int>(328));
   }
   if (step == FirmwareUpdateStep::update) {
-    column->addWidget(fixedWidth(new StyledText(qtext(t.bleFirmwareUpdateTransferringNewFirmwareStatus()), grey, 4),
-                                 mobile ? std::nullopt : std::optional<int>(360)),
-                      0, Qt::AlignHCenter);
+    addParagraph(column, new StyledText(qtext(t.bleFirmwareUpdateTransferringNewFirmwareStatus()), grey, 4),
+                 mobile ? std::nullopt : std::optional<int>(360));
   }
   if (step != FirmwareUpdateStep::introduction) {
     column->addSpacing(16);

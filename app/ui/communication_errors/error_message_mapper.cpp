@@ -79,4 +79,23 @@ std::string ErrorMessageMapper::getDeviceCommunicationErrorMessage(const l10n::A
   return generalText(t, connectionType);
 }
 
+std::optional<std::string> ErrorMessageMapper::busErrorAnswerCause(const std::exception_ptr& error) {
+  if (!error) return std::nullopt;
+  try {
+    std::rethrow_exception(error);
+  } catch (const usb::GeneralUsbDeviceCommunicationException& e) {
+    if (e.errorCode()) return usb::text(*e.errorCode());
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+std::string ErrorMessageMapper::getUsbPageMessage(const l10n::AppLocalizations& t, const std::exception_ptr& error,
+                                                  const std::optional<std::string>& addressMode,
+                                                  const AppNameSource& appName) {
+  auto text = getDeviceCommunicationErrorMessage(t, error, ConnectionType::usb, addressMode, appName);
+  if (auto cause = busErrorAnswerCause(error)) text += "\n" + *cause;
+  return text;
+}
+
 }  // namespace halvex::ui

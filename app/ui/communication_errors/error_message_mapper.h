@@ -28,6 +28,14 @@ public:
                                                         const AppNameSource& appName = {}) {
     return getDeviceCommunicationErrorMessage(t, error.pointer(), connectionType, addressMode, appName);
   }
+
+  // What the device itself gave as the reason when the failure is its error answer on the bus
+  // ("Command Not Permitted"); none for every other failure. The general sentence does not say it.
+  static std::optional<std::string> busErrorAnswerCause(const std::exception_ptr& error);
+
+  // The text of a USB page: the sentence for the failure, and the device's own refusal under it.
+  static std::string getUsbPageMessage(const l10n::AppLocalizations& t, const std::exception_ptr& error,
+                                       const std::optional<std::string>& addressMode, const AppNameSource& appName);
 };
 
 }  // namespace halvex::ui

@@ -1,5 +1,6 @@
 #include "ui/connect_hub/connect_device_widget.h"
 
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -43,10 +44,25 @@ ConnectDeviceWidget::ConnectDeviceWidget(const ConnectScreenContext& context, Co
   setObjectName("connectDeviceWidget");
   const auto& theme = context_.theme;
   const auto& t = context_.t();
-  auto* column = new QVBoxLayout(this);
+  // The hub scrolls in a short window rather than squeezing its buttons and losing its paragraph.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("connectDeviceScroll");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget;
+  content->setAutoFillBackground(false);
+  scroll->setWidget(content);
+  outer->addWidget(scroll);
+  auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 24, 0, 0);
   column->setSpacing(16);
-  column->addWidget(new HalvexParagraph(theme, qtext(t.connectDevice()), qtext(t.connectDeviceSectionChooseConnection())));
+  auto* paragraph = new HalvexParagraph(theme, qtext(t.connectDevice()), qtext(t.connectDeviceSectionChooseConnection()));
+  paragraph->setObjectName("connectDeviceParagraph");
+  column->addWidget(paragraph);
 
   auto openRead = [this] {
     if (d_.homeNavigator) d_.homeNavigator->pushNamed("/read_device");

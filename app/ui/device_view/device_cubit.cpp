@@ -78,7 +78,7 @@ DeviceCubit::DeviceCubit(DeviceCubitDependencies dependencies, DeviceState initi
   // The first models: no settings and no user yet; the sources bring them at once.
   auto next = state();
   next.rawDataUiModel = std::make_shared<RawDataUiModel>(buildRawDataUiModel(d_.configuration, d_.device->uiProfile().name()));
-  next.profileUiModel = next.initialProfileUiModel = buildProfileUiModel(d_.configuration);
+  next.profileUiModel = next.initialProfileUiModel = next.heldProfileUiModel = buildProfileUiModel(d_.configuration);
   next.filteredParameters = allParametersOf(*next.profileUiModel);
   emitState(std::move(next));
   if (d_.makeDeviceServices) services_ = d_.makeDeviceServices(d_.connector);
@@ -214,12 +214,15 @@ void DeviceCubit::onSearchTextChanged(const std::string& text) {
   });
 }
 
-void DeviceCubit::updateUiModels(const DeviceConfiguration& configuration) {
+void DeviceCubit::updateUiModels(const DeviceConfiguration& configuration, std::shared_ptr<const ProfileUiModel> held) {
   if (isClosed()) return;
   auto profileModel = buildProfileUiModel(configuration);
   auto rawModel = std::make_shared<const RawDataUiModel>(buildRawDataUiModel(configuration, state().device->uiProfile().name()));
+  // Without edits both models show the same values; an edit alone leaves what the device holds.
+  if (configuration.propertyToValue() == state().currentDeviceConfiguration.propertyToValue()) held = profileModel;
   update([&](DeviceState& st) {
     st.profileUiModel = profileModel;
+    if (held) st.heldProfileUiModel = held;
     st.rawDataUiModel = rawModel;
     st.filteredParameters = filterParameters(st.searchText, profileModel->dataWidgetUiModel.sections, d_.text);
   });
@@ -227,11 +230,10 @@ void DeviceCubit::updateUiModels(const DeviceConfiguration& configuration) {
 
 void DeviceCubit::rebuild() {
   if (isClosed()) return;
-  updateUiModels(editBase());
-  // Rows mark a value as changed by comparing with this model, so it follows the same settings.
-  auto initial = state().newDeviceConfiguration ? buildProfileUiModel(state().currentDeviceConfiguration)
-                                                : state().profileUiModel;
-  update([&](DeviceState& st) { st.initialProfileUiModel = initial; });
+  // Rows mark a value as changed by comparing with the held model, so it follows the same settings.
+  auto held = state().newDeviceConfiguration ? buildProfileUiModel(state().currentDeviceConfiguration) : nullptr;
+  updateUiModels(editBase(), held);
+  update([&](DeviceState& st) { st.initialProfileUiModel = held ? held : st.profileUiModel; });
 }
 
 void DeviceCubit::refreshUiModel(const DeviceConfiguration& configuration, DeviceStateStatus status) {
@@ -240,7 +242,7 @@ void DeviceCubit::refreshUiModel(const DeviceConfiguration& configuration, Devic
   next.currentDeviceConfiguration = configuration;
   auto profileModel = buildProfileUiModel(configuration);
   next.deviceStateStatus = status;
-  next.profileUiModel = next.initialProfileUiModel = profileModel;
+  next.profileUiModel = next.initialProfileUiModel = next.heldProfileUiModel = profileModel;
   next.rawDataUiModel = std::make_shared<const RawDataUiModel>(buildRawDataUiModel(configuration, next.device->uiProfile().name()));
   next.newDeviceConfiguration.reset();
   next.deviceConfigurationChanges = {};
@@ -499,7 +501,7 @@ QCoro::Task<void> DeviceCubit::readLiveValues(std::weak_ptr<DeviceCubit> weak) {
     next.deviceConfigurationChanges = changes;
     next.isLive = true;
   });
-  self->updateUiModels(edited ? *edited : current);
+  self->updateUiModels(edited ? *edited : current, edited ? self->buildProfileUiModel(current) : nullptr);
 }
 
 }  // namespace halvex::ui

@@ -103,7 +103,8 @@ private:
   std::shared_ptr<const ProfileUiModel> buildProfileUiModel(const DeviceConfiguration& configuration) const;
   const DeviceConfiguration& editBase() const;
   void updateDeviceConfigurationChanges(const ChangeSet& changes);
-  void updateUiModels(const DeviceConfiguration& configuration);
+  // `held`: the model of the current configuration when that changed while edits are pending.
+  void updateUiModels(const DeviceConfiguration& configuration, std::shared_ptr<const ProfileUiModel> held = nullptr);
   void refreshUiModel(const DeviceConfiguration& configuration, DeviceStateStatus status);
   // After a setting or sign-in change: the models of the edits and of the device's values anew.
   void rebuild();

@@ -29,7 +29,8 @@ bool DeviceState::operator==(const DeviceState& o) const {
          sameConfiguration(currentDeviceConfiguration, o.currentDeviceConfiguration) &&
          sameConfiguration(newDeviceConfiguration, o.newDeviceConfiguration) &&
          deviceConfigurationChanges == o.deviceConfigurationChanges && profileUiModel == o.profileUiModel &&
-         initialProfileUiModel == o.initialProfileUiModel && rawDataUiModel == o.rawDataUiModel &&
+         initialProfileUiModel == o.initialProfileUiModel && heldProfileUiModel == o.heldProfileUiModel &&
+         rawDataUiModel == o.rawDataUiModel &&
          filteredParameters == o.filteredParameters && searchText == o.searchText && unitSettings == o.unitSettings &&
          user == o.user && debugModeActive == o.debugModeActive &&
          areWorkflowsEnabledForDemoMode == o.areWorkflowsEnabledForDemoMode && showRawDataButton == o.showRawDataButton &&

@@ -46,6 +46,10 @@ struct DeviceState {
   ChangeSet deviceConfigurationChanges{};
   std::shared_ptr<const ProfileUiModel> profileUiModel{};
   std::shared_ptr<const ProfileUiModel> initialProfileUiModel{};
+  // The model of what the device holds (the current configuration, without pending edits): the
+  // overview's key figures, energy and health show it. The same model as profileUiModel while
+  // nothing is edited.
+  std::shared_ptr<const ProfileUiModel> heldProfileUiModel{};
   std::shared_ptr<const RawDataUiModel> rawDataUiModel{};
   FilteredParameters filteredParameters{};
   std::string searchText{};

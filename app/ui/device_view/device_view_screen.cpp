@@ -8,6 +8,7 @@
 
 #include "halvex_ui_library/buttons/text_button.h"
 #include "halvex_ui_library/helpers/screen_type.h"
+#include "halvex_ui_library/helpers/scroll_position_keeper.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
 #include "halvex_ui_library/overlays/halvex_popup.h"
@@ -52,6 +53,8 @@ DeviceView::DeviceView(DeviceViewDependencies dependencies, QWidget* parent) : Q
   gridHost_ = new QWidget;
   new QGridLayout(gridHost_);
   scroll_->setWidget(gridHost_);
+  // Live values rebuild the cards every few seconds; the page stays where the user is reading.
+  keptScroll_ = new ScrollPositionKeeper(scroll_);
   layout->addWidget(scroll_, 1);
   subscriptions_.add(d_.cubit->stream().listen([this](const DeviceState& s) { onState(s); }));
   onState(state);
@@ -101,10 +104,12 @@ void DeviceView::onState(const DeviceState& state) {
   if (state.scrollToHealthWidget) scrollToHealth();
   const std::tuple<bool, bool, bool, int> flags{state.isLive, state.isLiveIndicatorFlashing, state.showAllKpis,
                                                 static_cast<int>(screenTypeOf(windowWidthOf(this)))};
-  if (shownModel_ == state.profileUiModel && shownFlags_ == flags) return;
-  shownModel_ = state.profileUiModel;
+  // The overview shows what the device holds; pending edits show only in the parameter list.
+  if (shownModel_ == state.heldProfileUiModel && shownFlags_ == flags) return;
+  shownModel_ = state.heldProfileUiModel;
   shownFlags_ = flags;
   rebuildGrid(state);
+  if (keptScroll_) keptScroll_->restore();
 }
 
 void DeviceView::resizeEvent(QResizeEvent* event) {
@@ -117,7 +122,7 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
   auto* grid = static_cast<QGridLayout*>(gridHost_->layout());
   // The features panel outlives a rebuild while its buttons stay the same: a button's checks or
   // workflow dialog under way must not be cut off by new live values.
-  const auto& sections = state.profileUiModel->featuresWidgetUiModel;
+  const auto& sections = state.heldProfileUiModel->featuresWidgetUiModel;
   const bool keepFeatures = featuresPanel_ && featuresSections_ == (sections ? std::optional(sections->sections) : std::nullopt);
   if (featuresPanel_) {
     grid->removeWidget(featuresPanel_);
@@ -137,7 +142,7 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
   grid->setSpacing(16);
   const auto type = screenTypeOf(windowWidthOf(this));
   const int columns = deviceGridColumns(type);
-  const auto& model = *state.profileUiModel;
+  const auto& model = *state.heldProfileUiModel;
   const size_t features = model.featuresWidgetUiModel ? model.featuresWidgetUiModel->parameters().size() : 0;
   std::weak_ptr<DeviceCubit> weak = d_.cubit;
   int row = 0, column = 0;

@@ -62,6 +62,7 @@ private:
 
   DeviceViewDependencies d_;
   QScrollArea* scroll_ = nullptr;
+  ui_library::ScrollPositionKeeper* keptScroll_ = nullptr;
   QWidget* gridHost_ = nullptr;
   QWidget* titleRow_ = nullptr;
   QWidget* inputLock_ = nullptr;

@@ -200,7 +200,7 @@ DeviceParametersButton::DeviceParametersButton(const DeviceViewLook& look, QWidg
 DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState& state, Callbacks callbacks, QWidget* parent)
     : QWidget(parent) {
   setObjectName("deviceDataWidget");
-  const auto& model = state.profileUiModel->dataWidgetUiModel;
+  const auto& model = state.heldProfileUiModel->dataWidgetUiModel;
   const bool desktop = screenTypeOf(windowWidthOf(parent ? parent : this)) >= ScreenType::desktop;
   const auto& kpiModels = model.kpiParameters;
   const size_t shown = state.showAllKpis ? kpiModels.size() : std::min<size_t>(6, kpiModels.size());
@@ -246,9 +246,9 @@ DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState
     healthText_ = qtext(look.texts->deviceHealthStatusUnpoweredDevice());
     glyph = kWarningGlyph;
     color = kWarning;
-  } else if (state.profileUiModel->healthWidgetUiModel) {
+  } else if (state.heldProfileUiModel->healthWidgetUiModel) {
     bool error = false, warning = false;
-    for (const auto& p : state.profileUiModel->healthWidgetUiModel->section.parameters) {
+    for (const auto& p : state.heldProfileUiModel->healthWidgetUiModel->section.parameters) {
       error = error || p.healthStatus == ParameterHealthState::error;
       warning = warning || p.healthStatus == ParameterHealthState::warning;
     }
@@ -340,7 +340,7 @@ DeviceHealthWidget::DeviceHealthWidget(const DeviceViewLook& look, const DeviceS
   setObjectName("deviceHealthWidget");
   auto* content = new QWidget;
   auto* rows = column(content, 16, {16, 16, 16, 16});
-  for (const auto& model : state.profileUiModel->healthWidgetUiModel->section.parameters) {
+  for (const auto& model : state.heldProfileUiModel->healthWidgetUiModel->section.parameters) {
     const auto health = model.healthStatus.value_or(ParameterHealthState::noValue);
     Glyph glyph = kNeutralGlyph;
     QColor color = kGrey;
@@ -401,7 +401,7 @@ DeviceEnergyWidget::DeviceEnergyWidget(const DeviceViewLook& look, const DeviceS
   setObjectName("deviceEnergyWidget");
   auto* content = new QWidget;
   auto* rows = column(content, 16, {16, 16, 16, 16});
-  for (const auto& model : state.profileUiModel->energyWidgetUiModel->parameters) {
+  for (const auto& model : state.heldProfileUiModel->energyWidgetUiModel->parameters) {
     const auto f = figure(look, model, state.unitSettings);
     rows_.push_back(f);
     rows->addWidget(valueRow(look, nullptr, f[0], valueText(look, f[1], f[2])));

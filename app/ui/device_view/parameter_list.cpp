@@ -21,6 +21,7 @@
 #include "halvex_ui_library/form/comment_input_field.h"
 #include "halvex_ui_library/form/number_input_field.h"
 #include "halvex_ui_library/form/text_input_field.h"
+#include "halvex_ui_library/helpers/scroll_position_keeper.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/list_item/list_item.h"
@@ -472,6 +473,8 @@ DesktopDeviceParametersView::DesktopDeviceParametersView(const DeviceViewLook& l
   list_->setMaximumWidth(kBodyWidth);
   new QVBoxLayout(list_);
   scroll->setWidget(list_);
+  // Every state rebuilds the rows (edits, live flags, a write's return): the list stays put.
+  keptScroll_ = new ScrollPositionKeeper(scroll);
   layout->addWidget(scroll, 1);
   writing_ = new QWidget;
   (new QVBoxLayout(writing_))->setContentsMargins(0, 0, 0, 0);  // the window's inset is the page's margin
@@ -575,6 +578,7 @@ void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
     box->addWidget(rawData_);
   }
   box->addStretch();
+  keptScroll_->restore();
 }
 
 void DesktopDeviceParametersView::setTitle(QString title, bool mayClose) {

@@ -16,6 +16,7 @@ class TextInputField;
 class HalvexCheckbox;
 class ListItem;
 class StyledText;
+class ScrollPositionKeeper;
 }  // namespace halvex::ui_library
 
 namespace halvex::ui {
@@ -156,6 +157,7 @@ private:
   std::function<void()> onClose_;
   ui_library::HalvexSearchBar* search_ = nullptr;
   QWidget* list_ = nullptr;
+  ui_library::ScrollPositionKeeper* keptScroll_ = nullptr;
   QWidget* footer_ = nullptr;
   QWidget* writing_ = nullptr;
   ui_library::HalvexButton* revert_ = nullptr;

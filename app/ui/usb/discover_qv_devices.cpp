@@ -192,6 +192,7 @@ void DiscoverQvDevices::rebuildRows(const DiscoverQvDevicesState& state) {
     } else {
       row.title = address + " " + QString::fromStdString(device.name);
       row.trailingText = QString::fromStdString(device.serialNumber);
+      row.trailingTextWhole = true;  // a serial number broken at its hyphens loses its first line
       row.onTap = [cubit = cubit_, device] { cubit->onQvDeviceTapped(device); };
     }
     auto* item = new ListItem(theme, row);

@@ -1,5 +1,6 @@
 #include "ui/usb/discover_usb_gateways.h"
 
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -56,7 +57,14 @@ DiscoverUsbGateways::DiscoverUsbGateways(const ConnectScreenContext& context, Us
   listArea_->setContentsMargins(0, 0, 0, 0);
   listArea_->setSpacing(16);
   blockColumn->addWidget(list);
-  column->addWidget(block, 0, Qt::AlignHCenter);
+  // Centred by stretches, not by an alignment: an aligned item is given its size hint's height, in
+  // which the wrapped paragraph is counted at another width, and the last card's edge was cut off.
+  block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(block, 100);
+  centred->addStretch(1);
+  column->addLayout(centred);
   column->addStretch(1);
 
   handOver_ = new QTimer(this);

@@ -66,8 +66,7 @@ UsbStatusPageBuilder usbWorkflowStatusPages(UsbWorkflowContext given, std::share
 
 DeviceErrorText usbErrorText(std::shared_ptr<const l10n::AppLocalizations> texts, std::string appName) {
   return [texts, appName](const DeviceCommunicationError& error, const std::optional<std::string>& addressLabel) {
-    return qtext(ErrorMessageMapper::getDeviceCommunicationErrorMessage(*texts, error, ConnectionType::usb, addressLabel,
-                                                                        appNameOf(appName)));
+    return qtext(ErrorMessageMapper::getUsbPageMessage(*texts, error.pointer(), addressLabel, appNameOf(appName)));
   };
 }
 

@@ -156,14 +156,16 @@ RetryConnectionButtons::RetryConnectionButtons(const ConnectScreenContext& conte
 void RetryConnectionButtons::resizeEvent(QResizeEvent*) { place(); }
 
 void RetryConnectionButtons::place() {
-  stacked_ = window() && isMobile(window()->width());
+  // Side by side only while both labels fit their half; a longer translation stacks them.
+  const int half = (width() - 16) / 2;
+  const bool fits = retry_->sizeHint().width() <= half && switchGateway_->sizeHint().width() <= half;
+  stacked_ = (window() && isMobile(window()->width())) || !fits;
   if (stacked_) {
     setFixedHeight(100);
     retry_->setGeometry(0, 0, width(), 42);
     switchGateway_->setGeometry(0, 58, width(), 42);
   } else {
     setFixedHeight(42);
-    const int half = (width() - 16) / 2;
     retry_->setGeometry(0, 0, half, 42);
     switchGateway_->setGeometry(half + 16, 0, width() - half - 16, 42);
   }
@@ -221,8 +223,7 @@ UsbWorkflowErrorStatus::UsbWorkflowErrorStatus(const UsbWorkflowContext& context
     : UsbWorkflow(context, [&] {
         ErrorMessageMapper::AppNameSource appName;
         if (!context.appName.empty()) appName = [name = context.appName] { return name; };
-        auto text = ErrorMessageMapper::getDeviceCommunicationErrorMessage(context.t(), error, ConnectionType::usb,
-                                                                           addressLabel, appName);
+        auto text = ErrorMessageMapper::getUsbPageMessage(context.t(), error, addressLabel, appName);
         auto o = base(inModal, showConnectDeviceButton, std::move(title), qtext(text));
         o.statusIcon = new AssetPicture("exclamation_mark.svg", QSize(80, 80));
         o.isError = true;

@@ -178,6 +178,36 @@ TEST(DeviceDataRequestFactory, BuildsMainSlaveAndNetworkRequestsFromAConfigurati
   EXPECT_TRUE(std::get<std::vector<DeviceDataException>>(factory.createBrokeredSlaveSamplesRequests(configurationOf(none))).empty());
 }
 
+// A sub-device that is not connected answers blank bytes for its serial number: it has no identity
+// of its own, so neither its samples nor a place in the network go up (else every such slave of
+// every device would share the cloud device 00000-00000-000-000).
+TEST(DeviceDataRequestFactory, ASlaveWhoseSerialNumberHoldsNothingIsNotUploaded) {
+  const std::pair<const char*, DevicePropertyValue> blanks[] = {
+      {"blank serial number", SerialNumberPropertyValue{SerialNumber(0, 0, 0, 0, 0, 0, 0, 0)}},
+      {"zeros as text", StringPropertyValue{"00000-00000-000-000"}},
+      {"empty text", StringPropertyValue{""}},
+  };
+  for (const auto& [name, blank] : blanks) {
+    SCOPED_TRACE(name);
+    DeviceSetup s;
+    s.slaves = {slave("S1", {cloudProperty("flow", BaseType::int_)})};
+    s.values.set(serialProperty("S1"), blank);
+    s.values.set(cloudProperty("flow", BaseType::int_), NumberPropertyValue{7});
+    const auto config = configurationOf(s);
+    EXPECT_FALSE(DeviceInfo::fromBrokerSlave(s.slaves[0], config));
+    DeviceDataRequestFactory factory;
+    const auto slaves = factory.createBrokeredSlaveSamplesRequests(config);
+    ASSERT_TRUE(std::holds_alternative<std::vector<DeviceDataException>>(slaves));
+    EXPECT_EQ(std::string(std::get<std::vector<DeviceDataException>>(slaves).at(0).what()),
+              "Failed to extract brokered slave info due to empty serial number or physical proof");
+    const auto network = std::get<DeviceNetworkRequest>(factory.createNetworkOfDevicesRequest(config));
+    EXPECT_EQ(network.networkOfDevicesPayload(), "({broker, 12345-67890-123-200})");
+  }
+  // A real serial number with zeros in it is one.
+  EXPECT_EQ(brokeredSlaveSerialNumber(SerialNumberPropertyValue{SerialNumber(0, 0, 0, 0, 1, 0, 0, 0)}),
+            "00000-00001-000-000");
+}
+
 TEST(DataSampleValueMapper, ChoosesWhatMayBeUploaded) {
   struct Case {
     bool published, privacy, hasOwner, uploaded;

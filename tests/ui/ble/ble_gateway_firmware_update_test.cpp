@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 
 #include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/dialog/halvex_dialog.h"
+#include "halvex_ui_library/helpers/screen_type.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/overlays/modal_layout.h"
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
@@ -135,6 +137,29 @@ TEST(BleGatewayFirmwareUpdate, BackingOutOfTheIntroductionCancelsWithoutResult) 
   Host::settle();
   EXPECT_TRUE(s.logger->lines().empty());
   EXPECT_EQ(s.screen->stepButton()->options().text, "Start update");
+}
+
+// The introduction's paragraph is shown whole in every width class, also in a short window: it was
+// cut after "…not compatible. The".
+TEST(BleGatewayFirmwareUpdate, TheIntroductionShowsItsWholeText) {
+  for (const auto& [type, size] : {std::pair{ui_library::ScreenType::mobile, QSize(400, 500)},
+                                   {ui_library::ScreenType::desktop, QSize(1366, 500)}}) {
+    SCOPED_TRACE(size.width());
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(makeBleGatewayFirmwareUpdateView(test::theme(), *english(), FirmwareUpdateStep::introduction,
+                                                       FirmwareUpdateStatus{}, type));
+    host.resize(size);
+    host.show();
+    Host::settle();
+    const QString wanted = QString::fromStdString(std::string(english()->bleFirmwareUpdateIntroductionStepContent()));
+    ui_library::StyledText* intro = nullptr;
+    for (auto* text : host.findChildren<ui_library::StyledText*>())
+      if (text->text() == wanted) intro = text;
+    ASSERT_TRUE(intro);
+    EXPECT_FALSE(intro->isElided());
+    EXPECT_GE(intro->height(), intro->heightForWidth(intro->width())) << "every line of it is drawn";
+  }
 }
 
 }  // namespace

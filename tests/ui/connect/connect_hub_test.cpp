@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
+#include "halvex_ui_library/buttons/halvex_button.h"
 #include "application/device_connection/connection_holders.h"
 #include "application/use_cases/settings/general_settings/general_settings_services.h"
 #include "ble_plugin/ble_plugin.h"
@@ -70,6 +73,18 @@ protected:
     window.show();
     test::drainEvents();
     return hub;
+  }
+
+  // The program's platform on a desktop whose NFC reader service is missing.
+  static std::shared_ptr<OsApi> desktopWithoutNfcReader() {
+    auto noReader = [] {
+      return Stream<int>([](StreamObserver<int> observer) {
+        if (observer.onData) observer.onData(0);
+        return Subscription();
+      });
+    };
+    return std::make_shared<OsApiImpl>(std::make_shared<PlatformInformationProviderImpl>([] { return DeviceInfo{}; }),
+                                       noReader, [] { return std::string("en_GB"); });
   }
 
   std::shared_ptr<settings::GeneralSettingsServices> general;
@@ -147,14 +162,7 @@ TEST_F(ConnectHubTest, TheDesktopOffersBluetoothOnlyWithACentralService) {
   for (const bool central : {false, true}) {
     SCOPED_TRACE(central ? "simulated scanner" : "desktop");
     if (central) ble_plugin::BleCentral::setShared(std::make_shared<ble_plugin::SimulatedBleCentral>());
-    auto noReader = [] {
-      return Stream<int>([](StreamObserver<int> observer) {
-        if (observer.onData) observer.onData(0);
-        return Subscription();
-      });
-    };
-    auto platform = std::make_shared<OsApiImpl>(std::make_shared<PlatformInformationProviderImpl>([] { return DeviceInfo{}; }),
-                                                noReader, [] { return std::string("en_GB"); });
+    auto platform = desktopWithoutNfcReader();
     auto* hub = makeHub(platform);
     hub->show();  // the window is already shown for the second hub
     test::drainEvents();
@@ -168,6 +176,37 @@ TEST_F(ConnectHubTest, TheDesktopOffersBluetoothOnlyWithACentralService) {
     }
     delete hub;
   }
+}
+
+// A window too short for the hub: it scrolls, every connect button keeps its full height, and the
+// "How do you want to connect…" paragraph keeps the height its text needs.
+TEST_F(ConnectHubTest, AShortWindowScrollsTheHubRatherThanSqueezingIt) {
+  struct SharedCentral {
+    ~SharedCentral() { ble_plugin::BleCentral::setShared(nullptr); }
+  } restore;
+  ble_plugin::BleCentral::setShared(std::make_shared<ble_plugin::SimulatedBleCentral>());
+  auto platform = desktopWithoutNfcReader();
+  auto* hub = makeHub(platform);
+  for (const QSize size : {QSize(1366, 160), QSize(400, 160)}) {
+    SCOPED_TRACE(size.width());
+    window.resize(size);
+    hub->resize(size);
+    test::drainEvents();
+    auto* paragraph = hub->findChild<QWidget*>("connectDeviceParagraph");
+    ASSERT_TRUE(paragraph);
+    EXPECT_GE(paragraph->height(), paragraph->heightForWidth(paragraph->width()));
+    int buttons = 0;
+    for (auto* button : hub->findChildren<ui_library::HalvexButton*>()) {
+      if (!button->isVisibleTo(hub)) continue;
+      ++buttons;
+      EXPECT_EQ(button->height(), button->sizeHint().height()) << button->options().text.toStdString();
+    }
+    EXPECT_GE(buttons, 2);
+    auto* scroll = hub->findChild<QScrollArea*>("connectDeviceScroll");
+    ASSERT_TRUE(scroll);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  }
+  delete hub;
 }
 
 // Once drawn, the hub hands the NFC sheet its eight texts, in the sheet's order.

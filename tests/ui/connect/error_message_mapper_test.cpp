@@ -76,6 +76,22 @@ TEST(ErrorMessageMapperTest, EachFailureGetsItsOwnSentence) {
   for (const auto& c : cases) EXPECT_EQ(message(c.error, c.type, c.address), c.expected);
 }
 
+// A device's error answer names its cause beside the general sentence; nothing else has one.
+TEST(ErrorMessageMapperTest, OnlyABusErrorAnswerHasACauseOfItsOwn) {
+  const std::pair<std::exception_ptr, std::optional<std::string>> cases[] = {
+      {failure(usb::GeneralUsbDeviceCommunicationException::forQvErrorCode(12)), "Command Not Permitted"},
+      {failure(usb::GeneralUsbDeviceCommunicationException::forQvErrorCode(18)), "Bus Busy"},
+      {failure(usb::GeneralUsbDeviceCommunicationException("no answer")), std::nullopt},
+      {failure(usb::ConnectionToDeviceLostException()), std::nullopt},
+      {failure(std::runtime_error("not a device failure")), std::nullopt},
+      {nullptr, std::nullopt},
+  };
+  for (const auto& [error, cause] : cases) EXPECT_EQ(ErrorMessageMapper::busErrorAnswerCause(error), cause);
+  EXPECT_EQ(message(failure(usb::GeneralUsbDeviceCommunicationException::forQvErrorCode(12)), ConnectionType::usb, "QV2"),
+            "Connection could not be established.")
+      << "the sentence itself stays the general one";
+}
+
 TEST(ErrorMessageMapperTest, NoTagFoundIsOneFragmentWithAClosedListOfThreeReasons) {
   const auto text = message(failure(nfc::NfcNoTagFoundException()), ConnectionType::nfc);
   EXPECT_EQ(text.rfind("Connection could not be established. The reason could be:<ul>", 0), 0u) << text;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QTest>
 
 #include "halvex_ui_library/helpers/styled_text.h"
@@ -41,6 +42,16 @@ TEST_F(UsbDiscoveryTest, TheSimulatorsGatewayIsOpenedAndItsPointToPointDeviceCho
   const QString rowName = QString::fromStdString("gatewayRow:" + sim.bus.slavePath());
   ASSERT_TRUE(processEventsUntil([&] { return rowNamed(gateways->gatewayRows(), rowName) != nullptr; }, 5s));
   EXPECT_EQ(gateways->hintCard(), nullptr);
+  // The card is drawn whole: its frame lies inside the page, at the widths of the road.
+  for (const int width : {400, 1366}) {
+    sim.window.resize(width, 700);
+    gateways->resize(width, 700);
+    test::drainEvents();
+    auto* card = rowNamed(gateways->gatewayRows(), rowName);
+    auto* shown = card->parentWidget();
+    EXPECT_LE(card->geometry().bottom(), shown->rect().bottom()) << width;
+    EXPECT_GE(card->height(), card->minimumSizeHint().height()) << width;
+  }
   QTest::mouseClick(rowNamed(gateways->gatewayRows(), rowName), Qt::LeftButton);
   ASSERT_TRUE(processEventsUntil([&] { return gateways->cubit().state().deviceConnector != nullptr; }, 5s));
   EXPECT_TRUE(std::any_of(states.begin(), states.end(), [](const auto& s) { return s.connecting; }));
@@ -80,6 +91,13 @@ TEST_F(UsbDiscoveryTest, ADeviceAtABusAddressWaitsForATap) {
   auto* row = static_cast<ui_library::ListItem*>(devices->deviceRows().front());
   EXPECT_EQ(row->titleText()->text(), "QV2 Room-Sensor");
   EXPECT_EQ(row->trailingText()->text(), QString::fromStdString(test::busSerial(12).toString()));
+  // In a 400-px window the serial number stays whole on one line; the name gives way.
+  sim.window.resize(400, 800);
+  devices->resize(400, 800);
+  test::drainEvents();
+  EXPECT_EQ(row->trailingText()->shownText(), row->trailingText()->text());
+  EXPECT_LE(QFontMetricsF(row->trailingText()->style().font()).horizontalAdvance(row->trailingText()->text()),
+            row->trailingText()->width() + 0.5);
   processEventsUntil([] { return false; }, 1500ms);
   EXPECT_TRUE(chosen.empty());
   QTest::mouseClick(devices->deviceRows().front(), Qt::LeftButton);

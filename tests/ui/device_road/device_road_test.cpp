@@ -9,7 +9,6 @@
 #include "../connect/usb_fixture.h"
 #include "../device_view/device_view_fixture.h"
 #include "cloud_communication/outbox/outbox_fixture.h"
-#include "device_communication/connectivity/usb/qv_bus/qv_login_value.h"
 #include "cloud_communication/report/report_repository.h"
 #include "cloud_communication/user/repository/cloud_user_cache.h"
 #include "infrastructure/data_access/device_sample_request/device_data_job_repository.h"
@@ -567,9 +566,8 @@ TEST_F(DeviceRoadTest, AWriteToADeviceWithACloudIdentityStoresAnOutboxJobThatRea
                                 {"NfcChipIdentification", StringPropertyValue{"04A1B2C3D4E5F6"}},
                                 {"NfcSecurityIdentificationCode", StringPropertyValue{"5EC1C0DE"}},
                                 {"MeterSerialNumber", SerialNumberPropertyValue{serialB()}}});
-  // Like a real valve, it takes writes only after the bus login with its unlock value.
+  // Like a real valve, it takes writes only after the bus login.
   rig.bus.withDevice(usb::busCode(usb::AddressMode::pp), [&valve](qvbus::Device&) {
-    valve->standard->loginValue = usb::QvLoginValue::configured();
     valve->standard->loginRequired = true;
   });
   readToDeviceView("Valve position");
@@ -602,7 +600,14 @@ TEST_F(DeviceRoadTest, AWriteToADeviceWithACloudIdentityStoresAnOutboxJobThatRea
   EXPECT_EQ(body["samples"][0]["data"]["Main.ValvePos"], 40.5) << body.dump();
   EXPECT_FALSE(body["samples"][0]["data"].contains("Main.ChipId")) << body.dump();
   EXPECT_FALSE(body["samples"][0]["data"].contains("Main.Sic")) << "the identity goes with the device, never as a sample";
-  EXPECT_EQ(cloud.deviceNetworks().size(), 1u) << "the valve and the meter it brokers";
+  ASSERT_EQ(cloud.deviceNetworks().size(), 1u);
+  // A write publishes the written values and the valve's identity, not its sub-devices' serial
+  // numbers: the network holds the valve alone, and nothing goes up under a serial number of zeros.
+  const auto devices = cloud.deviceNetworks().front()["devices"];
+  ASSERT_EQ(devices.size(), 1u) << devices.dump();
+  EXPECT_EQ(devices[0]["serialNumber"], serialA().representation());
+  for (const auto& request : cloud.requests())
+    EXPECT_EQ((request.target + request.body).find("00000-00000-000-000"), std::string::npos) << request.target;
 }
 
 // Another device at the address: the write is refused by the serial-number check, nothing is

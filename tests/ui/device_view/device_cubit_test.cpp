@@ -101,6 +101,7 @@ TEST_F(DeviceCubitTest, EditsAreCollectedShownAndRevertedAndAnEditBackToTheDevic
   EXPECT_TRUE(cubit->state().hasChanges());
   EXPECT_EQ(model(cubit->state(), "Temp").value, ParameterValue(30.5));
   EXPECT_EQ(model(*cubit->state().initialProfileUiModel, "Temp").value, ParameterValue(21.5));
+  EXPECT_EQ(model(*cubit->state().heldProfileUiModel, "Temp").value, ParameterValue(21.5)) << "the device holds it still";
 
   cubit->onPropertyChanged(parameter(cubit->state(), "Mode"), int64_t{1});
   EXPECT_EQ(change(cubit->state(), "Mode"), 1);
@@ -120,6 +121,7 @@ TEST_F(DeviceCubitTest, EditsAreCollectedShownAndRevertedAndAnEditBackToTheDevic
   EXPECT_TRUE(cubit->state().deviceConfigurationChanges.empty());
   EXPECT_EQ(model(cubit->state(), "Temp").value, ParameterValue(21.5));
   EXPECT_EQ(cubit->state().initialProfileUiModel, cubit->state().profileUiModel);
+  EXPECT_EQ(cubit->state().heldProfileUiModel, cubit->state().profileUiModel);
 }
 
 TEST_F(DeviceCubitTest, SettingsAndSignInRebuildTheModelsAndKeepPendingEditsVisible) {
@@ -148,6 +150,9 @@ TEST_F(DeviceCubitTest, SettingsAndSignInRebuildTheModelsAndKeepPendingEditsVisi
   EXPECT_TRUE(cubit->state().showRawDataButton);
   EXPECT_TRUE(cubit->state().areWorkflowsEnabledForDemoMode);
   EXPECT_EQ(change(cubit->state(), "Temp"), 300);
+  // Rebuilt with the settings too, the held model keeps the device's value.
+  EXPECT_EQ(model(*cubit->state().heldProfileUiModel, "Temp").value, ParameterValue(21.5));
+  EXPECT_EQ(cubit->state().heldProfileUiModel, cubit->state().initialProfileUiModel);
 
   cubit->onShowAllKpisChanged(true);
   EXPECT_TRUE(cubit->state().showAllKpis);

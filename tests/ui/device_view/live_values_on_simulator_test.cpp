@@ -69,10 +69,17 @@ TEST_F(LiveValuesOnSimulator, PendingEditsStayVisibleThroughALiveRefreshAndEndWh
   EXPECT_EQ(value("SetPoint", true), 5050);
   EXPECT_EQ(value("ActualPosition", true), 77);
   EXPECT_TRUE(cubit->state().hasChanges());
-  bool shown = false;
-  for (const auto& p : cubit->state().profileUiModel->displayParameters)
-    if (p.displayParameter.name == "SetPoint") shown = p.value == ParameterValue(50.5);
-  EXPECT_TRUE(shown);
+  const auto shownIn = [](const ProfileUiModel& model, const std::string& name) -> std::optional<ParameterValue> {
+    for (const auto& p : model.displayParameters)
+      if (p.displayParameter.name == name) return p.value;
+    return std::nullopt;
+  };
+  EXPECT_EQ(shownIn(*cubit->state().profileUiModel, "SetPoint"), ParameterValue(50.5)) << "pending, in the parameter list";
+  // The overview's key figures show what the device holds, refreshed, never the pending edit.
+  EXPECT_EQ(shownIn(*cubit->state().heldProfileUiModel, "SetPoint"), ParameterValue(42.0));
+  EXPECT_EQ(shownIn(*cubit->state().heldProfileUiModel, "ActualPosition"),
+            shownIn(*cubit->state().profileUiModel, "ActualPosition"))
+      << "the refreshed value, in both";
 
   setPool(50010, 5050);
   EXPECT_TRUE(waitFor([&] { return cubit->state().deviceConfigurationChanges.empty(); }));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "../device_view/device_on_simulator.h"
@@ -86,6 +88,27 @@ TEST_F(DeviceViewOnSimulator, ShowsItsCardsInPreferredUnitsAndFollowsTheDeviceLi
   plugIn(std::make_unique<qvbus::Simulator>());
   setPool(50011, 1230);
   EXPECT_TRUE(waitFor([&] { return indicatorText(view.get()) == "Live" && kpi(*view, "Actual position") == "12.3 %"; }, 15s));
+}
+
+// A short window: the cards scroll. The user scrolls down, the device changes, the live refresh
+// rebuilds the cards: the page stays where it was.
+TEST_F(DeviceViewOnSimulator, ALiveRefreshKeepsThePageWhereTheUserScrolledIt) {
+  ASSERT_TRUE(view);
+  view->resize(400, 360);
+  test::drainEvents();
+  auto* scroll = find<QScrollArea>(view.get(), "deviceViewScroll");
+  ASSERT_TRUE(scroll);
+  auto* bar = scroll->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 120) << "the cards must not fit the short window";
+  QWheelEvent wheel(QPointF(100, 100), scroll->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -240),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(scroll->viewport(), &wheel);
+  const int scrolled = bar->value();
+  ASSERT_GT(scrolled, 0);
+  setPool(50011, 4550);
+  ASSERT_TRUE(waitFor([&] { return kpi(*view, "Actual position") == "45.5 %"; }));
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), scrolled);
 }
 
 // The same screens for a demo device of a small profile.
@@ -193,6 +216,7 @@ TEST_F(DeviceViewScreens, ANumberTypedWithACommaIsTheEditAndRevertAsksFirst) {
   EXPECT_EQ(std::get<NumberPropertyValue>(cubit->state().deviceConfigurationChanges.begin()->second).value, 305);
   EXPECT_TRUE(parameters->revertButton()->isVisibleTo(parameters));
   EXPECT_EQ(input(parameters, "Température")->valueText(), "30.5 °C");
+  EXPECT_EQ(kpi(*view, "Température"), "21.5 °C") << "a key figure shows what the device holds, not the edit";
 
   QTest::mouseClick(parameters->revertButton(), Qt::LeftButton);
   auto* no = find<ui_library::HalvexButton>(parameters->window(), "revertNo");
@@ -237,6 +261,36 @@ TEST_F(DeviceViewScreens, EscapeClosesTheParameterWindowWhereverTheFocusWent) {
     QApplication::processEvents();
     EXPECT_EQ(cubit->state().deviceStateStatus, DeviceStateStatus::showDeviceData) << static_cast<int>(focus);
     EXPECT_FALSE(view->parametersView()) << static_cast<int>(focus);
+  }
+}
+
+// The parameter list in a short window, scrolled down: an edit, a setting and a write's result
+// each rebuild the rows, and the list stays where the user left it.
+TEST_F(DeviceViewScreens, TheParameterListKeepsItsPlaceThroughEditsSettingsAndAWrite) {
+  auto view = open(false, {1300, 420});
+  auto* parameters = openParameters(*view);
+  ASSERT_TRUE(parameters);
+  test::drainEvents();
+  auto* list = find<QWidget>(parameters, "parameterList");
+  ASSERT_TRUE(list);
+  auto* scroll = qobject_cast<QScrollArea*>(list->parentWidget()->parentWidget());
+  ASSERT_TRUE(scroll);
+  auto* bar = scroll->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 40) << "the rows must not fit the short window";
+  const int scrolled = bar->maximum() - 10;
+  bar->setValue(scrolled);
+  QApplication::processEvents();
+  const std::pair<const char*, std::function<void()>> refreshes[] = {
+      {"edit", [&] { cubit->onPropertyChanged(parameter(cubit->state(), "Temp"), "30,5"); }},
+      {"unit setting", [&] { sources.unitSettings.add({{units::UnitCategory::temperature, units::Unit::degreeFahrenheit}}); }},
+      {"write", [&] { cubit->onWriteSuccess(*cubit->state().newDeviceConfiguration); }},
+  };
+  for (const auto& [what, refresh] : refreshes) {
+    SCOPED_TRACE(what);
+    refresh();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), scrolled);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/helpers/painting.h"
 #include "l10n/app_localizations_delegate.h"
 #include "support/usb_flow_fixture.h"
 #include "ui/read_flow/read_flow_view.h"
@@ -170,6 +171,59 @@ TEST(UsbStatusPages, EveryKindFitsANarrowHost) {
       if (auto* cancel = host.findChild<QWidget*>("usbWorkflowCancel")) {
         EXPECT_EQ(cancel->width(), header->width());
       }
+    }
+  }
+}
+
+// A device refusing a command: the page says the general sentence and, under it, the refusal.
+TEST(UsbStatusPages, TheErrorPageNamesTheDevicesRefusal) {
+  const auto texts = english();
+  auto pages = usbWorkflowStatusPages(UsbWorkflowContext{{ui_library::Theme::light(), texts, "Ovrella"}, nullptr, std::nullopt, {}});
+  UsbStatusPageModel model;
+  model.kind = Kind::error;
+  model.title = "Error";
+  model.addressLabel = "QV2";
+  model.onRetry = model.onSwitchGateway = [] {};
+  model.error = DeviceCommunicationError::of(usb::GeneralUsbDeviceCommunicationException::forQvErrorCode(12));
+  QWidget host;
+  auto* layout = new QVBoxLayout(&host);
+  layout->addWidget(pages(model));
+  host.resize(430, 900);
+  host.show();
+  QApplication::processEvents();
+  QStringList shown;
+  for (auto* text : host.findChildren<ui_library::StyledText*>())
+    if (text->isVisible()) shown << text->shownText();
+  EXPECT_TRUE(shown.contains("Connection could not be established.\nCommand Not Permitted")) << shown.join(" | ").toStdString();
+}
+
+// "Konverter wechseln" does not fit half of the column: the retry buttons stack rather than cut a
+// label, at every width and in both languages.
+TEST(UsbStatusPages, TheRetryButtonsShowTheirWholeLabels) {
+  for (const char* language : {"en", "de"}) {
+    const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse(language));
+    auto pages = usbWorkflowStatusPages(UsbWorkflowContext{{ui_library::Theme::light(), texts, "Ovrella"}, nullptr, std::nullopt, {}});
+    UsbStatusPageModel model;
+    model.kind = Kind::error;
+    model.title = "Error";
+    model.onRetry = model.onSwitchGateway = [] {};
+    model.error = DeviceCommunicationError::of(usb::ConnectionToDeviceLostException());
+    for (int width : {400, 700, 1366}) {
+      SCOPED_TRACE(std::string(language) + " at " + std::to_string(width));
+      QWidget host;
+      auto* layout = new QVBoxLayout(&host);
+      layout->addWidget(pages(model));
+      host.resize(width, 900);
+      host.show();
+      QApplication::processEvents();
+      int buttons = 0;
+      for (auto* button : host.findChildren<ui_library::HalvexButton*>()) {
+        if (!button->isVisible() || button->options().text.isEmpty()) continue;
+        ++buttons;
+        const double needed = ui_library::textWidth(button->options().text, ui_library::Theme::light().textTheme.titleSmall);
+        EXPECT_LE(needed, button->labelRect().width() + 0.5) << button->options().text.toStdString();
+      }
+      EXPECT_GE(buttons, 2);
     }
   }
 }

@@ -18,7 +18,6 @@
 #include "application/profiles/dynamic_ui_engine/profile_ui_model_builder.h"
 #include "cloud_communication/log_search/log_search_events_service.h"
 #include "device_communication/connectivity/usb/address_mode.h"
-#include "device_communication/connectivity/usb/qv_bus/qv_login_value.h"
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
 #include "device_communication/device/device_services.h"
 #include "infrastructure/platform/platform_services_impl.h"
@@ -107,9 +106,8 @@ public:
       return nullptr;
     }
     auto state = simulation::installProfileDevice(bus, busCode(), *profile, {serial, type, std::move(values)});
-    // Like a real device, it takes writes only after the bus login with its unlock value.
+    // Like a real device, it takes writes only after the bus login.
     bus.withDevice(busCode(), [&state](qvbus::Device&) {
-      state->standard->loginValue = usb::QvLoginValue::configured();
       state->standard->loginRequired = true;
     });
     return state;

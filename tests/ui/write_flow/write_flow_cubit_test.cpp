@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "device_communication/connectivity/usb/qv_bus/qv_login_value.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "support/debug_settings_on_file.h"
 #include "support/recording_logger.h"
@@ -93,6 +94,47 @@ TEST_F(WriteFlowCubitTest, WritesReadsBackMergesAndPublishesTheWrittenValuesWith
   EXPECT_FALSE(valueNamed(published, "DeviceName"));
   EXPECT_EQ(published.metadata()->serialNumber(), serialA());
   cubit->close();
+}
+
+// The demo's heat meter at QV2 takes writes only after the bus login. A device made from its profile
+// accepts the system's unlock value; one holding another value refuses the login, and the flow ends
+// on the device's own error answer.
+TEST_F(WriteFlowCubitTest, TheHeatMeterAtQv2TakesTheWriteAfterTheBusLoginWithTheSystemsUnlockValue) {
+  for (const bool otherUnlockValue : {false, true}) {
+    SCOPED_TRACE(otherUnlockValue ? "another unlock value" : "the delivered device");
+    auto meter = addDeviceOf("PROFILE_DDV_03_000210", "Simulated heat meter", serialB(),
+                             {{"ValvePosition", NumberPropertyValue{0}}}, usb::AddressMode::qv_2);
+    bus.withDevice(usb::busCode(usb::AddressMode::qv_2), [&](qvbus::Device&) {
+      meter->standard->loginRequired = true;
+      if (otherUnlockValue) meter->standard->loginValue = {1, 2, 3, 4};
+    });
+    auto connector = openGateway(false);
+    ASSERT_TRUE(connector);
+    connector->setQvDevice(deviceAt(usb::AddressMode::qv_2));
+    auto [device, configuration] = readDevice();
+    EXPECT_EQ(device->metadata()->deviceType(), "Simulated heat meter") << "the type the bus list shows, not a fixed one";
+    seen.clear();
+    auto cubit = start(writing(device, configuration, change(device, "ValvePosition", 5550)));
+    ASSERT_TRUE(test::processEventsUntil([&] { return ended(*cubit); }));
+    std::vector<qvbus::Bytes> logins;
+    bus.withDevice(usb::busCode(usb::AddressMode::qv_2), [&](qvbus::Device&) { logins = meter->standard->logins; });
+    ASSERT_FALSE(logins.empty());
+    const auto unlock = usb::QvLoginValue::configured();
+    EXPECT_EQ(logins.front(), qvbus::Bytes(unlock.begin(), unlock.end()));
+    if (!otherUnlockValue) {
+      ASSERT_TRUE(std::holds_alternative<WriteSuccess>(cubit->state())) << seen.back();
+      EXPECT_EQ(valueNamed(readDevice().second, "ValvePosition"), DevicePropertyValue(NumberPropertyValue{5550}));
+    } else {
+      const auto* failed = std::get_if<WriteError>(&cubit->state());
+      ASSERT_TRUE(failed) << seen.back();
+      const auto* refused = dynamic_cast<const usb::GeneralUsbDeviceCommunicationException*>(&failed->exception.exception());
+      ASSERT_TRUE(refused) << failed->exception.toString();
+      EXPECT_EQ(refused->errorCode(), usb::QvErrorCode::commandNotPermitted);
+      EXPECT_EQ(valueNamed(readDevice().second, "ValvePosition"), DevicePropertyValue(NumberPropertyValue{0}));
+    }
+    cubit->close();
+    test::runTask(handler->close());
+  }
 }
 
 TEST_F(WriteFlowCubitTest, AnotherDeviceAtTheAddressFailsTheSerialNumberCheckAndNothingIsWrittenOrPublished) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "device_communication/connectivity/usb/qv_bus/qv_login_value.h"
 #include "device_communication/device/image/eeprom_data.h"
 #include "shared/platform/engine_host.h"
 #include "support/event_loop.h"
@@ -66,9 +65,8 @@ std::shared_ptr<nfcsim::SimulatedTag> NfcLink::makeTag(const ChipCase& chip, con
     auto withType = busValues;
     withType.emplace("DeviceType", StringPropertyValue{kDeviceType});
     auto state = simulation::installProfileDevice(bus, 0x01, *profile, {deviceSerial(), kDeviceType, withType});
-    // The device takes writes only after the bus login with its unlock value.
+    // The device takes writes only after the bus login.
     bus.withDevice(0x01, [&state](qvbus::Device&) {
-      state->standard->loginValue = usb::QvLoginValue::configured();
       state->standard->loginRequired = true;
     });
     tag->device = std::make_shared<nfcsim::TunnelDevice>(nfcsim::busTargetOf(bus));
