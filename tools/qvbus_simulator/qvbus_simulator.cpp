@@ -54,6 +54,12 @@ Simulator::~Simulator() {
   uint64_t one = 1;
   [[maybe_unused]] auto n = write(wake_, &one, sizeof one);
   thread_.join();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (auto& t : asideAnswers_) t.join();
   close(wake_);
   if (slaveKeepAlive_ >= 0) close(slaveKeepAlive_);
   if (master_ >= 0) close(master_);
@@ -302,7 +308,7 @@ std::optional<Answer> Simulator::command(uint8_t busCode, uint8_t opCode, const 
 }
 
 std::optional<Bytes> Simulator::answerFor(const Bytes& telegram, Clock::time_point first, Clock::time_point last,
-                                          size_t* index, std::chrono::microseconds* delay) {
+                                          size_t* index, std::chrono::microseconds* delay, bool* aside) {
   const Bytes checked(telegram.begin(), telegram.end() - 2);
   const Bytes withCp(telegram.begin(), telegram.end() - 1);
   const bool valid = telegram.size() >= 4 && crossParity(checked) == telegram[telegram.size() - 2] &&
@@ -345,7 +351,8 @@ std::optional<Bytes> Simulator::answerFor(const Bytes& telegram, Clock::time_poi
   if (answer.kind == Answer::Kind::none || (fault && fault->kind == Fault::Kind::silent)) return std::nullopt;
   Bytes wire = answerTelegram(answer);
   if (fault && fault->kind == Fault::Kind::corruptCheckByte) wire.back() ^= 0x01;
-  if (fault && fault->kind == Fault::Kind::late) *delay += fault->delay;
+  if (fault && (fault->kind == Fault::Kind::late || fault->kind == Fault::Kind::lateAside)) *delay += fault->delay;
+  *aside = fault && fault->kind == Fault::Kind::lateAside;
   if (fault && fault->kind == Fault::Kind::secondDeviceAnswers) {
     const Bytes other = answerTelegram(Answer::ok(fault->otherAnswer));
     wire.resize(std::max(wire.size(), other.size()), 0xFF);
@@ -357,10 +364,15 @@ std::optional<Bytes> Simulator::answerFor(const Bytes& telegram, Clock::time_poi
 void Simulator::handleTelegram(const Bytes& telegram, Clock::time_point first, Clock::time_point last, bool wire) {
   size_t index = 0;
   std::chrono::microseconds delay{0};
-  auto answer = answerFor(telegram, first, last, &index, &delay);
+  bool aside = false;
+  auto answer = answerFor(telegram, first, last, &index, &delay, &aside);
   if (!answer) {
     std::lock_guard lock(mutex_);
     changed_.notify_all();
+    return;
+  }
+  if (aside) {
+    asideAnswers_.emplace_back([this, bytes = std::move(*answer), index, at = last + delay] { answerAside(bytes, index, at); });
     return;
   }
   Clock::time_point answered;
@@ -371,6 +383,18 @@ void Simulator::handleTelegram(const Bytes& telegram, Clock::time_point first, C
     answered = Clock::now();
     writeAll(*answer);
   }
+  std::lock_guard lock(mutex_);
+  received_[index].answered = answered;
+  changed_.notify_all();
+}
+
+void Simulator::answerAside(Bytes answer, size_t index, Clock::time_point at) {
+  {
+    std::unique_lock lock(mutex_);
+    if (changed_.wait_until(lock, at, [this] { return stopping_; })) return;
+  }
+  const auto answered = Clock::now();
+  writeAll(answer);
   std::lock_guard lock(mutex_);
   received_[index].answered = answered;
   changed_.notify_all();
