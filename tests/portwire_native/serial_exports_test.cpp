@@ -155,6 +155,31 @@ TEST_F(ReadingPort, AFloodFillsTheInputQueueOnlyToItsSizeAndReportsTheOverrun) {
   EXPECT_EQ(buffer[0], 0x0D);
 }
 
+// Pseudo-terminal numbers are handed out again lowest first, to any program: a line pulled out keeps
+// its number while its simulator lives, so that a program still trying the old name (a gateway
+// looked for again) cannot open the next line made, another test's.
+TEST(SerialExports, APulledOutLineKeepsItsNumberWhileItsSimulatorLives) {
+  qvbus::Simulator bus;
+  const std::u16string path = wide(bus.slavePath());
+  HANDLE port = Win32CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  bus.unplug();
+  uint32_t errors = 0;
+  COMSTAT stat{};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Win32ClearCommError(port, &errors, &stat) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(Win32ClearCommError(port, &errors, &stat), 22) << "the port sees the line hung up";
+  CloseHandle(port);
+
+  qvbus::Simulator next;
+  EXPECT_NE(next.slavePath(), bus.slavePath());
+  int32_t error = 0;
+  EXPECT_EQ(Win32CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, &error),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error, 2) << "the old name leads nowhere";
+}
+
 TEST(SerialExports, CommStateFollowsTheDcb) {
   qvbus::Simulator bus;
   const std::u16string path = wide(bus.slavePath());

@@ -51,14 +51,14 @@ Simulator::Simulator() {
 }
 
 Simulator::~Simulator() {
-  uint64_t one = 1;
-  [[maybe_unused]] auto n = write(wake_, &one, sizeof one);
-  thread_.join();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
+  uint64_t one = 1;
+  [[maybe_unused]] auto n = write(wake_, &one, sizeof one);
+  thread_.join();
   for (auto& t : asideAnswers_) t.join();
   close(wake_);
   if (slaveKeepAlive_ >= 0) close(slaveKeepAlive_);
@@ -117,9 +117,11 @@ void Simulator::injectCommand(const Bytes& telegram) {
 
 void Simulator::unplug() {
   std::lock_guard lock(mutex_);
-  if (slaveKeepAlive_ >= 0) close(slaveKeepAlive_);
-  slaveKeepAlive_ = -1;
-  // Closing the master hangs up the slave side: the open port fails from now on.
+  // Closing the master hangs up the slave side: the open port fails from now on, and the device
+  // node goes away. The slave kept open here holds on to the line's number until the simulator
+  // ends: pseudo-terminal numbers are handed out again lowest first, system-wide, so a program
+  // still trying the old name would otherwise open the next line made anywhere, another test's.
+  unplugged_ = true;
   if (master_ >= 0) {
     uint64_t one = 1;
     [[maybe_unused]] auto n = write(wake_, &one, sizeof one);
@@ -129,7 +131,7 @@ void Simulator::unplug() {
 LineSettings Simulator::lineSettings() const {
   std::lock_guard lock(mutex_);
   termios t{};
-  if (slaveKeepAlive_ < 0 || tcgetattr(slaveKeepAlive_, &t) != 0) return {};
+  if (unplugged_ || tcgetattr(slaveKeepAlive_, &t) != 0) return {};
   static const std::pair<speed_t, int> speeds[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},  {B9600, 9600},
                                                    {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
   LineSettings settings;
@@ -246,7 +248,7 @@ void Simulator::run() {
     }
     if (fds[0].revents) {
       std::lock_guard lock(mutex_);
-      if (slaveKeepAlive_ < 0 && master_ >= 0) {
+      if (!stopping_ && unplugged_ && master_ >= 0) {
         // Unplugged: the master goes away; the simulator idles until destroyed.
         close(master_);
         master_ = -1;

@@ -129,7 +129,8 @@ public:
   void injectCommand(const Bytes& telegram);
   // Writes raw bytes to the line, as a foreign talker would.
   void sendRaw(const Bytes& bytes);
-  // Closes the line, as pulling out the gateway does.
+  // Closes the line, as pulling out the gateway does: the port fails and its device node goes
+  // away, while the line's number stays taken until the simulator ends.
   void unplug();
 
   LineSettings lineSettings() const;
@@ -164,6 +165,7 @@ private:
 
   int master_ = -1;
   int slaveKeepAlive_ = -1;
+  bool unplugged_ = false;  // under mutex_
   int wake_ = -1;
   std::string slavePath_;
   mutable std::mutex mutex_;
@@ -180,7 +182,7 @@ private:
   bool wireTime_ = false;
   Clock::time_point lineFree_{};  // with wire time: when the wire is free for the next byte (run thread only)
   std::vector<ReceivedCommand> received_;
-  bool stopping_ = false;                // under mutex_: ends the waits of late answers
+  bool stopping_ = false;                // under mutex_: the simulator ends (run thread, late answers)
   std::vector<std::thread> asideAnswers_;  // run thread only, joined at destruction
   std::thread thread_;
 };
