@@ -12,8 +12,10 @@ namespace halvex::portwire {
 // split across reads; the decoder keeps its place between calls.
 class LineMarkDecoder {
 public:
-  // Appends the data bytes to `data` and returns the comm error bits (CE_BREAK, CE_FRAME) seen.
-  uint32_t decode(const uint8_t* bytes, size_t n, std::deque<uint8_t>& data) {
+  // Appends the data bytes to `data` (anything with push_back) and returns the comm error bits
+  // (CE_BREAK, CE_FRAME) seen.
+  template <class Out>
+  uint32_t decode(const uint8_t* bytes, size_t n, Out& data) {
     uint32_t errors = 0;
     for (size_t i = 0; i < n; ++i) {
       const uint8_t b = bytes[i];

@@ -37,6 +37,16 @@ void resetEventOf(OVERLAPPED* overlapped) {
   if (auto* object = HandleObject::from(overlapped->hEvent); object && object->asEvent()) object->asEvent()->reset();
 }
 
+// Appends to the input queue up to its size and notes whether bytes had to be dropped.
+struct BoundedQueue {
+  std::deque<uint8_t>& queue;
+  bool overflowed = false;
+  void push_back(uint8_t b) {
+    if (queue.size() < SerialPort::kReceiveQueueSize) queue.push_back(b);
+    else overflowed = true;
+  }
+};
+
 }  // namespace
 
 SerialPort* SerialPort::open(const std::string& path, int32_t* error) {
@@ -114,7 +124,9 @@ void SerialPort::monitor() {
     if (n > 0) {
       lastReceived_ = readAt;
       listenUntil = readAt + std::chrono::nanoseconds(activeListen_.load(std::memory_order_relaxed));
-      commErrors_ |= marks_.decode(chunk, static_cast<size_t>(n), received_);
+      BoundedQueue queue{received_};
+      commErrors_ |= marks_.decode(chunk, static_cast<size_t>(n), queue);
+      if (queue.overflowed) commErrors_ |= CE_RXOVER;
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
       continue;
     } else if (fds[1].revents & (POLLHUP | POLLERR) || n < 0) {

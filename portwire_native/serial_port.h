@@ -20,6 +20,10 @@ using namespace halvex::platform;
 // breaks), and completes the pending comm-event wait and read by setting their callers' events.
 class SerialPort : public HandleObject {
 public:
+  // The input queue holds at most this many bytes, as the Windows drivers' receive buffers do; what
+  // comes while it is full is lost and reported as CE_RXOVER.
+  static constexpr size_t kReceiveQueueSize = 4096;
+
   // Opens the device node; on failure returns null and a Win32 error.
   static SerialPort* open(const std::string& path, int32_t* error);
   ~SerialPort() override;

@@ -18,6 +18,8 @@ constexpr uint32_t kCommMask = EV_RXCHAR | EV_BREAK | EV_ERR;  // 0xC1
 // in a virtual machine). The command-delay timer wakes the worker this much before the quiet time
 // ends, and a telegram waiting then leaves after an active wait for the exact end.
 constexpr auto kWakeBeforeQuietEnd = std::chrono::microseconds(200);
+// At most one full input queue is read per comm event.
+constexpr size_t kMaxReadPerEvent = 4096;
 
 void waitActivelyUntil(SteadyTime end) {
   while (std::chrono::steady_clock::now() < end) {
@@ -81,36 +83,10 @@ void YknSerialCommunicationHandler::loop() {
       if (!analyzing_) {
         const HANDLE handles[7] = {args_.workerClose,        args_.writerDataReady, readerWait_, receiveTimeoutTimer_,
                                    commandDelayTimer_, overlappedWrite_,    args_.controlMessage};
-        const uint32_t result = sync_->waitForMultipleObjects(7, handles, false, INFINITE);
-        switch (result) {
-          case 0: onExit(); return;
-          case 1: onWrite(); break;
-          case 2:
-            onDataReceived();
-            sync_->resetEvent(readerWait_);
-            armCommWait();
-            break;
-          case 3: onReadTimeout(); break;
-          case 4: onCommandDelay(); break;
-          case 5: onWriteCompleted(); break;
-          case 6: onControlMessage(); break;
-          case WAIT_FAILED: onExit(); return;
-          default: break;
-        }
+        if (!serveNormal(sync_->waitForMultipleObjects(7, handles, false, INFINITE), handles)) return;
       } else {
         const HANDLE handles[3] = {args_.workerClose, readerWait_, args_.controlMessage};
-        const uint32_t result = sync_->waitForMultipleObjects(3, handles, false, INFINITE);
-        switch (result) {
-          case 0: onExit(); return;
-          case 1:
-            onRawData();
-            sync_->resetEvent(readerWait_);
-            armCommWait();
-            break;
-          case 2: onControlMessage(); break;
-          case WAIT_FAILED: onExit(); return;
-          default: break;
-        }
+        if (!serveRaw(sync_->waitForMultipleObjects(3, handles, false, INFINITE), handles)) return;
       }
     }
   } catch (const Win32Exception& e) {
@@ -118,6 +94,48 @@ void YknSerialCommunicationHandler::loop() {
   } catch (...) {
     fail(ERROR_ACCESS_DENIED, std::make_exception_ptr(Win32Exception("Unknown exception", ERROR_ACCESS_DENIED)));
   }
+}
+
+// The wait answers the lowest signalled handle, and a line that never falls silent keeps the
+// reader signalled: after a read that left bytes behind, the handles behind the reader are looked
+// at without waiting, so that time-outs and messages are served during a flood all the same.
+bool YknSerialCommunicationHandler::serveNormal(uint32_t result, const HANDLE* handles) {
+  switch (result) {
+    case 0: onExit(); return false;
+    case 1: onWrite(); break;
+    case 2:
+      onDataReceived();
+      sync_->resetEvent(readerWait_);
+      armCommWait();
+      if (inputLeft_) {
+        const uint32_t next = sync_->waitForMultipleObjects(4, handles + 3, false, 0);
+        if (next < 4) return serveNormal(next + 3, handles);
+      }
+      break;
+    case 3: onReadTimeout(); break;
+    case 4: onCommandDelay(); break;
+    case 5: onWriteCompleted(); break;
+    case 6: onControlMessage(); break;
+    case WAIT_FAILED: onExit(); return false;
+    default: break;
+  }
+  return true;
+}
+
+bool YknSerialCommunicationHandler::serveRaw(uint32_t result, const HANDLE* handles) {
+  switch (result) {
+    case 0: onExit(); return false;
+    case 1:
+      onRawData();
+      sync_->resetEvent(readerWait_);
+      armCommWait();
+      if (inputLeft_ && sync_->waitForMultipleObjects(1, handles + 2, false, 0) == 0) return serveRaw(2, handles);
+      break;
+    case 2: onControlMessage(); break;
+    case WAIT_FAILED: onExit(); return false;
+    default: break;
+  }
+  return true;
 }
 
 void YknSerialCommunicationHandler::fail(int code, std::exception_ptr error) {
@@ -190,6 +208,9 @@ void YknSerialCommunicationHandler::onWrite() {
     bool completesLater = false;
     std::exception_ptr failure;
     try {
+      // Whatever came in since the last answer (a late answer to a command that timed out) is no
+      // answer to this command.
+      io_->purgeComm(args_.port, PURGE_RXCLEAR);
       completesLater = io_->writeFile(args_.port, writeBuffer_, static_cast<uint32_t>(currentWrite_.size()),
                                       &bytesWritten_, &writeRecord_);
     } catch (const Win32Exception&) {
@@ -231,7 +252,12 @@ void YknSerialCommunicationHandler::onWriteCompleted() {
 
 Bytes YknSerialCommunicationHandler::readAvailable() {
   Bytes bytes;
+  inputLeft_ = false;
   for (;;) {
+    if (bytes.size() >= kMaxReadPerEvent) {
+      inputLeft_ = true;  // the rest is read at the next turn, after the timers have had theirs
+      return bytes;
+    }
     uint32_t n = 0;
     if (io_->readFile(args_.port, readBuffer_, 1, &bytesRead_, &readRecord_)) {
       n = io_->getOverlappedResult(args_.port, &readRecord_);
@@ -273,26 +299,31 @@ void YknSerialCommunicationHandler::readPacketData() {
 }
 
 int YknSerialCommunicationHandler::processPacketData() {
-  int delivered = 0;
   while (!completePackets_.empty()) {
     Bytes telegram = std::move(completePackets_.front());
     completePackets_.pop_front();
     if (telegram == currentWrite_) {
+      lineEchoes_ = true;
       masterState_ = State::slaveAnswer;  // our own echo
       continue;
     }
     if (usb::isQvAnswerStart(telegram[0])) {
+      // On a line that echoes, an answer ahead of the command's echo left its device before the
+      // command was on the line: it is a late answer to an earlier command.
+      if (masterState_ == State::commandEcho && lineEchoes_) continue;
       // The bus rests from the answer's last byte on; the port knows when that came in (the
       // buffer is empty by now, so no byte of this answer came later).
       startQuietTime(io_->lastReceiveTime(args_.port) + std::chrono::milliseconds(args_.parameters.commandDelay));
       clearTimer(receiveTimeoutTimer_);
       args_.readerData.send(ReadResult::ofPacket(std::move(telegram), quietUntil_));
-      ++delivered;
-      continue;
+      // One answer per command: what follows it answers nothing that was asked.
+      completePackets_.clear();
+      partial_.clear();
+      return 1;
     }
     // Anything else (another master's command) is dropped.
   }
-  return delivered;
+  return 0;
 }
 
 void YknSerialCommunicationHandler::onReadTimeout() {

@@ -27,6 +27,8 @@ private:
   void createResources();
   void releaseResources();
   void loop();
+  bool serveNormal(uint32_t result, const platform::HANDLE* handles);  // false when the loop ends
+  bool serveRaw(uint32_t result, const platform::HANDLE* handles);
   void pumpMessages();
   void armCommWait();
   void clearTimer(platform::HANDLE timer);
@@ -76,6 +78,8 @@ private:
   bool currentReadPacketError_ = false;
   std::deque<Bytes> completePackets_;
   bool analyzing_ = false;
+  bool inputLeft_ = false;   // the last read stopped with bytes still in the port
+  bool lineEchoes_ = false;  // an echo of a command has come back on this line
   SteadyTime quietUntil_{};  // end of the quiet time after the last answer
 };
 

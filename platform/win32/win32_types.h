@@ -42,6 +42,7 @@ inline constexpr uint32_t EV_RXCHAR = 0x0001;
 inline constexpr uint32_t EV_BREAK = 0x0040;
 inline constexpr uint32_t EV_ERR = 0x0080;
 // Comm error bits (ClearCommError).
+inline constexpr uint32_t CE_RXOVER = 0x0001;  // the input queue was full: bytes were lost
 inline constexpr uint32_t CE_OVERRUN = 0x0002;
 inline constexpr uint32_t CE_RXPARITY = 0x0004;
 inline constexpr uint32_t CE_FRAME = 0x0008;

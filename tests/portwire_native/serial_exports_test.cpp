@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "platform/win32/handles.h"
 #include "portwire_native/line_mark_decoder.h"
+#include "portwire_native/serial_port.h"
 #include "qvbus_simulator/qvbus_simulator.h"
 
 using namespace halvex::platform;
@@ -20,6 +23,8 @@ int32_t Win32SetCommState(HANDLE, DCB*);
 int32_t Win32SetCommTimeouts(HANDLE, COMMTIMEOUTS*);
 HANDLE Win32CreateEvent(int32_t, int32_t, const char16_t*, int32_t*);
 int32_t PortwireLastReceiveTime(HANDLE, int64_t*);
+int32_t Win32ClearCommError(HANDLE, uint32_t*, COMSTAT*);
+int32_t Win32PurgeComm(HANDLE, uint32_t);
 }
 
 namespace {
@@ -107,6 +112,72 @@ TEST_F(ReadingPort, LastReceiveTimeIsWhenTheLatestBytesCameIn) {
   }
   EXPECT_EQ(PortwireLastReceiveTime(port, nullptr), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(PortwireLastReceiveTime(overlapped.hEvent, &at), ERROR_INVALID_HANDLE) << "an event is no port";
+}
+
+// A peer that sends without pause into a port nobody reads: the input queue stops at its size, the
+// loss is reported as CE_RXOVER, and once emptied the port takes bytes again.
+TEST_F(ReadingPort, AFloodFillsTheInputQueueOnlyToItsSizeAndReportsTheOverrun) {
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    const std::vector<uint8_t> chunk(4096, 0x55);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (flooding && std::chrono::steady_clock::now() < until) bus.sendRaw(chunk);
+  });
+  uint32_t errors = 0, queued = 0, most = 0;
+  COMSTAT stat{};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(errors & CE_RXOVER) && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(Win32ClearCommError(port, &errors, &stat), 0);
+    most = std::max(most, stat.cbInQue);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  flooding = false;
+  flood.join();
+  EXPECT_TRUE(errors & CE_RXOVER) << "errors 0x" << std::hex << errors;
+  EXPECT_LE(most, halvex::portwire::SerialPort::kReceiveQueueSize);
+  ASSERT_EQ(Win32ClearCommError(port, &errors, &stat), 0);
+  EXPECT_EQ(stat.cbInQue, halvex::portwire::SerialPort::kReceiveQueueSize) << "full, and held at its size";
+
+  // The rest of the flood on its way is purged with the queue; then a byte gets through again.
+  for (int quiet = 0; quiet < 3;) {
+    ASSERT_EQ(Win32PurgeComm(port, PURGE_RXCLEAR), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(Win32ClearCommError(port, &errors, &stat), 0);
+    queued = stat.cbInQue;
+    quiet = queued == 0 ? quiet + 1 : 0;
+  }
+  bus.sendRaw({0x0D});
+  uint8_t buffer[1] = {};
+  uint32_t read = 0, transferred = 0;
+  const int32_t started = Win32ReadFile(port, buffer, 1, &read, &overlapped);
+  if (started == ERROR_IO_PENDING) ASSERT_EQ(Win32GetOverlappedResult(port, &overlapped, &transferred, 1), 0);
+  else ASSERT_EQ(started, 0);
+  EXPECT_EQ(buffer[0], 0x0D);
+}
+
+// Pseudo-terminal numbers are handed out again lowest first, to any program: a line pulled out keeps
+// its number while its simulator lives, so that a program still trying the old name (a gateway
+// looked for again) cannot open the next line made, another test's.
+TEST(SerialExports, APulledOutLineKeepsItsNumberWhileItsSimulatorLives) {
+  qvbus::Simulator bus;
+  const std::u16string path = wide(bus.slavePath());
+  HANDLE port = Win32CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  bus.unplug();
+  uint32_t errors = 0;
+  COMSTAT stat{};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Win32ClearCommError(port, &errors, &stat) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(Win32ClearCommError(port, &errors, &stat), 22) << "the port sees the line hung up";
+  CloseHandle(port);
+
+  qvbus::Simulator next;
+  EXPECT_NE(next.slavePath(), bus.slavePath());
+  int32_t error = 0;
+  EXPECT_EQ(Win32CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, &error),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error, 2) << "the old name leads nowhere";
 }
 
 TEST(SerialExports, CommStateFollowsTheDcb) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "shared/async/tasks.h"
@@ -66,8 +68,12 @@ TEST_F(SerialChannelTest, AnswerCarryingFFAndAnswerWithoutEcho) {
   const Bytes readBlock2{0x21, 0x71, 0x02, 0x80, 0xD2};
   const Bytes answer2 = qvbus::Simulator::answerTelegram(qvbus::Answer::ok({0xFF, 0x00}));
   EXPECT_EQ(runTask(roundTrip(channel, readBlock2)).packet, answer2);
+  // A line that returns no echo: its answers are taken without one.
+  runTask(channel.close());
   bus.setEcho(false);
+  runTask(channel.open(38400));
   EXPECT_EQ(runTask(roundTrip(channel, kReadBlock)).packet, kBlockAnswer);
+  EXPECT_EQ(runTask(roundTrip(channel, readBlock2)).packet, answer2);
 }
 
 TEST_F(SerialChannelTest, SilenceGivesATimeoutNoEarlierThanTheReadTimeout) {
@@ -93,7 +99,7 @@ TEST_F(SerialChannelTest, SilenceGivesATimeoutNoEarlierThanTheReadTimeout) {
 
 TEST_F(SerialChannelTest, AnswerAfterTheTimeoutIsNotTakenForTheNextCommandsAnswer) {
   runTask(channel.open(38400));
-  bus.injectFault(kPp, qvbus::Fault::late(250ms));
+  bus.injectFault(kPp, qvbus::Fault::late(450ms));
   EXPECT_EQ(runTask(roundTrip(channel, kReadBlock)).failure, ReadFailure::timeout);
   // The late answer arrives while the worker is idle and is discarded there.
   ASSERT_TRUE(test::processEventsUntil(
@@ -106,6 +112,41 @@ TEST_F(SerialChannelTest, AnswerAfterTheTimeoutIsNotTakenForTheNextCommandsAnswe
   bus.withDevice(kPp, [](qvbus::Device& d) { d.pools[1] = {0x56}; });
   const ReadResult next = runTask(roundTrip(channel, kReadBlock));
   EXPECT_EQ(next.packet, qvbus::Simulator::answerTelegram(qvbus::Answer::ok({0x56})));
+}
+
+// The next command leaves right after the time-out, and the late answer comes before its echo: the
+// command gets its own answer, and so do the ones after it. (At 1200 baud an answer may take 600 ms:
+// the late one comes 300 ms after the first command's time-out, 300 ms before the second one's.)
+TEST_F(SerialChannelTest, AnswerLateIntoTheNextCommandIsNotTakenForItsAnswer) {
+  runTask(channel.open(1200));
+  bus.injectFault(kPp, qvbus::Fault::late(900ms));
+  EXPECT_EQ(runTask(roundTrip(channel, kReadBlock)).failure, ReadFailure::timeout);
+  bus.withDevice(kPp, [](qvbus::Device& d) { d.pools[1] = {0x56}; });
+  const Bytes newAnswer = qvbus::Simulator::answerTelegram(qvbus::Answer::ok({0x56}));
+  for (int call = 0; call < 5; ++call) EXPECT_EQ(runTask(roundTrip(channel, kReadBlock)).packet, newAnswer) << "call " << call;
+}
+
+// A peer that floods the line: the input queue stays bounded, and the request ends with its
+// time-out instead of waiting for the flood to end; afterwards the line works again.
+TEST_F(SerialChannelTest, AFloodedLineEndsTheRequestAtItsTimeoutAndWorksAfterwards) {
+  runTask(channel.open(38400));
+  bus.injectFault(kPp, qvbus::Fault::silent());
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    const Bytes chunk(4096, 0x55);
+    // Ends by itself, so that a worker that never gets out of the flood cannot hold the test.
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (flooding && std::chrono::steady_clock::now() < until) bus.sendRaw(chunk);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const ReadResult result = runTask(roundTrip(channel, kReadBlock));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  flooding = false;
+  flood.join();
+  EXPECT_FALSE(result.packet.has_value());
+  EXPECT_LT(elapsed, 5s) << "the read time-out is 160 ms";
+  test::processEventsUntil([] { return false; }, 100ms);
+  for (int call = 0; call < 3; ++call) EXPECT_EQ(runTask(roundTrip(channel, kReadBlock)).packet, kBlockAnswer) << "call " << call;
 }
 
 TEST_F(SerialChannelTest, QuietTimeHoldsBeforeTheNextCommand) {

@@ -108,6 +108,19 @@ protected:
   }
   // Lets the line deliver the echo and the answer of the last command into the port's buffer.
   void settle() { worker.waitForBytes(static_cast<uint32_t>(kReadBlock.size() + kBlockAnswer.size())); }
+  // The worker handles the bytes in the port; the answers it has delivered so far.
+  const std::vector<ReadResult>& handled() {
+    worker.dataReceived();
+    test::drainEvents();
+    return worker.results;
+  }
+  // Puts the telegrams on the line one after the other and waits until the port holds them.
+  void lineCarries(std::initializer_list<Bytes> telegrams) {
+    Bytes all;
+    for (const auto& t : telegrams) all.insert(all.end(), t.begin(), t.end());
+    bus.sendRaw(all);
+    worker.waitForBytes(static_cast<uint32_t>(all.size()));
+  }
 
   qvbus::Simulator bus;
   YknSerialCommunicationHandlerProbe worker{bus.slavePath()};
@@ -256,6 +269,41 @@ TEST_F(SerialWorkerTest, AnotherMastersTelegramIsDroppedAndOnlyTheEchoLeadsToAnA
   worker.dataReceived();
   test::drainEvents();
   EXPECT_EQ(worker.results.size(), 1u);
+}
+
+// Bytes that reach the port between two commands (a late answer not yet handled) and answers after
+// the first one of a command answer nothing that was asked: each command gets its own answer.
+TEST_F(SerialWorkerTest, EachCommandGetsOnlyItsOwnAnswer) {
+  bus.setEcho(false);
+  bus.removeDevice(0x01);
+  const Bytes first = qvbus::Simulator::answerTelegram(qvbus::Answer::ok({0x01}));
+  const Bytes second = qvbus::Simulator::answerTelegram(qvbus::Answer::ok({0x02}));
+  const Bytes third = qvbus::Simulator::answerTelegram(qvbus::Answer::ok({0x03}));
+  worker.write(kReadBlock);
+  lineCarries({first, second});
+  ASSERT_EQ(handled().size(), 1u);
+  EXPECT_EQ(worker.results[0].packet, first);
+  worker.quietTimeEnds();
+
+  lineCarries({second});  // in the port before the next command leaves, not yet read
+  worker.write(kReadBlock);
+  lineCarries({third});
+  ASSERT_EQ(handled().size(), 2u);
+  EXPECT_EQ(worker.results[1].packet, third);
+}
+
+// On a line that echoes, an answer ahead of the command's echo was sent before the command was.
+TEST_F(SerialWorkerTest, OnAnEchoingLineAnAnswerAheadOfTheEchoIsNotTaken) {
+  bus.setEcho(false);
+  bus.removeDevice(0x01);
+  worker.write(kReadBlock);
+  lineCarries({kReadBlock, kBlockAnswer});
+  ASSERT_EQ(handled().size(), 1u);
+  worker.quietTimeEnds();
+  worker.write(kReadBlock);
+  lineCarries({qvbus::Simulator::answerTelegram(qvbus::Answer::ok({0x0E})), kReadBlock, kBlockAnswer});
+  ASSERT_EQ(handled().size(), 2u);
+  EXPECT_EQ(worker.results[1].packet, kBlockAnswer);
 }
 
 }  // namespace

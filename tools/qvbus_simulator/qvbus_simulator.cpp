@@ -51,9 +51,15 @@ Simulator::Simulator() {
 }
 
 Simulator::~Simulator() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
   uint64_t one = 1;
   [[maybe_unused]] auto n = write(wake_, &one, sizeof one);
   thread_.join();
+  for (auto& t : asideAnswers_) t.join();
   close(wake_);
   if (slaveKeepAlive_ >= 0) close(slaveKeepAlive_);
   if (master_ >= 0) close(master_);
@@ -111,9 +117,11 @@ void Simulator::injectCommand(const Bytes& telegram) {
 
 void Simulator::unplug() {
   std::lock_guard lock(mutex_);
-  if (slaveKeepAlive_ >= 0) close(slaveKeepAlive_);
-  slaveKeepAlive_ = -1;
-  // Closing the master hangs up the slave side: the open port fails from now on.
+  // Closing the master hangs up the slave side: the open port fails from now on, and the device
+  // node goes away. The slave kept open here holds on to the line's number until the simulator
+  // ends: pseudo-terminal numbers are handed out again lowest first, system-wide, so a program
+  // still trying the old name would otherwise open the next line made anywhere, another test's.
+  unplugged_ = true;
   if (master_ >= 0) {
     uint64_t one = 1;
     [[maybe_unused]] auto n = write(wake_, &one, sizeof one);
@@ -123,7 +131,7 @@ void Simulator::unplug() {
 LineSettings Simulator::lineSettings() const {
   std::lock_guard lock(mutex_);
   termios t{};
-  if (slaveKeepAlive_ < 0 || tcgetattr(slaveKeepAlive_, &t) != 0) return {};
+  if (unplugged_ || tcgetattr(slaveKeepAlive_, &t) != 0) return {};
   static const std::pair<speed_t, int> speeds[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},  {B9600, 9600},
                                                    {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
   LineSettings settings;
@@ -240,7 +248,7 @@ void Simulator::run() {
     }
     if (fds[0].revents) {
       std::lock_guard lock(mutex_);
-      if (slaveKeepAlive_ < 0 && master_ >= 0) {
+      if (!stopping_ && unplugged_ && master_ >= 0) {
         // Unplugged: the master goes away; the simulator idles until destroyed.
         close(master_);
         master_ = -1;
@@ -302,7 +310,7 @@ std::optional<Answer> Simulator::command(uint8_t busCode, uint8_t opCode, const 
 }
 
 std::optional<Bytes> Simulator::answerFor(const Bytes& telegram, Clock::time_point first, Clock::time_point last,
-                                          size_t* index, std::chrono::microseconds* delay) {
+                                          size_t* index, std::chrono::microseconds* delay, bool* aside) {
   const Bytes checked(telegram.begin(), telegram.end() - 2);
   const Bytes withCp(telegram.begin(), telegram.end() - 1);
   const bool valid = telegram.size() >= 4 && crossParity(checked) == telegram[telegram.size() - 2] &&
@@ -345,7 +353,8 @@ std::optional<Bytes> Simulator::answerFor(const Bytes& telegram, Clock::time_poi
   if (answer.kind == Answer::Kind::none || (fault && fault->kind == Fault::Kind::silent)) return std::nullopt;
   Bytes wire = answerTelegram(answer);
   if (fault && fault->kind == Fault::Kind::corruptCheckByte) wire.back() ^= 0x01;
-  if (fault && fault->kind == Fault::Kind::late) *delay += fault->delay;
+  if (fault && (fault->kind == Fault::Kind::late || fault->kind == Fault::Kind::lateAside)) *delay += fault->delay;
+  *aside = fault && fault->kind == Fault::Kind::lateAside;
   if (fault && fault->kind == Fault::Kind::secondDeviceAnswers) {
     const Bytes other = answerTelegram(Answer::ok(fault->otherAnswer));
     wire.resize(std::max(wire.size(), other.size()), 0xFF);
@@ -357,10 +366,15 @@ std::optional<Bytes> Simulator::answerFor(const Bytes& telegram, Clock::time_poi
 void Simulator::handleTelegram(const Bytes& telegram, Clock::time_point first, Clock::time_point last, bool wire) {
   size_t index = 0;
   std::chrono::microseconds delay{0};
-  auto answer = answerFor(telegram, first, last, &index, &delay);
+  bool aside = false;
+  auto answer = answerFor(telegram, first, last, &index, &delay, &aside);
   if (!answer) {
     std::lock_guard lock(mutex_);
     changed_.notify_all();
+    return;
+  }
+  if (aside) {
+    asideAnswers_.emplace_back([this, bytes = std::move(*answer), index, at = last + delay] { answerAside(bytes, index, at); });
     return;
   }
   Clock::time_point answered;
@@ -371,6 +385,18 @@ void Simulator::handleTelegram(const Bytes& telegram, Clock::time_point first, C
     answered = Clock::now();
     writeAll(*answer);
   }
+  std::lock_guard lock(mutex_);
+  received_[index].answered = answered;
+  changed_.notify_all();
+}
+
+void Simulator::answerAside(Bytes answer, size_t index, Clock::time_point at) {
+  {
+    std::unique_lock lock(mutex_);
+    if (changed_.wait_until(lock, at, [this] { return stopping_; })) return;
+  }
+  const auto answered = Clock::now();
+  writeAll(answer);
   std::lock_guard lock(mutex_);
   received_[index].answered = answered;
   changed_.notify_all();

@@ -60,13 +60,17 @@ struct Device {
 
 // A misbehaviour for the next answers of one device.
 struct Fault {
-  enum class Kind { silent, corruptCheckByte, late, secondDeviceAnswers } kind;
-  std::chrono::milliseconds delay{0};  // late: answer this much later
+  enum class Kind { silent, corruptCheckByte, late, lateAside, secondDeviceAnswers } kind;
+  std::chrono::milliseconds delay{0};  // late, lateAside: answer this much later
   Bytes otherAnswer;                   // secondDeviceAnswers: the other device's answer data
 
   static Fault silent() { return {Kind::silent, {}, {}}; }
   static Fault corruptCheckByte() { return {Kind::corruptCheckByte, {}, {}}; }
+  // The line waits for the late answer: commands sent meanwhile are carried after it.
   static Fault late(std::chrono::milliseconds by) { return {Kind::late, by, {}}; }
+  // The late answer comes on its own while the line goes on carrying (and answering) the next
+  // commands, so it lands in whatever exchange is on the line by then.
+  static Fault lateAside(std::chrono::milliseconds by) { return {Kind::lateAside, by, {}}; }
   // Another device answers at the same moment: the line carries the AND of both answers.
   static Fault secondDeviceAnswers(Bytes otherData) { return {Kind::secondDeviceAnswers, {}, std::move(otherData)}; }
 };
@@ -125,7 +129,8 @@ public:
   void injectCommand(const Bytes& telegram);
   // Writes raw bytes to the line, as a foreign talker would.
   void sendRaw(const Bytes& bytes);
-  // Closes the line, as pulling out the gateway does.
+  // Closes the line, as pulling out the gateway does: the port fails and its device node goes
+  // away, while the line's number stays taken until the simulator ends.
   void unplug();
 
   LineSettings lineSettings() const;
@@ -149,7 +154,9 @@ private:
   void handleTelegram(const Bytes& telegram, Clock::time_point first, Clock::time_point last, bool wire);
   // The answer of the addressed device, or nothing; records the command.
   std::optional<Bytes> answerFor(const Bytes& telegram, Clock::time_point first, Clock::time_point last,
-                                 size_t* index, std::chrono::microseconds* delay);
+                                 size_t* index, std::chrono::microseconds* delay, bool* aside);
+  // Writes a late answer from its own thread once its time has come.
+  void answerAside(Bytes answer, size_t index, Clock::time_point at);
   void writeAll(const Bytes& bytes);
   // With wire time: writes the bytes one by one as each crosses the wire from `start` on; returns
   // the time the last one went to the line.
@@ -158,6 +165,7 @@ private:
 
   int master_ = -1;
   int slaveKeepAlive_ = -1;
+  bool unplugged_ = false;  // under mutex_
   int wake_ = -1;
   std::string slavePath_;
   mutable std::mutex mutex_;
@@ -174,6 +182,8 @@ private:
   bool wireTime_ = false;
   Clock::time_point lineFree_{};  // with wire time: when the wire is free for the next byte (run thread only)
   std::vector<ReceivedCommand> received_;
+  bool stopping_ = false;                // under mutex_: the simulator ends (run thread, late answers)
+  std::vector<std::thread> asideAnswers_;  // run thread only, joined at destruction
   std::thread thread_;
 };
 

@@ -73,6 +73,7 @@ QCoro::Task<PropertyToValueMap> NfcQvBatchPropertyReader::read(std::vector<Devic
       try {
         auto value = co_await reader->read(property);
         values.set(property, std::move(value));
+        if (!values.contains(property)) logger_->warning("Property {Name} is null", {property.name});
       } catch (const NfcTagLostException&) {
         lost = true;
       }
@@ -86,7 +87,21 @@ QCoro::Task<PropertyToValueMap> NfcQvBatchPropertyReader::read(std::vector<Devic
   co_return values;
 }
 
-QCoro::Task<void> NfcQvBatchPropertyReader::login() {
+QCoro::Task<void> NfcQvBatchPropertyReader::reconnectDuringWrite(std::string tagId, int written) {
+  std::exception_ptr failure;
+  try {
+    co_await reconnectToSameTag(std::move(tagId));
+  } catch (const NfcDeviceCommunicationException&) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    logger_->error("Custom error: could not reconnect to the gateway");
+    if (written == 0) std::rethrow_exception(failure);
+    throw NotAllValuesCouldBeWrittenToDeviceException(failure);
+  }
+}
+
+QCoro::Task<void> NfcQvBatchPropertyReader::login(std::string tagId, int written) {
   auto driver = driver_;
   bool lost = false;
   try {
@@ -97,8 +112,8 @@ QCoro::Task<void> NfcQvBatchPropertyReader::login() {
   }
   if (lost) {
     connectionLost();
-    co_await links_.reconnect();
-    if (links_.connectionState) links_.connectionState->onConnectionStateChanged(ConnectionState::reconnected);
+    // The login unlocks the device for the writes after it: it must reach the same tag.
+    co_await reconnectDuringWrite(tagId, written);
     auto request = usb::QvRequestFactory::createLoginRequest(usb::AddressMode::pp);
     co_await driver->invoke(std::move(request));
   }
@@ -108,11 +123,12 @@ QCoro::Task<void> NfcQvBatchPropertyReader::login() {
 QCoro::Task<void> NfcQvBatchPropertyReader::write(PropertyToValueMap values) {
   auto metric = links_.metrics->createLogger(logging::PerformanceMetric::poweredNfcWrite);
   metric->start();
-  co_await login();
+  // Taken before anything is sent, so that a tag swapped during the first login is caught too.
   const std::string tagId = links_.tagManager->tagId();
+  int written = 0;
+  co_await login(tagId, written);
   auto lastLogin = Clock::current().now();
   auto reader = reader_;
-  int written = 0;
   for (const auto& [property, value] : values) {
     for (;;) {
       checkCancelled();
@@ -120,18 +136,17 @@ QCoro::Task<void> NfcQvBatchPropertyReader::write(PropertyToValueMap values) {
       const std::string valueText = halvex::toString(value);
       logger_->info("Writing property {Name} with value {Value}", {quoted(property.name), quoted(valueText)});
       if (Clock::current().now() - lastLogin >= kLoginInterval) {
-        co_await login();
+        co_await login(tagId, written);
         logger_->info("Successful login after the login interval has elapsed.");
         lastLogin = Clock::current().now();
       }
-      const auto started = Clock::current().now();
       bool lost = false;
       try {
         co_await reader->write(property, value);
         ++written;
         logger_->info("Successfully written property {Name} with value {Value}. Took {Ms} ms.",
                       {quoted(property.name), quoted(valueText),
-                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::current().now() - started).count())});
+                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::current().now() - lastLogin).count())});
       } catch (const NfcTagLostException&) {
         lost = true;
       }
@@ -139,17 +154,7 @@ QCoro::Task<void> NfcQvBatchPropertyReader::write(PropertyToValueMap values) {
       checkCancelled();
       logger_->error("Error writing property. Connection lost");
       connectionLost();
-      std::exception_ptr failure;
-      try {
-        co_await reconnectToSameTag(tagId);
-      } catch (const NfcDeviceCommunicationException&) {
-        failure = std::current_exception();
-      }
-      if (failure) {
-        logger_->error("Custom error: could not reconnect to the gateway");
-        if (written == 0) std::rethrow_exception(failure);
-        throw NotAllValuesCouldBeWrittenToDeviceException(failure);
-      }
+      co_await reconnectDuringWrite(tagId, written);
     }
   }
   metric->stop(written);

@@ -38,7 +38,10 @@ private:
   void connectionLost() const;
   // Reconnects and makes sure the same tag answered.
   QCoro::Task<void> reconnectToSameTag(std::string tagId);
-  QCoro::Task<void> login();
+  // The same, in a write: a failure to find the tag again ends the write, as
+  // NotAllValuesCouldBeWrittenToDeviceException once something was written.
+  QCoro::Task<void> reconnectDuringWrite(std::string tagId, int written);
+  QCoro::Task<void> login(std::string tagId, int written);
 
   std::shared_ptr<NfcReaderWriter> driver_;
   std::shared_ptr<usb::QvBusPropertyReader> reader_;

@@ -6,6 +6,8 @@
 #include "device_communication/connectivity/usb/halvex_ykn_command.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "shared/async/tasks.h"
+#include "shared/qv_bus/qv_frame.h"
+#include "shared/qv_bus/qv_op_codes.h"
 #include "shared/logging/logger_factory_instance.h"
 
 namespace halvex::usb {
@@ -13,6 +15,17 @@ namespace {
 
 std::string dataText(const QvRequest& request, const std::vector<uint8_t>& bytes) {
   return request.confidential ? kHiddenBytesText : byteListText(bytes);
+}
+
+// An answer carries no trace of its command, so what the request fixes is checked: nobody answers a
+// broadcast, and a peek is answered with exactly the bytes it asked for. A late answer to an
+// earlier command fails these more often than not.
+bool answerFitsRequest(const QvRequest& request, const std::vector<uint8_t>& answer) {
+  if (request.addressMode == AddressMode::broadcast) return false;
+  if (HalvexYknCommand::isQvAnswerError(answer)) return true;
+  const size_t dataBytes = qvTelegramLength(answer[0]) - 3;  // checked: the answer has its header
+  if (request.operation.opCode == QvOpCode::peek && request.params.size() == 3) return dataBytes == request.params[2];
+  return true;
 }
 
 }  // namespace
@@ -105,6 +118,10 @@ QCoro::Task<QvResponse> YknWiredQvBusClient::invokeOnLink(QvRequest request, int
       logger_->debug("QVBus Invoking QV command: {Operation}", {request.operation.symbolicName});
       co_await link_->sendPacket(telegram);
       auto answer = co_await link_->readPacket();
+      HalvexYknCommand::checkCpAndLpWithException(answer);
+      // Refused like a missing answer: the request's own answer did not come.
+      if (!answerFitsRequest(request, answer))
+        throw ConnectionToDeviceLostException("QV answer does not fit the request " + request.operation.symbolicName);
       QvResponse response{HalvexYknCommand::extractQvAnswer(answer)};
       logger_->debug("QVBus response: {Data}", {dataText(request, response.data)});
       co_return response;

@@ -7,6 +7,9 @@
 #include "device_communication/connectivity/nfc/nfc_exceptions.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_login_value.h"
 #include "nfc_fixture.h"
+#include "shared/async/clock.h"
+#include "shared/qv_bus/qv_op_codes.h"
+#include "nfc_simulator/tunnel_device.h"
 #include "support/event_loop.h"
 
 namespace halvex::nfc {
@@ -182,6 +185,61 @@ TEST(NfcTagLoss, AnotherChipAfterALossDuringTheConnectGetsItsOwnDriver) {
   auto read = runTask(link.services->readConfiguration(device, {}, tagMemoryProperties(*device->deviceProfile())));
   ASSERT_TRUE(read.isSuccess()) << read.errorResponse()->toString();
   EXPECT_EQ(valueOf(*read.successResponse(), "SetPoint"), DevicePropertyValue(NumberPropertyValue{4250}));
+}
+
+// The tag is swapped while a powered write logs in, at its start or when the login interval has
+// passed: the other device gets nothing at all, not the login and not a value.
+TEST(NfcTagLoss, AnotherTagDuringALoginOfThePoweredWriteGetsNothing) {
+  struct Case {
+    const char* name;
+    size_t swappedAtLogin;  // 1: the write's first login, 2: the one after the interval
+    bool somethingWritten;
+  } cases[] = {{"first login", 1, false}, {"interval login", 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NfcLink link;
+    auto tag = link.makeTag(kChips[0], kImage, true, {{"SetPoint", NumberPropertyValue{3}}, {"DeviceName", StringPropertyValue{"Hall"}}});
+    qvbus::Simulator otherBus;
+    simulation::installProfileDevice(otherBus, 0x01, *test::deliveredProfile(kChips[0].profile),
+                                     {test::deviceSerial(), test::kDeviceType, {{"DeviceType", StringPropertyValue{test::kDeviceType}}}});
+    auto other = std::make_shared<nfcsim::NxpTag>("04FFEEDDCCBBAA");
+    other->device = std::make_shared<nfcsim::TunnelDevice>(nfcsim::busTargetOf(otherBus));
+
+    ManualClock clock(std::chrono::system_clock::now());
+    size_t logins = 0;
+    bool intervalPassed = false;
+    // The tag leaves right after the device took the login, and the other tag is there instead; the
+    // first value written moves the clock past the login interval.
+    tag->device = std::make_shared<nfcsim::TunnelDevice>(
+        [&, inner = nfcsim::busTargetOf(link.bus)](uint8_t opCode, const nfcsim::Bytes& parameters) {
+          if (opCode == usb::QvOpCode::login && ++logins == c.swappedAtLogin) link.reader.loseTagAtTransceive(1, other);
+          if (opCode == usb::QvOpCode::setData && !intervalPassed) {
+            intervalPassed = true;
+            clock.advance(NfcQvBatchPropertyReader::kLoginInterval);
+          }
+          return inner(opCode, parameters);
+        });
+    link.reader.present(tag);
+    auto device = link.connect();
+    ASSERT_TRUE(device);
+    const auto setPoint = *device->deviceProfile()->getDevicePropertyByName("SetPoint");
+    const auto name = *device->deviceProfile()->getDevicePropertyByName("DeviceName");
+    const size_t commandsBefore = tag->device->commands().size();
+
+    ScopedClockOverride useClock(clock);
+    auto written = runTask(link.services->writeConfiguration(
+        std::nullopt, device, {{setPoint, NumberPropertyValue{1275}}, {name, StringPropertyValue{"Roof"}}}, {}, std::nullopt));
+    ASSERT_TRUE(written.isError());
+    EXPECT_TRUE(other->device->commands().empty()) << "the other device was sent " << other->device->commands().size();
+    if (c.somethingWritten) {
+      ASSERT_TRUE(written.errorResponse()->is<NotAllValuesCouldBeWrittenToDeviceException>()) << written.errorResponse()->toString();
+      EXPECT_THROW(std::rethrow_exception(written.errorResponse()->exception().rootCause()), NfcTagMismatchException);
+    } else {
+      EXPECT_TRUE(written.errorResponse()->is<NfcTagMismatchException>()) << written.errorResponse()->toString();
+      for (size_t i = commandsBefore; i < tag->device->commands().size(); ++i)
+        EXPECT_EQ(tag->device->commands()[i].at(0), usb::QvOpCode::login) << "no value was written";
+    }
+  }
 }
 
 TEST(NfcPoweredRead, LogsItsPerformanceMetricAndTellsTheOverlayTheChip) {

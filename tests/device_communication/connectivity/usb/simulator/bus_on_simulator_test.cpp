@@ -244,3 +244,45 @@ TEST_F(BusOnSimulator, AddressingMovesADeviceAndBackToPointToPoint) {
 
 }  // namespace
 }  // namespace halvex::usb
+
+namespace halvex::usb {
+namespace {
+
+// A serial-number read (7 data bytes) that the device answers after the client gave up on it, and
+// a 3-byte peek sent right after: whether the late answer comes ahead of the peek's echo or while
+// the peek waits for its own answer, the peek gets the memory, and every call after it its own.
+TEST_F(BusOnSimulator, ALateAnswerNeverBecomesTheNextRequestsAnswer) {
+  struct Case {
+    const char* name;
+    qvbus::Fault late;
+    bool peekFirstUnanswered;  // the peek's first send waits in vain: the late answer lands in its wait
+  } cases[] = {{"the line waits for the late answer", qvbus::Fault::late(900ms), false},
+               {"the late answer lands in the next exchange", qvbus::Fault::lateAside(900ms), true}};
+  auto& device = bus.addDevice(busCode(AddressMode::pp));
+  makeStandardDevice(device, serialBytes(51), "VAV-Compact");
+  for (uint32_t i = 0; i < 3; ++i) device.memory[0x0300 + i] = static_cast<uint8_t>(0xA0 + i);
+  open(BaudRate::cbr_1200);
+  const Bytes memory{0xA0, 0xA1, 0xA2};
+  // At 1200 baud an answer may take 600 ms: the late one comes 300 ms after that, and the peek's
+  // unanswered first send waits until 600 ms after it left.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bus.injectFault(busCode(AddressMode::pp), c.late);
+    EXPECT_THROW(test::runTask(QvSerialNumberReader(client).read(AddressMode::pp, 1)), ConnectionToDeviceLostException);
+    if (c.peekFirstUnanswered) bus.injectFault(busCode(AddressMode::pp), qvbus::Fault::silent());
+    EXPECT_EQ(test::runTask(QvPeekInvoker(client, AddressMode::pp).invoke(0x0300, 3)), memory);
+    for (int call = 0; call < 6; ++call) {
+      if (call % 2 == 0) EXPECT_EQ(test::runTask(QvPeekInvoker(client, AddressMode::pp).invoke(0x0300, 3)), memory) << call;
+      else EXPECT_EQ(test::runTask(QvSerialNumberReader(client).read(AddressMode::pp)), serial(51)) << call;
+    }
+    // The late answer has come by now; nothing of it is left for the next case.
+    ASSERT_TRUE(test::processEventsUntil([&] {
+      for (const auto& r : bus.received())
+        if (!r.answered && r.telegram.at(1) == QvOpCode::getSeriesNo) return false;
+      return true;
+    }));
+  }
+}
+
+}  // namespace
+}  // namespace halvex::usb
