@@ -61,7 +61,7 @@ std::optional<DeviceInfo> DeviceInfo::fromBrokerSlave(const BrokeredSlave& slave
   else if (auto* t = std::get_if<StringPropertyValue>(&*value))
     serial = t->value;
   else
-    throw std::logic_error("The serial number of a brokered slave is neither a serial number nor a text");
+    return std::nullopt;  // no serial number to name the slave by
   return DeviceInfo{proof->nfcChipIdentification, proof->nfcSecurityIdentificationCode, serial,
                     configuration.correlationId(), configuration.creationTime(), {}, slave.dataProfile};
 }
