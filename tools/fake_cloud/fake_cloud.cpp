@@ -136,6 +136,20 @@ FakeCloud::FakeCloud(Options options) : state_(std::make_unique<State>()) {
           1024, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
       return;
     }
+    if (failure && failure->endlessBody) {
+      response.status = 200;
+      response.set_chunked_content_provider("application/json", [s](size_t, httplib::DataSink& sink) {
+        static const std::string chunk(64 * 1024, ' ');
+        if (s->endlessBytesSent >= kEndlessBodyBytes) {
+          sink.done();
+          return true;
+        }
+        if (!sink.write(chunk.data(), chunk.size())) return false;  // the client went away
+        s->endlessBytesSent += chunk.size();
+        return true;
+      });
+      return;
+    }
     Reply reply;
     if (failure && failure->status != 0) {
       reply = Reply::text(failure->body, failure->status, "application/json");
@@ -250,6 +264,8 @@ void FakeCloud::setAccessTokenLifetime(std::chrono::seconds lifetime) {
   std::lock_guard lock(state_->mutex);
   state_->accessTokenLifetime = lifetime;
 }
+
+std::uint64_t FakeCloud::endlessBodyBytesSent() const { return state_->endlessBytesSent; }
 
 void FakeCloud::expireAccessTokens() {
   std::lock_guard lock(state_->mutex);

@@ -54,16 +54,21 @@ struct Failure {
   std::chrono::milliseconds delay{0};  // wait this long before answering
   bool dropConnection = false;         // send the head, then close without the body
   int times = 1;                       // matching requests it applies to; -1 until cleared
+  bool endlessBody = false;            // a 200 whose chunked body goes on (up to kEndlessBodyBytes)
 
   static Failure withStatus(int status, std::string body = "") { return Failure{status, std::move(body)}; }
   static Failure delayed(std::chrono::milliseconds delay) { return Failure{0, "", delay}; }
   static Failure dropped() { return Failure{0, "", std::chrono::milliseconds(0), true}; }
+  static Failure endless() { return Failure{0, "", std::chrono::milliseconds(0), false, 1, true}; }
   Failure always() const {
     Failure copy = *this;
     copy.times = -1;
     return copy;
   }
 };
+
+// Where an "endless" body stops after all, so that a client that keeps reading still ends.
+inline constexpr std::uint64_t kEndlessBodyBytes = 256ull * 1024 * 1024;
 
 // A route handler: the request and the path's regex groups.
 using Handler = std::function<Reply(const RecordedRequest&, const std::smatch&)>;
@@ -170,6 +175,8 @@ public:
   std::vector<nlohmann::json> deviceData() const;
   std::vector<nlohmann::json> deviceNetworks() const;
   std::vector<std::string> logSearchPayloads() const;
+  // Body bytes handed to the network for endless answers so far.
+  std::uint64_t endlessBodyBytesSent() const;
 
   // The inner world, opaque outside the fake cloud's own sources.
   struct State;

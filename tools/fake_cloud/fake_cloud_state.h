@@ -1,5 +1,6 @@
 #pragma once
 // The fake cloud's inner state, shared by the server core and the built-in routes.
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -45,6 +46,7 @@ struct FakeCloud::State {
   httplib::Server server;
   std::thread thread;
   int port = 0;
+  std::atomic<std::uint64_t> endlessBytesSent{0};
 
   mutable std::mutex mutex;
   mutable std::condition_variable arrived;

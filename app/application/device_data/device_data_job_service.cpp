@@ -35,7 +35,7 @@ QCoro::Task<bool> DeviceDataJobService::recordOutcome(const CloudJob& job, const
   auto write = parts_.jobs->recordFailure(id, status, outcome->httpStatus);
   co_await std::move(write);
   logger_->info("Updated cloud job with Id: {Id}", {std::to_string(id)});
-  CloudJob failed = job.copyWith(status, job.retryCount + 1, outcome->httpStatus);
+  CloudJob failed = job.copyWith(status, job.retryCount + (countsAsRetry(status) ? 1 : 0), outcome->httpStatus);
   auto report = parts_.events->uploadError(failed, std::move(context), info, *outcome, std::move(payload));
   co_await std::move(report);
   co_return false;

@@ -34,7 +34,8 @@ class CloudJobOutcomeWriter {
 public:
   virtual ~CloudJobOutcomeWriter() = default;
   virtual QCoro::Task<bool> markSent(std::int64_t jobId) = 0;
-  virtual QCoro::Task<bool> recordFailure(std::int64_t jobId, CloudJobStatus status, std::optional<int> httpErrorCode) = 0;
+  virtual QCoro::Task<bool> recordFailure(std::int64_t jobId, CloudJobStatus status, std::optional<int> httpErrorCode,
+                                          MissingHttpCode missing = MissingHttpCode::keepEarlier) = 0;
 };
 
 // The read or write an immediate upload comes from; empty on the background pass.

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "domain/workflows/device_configuration.h"
+#include "shared/logging/logger_factory_instance.h"
 
 namespace halvex::device_data {
 
@@ -176,16 +177,25 @@ std::string DeviceNetworkRequest::networkOfDevicesPayload() const {
 
 namespace DataSampleValueMapper {
 
-bool isDevicePropertyUploadable(const DataSamplePropertyDto& property, bool hasOwner) {
-  if (!property.isPublishedInCloud) return false;
-  if (hasOwner) return true;
-  return !property.isPrivacyRelevant;
+bool isDevicePropertyUploadable(const DataSamplePropertyDto& property, bool hasOwner, const logging::LoggerPtr& logger) {
+  const auto& log = logger ? logger : logging::LoggerFactoryInstance::getLoggerByName("DataSampleValueMapper");
+  // The id goes in as an argument: a brace in it is no placeholder.
+  const auto answer = [&](bool uploadable, const char* reason) {
+    log->debug(std::string("Device property id=\"{Id}\"") + reason, {property.datapointId.value_or("")});
+    return uploadable;
+  };
+  if (!property.isPublishedInCloud)
+    return answer(false, " will not be published in the cloud based on definition in device profile");
+  if (hasOwner) return answer(true, " will be published in the cloud because device has owner");
+  if (!property.isPrivacyRelevant) return answer(true, " will be published in the cloud because it is not privacy relevant");
+  return answer(false, " will not be published in the cloud because it is privacy relevant and device has no owner");
 }
 
-SampleData filterSampleData(bool hasOwner, const std::vector<DataSamplePropertyDto>& properties) {
+SampleData filterSampleData(bool hasOwner, const std::vector<DataSamplePropertyDto>& properties,
+                            const logging::LoggerPtr& logger) {
   SampleData data;
   for (const auto& p : properties)
-    if (isDevicePropertyUploadable(p, hasOwner)) putValue(data, p.cloudId, p.cloudValue);
+    if (isDevicePropertyUploadable(p, hasOwner, logger)) putValue(data, p.cloudId, p.cloudValue);
   return data;
 }
 

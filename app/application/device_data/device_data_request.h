@@ -14,6 +14,7 @@
 #include "application/cloud_job/cloud_job.h"
 #include "application/device_data/device_info.h"
 #include "domain/profiles/device_profile/device_property_extensions.h"
+#include "halvex_logging/logger.h"
 
 namespace halvex::device_data {
 
@@ -99,9 +100,12 @@ std::string shortListText(const std::vector<std::string>& elements);
 
 // The data points that may go to the cloud.
 namespace DataSampleValueMapper {
-// Not published: never. Privacy relevant: only for a device with an owner.
-bool isDevicePropertyUploadable(const DataSamplePropertyDto& property, bool hasOwner);
-SampleData filterSampleData(bool hasOwner, const std::vector<DataSamplePropertyDto>& properties);
+// Not published: never. Privacy relevant: only for a device with an owner. Each answer is logged
+// at debug level with its reason (by default to "DataSampleValueMapper").
+bool isDevicePropertyUploadable(const DataSamplePropertyDto& property, bool hasOwner,
+                                const logging::LoggerPtr& logger = nullptr);
+SampleData filterSampleData(bool hasOwner, const std::vector<DataSamplePropertyDto>& properties,
+                            const logging::LoggerPtr& logger = nullptr);
 SampleData getAllSampleData(const std::vector<DataSamplePropertyDto>& properties);
 }  // namespace DataSampleValueMapper
 

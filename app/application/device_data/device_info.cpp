@@ -45,7 +45,7 @@ std::optional<std::string> brokeredSlaveSerialNumber(const DevicePropertyValue& 
   else if (auto* t = std::get_if<StringPropertyValue>(&value))
     serial = t->value;
   else
-    throw std::logic_error("The serial number of a brokered slave is neither a serial number nor a text");
+    return std::nullopt;  // nothing to name the slave by
   const bool blank = std::all_of(serial.begin(), serial.end(), [](char c) { return c == '0' || c == '-' || c == ' '; });
   if (blank) return std::nullopt;
   return serial;

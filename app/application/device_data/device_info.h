@@ -17,7 +17,7 @@ namespace halvex::device_data {
 
 // The serial number of a brokered slave in its text form; none when the value holds none: an empty
 // text, or the zeros a device answers for a sub-device that is not connected, which would put every
-// such slave under one cloud identity. A value of another kind fails with std::logic_error.
+// such slave under one cloud identity, or a value of another kind.
 std::optional<std::string> brokeredSlaveSerialNumber(const DevicePropertyValue& value);
 
 // A device as the cloud knows it, with the proof of physical presence read from its NFC chip.
@@ -32,8 +32,8 @@ struct DeviceInfo {
 
   // None without physical presence proof.
   static std::optional<DeviceInfo> fromConfiguration(const DeviceConfiguration& configuration);
-  // None without proof of the main device or without a serial number of the sub-device; a
-  // serial-number value that is neither a serial number nor a text fails with std::logic_error.
+  // None without proof of the main device or without a serial number of the sub-device (also
+  // when its serial-number value is neither a serial number nor a text).
   static std::optional<DeviceInfo> fromBrokerSlave(const BrokeredSlave& slave, const DeviceConfiguration& configuration);
 };
 

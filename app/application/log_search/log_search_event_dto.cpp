@@ -1,5 +1,7 @@
 #include "application/log_search/log_search_event_dto.h"
 
+#include "domain/device/firmware_version.h"
+
 #include <cstdio>
 #include <ctime>
 #include <regex>
@@ -151,8 +153,7 @@ LogSearchEventDto LogSearchEventDto::fromJson(const nlohmann::json& json) {
   e.deviceHeaderVersion = text(json, "deviceHeaderVersion");
   e.deviceDataVersion = text(json, "deviceDataVersion");
   // A firmware text that is not a version is left out.
-  static const std::regex firmware(R"(\d+(\.\d+)+)");
-  if (auto fw = text(json, "deviceFirmware"); fw && std::regex_match(*fw, firmware)) e.deviceFirmware = fw;
+  if (auto fw = FirmwareVersion::fromString(text(json, "deviceFirmware"))) e.deviceFirmware = fw->toString();
   e.deviceType = text(json, "deviceType");
   if (auto s = text(json, "qvTunnelState")) e.qvTunnelState = qvTunnelStateWithName(*s);
   e.nfcProtocolVersion = integer(json, "nfcProtocolVersion");

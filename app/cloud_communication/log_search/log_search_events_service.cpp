@@ -7,6 +7,7 @@
 #include "application/use_cases/settings/general_settings/debug_settings_service.h"
 #include "cloud_communication/jobs/cloud_upload_policy_impl.h"
 #include "shared/async/completer.h"
+#include "shared/async/tasks.h"
 #include "shared/logging/actions/action_logger.h"
 #include "shared/logging/appenders/default_formatter.h"
 #include "shared/logging/logger_factory_instance.h"
@@ -397,9 +398,13 @@ QCoro::Task<void> LogSearchEventsServiceImpl::submitDbRuntimeError(std::string d
   builder.fields().rootExceptionStackTrace = stackTrace.empty() ? std::nullopt : std::optional<std::string>(stackTrace);
   builder.fields().context = diagnostic;
   builder.fields().logMessage = detail;
-  // The database cannot take a job: sent once, never queued, nothing scheduled.
-  auto submit = parts_.jobs->submit(builder.build(), std::nullopt);
-  co_await std::move(submit);
+  // The database cannot take a job: sent once, never queued, nothing scheduled. Handed over
+  // only: the recovery waiting for it must not wait on the network.
+  fireAndForget([]([[maybe_unused]] std::shared_ptr<const LogSearchEventsServiceImpl> keep, std::shared_ptr<LogSearchJobService> jobs,
+                   LogSearchEventDto event) -> QCoro::Task<void> {
+    auto submit = jobs->submit(std::move(event), std::nullopt);
+    co_await std::move(submit);
+  }(self, parts_.jobs, builder.build()));
 }
 
 ioc::ServiceCollection& addLogSearchEventsService(ioc::ServiceCollection& services) {

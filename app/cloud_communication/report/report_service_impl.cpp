@@ -53,7 +53,8 @@ QCoro::Task<UploadResult> ReportServiceImpl::uploadStep(MidReportData report, st
   const auto& error = *result.errorResponse();
   const auto status = error.is<report::InvalidLoginException>() ? CloudJobStatus::authenticationError
                                                                 : CloudJobStatus::httpError;
-  auto write = parts_.jobs->recordFailure(id, status, error.exception().httpStatus());
+  // A failure without a status leaves no code of an earlier failure behind.
+  auto write = parts_.jobs->recordFailure(id, status, error.exception().httpStatus(), MissingHttpCode::clear);
   co_await std::move(write);
   logFailure(report, error);
   co_return result;

@@ -3,6 +3,8 @@
 #include <sys/random.h>
 
 #include <array>
+#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <system_error>
 
@@ -38,6 +40,11 @@ QCoro::Task<DatabaseConnection::Opener> prepareOpener(std::shared_ptr<storage::S
   // processes opening a new database at once agree on one key.
   const std::string keySetting = kDatabaseKeySetting;
   auto key = co_await secrets->tryGetString(keySetting);
+  // A file opened without a key is a plain, unencrypted one: an empty stored key counts as none.
+  if (key && key->empty()) {
+    co_await secrets->deleteKey(keySetting);
+    key.reset();
+  }
   if (!key) {
     const std::string generated = generateDatabaseKey();
     key = co_await secrets->putIfAbsent(keySetting, generated);
@@ -55,14 +62,51 @@ std::unique_ptr<DatabaseConnection> DatabaseGenerationService::createDatabase() 
       [paths = paths_, secrets = secureSettings_] { return prepareOpener(paths, secrets); });
 }
 
-QCoro::Task<void> DatabaseGenerationService::deleteDatabase() {
-  const auto file = co_await databaseFile();
+namespace {
+void removeFileAndCompanions(const std::filesystem::path& file) {
   std::error_code ignored;
   for (const char* suffix : {"", "-journal", "-wal", "-shm"})
     std::filesystem::remove(file.string() + suffix, ignored);
   if (std::filesystem::exists(file)) throw std::runtime_error("The database file could not be deleted");
+}
+
+std::string utcStamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+}  // namespace
+
+QCoro::Task<void> DatabaseGenerationService::deleteDatabase() {
+  const auto file = co_await databaseFile();
+  removeFileAndCompanions(file);
   const std::string keySetting = kDatabaseKeySetting;
   co_await secureSettings_->deleteKey(keySetting);
+}
+
+QCoro::Task<std::filesystem::path> DatabaseGenerationService::setAsideDatabase() {
+  const auto file = co_await databaseFile();
+  const std::string suffix = ".damaged-" + utcStamp();
+  auto aside = file;
+  aside += suffix;
+  // Two recoveries within one second: the later one gets a further number.
+  for (int n = 2; std::filesystem::exists(aside); ++n) {
+    aside = file;
+    aside += suffix + "-" + std::to_string(n);
+  }
+  if (std::filesystem::exists(file)) std::filesystem::rename(file, aside);
+  removeFileAndCompanions(file);
+  const std::string keySetting = kDatabaseKeySetting;
+  const auto key = co_await secureSettings_->tryGetString(keySetting);
+  if (key && !key->empty()) {
+    const std::string asideKeySetting = keySetting + aside.extension().string();
+    co_await secureSettings_->setString(asideKeySetting, *key);
+  }
+  co_await secureSettings_->deleteKey(keySetting);
+  co_return aside;
 }
 
 std::shared_ptr<AppDatabase> AppDatabaseProvider::instance() {
@@ -81,6 +125,17 @@ void AppDatabaseProvider::close() {
     current = instance_;
   }
   if (current) current->close();
+}
+
+QCoro::Task<std::filesystem::path> AppDatabaseProvider::setAsideDatabase() {
+  std::shared_ptr<AppDatabase> old;
+  {
+    std::lock_guard lock(mutex_);
+    old.swap(instance_);
+  }
+  if (old) old->close();
+  auto task = generation_->setAsideDatabase();
+  co_return co_await std::move(task);
 }
 
 QCoro::Task<void> AppDatabaseProvider::deleteDatabase() {

@@ -30,6 +30,10 @@ public:
   std::unique_ptr<DatabaseConnection> createDatabase();
   // Deletes the file and the key.
   QCoro::Task<void> deleteDatabase();
+  // Renames the file to "db.sqlite.damaged-<UTC time>" and keeps its key under "db_key.damaged-<UTC
+  // time>", so that a file that cannot be read stays for a later look; the next opening makes a new
+  // file and key. Returns the new file's path.
+  QCoro::Task<std::filesystem::path> setAsideDatabase();
   QCoro::Task<std::filesystem::path> databaseFile();
 
 private:
@@ -49,6 +53,8 @@ public:
   void close();
   // Forgets the instance, then deletes the file and the key.
   QCoro::Task<void> deleteDatabase();
+  // Forgets the instance, then sets the file and its key aside.
+  QCoro::Task<std::filesystem::path> setAsideDatabase();
 
   // Tests shorten the waits between tries of every instance made from now on.
   void setFirstRetryDelay(std::chrono::milliseconds delay) { firstRetryDelay_ = delay; }

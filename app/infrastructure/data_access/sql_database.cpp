@@ -55,6 +55,8 @@ std::optional<std::string> SqlRow::optionalText(const std::string& name) const {
 }
 
 std::unique_ptr<SqlDatabase> SqlDatabase::open(const std::filesystem::path& file, const std::string& key) {
+  // Without a key the engine makes a plain, unencrypted file.
+  if (key.empty()) throw std::invalid_argument("The database is never opened without its key");
   sqlite3* handle = nullptr;
   const int code = sqlite3_open_v2(file.c_str(), &handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -65,7 +67,6 @@ std::unique_ptr<SqlDatabase> SqlDatabase::open(const std::filesystem::path& file
   sqlite3_busy_timeout(handle, 2000);
   if (db->query("PRAGMA cipher_version;").empty())
     throw std::logic_error("Database does not support encryption.");
-  if (key.empty()) return db;  // opened as a plain reader would
   const int keyed = sqlite3_key(handle, key.data(), static_cast<int>(key.size()));
   if (keyed != SQLITE_OK) db->fail(keyed);
   return db;

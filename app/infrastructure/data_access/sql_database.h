@@ -26,6 +26,8 @@ public:
   int extendedResultCode() const { return extendedResultCode_; }
   // SQLITE_NOTADB: a wrong key or a file that is not a database.
   bool isNotADatabase() const { return (extendedResultCode_ & 0xFF) == 26; }
+  // A damaged file (SQLITE_CORRUPT): a garbled page, a truncated file.
+  bool isCorrupt() const { return (extendedResultCode_ & 0xFF) == 11; }
 
 private:
   int resultCode_;
@@ -54,7 +56,7 @@ class SqlDatabase {
 public:
   // Opens (creating) the file and unlocks it with the key; the key is handed over through the
   // C interface, never inside SQL text. Fails with "Database does not support encryption." when
-  // the linked engine cannot encrypt. An empty key opens the file as a plain reader would.
+  // the linked engine cannot encrypt. An empty key is refused before the file is touched.
   static std::unique_ptr<SqlDatabase> open(const std::filesystem::path& file, const std::string& key);
   ~SqlDatabase();
   SqlDatabase(const SqlDatabase&) = delete;

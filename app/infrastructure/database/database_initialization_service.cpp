@@ -18,11 +18,12 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-bool isNotADatabase(const std::exception_ptr& failure) {
+// A lost or changed key, or a damaged file.
+bool isUnreadableDatabase(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const data_access::SqliteException& e) {
-    return e.isNotADatabase();
+    return e.isNotADatabase() || e.isCorrupt();
   } catch (...) {
     return false;
   }
@@ -43,7 +44,18 @@ DatabaseInitializationServiceImpl::DatabaseInitializationServiceImpl(
 
 QCoro::Task<void> DatabaseInitializationServiceImpl::probe() {
   auto database = database_->instance();
-  auto task = database->withRetry<void>([](data_access::SqlDatabase& db) { db.query("SELECT 1"); }, 5);
+  auto task = database->withRetry<void>(
+      [](data_access::SqlDatabase& db) {
+        db.query("SELECT 1");
+        // A damaged page shows only when it is read: read them all once at start-up.
+        const auto rows = db.query("PRAGMA quick_check");
+        // The engine names the column after the check; the one column holds the verdict.
+        const auto* first = rows.empty() || rows.front().columns().empty() ? nullptr : &rows.front().columns().front().second;
+        const auto* text = first ? std::get_if<std::string>(first) : nullptr;
+        const std::string verdict = text ? *text : "no answer";
+        if (verdict != "ok") throw data_access::SqliteException(11, 11, "Integrity check failed: " + verdict);
+      },
+      5);
   co_await std::move(task);
 }
 
@@ -55,7 +67,7 @@ QCoro::Task<void> DatabaseInitializationServiceImpl::initialize() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!isNotADatabase(failure)) std::rethrow_exception(failure);
+  if (!isUnreadableDatabase(failure)) std::rethrow_exception(failure);
   co_await recover(failure);
 }
 
@@ -96,7 +108,8 @@ QCoro::Task<void> DatabaseInitializationServiceImpl::recover(std::exception_ptr 
   try {
     if (terminator_) co_await terminator_->terminate();
     database_->close();
-    co_await database_->deleteDatabase();
+    const auto aside = co_await database_->setAsideDatabase();
+    logger_->warning("The unreadable database file was kept as {File}.", {aside.filename().string()});
     co_await probe();
   } catch (...) {
     recreateFailure = std::current_exception();

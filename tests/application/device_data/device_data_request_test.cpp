@@ -4,6 +4,7 @@
 
 #include "application/device_data/device_data_request.h"
 #include "domain/workflows/device_configuration.h"
+#include "support/recording_logger.h"
 
 namespace halvex::device_data {
 namespace {
@@ -208,17 +209,45 @@ TEST(DeviceDataRequestFactory, ASlaveWhoseSerialNumberHoldsNothingIsNotUploaded)
             "00000-00001-000-000");
 }
 
+TEST(DeviceInfo, ASlaveIsNamedByASerialNumberOrATextAndByNothingElse) {
+  struct Case {
+    const char* what;
+    std::optional<DevicePropertyValue> serial;
+    std::optional<std::string> named;
+  } cases[] = {
+      {"serial number", DevicePropertyValue{SerialNumberPropertyValue{SerialNumber::fromString("12345-67890-123-456")}},
+       "12345-67890-123-200"},
+      {"text", DevicePropertyValue{StringPropertyValue{"SUB-1"}}, "SUB-1"},
+      {"number", DevicePropertyValue{NumberPropertyValue{42}}, std::nullopt},
+      {"no value", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    DeviceSetup s;
+    s.slaves = {slave("S1", {})};
+    if (c.serial) s.values.set(serialProperty("S1"), *c.serial);
+    const auto config = configurationOf(s);
+    std::optional<DeviceInfo> info;
+    ASSERT_NO_THROW(info = DeviceInfo::fromBrokerSlave(s.slaves[0], config)) << c.what;
+    EXPECT_EQ(info ? std::optional(info->serialNumber) : std::nullopt, c.named) << c.what;
+  }
+}
+
 TEST(DataSampleValueMapper, ChoosesWhatMayBeUploaded) {
   struct Case {
     bool published, privacy, hasOwner, uploaded;
+    const char* reason;
   };
-  for (const auto& c : std::vector<Case>{{false, false, true, false},
-                                         {true, true, true, true},
-                                         {true, false, false, true},
-                                         {true, true, false, false}}) {
-    DataSamplePropertyDto p{"id", int64_t{1}, c.published, c.privacy, "dp"};
-    EXPECT_EQ(DataSampleValueMapper::isDevicePropertyUploadable(p, c.hasOwner), c.uploaded)
+  for (const auto& c : std::vector<Case>{
+           {false, false, true, false, " will not be published in the cloud based on definition in device profile"},
+           {true, true, true, true, " will be published in the cloud because device has owner"},
+           {true, false, false, true, " will be published in the cloud because it is not privacy relevant"},
+           {true, true, false, false,
+            " will not be published in the cloud because it is privacy relevant and device has no owner"}}) {
+    DataSamplePropertyDto p{"id", int64_t{1}, c.published, c.privacy, "dp{1}"};
+    auto logger = std::make_shared<test::RecordingLogger>();
+    EXPECT_EQ(DataSampleValueMapper::isDevicePropertyUploadable(p, c.hasOwner, logger), c.uploaded)
         << c.published << c.privacy << c.hasOwner;
+    EXPECT_EQ(logger->texts(logging::LogLevel::debug), std::vector<std::string>{"Device property id=\"dp{1}\"" + std::string(c.reason)});
   }
   // A later value of the same id replaces the first and keeps its place.
   std::vector<DataSamplePropertyDto> properties{{"a", 1.5, true, false, {}}, {"b", true, true, false, {}}, {"a", std::string("x"), true, false, {}}};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/device/firmware_version.h"
 #include "fake_cloud/fake_cloud.h"
 #include "infrastructure/data_access/log_search_job/log_search_job_repository_impl.h"
 #include "infrastructure/data_access/sql_database.h"
@@ -46,6 +47,7 @@ LogSearchEventDto event(const std::string& id) {
   e.errorId = LogSearchErrorId::tagLost;
   e.eventDuration = milliseconds(1500);
   e.nfcType = NfcType::nxp;
+  e.deviceFirmware = FirmwareVersion{1, 2, 3, 4}.toString();
   e.eventTimestamp = LocalTimestamp{sys_days(year(2024) / 3 / 1) + hours(12) + minutes(5) + seconds(9), minutes(60)};
   return e;
 }
@@ -137,11 +139,12 @@ TEST_F(LogSearchJobServiceTest, FailedSendsMoveTheJobByTheAnswer) {
     fake_cloud::Failure failure;
     const char* status;
     std::optional<std::int64_t> code;
+    std::int64_t retries;  // a refused authorisation is not counted against the job
   } cases[] = {
-      {fake_cloud::Failure::withStatus(401), "authenticationError", std::nullopt},
-      {fake_cloud::Failure::withStatus(404), "httpError", 404},
-      {fake_cloud::Failure::withStatus(503), "httpError", 503},
-      {fake_cloud::Failure::dropped(), "httpError", std::nullopt},
+      {fake_cloud::Failure::withStatus(401), "authenticationError", std::nullopt, 0},
+      {fake_cloud::Failure::withStatus(404), "httpError", 404, 1},
+      {fake_cloud::Failure::withStatus(503), "httpError", 503, 1},
+      {fake_cloud::Failure::dropped(), "httpError", std::nullopt, 1},
   };
   for (const auto& c : cases) {
     const auto id = runTask(service->create(event("WRITE")));
@@ -150,7 +153,7 @@ TEST_F(LogSearchJobServiceTest, FailedSendsMoveTheJobByTheAnswer) {
     settle();
     const auto row = job(*id);
     EXPECT_EQ(row.text("status"), c.status);
-    EXPECT_EQ(row.integer("retry_count"), 1);
+    EXPECT_EQ(row.integer("retry_count"), c.retries);
     EXPECT_EQ(row.optionalInteger("http_error_code"), c.code);
   }
 }
@@ -174,8 +177,11 @@ TEST_F(LogSearchJobServiceTest, TheCloudDownThenBackNothingIsLostAndAPoisonRowDo
   // Not all: the unreadable row stays unsent, so the run is no full success.
   EXPECT_FALSE(runTask(service->publishAndSubmitUnsentEvents()));
   std::vector<std::string> sentIds;
-  for (const auto& payload : cloud.logSearchPayloads())
-    sentIds.push_back(nlohmann::json::parse(payload.substr(payload.find('\t') + 1))["eventId"]);
+  for (const auto& payload : cloud.logSearchPayloads()) {
+    const auto sent = nlohmann::json::parse(payload.substr(payload.find('\t') + 1));
+    sentIds.push_back(sent["eventId"]);
+    EXPECT_EQ(sent["deviceFirmware"], "1 V02.03-0004") << "the firmware text survives the queue";
+  }
   EXPECT_EQ(std::count(sentIds.begin(), sentIds.end(), "E0"), 1);
   EXPECT_EQ(std::count(sentIds.begin(), sentIds.end(), "E1"), 1);
   EXPECT_EQ(std::count(sentIds.begin(), sentIds.end(), "E2"), 1);

@@ -92,6 +92,27 @@ TEST_F(DeviceDataOutboxTest, APoisonRowInEachQueueDoesNotBlockTheRest) {
   EXPECT_EQ(jobRows(), std::vector<std::string>(2, "httpError user-1"));
 }
 
+TEST_F(DeviceDataOutboxTest, AJobOutlivesPassesWithTheUsersTokenRefusedAndGoesUpAfterTheRefresh) {
+  // The cloud refuses the signed-in user's token at the broker; a refresh does not help.
+  cloud.fail("POST", "/api/v3/mobilebroker/access", Failure::withStatus(401).always());
+  runTask(publisher()->publishDeviceData(brokerConfiguration()));
+  // Twenty failures of their own already: one more counted failure would delete them.
+  sql<int>([](SqlDatabase& db) { return db.execute("UPDATE cloud_job SET retry_count = 20"); });
+  for (int pass = 0; pass < 3; ++pass) EXPECT_FALSE(runTask(jobs()->publishDeviceDataAndCleanUp()));
+  EXPECT_TRUE(cloud.deviceData().empty());
+  EXPECT_EQ(jobRows(), std::vector<std::string>(4, "authenticationError user-1")) << "nothing deleted";
+  EXPECT_EQ(sql<std::int64_t>([](SqlDatabase& db) { return db.query("SELECT max(retry_count) AS n FROM cloud_job").front().integer("n"); }), 20);
+  EXPECT_GE(cloud.requests("POST", "/oauth/token").size(), 3u) << "each refusal asked for a new token";
+
+  // The refusal ends, and the cloud has forgotten the token the program still holds as valid.
+  cloud.clearFailures();
+  cloud.expireAccessTokens();
+  EXPECT_TRUE(runTask(jobs()->publishDeviceDataAndCleanUp()));
+  EXPECT_EQ(cloud.deviceData().size(), 3u);
+  EXPECT_EQ(cloud.deviceNetworks().size(), 1u);
+  EXPECT_TRUE(jobRows().empty());
+}
+
 TEST_F(DeviceDataOutboxTest, WithTheCloudConnectionOffNothingIsStored) {
   runTask(ioc::serviceLocator()->get<settings::GeneralSettingsServices>()->setCloudConnectionEnabled(false));
   runTask(publisher()->publishDeviceData(brokerConfiguration()));

@@ -129,6 +129,28 @@ TEST_F(ReportOutboxTest, AQueuedReportWaitsWhileTheCloudIsDownAndGoesUpOnceItIsB
             640);
 }
 
+TEST_F(ReportOutboxTest, AQueuedReportsUserRowCarriesTheUsersAddress) {
+  ASSERT_FALSE(runTask(service()->scheduleMidReportUpload(midReport(user.id))).has_value());
+  const auto email = [this] {
+    return sql<std::string>([id = user.id](SqlDatabase& db) {
+      return db.query("SELECT email FROM user WHERE id = ?", {id}).front().text("email");
+    });
+  };
+  EXPECT_EQ(email(), user.email);
+}
+
+TEST_F(ReportOutboxTest, AFailureWithoutAStatusLeavesNoCodeOfTheEarlierFailure) {
+  cloud.fail("POST", "/report/v1/reports/MID/.*", Failure::withStatus(503).always());
+  ASSERT_FALSE(runTask(service()->scheduleMidReportUpload(midReport(user.id))).has_value());
+  EXPECT_FALSE(runTask(service()->publishAndCleanupMidReportJobs(user.id)));
+  EXPECT_EQ(jobRows(), (std::vector<std::string>{"httpError 1 503"}));
+
+  cloud.clearFailures();
+  cloud.fail("POST", "/report/v1/reports/MID/.*", Failure::dropped());
+  EXPECT_FALSE(runTask(service()->publishAndCleanupMidReportJobs(user.id)));
+  EXPECT_EQ(jobRows(), (std::vector<std::string>{"httpError 2 -"}));
+}
+
 TEST_F(ReportOutboxTest, WithTheCloudOffNothingIsUploadedOrQueued) {
   ASSERT_FALSE(runTask(service()->scheduleMidReportUpload(midReport(user.id))).has_value());
   runTask(ioc::serviceLocator()->get<settings::GeneralSettingsServices>()->setCloudConnectionEnabled(false));

@@ -52,7 +52,8 @@ TEST_F(GroupsTest, AMissingGroupIsNoneAndFailuresHaveTheirKinds) {
   EXPECT_EQ(*missing.successResponse(), std::nullopt);
   cloud.fail("GET", "/api/v3/usergroups/g", Failure::withStatus(503));
   EXPECT_TRUE(runTask(groups()->getGroupById("g")).errorResponse()->is<CloudUnavailableException>());
-  cloud.fail("GET", "/api/v3/usergroups/g/members", Failure::withStatus(401));
+  // Refused again after the token was renewed.
+  cloud.fail("GET", "/api/v3/usergroups/g/members", Failure::withStatus(401).always());
   EXPECT_TRUE(runTask(groups()->getMembersOfGroup("g")).errorResponse()->is<GeneralHalvexCloudException>());
   cloud.addGroupOfSize("lower", 1, {"device_admin"});
   EXPECT_THROW(runTask(groups()->getMembersOfGroup("lower")), ArgumentError);

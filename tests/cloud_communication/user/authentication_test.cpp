@@ -150,9 +150,25 @@ TEST_F(AuthenticationTest, ARefreshRefusedAsInvalidGrantClearsTheTokensAndIsARem
   EXPECT_EQ(remoteLogouts[0].uri, cloud.baseUrl() + "/oauth/token");
 }
 
-TEST_F(AuthenticationTest, A401FromTheUserApiIsOneRemoteLogoutAndTheCacheServes) {
+TEST_F(AuthenticationTest, ATokenTheCloudRefusesIsRefreshedOnceAndTheCallGoesThrough) {
   signIn();
+  const auto before = runTask(tokens()->getUserAccessToken());
+  cloud.clearRequests();
   cloud.expireAccessTokens();  // the cloud refuses the token the program still holds as valid
+  const auto fetched = runTask(authentication()->getUser());
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(cloud.requests("GET", "/api/v3/user").size(), 2u);
+  const auto grants = cloud.requests("POST", "/oauth/token");
+  ASSERT_EQ(grants.size(), 1u);
+  EXPECT_EQ(grants[0].formFields().at("grant_type"), "refresh_token");
+  EXPECT_NE(runTask(tokens()->getUserAccessToken())->value, before->value);
+  test::drainEvents();
+  EXPECT_TRUE(remoteLogouts.empty());
+}
+
+TEST_F(AuthenticationTest, A401FromTheUserApiAfterTheRefreshIsOneRemoteLogoutAndTheCacheServes) {
+  signIn();
+  cloud.fail("GET", "/api/v3/user", fake_cloud::Failure::withStatus(401).always());
   const auto fetched = runTask(authentication()->getUser());
   ASSERT_TRUE(fetched);
   EXPECT_EQ(fetched->roles->size(), 2u);  // from the cache, young enough to keep its roles

@@ -1,8 +1,13 @@
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <thread>
 
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+
 #include "database_fixture.h"
+#include "infrastructure/data_access/cloud_job/cloud_job_outcome_writer.h"
 #include "infrastructure/data_access/sql_database.h"
 #include "infrastructure/data_access/sql_date_time.h"
 
@@ -20,6 +25,27 @@ std::string fileHead(const std::filesystem::path& file, size_t n) {
 }
 
 class DatabaseOpeningTest : public DatabaseFixture {};
+
+// Another process's connection holding the file exclusively for longer than one busy time-out
+// (2 s), so that a single try of a statement fails with "database is locked".
+class LockHolder {
+public:
+  LockHolder(const std::filesystem::path& file, const std::string& key) {
+    thread_ = std::thread([this, file, key] {
+      auto db = SqlDatabase::open(file, key);
+      db->exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM cloud_job;");
+      locked_ = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+      db->exec("COMMIT");
+    });
+    while (!locked_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~LockHolder() { thread_.join(); }
+
+private:
+  std::atomic<bool> locked_{false};
+  std::thread thread_;
+};
 
 TEST_F(DatabaseOpeningTest, FirstStartMakesKeyAndEncryptedFileWithTheEightTables) {
   runTask(initializer()->initialize());
@@ -69,13 +95,24 @@ TEST_F(DatabaseOpeningTest, APlainSqliteReaderCannotOpenTheFile) {
   runTask(initializer()->initialize());
   database->close();
   // The same engine without the key sees no database.
-  auto plain = SqlDatabase::open(databaseFile(), "");
-  try {
-    plain->query("SELECT count(*) FROM sqlite_master");
-    FAIL() << "read without the key";
-  } catch (const data_access::SqliteException& e) {
-    EXPECT_TRUE(e.isNotADatabase());
-  }
+  sqlite3* plain = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(databaseFile().c_str(), &plain, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(plain, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_NOTADB);
+  sqlite3_close(plain);
+}
+
+TEST_F(DatabaseOpeningTest, AnEmptyStoredKeyNeverGivesAFileWithoutEncryption) {
+  EXPECT_THROW(SqlDatabase::open(databaseFile(), ""), std::invalid_argument);
+  EXPECT_FALSE(std::filesystem::exists(databaseFile())) << "refused before anything is created";
+
+  runTask(secrets->setString("db_key", ""));
+  runTask(initializer()->initialize());
+  sql<void>([](SqlDatabase& db) { db.execute("INSERT INTO cloud_job DEFAULT VALUES"); });
+  database->close();
+  const auto key = runTask(secrets->tryGetString("db_key"));
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key->size(), 44u);
+  EXPECT_NE(fileHead(databaseFile(), 15), "SQLite format 3");
 }
 
 struct RecoveryCase {
@@ -110,6 +147,27 @@ TEST_P(DatabaseRecoveryTest, AnUnreadableFileIsReplacedByAnEmptyOneAndRecorded) 
   EXPECT_EQ(logger->texts(logging::LogLevel::error),
             std::vector<std::string>{"Failed to access the database. Deleting the database and trying again."});
   EXPECT_TRUE(runTask(secrets->tryGetString("db_key")).has_value());
+
+  // The unreadable file is kept beside the new one under a dated name, with its key.
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(databaseFile().parent_path()))
+    if (entry.path().filename().string().rfind("db.sqlite.damaged-", 0) == 0) aside.push_back(entry.path().filename());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(logger->texts(logging::LogLevel::warning),
+            std::vector<std::string>{"The unreadable database file was kept as " + aside[0] + "."});
+  EXPECT_TRUE(runTask(secrets->tryGetString("db_key" + aside[0].substr(std::string("db.sqlite").size()))).has_value());
+}
+
+// Overwrites `count` bytes at `offset` of the file, or cuts it there.
+void damageFile(const std::filesystem::path& file, std::uintmax_t offset, size_t count) {
+  ASSERT_GT(std::filesystem::file_size(file), offset + count);
+  if (count == 0) {
+    std::filesystem::resize_file(file, offset);
+    return;
+  }
+  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(offset));
+  out << std::string(count, '\xA5');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,7 +179,12 @@ INSTANTIATE_TEST_SUITE_P(
         RecoveryCase{"GarbageFile",
                      [](DatabaseOpeningTest& t) {
                        std::ofstream(t.databaseFile(), std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
-                     }}),
+                     }},
+        // The first page reads well, so the file opens; a table page further in does not.
+        RecoveryCase{"GarbledPage",
+                     [](DatabaseOpeningTest& t) { damageFile(t.databaseFile(), std::filesystem::file_size(t.databaseFile()) / 2, 64); }},
+        RecoveryCase{"TruncatedFile",
+                     [](DatabaseOpeningTest& t) { damageFile(t.databaseFile(), std::filesystem::file_size(t.databaseFile()) / 2, 0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DatabaseOpeningTest, RecoveriesCarryTheirHistoryUpTo512Characters) {
@@ -150,21 +213,41 @@ TEST_F(DatabaseOpeningTest, AFileLockedByAnotherConnectionIsWaitedForNotDeleted)
   database->close();
   const auto key = *runTask(secrets->tryGetString("db_key"));
 
-  // Another process's connection holds the file exclusively for a while.
-  std::atomic<bool> locked{false};
-  std::thread other([&] {
-    auto db = SqlDatabase::open(databaseFile(), key);
-    db->exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM cloud_job;");
-    locked = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
-    db->exec("COMMIT");
-  });
-  while (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  database = makeProvider();
-  runTask(initializer()->initialize());
-  other.join();
+  {
+    LockHolder other(databaseFile(), key);
+    database = makeProvider();
+    runTask(initializer()->initialize());
+  }
   EXPECT_EQ(sql<std::int64_t>([](SqlDatabase& db) { return db.query("SELECT count(*) AS n FROM cloud_job").front().integer("n"); }), 1);
   EXPECT_EQ(runTask(localSettings->tryGetBool("db_access_failed_before")), std::nullopt);
+}
+
+TEST_F(DatabaseOpeningTest, JobStatusWritesOutlastALockHeldPastTheBusyTimeout) {
+  runTask(initializer()->initialize());
+  const auto [sentId, failedId] = sql<std::pair<std::int64_t, std::int64_t>>([](SqlDatabase& db) {
+    db.execute("INSERT INTO cloud_job DEFAULT VALUES");
+    const auto first = db.lastInsertRowId();
+    db.execute("INSERT INTO cloud_job DEFAULT VALUES");
+    return std::pair{first, db.lastInsertRowId()};
+  });
+  database->close();
+  const auto key = *runTask(secrets->tryGetString("db_key"));
+  data_access::CloudJobOutcomeWriterImpl writer(database = makeProvider());
+  {
+    LockHolder other(databaseFile(), key);
+    EXPECT_TRUE(runTask(writer.markSent(sentId)));
+  }
+  {
+    LockHolder other(databaseFile(), key);
+    EXPECT_TRUE(runTask(writer.recordFailure(failedId, CloudJobStatus::httpError, 503)));
+  }
+  const auto rows = sql<std::vector<std::string>>([](SqlDatabase& db) {
+    std::vector<std::string> out;
+    for (const auto& row : db.query("SELECT status, retry_count FROM cloud_job ORDER BY id"))
+      out.push_back(row.text("status") + " " + std::to_string(row.integer("retry_count")));
+    return out;
+  });
+  EXPECT_EQ(rows, (std::vector<std::string>{"sent 0", "httpError 1"}));
 }
 
 TEST_F(DatabaseOpeningTest, WithRetryRetriesThenGivesTheLastError) {

@@ -256,6 +256,26 @@ TEST_F(JobQueuesTest, ReportsRoundTripWithTheirDeviceAndAreDeletedPerUser) {
             std::string::npos);
 }
 
+TEST_F(JobQueuesTest, AReportsUserRowMadeWithoutAnAddressTakesItOnceKnown) {
+  data_access::ReportJobDao reports(database, logger);
+  data_access::UserDao users(database);
+  const auto email = [this] {
+    return sql<std::string>([](SqlDatabase& db) { return db.query("SELECT email FROM user WHERE id = 'u1'").front().text("email"); });
+  };
+  runTask(reports.store(report("001", true), data_access::UserRow{"u1", ""}));
+  EXPECT_EQ(runTask(users.storeUser({"u1", "a@b.c"})), std::nullopt);
+  EXPECT_EQ(email(), "a@b.c");
+  // A known address stays, whoever names another one.
+  runTask(reports.store(report("002", true), data_access::UserRow{"u1", "other@b.c"}));
+  runTask(users.storeUser({"u1", "other@b.c"}));
+  EXPECT_EQ(email(), "a@b.c");
+
+  runTask(reports.store(report("003", true), data_access::UserRow{"u2", ""}));
+  runTask(reports.store(report("004", true), data_access::UserRow{"u2", "b@b.c"}));
+  EXPECT_EQ(sql<std::string>([](SqlDatabase& db) { return db.query("SELECT email FROM user WHERE id = 'u2'").front().text("email"); }),
+            "b@b.c");
+}
+
 TEST_F(JobQueuesTest, ReportsKeepTheirFailedUploadsAndLoseOnlyTheOldestOverTheLimit) {
   data_access::ReportJobDao dao(database, logger);
   const data_access::UserRow user{"u1", "a@b.c"};

@@ -241,7 +241,7 @@ TEST_F(LiveTrendOverNfcAndBle, ShareOverNfcWaitsUntilTheTagIsLeftThenSavesAndPau
   EXPECT_TRUE(files[0].endsWith("_Live_Trend.csv"));
   EXPECT_TRUE(files[1].endsWith("_Live_Trend.png"));
   EXPECT_TRUE(until([&] {
-    return std::find(logSearch->events.begin(), logSearch->events.end(), "LIVE_TREND_SHARED_COMPLETED") != logSearch->events.end();
+    return std::find(logSearch->events.begin(), logSearch->events.end(), "LIVE_TREND_SHARED") != logSearch->events.end();
   }));
   finish(std::move(view));
 }

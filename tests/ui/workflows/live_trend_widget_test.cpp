@@ -81,7 +81,7 @@ TEST_F(LiveTrendView, ShareSavesThePictureAndTheSamplesThenPauses) {
   EXPECT_EQ(bytes.count('\n'), 3);  // a header and three samples
   EXPECT_EQ(view->cubit().state().status, LiveTrendStatus::paused);
   test::processEventsUntil([] { return false; }, 10ms);
-  EXPECT_NE(std::find(bus.logSearch->events.begin(), bus.logSearch->events.end(), "LIVE_TREND_SHARED_COMPLETED"),
+  EXPECT_NE(std::find(bus.logSearch->events.begin(), bus.logSearch->events.end(), "LIVE_TREND_SHARED"),
             bus.logSearch->events.end());
   finish(std::move(view));
 }
@@ -110,7 +110,7 @@ TEST_F(LiveTrendView, ACancelledFolderChoiceSavesNothingAndSamplingGoesOn) {
   timer->fire();
   EXPECT_EQ(view->cubit().state().csvDataMap.size(), 4u);
   test::processEventsUntil([] { return false; }, 10ms);
-  EXPECT_EQ(std::count(bus.logSearch->events.begin(), bus.logSearch->events.end(), "LIVE_TREND_SHARED_COMPLETED"), 0);
+  EXPECT_EQ(std::count(bus.logSearch->events.begin(), bus.logSearch->events.end(), "LIVE_TREND_SHARED"), 0);
   finish(std::move(view));
   EXPECT_EQ(bus.logSearch->events.back(), "LIVE_TREND_COMPLETED");
 }

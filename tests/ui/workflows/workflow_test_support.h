@@ -47,6 +47,10 @@ public:
     record(workflow + "_ERROR" + (status ? "/" + std::to_string(*status) : std::string()), context, id);
     co_return;
   }
+  QCoro::Task<void> submitLiveTrendShared(std::optional<CorrelationId> id, DeviceMetadataPtr) override {
+    record("LIVE_TREND_SHARED", std::nullopt, id);
+    co_return;
+  }
   std::vector<std::string> events;
   std::vector<std::optional<CorrelationId>> correlationIds;
 

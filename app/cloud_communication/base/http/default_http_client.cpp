@@ -158,41 +158,64 @@ QCoro::Task<HalvexHttpResponse> DefaultHttpClient::put(std::string path, std::st
   co_return response;
 }
 
+QCoro::Task<bool> DefaultHttpClient::renewedAfterRefusal(const HalvexHttpRequest& refused) {
+  bool renewed = false;
+  for (const auto& interceptor : interceptors_) {
+    auto asking = interceptor->renewAfterRefusal(refused);
+    if (co_await std::move(asking)) renewed = true;
+  }
+  co_return renewed;
+}
+
 QCoro::Task<HalvexHttpResponse> DefaultHttpClient::send(HalvexHttpMethod method, std::string path, HttpHeaders headers,
                                                         std::optional<std::string> body) {
-  HalvexHttpRequest request{resolveUri(baseUri_, path), method, std::move(headers), std::move(body)};
-  // A failure of a request interceptor (a refused token refresh) ends the call unchanged.
-  for (const auto& interceptor : interceptors_) {
-    HalvexHttpRequest next = co_await interceptor->beforeRequestSent(request);
-    request = std::move(next);
-  }
-
+  const HalvexHttpRequest original{resolveUri(baseUri_, path), method, std::move(headers), std::move(body)};
+  HalvexHttpRequest request = original;
   HalvexHttpResponse response;
-  std::exception_ptr failure;
-  bool networkFailure = false;
-  try {
-    HalvexHttpRequest wire = request.copyWithHeaders(wireHeaders(request));
-    const auto started = clockNow();
-    PlatformHttpResponse answer = co_await platformClient_->send(std::move(wire));
-    response.request = request;
-    response.statusValue = answer.status;
-    response.statusCode = http_status::fromValue(answer.status);
-    response.body = decodeBody(answer.body, answer.headers.get("content-type"));
-    response.headers = std::move(answer.headers);
-    response.bodyBytes = std::move(answer.body);
-    response.duration = std::chrono::duration_cast<std::chrono::microseconds>(clockNow() - started);
-    for (const auto& interceptor : interceptors_) co_await interceptor->afterResponseReceived(response);
-  } catch (const SocketFailure&) {
-    failure = std::current_exception();
-    networkFailure = true;
-  } catch (const std::logic_error&) {
-    throw;  // a programming error is not a failed call
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    if (networkFailure) throw NoInternetConnectionException(shortFailureText(request), failure);
-    throw GeneralHttpException(shortFailureText(request), HalvexHttpStatusCode::unknown, "", failure);
+  // A refused token may only be refused by the server (revoked, or its clock ahead of ours): the
+  // request goes out once more with renewed credentials before the refusal counts.
+  for (bool mayRenew = true;; mayRenew = false) {
+    request = original;
+    // A failure of a request interceptor (a refused token refresh) ends the call unchanged.
+    for (const auto& interceptor : interceptors_) {
+      HalvexHttpRequest next = co_await interceptor->beforeRequestSent(request);
+      request = std::move(next);
+    }
+
+    response = HalvexHttpResponse{};
+    std::exception_ptr failure;
+    bool networkFailure = false;
+    bool retry = false;
+    try {
+      HalvexHttpRequest wire = request.copyWithHeaders(wireHeaders(request));
+      const auto started = clockNow();
+      PlatformHttpResponse answer = co_await platformClient_->send(std::move(wire));
+      response.request = request;
+      response.statusValue = answer.status;
+      response.statusCode = http_status::fromValue(answer.status);
+      response.body = decodeBody(answer.body, answer.headers.get("content-type"));
+      response.headers = std::move(answer.headers);
+      response.bodyBytes = std::move(answer.body);
+      response.duration = std::chrono::duration_cast<std::chrono::microseconds>(clockNow() - started);
+      if (mayRenew && response.statusValue == http_status::code(HalvexHttpStatusCode::unauthorized)) {
+        auto renewing = renewedAfterRefusal(request);
+        retry = co_await std::move(renewing);
+      }
+      if (!retry)
+        for (const auto& interceptor : interceptors_) co_await interceptor->afterResponseReceived(response);
+    } catch (const SocketFailure&) {
+      failure = std::current_exception();
+      networkFailure = true;
+    } catch (const std::logic_error&) {
+      throw;  // a programming error is not a failed call
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      if (networkFailure) throw NoInternetConnectionException(shortFailureText(request), failure);
+      throw GeneralHttpException(shortFailureText(request), HalvexHttpStatusCode::unknown, "", failure);
+    }
+    if (!retry) break;
   }
   // Compared by the number received: a status the enumeration does not list is still a failure.
   if (response.statusValue >= 400) {

@@ -38,6 +38,8 @@ public:
 private:
   QCoro::Task<HalvexHttpResponse> send(HalvexHttpMethod method, std::string path, HttpHeaders headers,
                                        std::optional<std::string> body);
+  // Whether an interceptor renewed the credentials the server refused.
+  QCoro::Task<bool> renewedAfterRefusal(const HalvexHttpRequest& refused);
 
   std::string baseUri_;
   InterceptorList interceptors_;

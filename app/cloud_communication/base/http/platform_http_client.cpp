@@ -22,12 +22,18 @@ struct Job {
   curl_slist* headerList = nullptr;
   PlatformHttpResponse response;
   char errorText[CURL_ERROR_SIZE] = {};
+  bool bodyTooLong = false;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* job = static_cast<Job*>(user);
-  job->response.body.insert(job->response.body.end(), data, data + size * count);
-  return size * count;
+  const size_t length = size * count;
+  if (length > kMaxAnswerBodyBytes - job->response.body.size()) {
+    job->bodyTooLong = true;
+    return CURL_WRITEFUNC_ERROR;  // ends the transfer
+  }
+  job->response.body.insert(job->response.body.end(), data, data + length);
+  return length;
 }
 
 std::string trimmed(std::string text) {
@@ -108,6 +114,8 @@ private:
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(job->timeouts.connect.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(job->timeouts.transfer.count()));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorText);
+    // A declared length over the bound fails before the body is read.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBodyBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, job.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
@@ -155,6 +163,10 @@ private:
       return;
     }
     std::string text = job->errorText[0] ? job->errorText : curl_easy_strerror(code);
+    if (job->bodyTooLong || code == CURLE_FILESIZE_EXCEEDED) {
+      std::vector<std::uint8_t>().swap(job->response.body);
+      text = "The answer is longer than " + std::to_string(kMaxAnswerBodyBytes) + " bytes";
+    }
     if (isNetworkFailure(code)) job->completer.completeError(SocketFailure(text));
     else job->completer.completeError(HttpClientFailure(text));
   }

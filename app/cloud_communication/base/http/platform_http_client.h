@@ -20,6 +20,10 @@ struct HttpTimeouts {
   std::chrono::milliseconds transfer{std::chrono::seconds(60)};
 };
 
+// No answer of the cloud comes near this (the largest are report files); a longer body fails the
+// request instead of filling memory.
+inline constexpr std::size_t kMaxAnswerBodyBytes = 64 * 1024 * 1024;
+
 struct PlatformHttpResponse {
   int status = 0;
   HttpHeaders headers;  // names in lower case

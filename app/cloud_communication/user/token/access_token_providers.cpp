@@ -23,14 +23,31 @@ UserAccessTokenProvider::UserAccessTokenProvider(std::shared_ptr<HalvexAuth0Api>
       reportRemoteLogout_(std::move(reportRemoteLogout)),
       logger_(loggerOr<UserAccessTokenProvider>(std::move(logger))) {}
 
+// A token stored by another call since `refused` was sent, if it is still valid.
+static bool isNewerThanRefused(const std::optional<Auth0Token>& stored, const std::string& refused) {
+  return stored && !stored->isExpired() && stored->value != refused;
+}
+
 QCoro::Task<std::optional<Auth0Token>> UserAccessTokenProvider::getAccessToken() {
   std::optional<Auth0Token> access = co_await tokens_->getUserAccessToken();
   if (access && !access->isExpired()) {
     logger_->debug("Found valid access token in cache.");
     co_return access;
   }
+  auto refreshing = refreshed(access);
+  co_return co_await std::move(refreshing);
+}
+
+QCoro::Task<std::optional<Auth0Token>> UserAccessTokenProvider::renewAccessToken(std::string refused) {
+  std::optional<Auth0Token> access = co_await tokens_->getUserAccessToken();
+  if (isNewerThanRefused(access, refused)) co_return access;
+  auto refreshing = refreshed(std::nullopt);
+  co_return co_await std::move(refreshing);
+}
+
+QCoro::Task<std::optional<Auth0Token>> UserAccessTokenProvider::refreshed(std::optional<Auth0Token> fallback) {
   std::optional<Auth0Token> refresh = co_await tokens_->getUserRefreshToken();
-  if (!refresh || refresh->isExpired()) co_return access;
+  if (!refresh || refresh->isExpired()) co_return fallback;
   logger_->debug("Found valid refresh token in cache.");
   std::exception_ptr refused;
   std::optional<RemoteLogoutCause> cause;
@@ -60,6 +77,18 @@ QCoro::Task<std::optional<Auth0Token>> M2mAccessTokenProvider::getAccessToken() 
     logger_->debug("Found valid access token in cache.");
     co_return cached;
   }
+  auto fetching = fetched();
+  co_return co_await std::move(fetching);
+}
+
+QCoro::Task<std::optional<Auth0Token>> M2mAccessTokenProvider::renewAccessToken(std::string refused) {
+  std::optional<Auth0Token> cached = co_await tokens_->getM2MAccessToken();
+  if (isNewerThanRefused(cached, refused)) co_return cached;
+  auto fetching = fetched();
+  co_return co_await std::move(fetching);
+}
+
+QCoro::Task<std::optional<Auth0Token>> M2mAccessTokenProvider::fetched() {
   Auth0Token fetched = co_await api_->authenticateWithClientCredentials();
   co_await tokens_->saveM2MAccessToken(fetched);
   std::optional<Auth0Token> result = fetched;
@@ -74,15 +103,25 @@ HybridAccessTokenProvider::HybridAccessTokenProvider(std::shared_ptr<HalvexAuth0
       machine_(api, tokens),
       logger_(loggerOr<HybridAccessTokenProvider>(std::move(logger))) {}
 
-QCoro::Task<std::optional<Auth0Token>> HybridAccessTokenProvider::getAccessToken() {
+QCoro::Task<AccessTokenProvider*> HybridAccessTokenProvider::current() {
   std::optional<Auth0Token> refresh = co_await tokens_->getUserRefreshToken();
   if (refresh && !refresh->isExpired()) {
     logger_->debug("User is logged in. Using UserAccessTokenProvider.");
-    std::optional<Auth0Token> token = co_await user_.getAccessToken();
-    co_return token;
+    co_return &user_;
   }
   logger_->debug("User is not logged in. Using M2mAccessTokenProvider.");
-  std::optional<Auth0Token> token = co_await machine_.getAccessToken();
+  co_return &machine_;
+}
+
+QCoro::Task<std::optional<Auth0Token>> HybridAccessTokenProvider::getAccessToken() {
+  AccessTokenProvider* provider = co_await current();
+  std::optional<Auth0Token> token = co_await provider->getAccessToken();
+  co_return token;
+}
+
+QCoro::Task<std::optional<Auth0Token>> HybridAccessTokenProvider::renewAccessToken(std::string refused) {
+  AccessTokenProvider* provider = co_await current();
+  std::optional<Auth0Token> token = co_await provider->renewAccessToken(std::move(refused));
   co_return token;
 }
 

@@ -19,8 +19,12 @@ public:
   UserAccessTokenProvider(std::shared_ptr<HalvexAuth0Api> api, std::shared_ptr<Auth0TokenRepository> tokens,
                           RemoteLogoutReporter reportRemoteLogout = {}, logging::LoggerPtr logger = nullptr);
   QCoro::Task<std::optional<Auth0Token>> getAccessToken() override;
+  // Refreshes with the stored refresh token, unless another call stored a new token meanwhile.
+  QCoro::Task<std::optional<Auth0Token>> renewAccessToken(std::string refused) override;
 
 private:
+  QCoro::Task<std::optional<Auth0Token>> refreshed(std::optional<Auth0Token> fallback);
+
   std::shared_ptr<HalvexAuth0Api> api_;
   std::shared_ptr<Auth0TokenRepository> tokens_;
   RemoteLogoutReporter reportRemoteLogout_;
@@ -33,8 +37,12 @@ public:
   M2mAccessTokenProvider(std::shared_ptr<HalvexAuth0Api> api, std::shared_ptr<Auth0TokenRepository> tokens,
                          logging::LoggerPtr logger = nullptr);
   QCoro::Task<std::optional<Auth0Token>> getAccessToken() override;
+  // Fetches a new token, unless another call stored one meanwhile.
+  QCoro::Task<std::optional<Auth0Token>> renewAccessToken(std::string refused) override;
 
 private:
+  QCoro::Task<std::optional<Auth0Token>> fetched();
+
   std::shared_ptr<HalvexAuth0Api> api_;
   std::shared_ptr<Auth0TokenRepository> tokens_;
   logging::LoggerPtr logger_;
@@ -47,8 +55,12 @@ public:
   HybridAccessTokenProvider(std::shared_ptr<HalvexAuth0Api> api, std::shared_ptr<Auth0TokenRepository> tokens,
                             RemoteLogoutReporter reportRemoteLogout = {}, logging::LoggerPtr logger = nullptr);
   QCoro::Task<std::optional<Auth0Token>> getAccessToken() override;
+  QCoro::Task<std::optional<Auth0Token>> renewAccessToken(std::string refused) override;
 
 private:
+  // The user's provider while a user is signed in, else the machine's.
+  QCoro::Task<AccessTokenProvider*> current();
+
   std::shared_ptr<Auth0TokenRepository> tokens_;
   UserAccessTokenProvider user_;
   M2mAccessTokenProvider machine_;

@@ -27,6 +27,9 @@ class AccessTokenProvider {
 public:
   virtual ~AccessTokenProvider() = default;
   virtual QCoro::Task<std::optional<Auth0Token>> getAccessToken() = 0;
+  // A new token after the server refused `refused` although it had not expired here; none when
+  // there is no other token to be had.
+  virtual QCoro::Task<std::optional<Auth0Token>> renewAccessToken(std::string /*refused*/) { co_return std::nullopt; }
 };
 
 }  // namespace halvex::cloud

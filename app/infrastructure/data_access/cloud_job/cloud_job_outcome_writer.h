@@ -11,7 +11,8 @@ class CloudJobOutcomeWriterImpl final : public device_data::CloudJobOutcomeWrite
 public:
   explicit CloudJobOutcomeWriterImpl(std::shared_ptr<AppDatabaseProvider> database) : database_(std::move(database)) {}
   QCoro::Task<bool> markSent(std::int64_t jobId) override;
-  QCoro::Task<bool> recordFailure(std::int64_t jobId, CloudJobStatus status, std::optional<int> httpErrorCode) override;
+  QCoro::Task<bool> recordFailure(std::int64_t jobId, CloudJobStatus status, std::optional<int> httpErrorCode,
+                                  MissingHttpCode missing = MissingHttpCode::keepEarlier) override;
 
 private:
   std::shared_ptr<AppDatabaseProvider> database_;

@@ -87,11 +87,12 @@ bool CloudJobDao::markSent(SqlDatabase& db, std::int64_t id) {
 }
 
 bool CloudJobDao::recordFailure(SqlDatabase& db, std::int64_t id, CloudJobStatus status,
-                                std::optional<int> httpErrorCode) {
+                                std::optional<int> httpErrorCode, MissingHttpCode missing) {
+  const std::string code = missing == MissingHttpCode::keepEarlier ? "coalesce(?, http_error_code)" : "?";
   return db.execute(
-             "UPDATE cloud_job SET retry_count = retry_count + 1, status = ?, "
-             "http_error_code = coalesce(?, http_error_code) WHERE id = ? AND status <> 'sent'",
-             {std::string(cloudJobStatusName(status)),
+             "UPDATE cloud_job SET retry_count = retry_count + ?, status = ?, http_error_code = " + code +
+                 " WHERE id = ? AND status <> 'sent'",
+             {std::int64_t{countsAsRetry(status) ? 1 : 0}, std::string(cloudJobStatusName(status)),
               httpErrorCode ? SqlValue(static_cast<std::int64_t>(*httpErrorCode)) : SqlValue{}, id}) > 0;
 }
 

@@ -64,7 +64,8 @@ public:
   // Writes retry count, status and HTTP code as given. False when the job is gone or sent.
   static bool update(SqlDatabase& db, const CloudJob& job);
   static bool markSent(SqlDatabase& db, std::int64_t id);
-  static bool recordFailure(SqlDatabase& db, std::int64_t id, CloudJobStatus status, std::optional<int> httpErrorCode);
+  static bool recordFailure(SqlDatabase& db, std::int64_t id, CloudJobStatus status, std::optional<int> httpErrorCode,
+                            MissingHttpCode missing = MissingHttpCode::keepEarlier);
   // Inserts a job row with every default but the creation time.
   static CloudJob insertNew(SqlDatabase& db, SqlTimePoint createdOn);
   static CloudJob fromRow(const SqlRow& row, const std::string& prefix = "");

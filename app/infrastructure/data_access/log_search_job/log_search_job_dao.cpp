@@ -47,10 +47,9 @@ QCoro::Task<void> LogSearchJobDao::recordFailure(std::int64_t id, CloudJobStatus
   auto task = database->withRetry<void>([id, status, httpStatus](SqlDatabase& db) {
     if (db.query("SELECT id FROM cloud_job WHERE id = ?", {id}).empty())
       throw std::runtime_error("No cloud job with id " + std::to_string(id));
-    CloudJobDao::recordFailure(db, id, status, httpStatus);
     // The HTTP error writes its code as given, none as NULL.
-    if (status == CloudJobStatus::httpError && !httpStatus)
-      db.execute("UPDATE cloud_job SET http_error_code = NULL WHERE id = ? AND status <> 'sent'", {id});
+    CloudJobDao::recordFailure(db, id, status, httpStatus,
+                               status == CloudJobStatus::httpError ? MissingHttpCode::clear : MissingHttpCode::keepEarlier);
   });
   co_await std::move(task);
 }

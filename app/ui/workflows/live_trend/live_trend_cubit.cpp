@@ -471,10 +471,7 @@ std::string LiveTrendCubit::getCsvData(const l10n::AppLocalizations& texts) cons
 
 void LiveTrendCubit::onShared() {
   if (!d_.logSearch) return;
-  // The log search has no dedicated call for this yet: a completed event with its own id.
-  WorkflowEvents(std::string(workflow_id::liveTrend) + "_SHARED", d_.deviceView->deviceConfiguration().correlationId(),
-                 device_->metadata(), d_.logSearch)
-      .completed();
+  fireAndForget(d_.logSearch->submitLiveTrendShared(d_.deviceView->deviceConfiguration().correlationId(), device_->metadata()));
 }
 
 void LiveTrendCubit::close() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "application/cloud_communication/halvex_cloud_exception.h"
+#include "cloud_communication/base/http/interceptor/authorization_interceptors.h"
 #include "cloud_communication/base/http/interceptor/logging_http_interceptor.h"
 #include "cloud_communication/base/http/interceptor/remote_logout_interceptor.h"
 #include "fake_cloud/fake_cloud.h"
@@ -153,6 +154,20 @@ TEST_F(HttpClientTest, TransportFailuresBecomeNoInternetOrGeneralFailures) {
   EXPECT_EQ(general->body(), "");
 }
 
+TEST_F(HttpClientTest, AnEndlessAnswerFailsAsAGeneralErrorOnceItPassesTheBound) {
+  cloud.fail("GET", "/api/endless", Failure::endless());
+  auto http = client();
+  const Outcome outcome = runTask(attempt(http.get("endless")));
+  const auto* general = errorAs<GeneralHttpException>(outcome);
+  ASSERT_TRUE(general);
+  EXPECT_EQ(general->message(), "GET " + cloud.baseUrl() + "/api/endless failed");
+  EXPECT_EQ(general->statusCode(), HalvexHttpStatusCode::unknown);
+  EXPECT_NE(describeThrown(general->rootCause()).find("longer than"), std::string::npos);
+  // The client stopped reading at its bound, long before the server would have stopped.
+  EXPECT_GE(cloud.endlessBodyBytesSent(), kMaxAnswerBodyBytes);
+  EXPECT_LT(cloud.endlessBodyBytesSent(), fake_cloud::kEndlessBodyBytes);
+}
+
 TEST_F(HttpClientTest, PathsResolveAgainstTheBaseEndpointByRfc3986) {
   struct Case {
     std::string base, path, expected;
@@ -282,6 +297,60 @@ TEST_F(HttpClientTest, ListedStatusesAreReportedAsRemoteLogoutsBeforeTheFailure)
   EXPECT_EQ(listener->causes[0], (RemoteLogoutCause{uri, HalvexHttpStatusCode::unauthorized}));
   EXPECT_EQ(listener->causes[0].toString(), "Service " + uri + " with Status Code 401");
   EXPECT_EQ(listener->causes[1].statusCode, HalvexHttpStatusCode::forbidden);
+}
+
+// Hands out the tokens in turn: the first for every request, the next on each renewal.
+class TokenSequence final : public AccessTokenProvider {
+public:
+  explicit TokenSequence(std::vector<std::string> values) : values_(std::move(values)) {}
+  QCoro::Task<std::optional<Auth0Token>> getAccessToken() override { co_return token(); }
+  QCoro::Task<std::optional<Auth0Token>> renewAccessToken(std::string refused) override {
+    refusals.push_back(refused);
+    if (current_ + 1 < values_.size()) ++current_;
+    co_return token();
+  }
+  std::vector<std::string> refusals;
+
+private:
+  Auth0Token token() const { return {values_[current_], std::chrono::system_clock::now() + std::chrono::hours(1)}; }
+  std::vector<std::string> values_;
+  size_t current_ = 0;
+};
+
+TEST_F(HttpClientTest, ATokenTheServerRefusesIsRenewedOnceAndTheRequestSentAgain) {
+  // Only "fresh" is accepted.
+  cloud.on("GET", "/api/guarded", [](const fake_cloud::RecordedRequest& r, const auto&) {
+    return r.header("Authorization") == "Bearer fresh" ? Reply::json({{"ok", true}}) : Reply::json({}, 401);
+  });
+  struct Case {
+    std::vector<std::string> tokens;
+    bool succeeds;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {{"stale", "fresh"}, true, {"Bearer stale", "Bearer fresh"}},
+      {{"stale", "other", "fresh"}, false, {"Bearer stale", "Bearer other"}},  // renewed once only
+      {{"stale"}, false, {"Bearer stale"}},  // nothing new to be had: not sent again
+  };
+  for (const auto& c : cases) {
+    cloud.clearRequests();
+    auto tokens = std::make_shared<TokenSequence>(c.tokens);
+    auto listener = std::make_shared<RecordingListener>();
+    auto http = client({std::make_shared<AuthorizationInterceptor>(tokens),
+                        std::make_shared<RemoteLogoutInterceptor>(listener, std::vector{HalvexHttpStatusCode::unauthorized})});
+    const Outcome outcome = runTask(attempt(http.get("guarded")));
+    EXPECT_EQ(outcome.response.has_value(), c.succeeds) << c.tokens.size();
+    if (!c.succeeds) {
+      const auto* refused = errorAs<GeneralHttpException>(outcome);
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(refused->statusCode(), HalvexHttpStatusCode::unauthorized);
+    }
+    std::vector<std::string> sent;
+    for (const auto& request : cloud.requests("GET", "/api/guarded")) sent.push_back(request.header("Authorization").value_or(""));
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(tokens->refusals, std::vector<std::string>{"stale"});
+    // Only the answer the call ends with reaches the response interceptors.
+    EXPECT_EQ(listener->causes.size(), c.succeeds ? 0u : 1u);
+  }
 }
 
 TEST(LoggingHttpInterceptorTest, WritesMethodAddressStatusAndWholeMillisecondsButNoHeadersOrBodies) {

@@ -201,7 +201,10 @@ TEST_F(MidReportOnFakeCloud, AfterAFailedDownloadRetryOnlyDownloadsAndQueueingCr
 
 TEST_F(MidReportOnFakeCloud, RetryingAfterTheCloudIsBackDownloadsTheSameReport) {
   fillInTheForm();
-  cloud.fail("GET", "/report/v1/reports/MID/.*", Failure::withStatus(401));
+  // Refused, and refused again with the renewed token.
+  auto refused = Failure::withStatus(401);
+  refused.times = 2;
+  cloud.fail("GET", "/report/v1/reports/MID/.*", refused);
   runTask(cubit->onGenerateReport());
   ASSERT_EQ(cubit->state().screen, MidReportScreen::error);
   EXPECT_EQ(errorMessageKey(cubit->state().failure), "loggedOutDuringWorkflow");

@@ -1,5 +1,6 @@
 #include "cloud_communication/base/http/interceptor/authorization_interceptors.h"
 
+#include "shared/async/uncaught.h"
 #include "shared/logging/logger_factory_instance.h"
 
 namespace halvex::cloud {
@@ -19,6 +20,25 @@ QCoro::Task<HalvexHttpRequest> AuthorizationInterceptor::beforeRequestSent(Halve
   headers.set("Authorization", "Bearer " + token->value);
   HalvexHttpRequest authorised = request.copyWithHeaders(std::move(headers));
   co_return authorised;
+}
+
+QCoro::Task<bool> AuthorizationInterceptor::renewAfterRefusal(const HalvexHttpRequest& refused) {
+  const std::string bearer = "Bearer ";
+  const auto sent = refused.headers.get("Authorization");
+  if (!sent || sent->rfind(bearer, 0) != 0) co_return false;
+  const std::string refusedToken = sent->substr(bearer.size());
+  logger_->info("Access token refused by the server; getting a new one.");
+  std::optional<Auth0Token> renewed;
+  try {
+    auto renewing = provider_->renewAccessToken(refusedToken);
+    renewed = co_await std::move(renewing);
+  } catch (const std::logic_error&) {
+    throw;
+  } catch (...) {
+    logger_->warning("No new access token: {Error}", {describeException(std::current_exception())});
+    co_return false;
+  }
+  co_return renewed && renewed->value != refusedToken;
 }
 
 QCoro::Task<HalvexHttpRequest> GenericAuthorizationInterceptor::beforeRequestSent(HalvexHttpRequest request) {

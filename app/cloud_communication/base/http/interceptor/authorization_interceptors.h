@@ -14,6 +14,9 @@ class AuthorizationInterceptor final : public HalvexHttpInterceptor {
 public:
   explicit AuthorizationInterceptor(std::shared_ptr<AccessTokenProvider> provider, logging::LoggerPtr logger = nullptr);
   QCoro::Task<HalvexHttpRequest> beforeRequestSent(HalvexHttpRequest request) override;
+  // A refused bearer token is renewed once through the provider; a failing renewal leaves the
+  // refusal as it was.
+  QCoro::Task<bool> renewAfterRefusal(const HalvexHttpRequest& refused) override;
 
 private:
   std::shared_ptr<AccessTokenProvider> provider_;
