@@ -1,0 +1,27 @@
+#pragma once
+#include <vector>
+
+#include "shared/platform/window_manager.h"
+
+namespace halvex::test {
+
+// The program's window as screens ask things of it: every minimum size asked for, in order; the
+// outer size is the content size (no frame).
+class RecordingWindowManager final : public WindowManager {
+public:
+  QCoro::Task<void> setTitle(std::string) override { co_return; }
+  QCoro::Task<void> setMinimumSize(WindowSize size) override {
+    minimumSizes.push_back({static_cast<int>(size.width), static_cast<int>(size.height)});
+    co_return;
+  }
+  WindowSize getWindowSize(WindowSize clientSize) override { return clientSize; }
+  QCoro::Task<void> minimize() override { co_return; }
+  QCoro::Task<void> restore() override { co_return; }
+  QCoro::Task<bool> isMinimized() override { co_return false; }
+  void addListener(WindowManagerEventListener*) override {}
+  void removeListener(WindowManagerEventListener*) override {}
+
+  std::vector<std::pair<int, int>> minimumSizes;
+};
+
+}  // namespace halvex::test
