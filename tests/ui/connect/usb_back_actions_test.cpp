@@ -33,8 +33,9 @@ TEST(UsbBackActions, TheBackArrowOfTheHomeTabsGatewayDiscoveryPopsItsRoute) {
   test::UsbOnSimulator sim;
   const auto screens = usbDiscoveryScreens(sim.context(), sim.services());
   ReadRoute route([&] { return screens.gateways(UsbGatewayDiscoveryOptions{true, nullptr, nullptr}); });
-  sim.show(route.navigator);
-  auto* page = route.navigator->topPage()->findChild<DiscoverUsbGateways*>();
+  sim.show(route.navigator.data());
+  QWidget* top = route.navigator->topPage();
+  auto* page = qobject_cast<DiscoverUsbGateways*>(top) ? qobject_cast<DiscoverUsbGateways*>(top) : top->findChild<DiscoverUsbGateways*>();
   ASSERT_TRUE(page);
   auto* header = page->findChild<QWidget*>("backButtonHeader");
   ASSERT_TRUE(header);
@@ -72,7 +73,7 @@ TEST(UsbBackActions, ABackActionLeavesOnlyPausedAndFailedStatusPages) {
       layout->addWidget(c.build());
       return page;
     });
-    sim.show(route.navigator);
+    sim.show(route.navigator.data());
     EXPECT_EQ(route.stack.maybePop(), c.pops);
     EXPECT_EQ(route.stack.routeNames().size(), c.pops ? 1u : 2u);
   }
