@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "shared/platform/window_manager.h"
@@ -6,7 +8,7 @@
 namespace halvex::test {
 
 // The program's window as screens ask things of it: every minimum size asked for, in order; the
-// outer size is the content size (no frame).
+// outer size is the content size with the frame of `frameOf` (none when not given).
 class RecordingWindowManager final : public WindowManager {
 public:
   QCoro::Task<void> setTitle(std::string) override { co_return; }
@@ -14,7 +16,11 @@ public:
     minimumSizes.push_back({static_cast<int>(size.width), static_cast<int>(size.height)});
     co_return;
   }
-  WindowSize getWindowSize(WindowSize clientSize) override { return clientSize; }
+  WindowSize getWindowSize(WindowSize clientSize) override {
+    if (!frameOf) return clientSize;
+    const auto [width, height] = frameOf();
+    return {clientSize.width + width, clientSize.height + height};
+  }
   QCoro::Task<void> minimize() override { co_return; }
   QCoro::Task<void> restore() override { co_return; }
   QCoro::Task<bool> isMinimized() override { co_return false; }
@@ -22,6 +28,7 @@ public:
   void removeListener(WindowManagerEventListener*) override {}
 
   std::vector<std::pair<int, int>> minimumSizes;
+  std::function<std::pair<int, int>()> frameOf;
 };
 
 }  // namespace halvex::test

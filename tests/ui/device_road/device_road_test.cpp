@@ -188,6 +188,10 @@ protected:
     debugSettings = test::debugSettingsOnFile();
     window.resize(1300, 900);
     window.show();
+    recordedWindow()->frameOf = [this] {
+      const QSize frame = window.frameGeometry().size() - window.geometry().size();
+      return std::pair<int, int>(frame.width(), frame.height());
+    };
   }
   void TearDown() override {
     navigator.reset();
