@@ -7,6 +7,7 @@
 
 #include "halvex_ui_library/dialog/halvex_dialog.h"
 #include "halvex_ui_library/helpers/screen_type.h"
+#include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
 #include "l10n/app_localizations_delegate.h"
