@@ -18,6 +18,7 @@
 #include "support/asset_device_profiles.h"
 #include "support/event_loop.h"
 #include "support/manual_communication_state.h"
+#include "ui/error_log/error_log_handler.h"
 #include "ui/read_flow/device_flow_support.h"
 
 namespace halvex::test {
@@ -102,6 +103,8 @@ struct UsbFlowRig {
     s.communicationState = communication;
     s.connectionState = connectionState;
     s.deviceData = deviceData;
+    // As the program's flows: the locator's error log handler, when a test registers one.
+    s.showLogOnErrors = ui::showLogOnErrorsFromLocator();
     return s;
   }
 

@@ -5,14 +5,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "application/javascript/javascript_executor.h"
 #include "device_communication/device/simulation/simulated_device.h"
 #include "domain/profiles/device_profile/device_profile_loader.h"
+#include "application/profiles/ui_profile/ui_profile_repository.h"
+#include "application/profiles/ui_profile/yaml_parser.h"
 #include "domain/profiles/ui_profile/ui_profile_adapter.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
+#include "infrastructure/storage/file_asset_loader.h"
+#include "infrastructure/storage/root_bundle_asset_loader.h"
 #include "l10n/app_localizations_delegate.h"
 #include "shared/assets/assets_directory.h"
 #include "shared/async/tasks.h"
@@ -55,6 +60,44 @@ std::shared_ptr<SimulatedDevice> demoDevice(const std::string& name, bool powere
   // A device without a UI profile of its own gets the one generated from its device profile.
   if (generated) ui = DefaultUiProfileGenerator::getDefaultUiProfile(*shared);
   return std::make_shared<SimulatedDevice>(shared, powered, PhysicalChannel::nfc, ui);
+}
+
+// The actuator's delivered UI profile with eight key figures, and an explanation marked up in HTML
+// for its position's health value: the data panel beside more than six figures, and the health
+// card's explanation dialog.
+std::shared_ptr<SimulatedDevice> manyFiguresDevice() {
+  const std::string name = "PROFILE_DDV_01_000001";
+  auto device = demoDevice(name, true, false);
+  if (!device) return nullptr;
+  std::ifstream in(assetsDirectory() / "profiles" / "ui_profiles" / (name + ".yaml"));
+  std::stringstream read;
+  read << in.rdbuf();
+  std::string text = read.str();
+  const auto replace = [&text](const std::string& from, const std::string& to) {
+    if (auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+  };
+  replace("  kpiDatapoints:\n    - ActualPosition\n    - SetPoint\n    - InternalTemperature\n",
+          "  kpiDatapoints:\n    - ActualPosition\n    - SetPoint\n    - InternalTemperature\n    - RunningTimeHours\n"
+          "    - TorqueLevel\n    - AirflowMax\n    - ControlMode\n    - OverrideActive\n");
+  replace("strings:\n", "strings:\n  - {name: label_PositionTitle, en: Position below zero}\n"
+                        "  - {name: label_PositionHelp, en: \"The actuator reports a <b>negative</b> position.<br/>"
+                        "Check the <i>mechanical end stop</i> and run an <u>angle correction</u>.\"}\n");
+  replace("  - name: ActualPosition\n", "  - name: ActualPosition\n"
+                                      "    parameterDescription: {title: label_PositionTitle, text: label_PositionHelp}\n");
+  // Read as an external profile would be: its imports come from the delivered folder.
+  const auto folder = std::filesystem::temp_directory_path() / "halvex_gallery_profiles";
+  std::filesystem::create_directories(folder);
+  const std::string file = name + ".yaml";
+  std::ofstream(folder / file) << text;
+  try {
+    YamlParser parser(std::make_shared<files::FileAssetLoader>(), std::make_shared<files::RootBundleAssetLoader>());
+    const auto dto = blockOn(parser.read((folder / file).generic_string(), std::string(kUiProfilesAssetFolder) + "/" + file));
+    auto ui = UiProfileAdapter::toUiProfile(dto, *device->deviceProfile());
+    return std::make_shared<SimulatedDevice>(device->deviceProfile(), true, PhysicalChannel::nfc, ui);
+  } catch (const std::exception& e) {
+    qWarning("many figures profile: %s", e.what());
+    return device;
+  }
 }
 
 // Every data point of the profile with its default (or a blank), as a full read gives them.
@@ -145,7 +188,9 @@ QWidget* deviceView(const Theme& theme, const QString& state, QWidget* host) {
   const std::string profile = is(state, "read-only nfc device") ? "PROFILE_DDV_04_0A01FF"
                               : is(state, "heat meter")         ? "PROFILE_DDV_03_000210"
                                                                 : "PROFILE_DDV_01_000001";
-  auto device = keep(demoDevice(profile, !unpowered, is(state, "generated profile")));
+  const bool manyFigures = is(state, "more than six figures") || is(state, "more than six figures, all shown") ||
+                           is(state, "health description open");
+  auto device = keep(manyFigures ? manyFiguresDevice() : demoDevice(profile, !unpowered, is(state, "generated profile")));
   if (!device) return new QWidget(host);
   auto cubit = cubitFor(device, state);
   // The feature buttons as the device view places them; their checks are not run here.
@@ -179,9 +224,11 @@ void driveDeviceView(QWidget* component, const QString& state) {
     running.showLoader = true;
     view->findChild<ui::DeviceFeaturesWidget*>()->cubit()->emitState(running);
   }
-  if (is(state, "health error"))
-    cubit->onWorkflowSuccess(withValues(cubit->state().currentDeviceConfiguration, {{"ActualPosition", -500}}));
   cubit->emitState(next);
+  // After the flags: a state emitted later would take the new values back.
+  if (is(state, "health error") || is(state, "health description open"))
+    cubit->onWorkflowSuccess(withValues(cubit->state().currentDeviceConfiguration, {{"ActualPosition", -500}}));
+  if (is(state, "more than six figures, all shown")) cubit->onShowAllKpisChanged(true);
   if (writingState(state) || is(state, "parameters open") || is(state, "parameters edited") || is(state, "revert dialog") ||
       is(state, "raw data"))
     cubit->onShowDeviceParametersModal();
@@ -193,6 +240,10 @@ void driveDeviceView(QWidget* component, const QString& state) {
     }
   }
   QApplication::processEvents();
+  if (is(state, "health description open")) {
+    if (auto* view = component->findChild<QWidget*>("healthViewButton")) QTest::mouseClick(view, Qt::LeftButton);
+    QApplication::processEvents();
+  }
   if (writingState(state)) {
     DeviceState writing = cubit->state();
     writing.deviceStateStatus = ui::DeviceStateStatus::writing;
@@ -341,7 +392,8 @@ void addDeviceViewEntries(std::vector<GalleryEntry>& entries) {
                      {"demo device", "live", "live, reading", "not live, reconnecting", "health error", "unpowered",
                       "fahrenheit and cubic feet", "read-only nfc device", "heat meter", "parameters open",
                       "parameters edited", "revert dialog", "raw data", "parameters writing", "parameters write paused",
-                      "parameters write error", "generated profile", "feature running"},
+                      "parameters write error", "generated profile", "feature running", "more than six figures",
+                      "more than six figures, all shown", "health description open"},
                      true, deviceView, driveDeviceView});
   entries.push_back({"ShowScreen", {"dialog", "page", "edited"}, false, showScreen});
   entries.push_back({"SectionCard",

@@ -288,14 +288,21 @@ QCoro::Task<void> SyncAgentControllerImpl::terminate() {
   logger_->info("Terminating of queued background tasks and agent completed.");
 }
 
+SyncAgentControllerParts SyncAgentControllerConfigurationProvider::configuration(ioc::ServiceProvider& locator) const {
+  SyncAgentControllerParts parts;
+  parts.scheduler = std::make_shared<WindowsTaskScheduler>();
+  parts.settings = locator.get<settings::GeneralSettingsServices>();
+  parts.paths = locator.get<storage::StoragePathProvider>();
+  parts.accountName = UserAccountInfo().userName();
+  return parts;
+}
+
 void addSyncAgentController(ioc::ServiceCollection& services) {
+  services.addTransientFactory<SyncAgentControllerConfigurationProvider>(
+      [] { return std::make_shared<SyncAgentControllerConfigurationProvider>(); });
   services.addSingletonFactoryWithDependencies<SyncAgentController>([](ioc::ServiceProvider& locator) {
-    SyncAgentControllerParts parts;
-    parts.scheduler = std::make_shared<WindowsTaskScheduler>();
-    parts.settings = locator.get<settings::GeneralSettingsServices>();
-    parts.paths = locator.get<storage::StoragePathProvider>();
-    parts.accountName = UserAccountInfo().userName();
-    return std::make_shared<SyncAgentControllerImpl>(std::move(parts));
+    return std::make_shared<SyncAgentControllerImpl>(
+        locator.get<SyncAgentControllerConfigurationProvider>()->configuration(locator));
   });
   services.addSingletonFactoryWithDependencies<SyncAgentTerminator>([](ioc::ServiceProvider& locator) {
     return std::static_pointer_cast<SyncAgentTerminator>(locator.get<SyncAgentController>());

@@ -21,6 +21,7 @@
 
 namespace halvex::ioc {
 class ServiceCollection;
+class ServiceProvider;
 }
 
 namespace halvex::sync_agent {
@@ -95,6 +96,14 @@ struct SyncAgentControllerParts {
   SyncAgentTimings timings;
 };
 
+// What the controller is made with on this machine: the task scheduler, the settings and folders
+// of the locator, the account the agent runs under and the timings.
+class SyncAgentControllerConfigurationProvider {
+public:
+  virtual ~SyncAgentControllerConfigurationProvider() = default;
+  virtual SyncAgentControllerParts configuration(ioc::ServiceProvider& locator) const;
+};
+
 // The background agent run as the user's logon task and commanded through the key tree.
 class SyncAgentControllerImpl final : public SyncAgentController {
 public:
@@ -130,7 +139,9 @@ private:
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// SyncAgentController (one instance for the process) and SyncAgentTerminator (the same one).
+// SyncAgentControllerConfigurationProvider (a new one each time), SyncAgentController (one
+// instance for the process, made from the provider's configuration) and SyncAgentTerminator (the
+// same one).
 void addSyncAgentController(ioc::ServiceCollection& services);
 
 }  // namespace halvex::sync_agent

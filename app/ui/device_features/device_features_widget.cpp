@@ -237,10 +237,22 @@ void DeviceFeaturesWidget::showWarning(const FeatureWarning& warning) {
   }));
 }
 
-QSize DeviceFeaturesWidget::windowSizeFor(QSize content) const {
+namespace {
+std::shared_ptr<WindowManager> windowManagerOfLocator() {
+  if (!ioc::hasServiceLocator()) return nullptr;
   auto locator = ioc::serviceLocator();
-  if (locator && locator->isRegistered<WindowManager>()) {
-    const auto outer = locator->get<WindowManager>()->getWindowSize({double(content.width()), double(content.height())});
+  return locator->isRegistered<WindowManager>() ? locator->get<WindowManager>() : nullptr;
+}
+
+// A workflow dialog needs a window it fits in; the main screen's own least size returns after it.
+void requestMinimumWindowSize(double width, double height) {
+  if (auto windows = windowManagerOfLocator()) fireAndForget(windows->setMinimumSize({width, height}));
+}
+}  // namespace
+
+QSize DeviceFeaturesWidget::windowSizeFor(QSize content) const {
+  if (auto windows = windowManagerOfLocator()) {
+    const auto outer = windows->getWindowSize({double(content.width()), double(content.height())});
     return {int(outer.width), int(outer.height)};
   }
   const QWidget* shell = window();
@@ -277,6 +289,7 @@ void DeviceFeaturesWidget::openWorkflow(const ButtonPropertyUiModel& button, con
     if (!self) return;
     if (self->dialogPopup_) self->dialogPopup_->remove();
     self->dialog_ = nullptr;
+    requestMinimumWindowSize(360, 200);
     if (self->environment_.setTabNavigationBarDisabled) self->environment_.setTabNavigationBarDisabled(false);
     if (self->environment_.setConnectDeviceButtonVisible) self->environment_.setConnectDeviceButtonVisible(true);
     if (self->environment_.setWorkflowRunning) self->environment_.setWorkflowRunning(false);
@@ -311,6 +324,7 @@ void DeviceFeaturesWidget::openWorkflow(const ButtonPropertyUiModel& button, con
   }
   if (environment_.setTabNavigationBarDisabled) environment_.setTabNavigationBarDisabled(true);
   if (environment_.setConnectDeviceButtonVisible) environment_.setConnectDeviceButtonVisible(false);
+  requestMinimumWindowSize(769, 769);
   dialog_ = view;
   placed(dialogPopup_).show(view);
 }

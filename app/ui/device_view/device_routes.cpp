@@ -18,6 +18,7 @@
 #include "ui/device_view/device_cubit_wiring.h"
 #include "ui/device_view/display_parameter_with_preferred_unit.h"
 #include "ui/device_view/show_screen.h"
+#include "ui/screen_layout/screen_cubit.h"
 #include "ui/read_flow/read_flow_view.h"
 #include "ui/services/translated_string_extension.h"
 #include "ui/write_flow/write_flow_view.h"
@@ -197,14 +198,11 @@ QWidget* featuresPanel(std::shared_ptr<const DeviceRoutesEnvironment> environmen
     auto c = weak.lock();
     auto f = weakFeatures.lock();
     if (!c || !f) return nullptr;
-    RouteStack* home = environment->home;
-    auto usb = environment->flows.usb;
-    auto hideConnectButton = environment->flows.setConnectDeviceButtonVisible;
-    auto returnHome = [home, usb, hideConnectButton] {
-      if (home) home->popUntilNamed("/");
-      if (usb) fireAndForget(usb->switchGateway());
-      if (hideConnectButton) hideConnectButton(false);
-    };
+    ReturnHome back{environment->home, nullptr, environment->flows.usb, environment->flows.screen,
+                    environment->flows.setConnectDeviceButtonVisible};
+    if (ioc::hasServiceLocator() && ioc::serviceLocator()->isRegistered<ble::BleGatewayManager>())
+      back.ble = ioc::serviceLocator()->get<ble::BleGatewayManager>();
+    auto returnHome = [back] { fireAndForget(back.run()); };
     auto* view = featureView(*environment,
                              {environment->look, c, f, button, shown, std::move(close), std::move(returnHome), environment->flows},
                              panelRef);
@@ -292,6 +290,17 @@ void registerFeatureWorkflowView(ButtonAction action, FeatureWorkflowView view) 
 FeatureWorkflowView featureWorkflowView(ButtonAction action) {
   auto found = workflowViews().find(action);
   return found == workflowViews().end() ? FeatureWorkflowView() : found->second;
+}
+
+QCoro::Task<void> ReturnHome::run() const {
+  const ReturnHome steps = *this;  // the caller's copy may go while this waits
+  if (steps.home) steps.home->popUntilNamed("/");
+  if (steps.ble) steps.ble->disconnectFromGateway();
+  if (steps.usb) co_await steps.usb->switchGateway();
+  co_await delay(steps.settle);
+  // The device view set its title in the mobile header; it must not outlive the device.
+  if (steps.screen) steps.screen->setMobileLeftWidget(nullptr);
+  if (steps.setConnectDeviceButtonVisible) steps.setConnectDeviceButtonVisible(false);
 }
 
 QWidget* buildDeviceRoute(const DeviceRoutesEnvironment& e, const std::string& name, const RouteArguments& arguments) {

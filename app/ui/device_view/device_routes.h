@@ -1,10 +1,14 @@
 #pragma once
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include <QCoro/QCoroTask>
+
+#include "device_communication/connectivity/ble/ble_gateway_discovery.h"
 #include "ui/device_features/device_features_widget.h"
 #include "ui/device_reports/device_reports_cubit.h"
 #include "ui/device_view/device_view_screen.h"
@@ -39,6 +43,19 @@ FeatureWorkflowView featureWorkflowView(ButtonAction action);
 void registerDeliveredWorkflowViews();
 // The button's title in the view's language; none when it has none.
 std::optional<QString> featureButtonTitle(const DeviceViewLook& look, const ButtonPropertyUiModel& button);
+
+// Back home after a reset or restart: the home tab at "/", the BLE and the USB gateway given up,
+// and, once the device pages have gone, no device title left in the mobile header and no
+// connect-device button. Parts that are none are skipped.
+struct ReturnHome {
+  RouteStack* home = nullptr;
+  std::shared_ptr<ble::BleGatewayManager> ble;
+  std::shared_ptr<usb::UsbDeviceConnectorHandler> usb;
+  std::shared_ptr<ScreenCubit> screen;
+  std::function<void(bool)> setConnectDeviceButtonVisible;
+  std::chrono::milliseconds settle{100};
+  QCoro::Task<void> run() const;
+};
 
 // What the home tab's device pages need besides the flows' environment.
 struct DeviceRoutesEnvironment {

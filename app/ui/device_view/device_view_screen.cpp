@@ -133,6 +133,10 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
       featuresPanel_ = nullptr;
     }
   }
+  // What the cards showed, for the cross-fade of a live refresh (nothing fades on the first display).
+  const auto shownKpis = data_ ? data_->shownKpis() : std::vector<std::array<QString, 3>>();
+  const auto shownHealth = health_ ? health_->rowStates() : DeviceHealthWidget::RowStates();
+  const bool fade = state.isLive && data_;
   clearLayout(grid);
   data_ = nullptr;
   health_ = nullptr;
@@ -167,6 +171,7 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
                                         if (auto c = weak.lock()) c->scrollToHealthWidget();
                                       }},
                                      this);
+        if (fade) data_->fadeFrom(shownKpis);
         if (model.isDeviceReadOnly) {
           widget = new QWidget;
           auto* stack = new QVBoxLayout(widget);
@@ -196,6 +201,7 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
       case DeviceTile::health:
         if (model.healthWidgetUiModel && !model.healthWidgetUiModel->section.parameters.empty())
           widget = health_ = new DeviceHealthWidget(d_.look, state);
+        if (health_ && fade) health_->fadeFrom(shownHealth);
         break;
     }
     if (!widget) continue;

@@ -1,16 +1,22 @@
 #include "ui/device_view/device_view_widgets.h"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <map>
+#include <string_view>
 
+#include "application/services/device_image_service.h"
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/primary_destructive_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
@@ -24,6 +30,7 @@
 #include "halvex_ui_library/overlays/halvex_popup.h"
 #include "halvex_ui_library/search_bar/halvex_search_bar.h"
 #include "shared/assets/assets_directory.h"
+#include "shared/ioc/service_provider.h"
 #include "ui/common/common_widgets.h"
 #include "ui/device_view/device_cubit.h"
 #include "ui/device_view/display_parameter_with_preferred_unit.h"
@@ -69,6 +76,100 @@ QWidget* valueText(const DeviceViewLook& look, const QString& value, const QStri
 QWidget* labeled(const DeviceViewLook& look, const QString& title, QWidget* content, QWidget* trailing) {
   return new LabeledCard(look.theme, title, content, trailing, std::nullopt);
 }
+
+// The thin grey line that sets the first six key figures apart from the rest.
+QWidget* kpiSeparator() {
+  auto* line = new QFrame;
+  line->setObjectName("kpiSeparator");
+  line->setFrameShape(QFrame::HLine);
+  line->setStyleSheet("color: #E0E0E0");
+  return line;
+}
+
+// Live values cross-fade: the old text fades out over the new one as the new one fades in.
+constexpr int kValueFadeMs = 750;
+void crossFade(QWidget* shown, const QString& oldText, const TextStyle& style) {
+  auto* incoming = new QGraphicsOpacityEffect(shown);
+  incoming->setOpacity(0);
+  shown->setGraphicsEffect(incoming);
+  auto* fadeIn = new QPropertyAnimation(incoming, "opacity", shown);
+  fadeIn->setObjectName("valueFade");
+  fadeIn->setDuration(kValueFadeMs);
+  fadeIn->setStartValue(0.0);
+  fadeIn->setEndValue(1.0);
+  QPointer<QWidget> target(shown);
+  QObject::connect(fadeIn, &QPropertyAnimation::finished, shown, [target] {
+    if (target) target->setGraphicsEffect(nullptr);
+  });
+  if (shown->parentWidget() && !oldText.isEmpty()) {
+    auto* outgoing = new StyledText(oldText, style, 1);
+    outgoing->setObjectName("fadingOldValue");
+    outgoing->setParent(shown->parentWidget());
+    outgoing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* fading = new QGraphicsOpacityEffect(outgoing);
+    outgoing->setGraphicsEffect(fading);
+    auto* fadeOut = new QPropertyAnimation(fading, "opacity", outgoing);
+    fadeOut->setDuration(kValueFadeMs);
+    fadeOut->setStartValue(1.0);
+    fadeOut->setEndValue(0.0);
+    QObject::connect(fadeOut, &QPropertyAnimation::finished, outgoing, &QObject::deleteLater);
+    // Follows the new text's place once the layout has set it.
+    QTimer::singleShot(0, outgoing, [outgoing, target] {
+      if (!target) return;
+      outgoing->setGeometry(target->geometry());
+      outgoing->show();
+      outgoing->raise();
+    });
+    fadeOut->start();
+  }
+  fadeIn->start();
+}
+
+// Where the device picture of an image name lies: the device image service's path under the
+// program's folder of delivered files.
+QString deviceImageFile(const std::string& name) {
+  std::string relative;
+  if (ioc::hasServiceLocator() && ioc::serviceLocator()->isRegistered<images::DeviceImageService>())
+    relative = ioc::serviceLocator()->get<images::DeviceImageService>()->getDeviceImagePath(name);
+  else
+    relative = images::DeviceImageService(nullptr).getDeviceImagePath(name);
+  // The service names it from the program's folder; its "assets" folder is the assets directory.
+  constexpr std::string_view kAssets = "assets/";
+  if (relative.starts_with(kAssets)) relative.erase(0, kAssets.size());
+  return QString::fromStdString((assetsDirectory() / relative).string());
+}
+
+// The device picture: as wide as its column less its margin of 16 on each side, or at its natural
+// size where no width is given; the program's generic device picture when the named one is missing.
+class DeviceImage final : public QLabel {
+public:
+  DeviceImage(const std::optional<std::string>& name, bool fitWidth) : fitWidth_(fitWidth) {
+    setObjectName("deviceImage");
+    setAlignment(Qt::AlignCenter);
+    if (name) picture_.load(deviceImageFile(*name));
+    if (picture_.isNull()) picture_.load(deviceImageFile("default_device"));
+    setProperty("pictureFound", !picture_.isNull());
+    if (!fitWidth_ && !picture_.isNull()) setPixmap(picture_);
+    setMinimumWidth(0);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    if (!fitWidth_ || picture_.isNull()) return;
+    const int width = std::max(1, this->width() - 32);
+    if (pixmap().isNull() || pixmap().width() != width) setPixmap(picture_.scaledToWidth(width, Qt::SmoothTransformation));
+  }
+  bool hasHeightForWidth() const override { return fitWidth_ && !picture_.isNull(); }
+  int heightForWidth(int width) const override {
+    if (!hasHeightForWidth()) return QLabel::heightForWidth(width);
+    return picture_.height() * std::max(1, width - 32) / std::max(1, picture_.width());
+  }
+
+private:
+  QPixmap picture_;
+  bool fitWidth_;
+};
 
 std::array<QString, 3> figure(const DeviceViewLook& look, const DisplayParameterUiModel& model,
                               const units::UnitSettings& settings) {
@@ -209,6 +310,9 @@ DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState
   auto* grid = new QGridLayout(kpis);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setSpacing(16);
+  // With all shown, a line sets the first six apart: under the fifth and sixth tiles, or after the
+  // sixth row of the narrow list.
+  const bool separated = state.showAllKpis && kpiModels.size() > 6;
   for (size_t i = 0; i < shown; ++i) {
     const auto f = figure(look, kpiModels[i], state.unitSettings);
     kpis_.push_back(f);
@@ -220,24 +324,22 @@ DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState
     auto* value = new StyledText(f[1] + (f[2].isEmpty() ? "" : " " + f[2]), look.theme.textTheme.titleLarge, 1);
     value->setObjectName("kpiValue");
     t->addWidget(value);
+    valueTexts_.push_back(value);
     t->addStretch();
-    if (desktop) grid->addWidget(tile, static_cast<int>(i / 2), static_cast<int>(i % 2));
-    else grid->addWidget(tile, static_cast<int>(i), 0);
+    if (desktop) {
+      if (separated && (i == 4 || i == 5)) t->addWidget(kpiSeparator());
+      grid->addWidget(tile, static_cast<int>(i / 2), static_cast<int>(i % 2));
+    } else {
+      const int row = static_cast<int>(i) + (separated && i >= 6 ? 1 : 0);
+      grid->addWidget(tile, row, 0);
+      if (separated && i == 5) grid->addWidget(kpiSeparator(), 6, 0);
+    }
   }
 
   // Picture and health status.
   auto* picture = new QWidget;
   auto* pictureColumn = column(picture, 12);
-  auto* image = new QLabel;
-  image->setObjectName("deviceImage");
-  QPixmap pixmap;
-  if (model.deviceImage)
-    pixmap.load(QString::fromStdString(
-        (assetsDirectory() / "profiles" / "ui_profiles" / "device_images" / (*model.deviceImage + ".png")).string()));
-  if (pixmap.isNull()) pixmap.load(QString::fromStdString((assetsDirectory() / "icons" / "qvDevice.svg").string()));
-  if (!pixmap.isNull()) image->setPixmap(pixmap.scaledToWidth(std::min(160, pixmap.width() > 0 ? 160 : 160), Qt::SmoothTransformation));
-  image->setAlignment(Qt::AlignCenter);
-  pictureColumn->addWidget(image);
+  pictureColumn->addWidget(new DeviceImage(model.deviceImage, desktop));
 
   Glyph glyph = kSuccessGlyph;
   QColor color = kSuccess;
@@ -311,6 +413,9 @@ DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState
     line->setStyleSheet("color: #E0E0E0");
     halves->addWidget(line);
     auto* right = new QVBoxLayout;
+    // Beside all of more than six key figures the picture stands in the middle, else at the top.
+    const bool centred = state.showAllKpis && kpiModels.size() > 6;
+    if (centred) right->addStretch();
     right->addWidget(picture);
     right->addStretch();
     halves->addLayout(right, 1);
@@ -331,6 +436,15 @@ DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState
   auto* layout = column(this);
   layout->addWidget(labeled(look, qtext(look.texts->data()), content,
                             new LiveValueIndicator(look, state.isLive, state.isLiveIndicatorFlashing)));
+}
+
+void DeviceDataWidget::fadeFrom(const std::vector<std::array<QString, 3>>& previous) {
+  for (size_t i = 0; i < kpis_.size() && i < previous.size() && i < valueTexts_.size(); ++i) {
+    if (previous[i][0] != kpis_[i][0]) continue;  // another key figure in that place: no fade
+    if (previous[i][1] == kpis_[i][1] && previous[i][2] == kpis_[i][2]) continue;
+    const QString old = previous[i][1] + (previous[i][2].isEmpty() ? "" : " " + previous[i][2]);
+    crossFade(valueTexts_[i], old, valueTexts_[i]->style());
+  }
 }
 
 // ---- Health and energy ----
@@ -365,9 +479,11 @@ DeviceHealthWidget::DeviceHealthWidget(const DeviceViewLook& look, const DeviceS
       trailingWidget = new PrimaryButton(look.theme, deviceButtonOptions([this, look, description, title, isError] {
                                                         popup_ = HalvexPopup::of(this, look.theme);
                                                         std::weak_ptr<HalvexPopup> weak = popup_;
-                                                        auto* body = new QLabel(
-                                                            "<b>" + qtext(look.text(description.title)).toHtmlEscaped() + ":</b><br/>" +
-                                                            qtext(look.text(description.text)).toHtmlEscaped());
+                                                        // The profile's description is HTML.
+                                                        auto* body = new QLabel("<b>" + qtext(look.text(description.title)) +
+                                                                                ":</b><br/>" + qtext(look.text(description.text)));
+                                                        body->setObjectName("healthExplanation");
+                                                        body->setTextFormat(Qt::RichText);
                                                         body->setWordWrap(true);
                                                         HalvexDialogOptions options;
                                                         options.icon = new HalvexIcon(kWarningGlyph, 36, isError ? kError : kWarning);
@@ -385,11 +501,20 @@ DeviceHealthWidget::DeviceHealthWidget(const DeviceViewLook& look, const DeviceS
     trailing_.push_back(trailing);
     auto* row = valueRow(look, new HalvexIcon(glyph, 36, color), qtext(look.text(model.displayTitle)), trailingWidget);
     row->setObjectName("healthRow");
+    rowStates_.push_back({qtext(look.text(model.displayTitle)), static_cast<int>(health)});
+    rowWidgets_.push_back(row);
     rows->addWidget(row);
   }
   auto* layout = column(this);
   layout->addWidget(labeled(look, qtext(look.texts->deviceHealthViewTitle()), content,
                             new LiveValueIndicator(look, state.isLive, state.isLiveIndicatorFlashing)));
+}
+
+void DeviceHealthWidget::fadeFrom(const RowStates& previous) {
+  for (size_t i = 0; i < rowStates_.size() && i < previous.size(); ++i) {
+    if (rowStates_[i].first == previous[i].first && rowStates_[i].second != previous[i].second)
+      crossFade(rowWidgets_[i], {}, {});
+  }
 }
 
 DeviceHealthWidget::~DeviceHealthWidget() {

@@ -93,9 +93,12 @@ public:
   // Title, value and unit of every key figure shown.
   std::vector<std::array<QString, 3>> shownKpis() const { return kpis_; }
   QString healthStatusText() const { return healthText_; }
+  // A live refresh: the values that changed since the panel shown before cross-fade (750 ms).
+  void fadeFrom(const std::vector<std::array<QString, 3>>& previous);
 
 private:
   std::vector<std::array<QString, 3>> kpis_;
+  std::vector<ui_library::StyledText*> valueTexts_;
   QString healthText_;
 };
 
@@ -108,9 +111,15 @@ public:
   ~DeviceHealthWidget() override;
   // The trailing text of each row ("OK", "UNKNOWN", "-", "WARNING", "View").
   std::vector<QString> trailingTexts() const { return trailing_; }
+  // A live refresh: the rows whose state changed since the card shown before cross-fade (750 ms).
+  using RowStates = std::vector<std::pair<QString, int>>;  // title and health state per row
+  const RowStates& rowStates() const { return rowStates_; }
+  void fadeFrom(const RowStates& previous);
 
 private:
   std::vector<QString> trailing_;
+  RowStates rowStates_;
+  std::vector<QWidget*> rowWidgets_;
   std::shared_ptr<ui_library::HalvexPopup> popup_;
 };
 

@@ -56,4 +56,12 @@ void addErrorLogHandler(ioc::ServiceCollection& services) {
   });
 }
 
+std::function<void()> showLogOnErrorsFromLocator() {
+  if (!ioc::hasServiceLocator()) return nullptr;
+  auto locator = ioc::serviceLocator();
+  if (!locator->isRegistered<ErrorLogHandler>()) return nullptr;
+  auto handler = locator->get<ErrorLogHandler>();
+  return [handler] { fireAndForget(handler->showLogOnErrors()); };
+}
+
 }  // namespace halvex::ui

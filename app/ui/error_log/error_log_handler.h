@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -68,5 +69,9 @@ private:
 };
 
 void addErrorLogHandler(ioc::ServiceCollection& services);
+
+// What a device flow calls after a failure: the locator's handler, not awaited; none when no
+// handler is registered (screens on their own).
+std::function<void()> showLogOnErrorsFromLocator();
 
 }  // namespace halvex::ui

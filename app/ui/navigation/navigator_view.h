@@ -9,6 +9,11 @@
 
 namespace halvex::ui {
 
+// Marks a widget of a page as allowing a back action or not; a back action leaves the page only
+// when no shown widget of it says no.
+void setPopAllowed(QWidget* widget, bool allowed);
+bool popAllowedWithin(const QWidget* page);
+
 // Builds the page of a route from its name and arguments.
 using RouteBuilder = std::function<QWidget*(const std::string& name, const RouteArguments& arguments)>;
 

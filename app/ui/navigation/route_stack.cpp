@@ -63,7 +63,19 @@ bool RouteStack::pop() {
 bool RouteStack::maybePop() {
   if (!canPop()) return false;
   if (routes_.back().canPop && !routes_.back().canPop()) return false;
+  if (popGuard_ && !popGuard_()) return false;
   return pop();
+}
+
+void RouteStack::setPopGuard(const void* owner, std::function<bool()> guard) {
+  popGuardOwner_ = owner;
+  popGuard_ = std::move(guard);
+}
+
+void RouteStack::clearPopGuard(const void* owner) {
+  if (popGuardOwner_ != owner) return;
+  popGuardOwner_ = nullptr;
+  popGuard_ = nullptr;
 }
 
 void RouteStack::popUntilNamed(const std::string& name) {

@@ -56,8 +56,12 @@ public:
   bool canPop() const { return routes_.size() > 1; }
   // Pops the top route unless it is the first one; false when nothing was popped.
   bool pop();
-  // Pops like a back action: the route's own veto is asked first.
+  // Pops like a back action: the route's own veto and the showing view's guard are asked first.
   bool maybePop();
+  // The view that shows the stack may keep its page from a back action (a page in the middle of
+  // device communication); the owner clears its own guard only.
+  void setPopGuard(const void* owner, std::function<bool()> guard);
+  void clearPopGuard(const void* owner);
   // Pops until the top route has that name (or only the first route is left).
   void popUntilNamed(const std::string& name);
 
@@ -75,6 +79,8 @@ private:
   std::vector<NavigatorObserver*> observers_;
   BroadcastSubject<Change> changes_;
   std::uint64_t nextId_ = 1;
+  const void* popGuardOwner_ = nullptr;
+  std::function<bool()> popGuard_;
 };
 
 }  // namespace halvex::ui

@@ -23,6 +23,7 @@ DeviceFlowServices DeviceFlowServices::fromLocator(std::shared_ptr<DeviceConnect
   s.connectionState = locator->get<ConnectionStateListener>();
   s.debugSettings = locator->get<settings::DebugSettingsService>();
   s.deviceData = locator->get<DeviceDataService>();
+  s.showLogOnErrors = showLogOnErrorsFromLocator();
   return s;
 }
 

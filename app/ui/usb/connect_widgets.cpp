@@ -1,6 +1,7 @@
 #include "ui/usb/connect_widgets.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -12,6 +13,8 @@
 #include "shared/async/tasks.h"
 #include "shared/ioc/service_provider.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/screen_kit.h"
+#include "ui/navigation/route_stack.h"
 
 namespace halvex::ui {
 
@@ -93,7 +96,14 @@ QWidget* makeBackButtonHeader(const Theme& theme, std::function<void()> onBack, 
   row->setObjectName("backButtonHeader");
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 16, 0, 16);
-  layout->addWidget(makeBackButton(theme, std::move(onBack)));
+  QPointer<QWidget> self(row);
+  layout->addWidget(makeBackButton(theme, [self, onBack = std::move(onBack)] {
+    if (onBack) {
+      onBack();
+    } else if (self) {
+      if (RouteStack* stack = nearestRouteStack(self)) stack->maybePop();
+    }
+  }));
   layout->addStretch(1);
   if (trailing) layout->addWidget(trailing);
   return row;

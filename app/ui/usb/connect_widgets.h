@@ -46,7 +46,8 @@ QVBoxLayout* makeScrollingColumn(QWidget** scrollArea, const QMargins& margins);
 QWidget* makeDivider();
 // Removes every item of a layout and deletes its widgets.
 using ui_library::clearLayout;
-// A row with a back button on the left and an optional trailing element.
+// A row with a back button on the left and an optional trailing element; without `onBack` the
+// button pops the nearest route, as a back action (the route may refuse).
 QWidget* makeBackButtonHeader(const ui_library::Theme& theme, std::function<void()> onBack, QWidget* trailing = nullptr);
 
 }  // namespace halvex::ui

@@ -39,7 +39,7 @@ DiscoverUsbGateways::DiscoverUsbGateways(const ConnectScreenContext& context, Us
       if (options_.onQvConfigurationClosed) options_.onQvConfigurationClosed();
       fireAndForget(cubit_->startScanningForGateways());
     };
-    column->addWidget(makeBackButtonHeader(theme, options_.onBack ? options_.onBack : [] {},
+    column->addWidget(makeBackButtonHeader(theme, options_.onBack,
                                            new QvConfigurationButton(context_, services_, button)));
   } else {
     column->addSpacing(8);

@@ -21,7 +21,7 @@ struct DiscoverUsbGatewaysOptions {
   bool showQvConfigurationButton = false;
   bool autoConnect = false;
   std::function<void(std::shared_ptr<usb::UsbDeviceConnector>)> onConnected;
-  std::function<void()> onBack;  // the header's back button; none: nothing
+  std::function<void()> onBack;  // the header's back button; none: pops the nearest route
   // After the bus configuration window closed (the USB flow moves on when a gateway is now open).
   std::function<void()> onQvConfigurationClosed;
 };

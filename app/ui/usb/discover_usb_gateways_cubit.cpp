@@ -27,8 +27,9 @@ DiscoverUsbGatewaysCubit::DiscoverUsbGatewaysCubit(bool autoConnect, Dependencie
       fireAndForget(startScanningForGateways());
     } else {
       update([](auto& st) { st.communicationBlocked = true; });
-      // Arrivals and removals are not followed while blocked; the new initial scan merges later.
-      gatewaySubscription_.cancel();
+      // Paused, not cancelled: arrivals and removals are not followed while blocked, and the new
+      // initial scan that replaces the subscription merges into the kept list later.
+      gatewaysPaused_ = true;
     }
   });
 }
@@ -60,11 +61,13 @@ QCoro::Task<void> DiscoverUsbGatewaysCubit::startScanningForGateways() {
   co_await handler->close();
   if (!*alive || isClosed() || state().communicationBlocked) co_return;
   gatewaySubscription_.cancel();
+  gatewaysPaused_ = false;
   gatewaySubscription_ = d_.gatewayScanner->notifyChanges({usb::UsbGatewayType::ykn, usb::UsbGatewayType::halvexLink})
                              .listen([this](const usb::UsbGatewayChangeNotification& change) { onGatewayChange(change); });
 }
 
 void DiscoverUsbGatewaysCubit::onGatewayChange(const usb::UsbGatewayChangeNotification& change) {
+  if (gatewaysPaused_) return;
   auto gateways = state().gateways;
   if (change.added) {
     gateways.push_back(change.gateway);

@@ -54,6 +54,7 @@ private:
   Dependencies d_;
   std::chrono::milliseconds autoConnectDelay_;
   Subscription gatewaySubscription_;
+  bool gatewaysPaused_ = false;  // while communication is blocked
   Subscription communicationSubscription_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -16,12 +16,13 @@ ErrorMessageMapper::AppNameSource appNameOf(const std::string& name) {
 
 UsbDiscoveryBuilders usbDiscoveryScreens(UsbWorkflowContext context, UsbDiscoveryServices services) {
   UsbDiscoveryBuilders builders;
-  builders.gateways = [context, services](bool showQvConfigurationButton,
-                                          std::function<void(std::shared_ptr<usb::UsbDeviceConnector>)> onConnected) -> QWidget* {
+  builders.gateways = [context, services](UsbGatewayDiscoveryOptions gateways) -> QWidget* {
     DiscoverUsbGatewaysOptions options;
-    options.showQvConfigurationButton = showQvConfigurationButton;
+    options.showQvConfigurationButton = gateways.showQvConfigurationButton;
     options.autoConnect = false;
-    options.onConnected = std::move(onConnected);
+    options.onConnected = std::move(gateways.onConnected);
+    options.onQvConfigurationClosed = std::move(gateways.onQvConfigurationClosed);
+    // No onBack: the header's back arrow pops the route the flow stands in.
     return new DiscoverUsbGateways(context, services, std::move(options));
   };
   builders.busDevices = [context, services](std::shared_ptr<usb::UsbDeviceConnector> connector,

@@ -13,6 +13,7 @@
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "ui/common/common_widgets.h"
 #include "ui/communication_errors/error_message_mapper.h"
+#include "ui/navigation/navigator_view.h"
 #include "ui/screen_layout/screen_cubit.h"
 
 namespace halvex::ui {
@@ -58,6 +59,8 @@ std::string UsbWorkflow::gatewayPicture(std::optional<usb::UsbGatewayType> type)
 UsbWorkflow::UsbWorkflow(const UsbWorkflowContext& context, UsbWorkflowOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {
   setObjectName("usbWorkflow");
+  // Loading and success pages stand while the device talks: a back action may not leave them.
+  setPopAllowed(this, options_.canPop);
   const auto& theme = context.theme;
   const auto& t = context.t();
   auto* outer = new QVBoxLayout(this);

@@ -29,7 +29,7 @@ QWidget* messagePage(const Theme& theme, const QString& title, const QString& te
 
 UsbDiscoveryBuilders placeholderUsbDiscovery(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts) {
   UsbDiscoveryBuilders builders;
-  builders.gateways = [theme, texts](bool, std::function<void(std::shared_ptr<usb::UsbDeviceConnector>)>) {
+  builders.gateways = [theme, texts](UsbGatewayDiscoveryOptions) {
     return messagePage(theme, qtext(texts->usb()), qtext(texts->connectDeviceText()), "gatewayDiscovery");
   };
   builders.busDevices = [theme, texts](std::shared_ptr<usb::UsbDeviceConnector>, UsbBusDiscoveryOptions) {
@@ -76,9 +76,13 @@ void UsbFlow::render(const UsbFlowState& state) {
   if (std::holds_alternative<CheckIfConnectedToUsbDevice>(state)) {
     showView(new QWidget);
   } else if (std::holds_alternative<ConnectToUsbGateway>(state)) {
-    showView(discovery_.gateways(options_.showHeader, [cubit](std::shared_ptr<usb::UsbDeviceConnector> connector) {
+    UsbGatewayDiscoveryOptions gateways;
+    gateways.showQvConfigurationButton = options_.showHeader;
+    gateways.onConnected = [cubit](std::shared_ptr<usb::UsbDeviceConnector> connector) {
       cubit->callIfNotClosed([&] { cubit->onConnectedToUsbGateway(connector); });
-    }));
+    };
+    gateways.onQvConfigurationClosed = [cubit] { cubit->callIfNotClosed([&] { cubit->searchQvDevicesOnGatewayIfOpen(); }); };
+    showView(discovery_.gateways(std::move(gateways)));
     cubit->searchQvDevicesOnGatewayIfOpen();
   } else if (const auto* selecting = std::get_if<SelectQvDevice>(&state)) {
     UsbBusDiscoveryOptions bus{options_.inModal, options_.showHeader, options_.disableTabNavigationOnSelect,

@@ -20,12 +20,18 @@ struct UsbBusDiscoveryOptions {
   std::function<void()> onSwitchGateway;   // also the back gesture
 };
 
+// What gateway discovery is given by the USB flow.
+struct UsbGatewayDiscoveryOptions {
+  bool showQvConfigurationButton = false;
+  std::function<void(std::shared_ptr<usb::UsbDeviceConnector>)> onConnected;
+  // The bus configuration window closed: a gateway it opened leads on to bus device selection.
+  std::function<void()> onQvConfigurationClosed;
+};
+
 // The discovery screens of the USB road (gateway discovery opens a gateway through the
 // application-wide handler; bus device discovery selects a device behind it).
 struct UsbDiscoveryBuilders {
-  std::function<QWidget*(bool showQvConfigurationButton,
-                         std::function<void(std::shared_ptr<usb::UsbDeviceConnector>)> onConnected)>
-      gateways;
+  std::function<QWidget*(UsbGatewayDiscoveryOptions)> gateways;
   std::function<QWidget*(std::shared_ptr<usb::UsbDeviceConnector>, UsbBusDiscoveryOptions)> busDevices;
 };
 // Until the discovery screens of the connection screens are wired: pages that say what to do and

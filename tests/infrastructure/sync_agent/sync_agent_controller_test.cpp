@@ -165,6 +165,19 @@ TEST_F(SyncAgentControllerTest, NamesFollowTheBuildAndTheAccount) {
   EXPECT_EQ(hrText(0x80070005u), "HR=0x80070005");
 }
 
+// The program's table makes the controller from its configuration provider, a new one each time,
+// over the locator's settings and folders.
+TEST_F(SyncAgentControllerTest, TheLocatorsConfigurationProviderGivesTheControllersParts) {
+  auto locator = ioc::serviceLocator();
+  auto provider = locator->get<SyncAgentControllerConfigurationProvider>();
+  EXPECT_NE(provider, locator->get<SyncAgentControllerConfigurationProvider>()) << "transient";
+  const auto parts = provider->configuration(*locator);
+  EXPECT_EQ(parts.settings, settings_);
+  EXPECT_EQ(parts.paths, locator->get<storage::StoragePathProvider>());
+  EXPECT_TRUE(parts.scheduler);
+  EXPECT_FALSE(parts.accountName.empty());
+}
+
 // One upload pass end to end: a log-search event and a MID report of the signed-in user, queued in
 // the local database by this process, are sent by the agent to the cloud after the schedule
 // command; then the agent is terminated.

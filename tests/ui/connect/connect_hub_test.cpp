@@ -8,12 +8,14 @@
 #include "application/device_connection/connection_holders.h"
 #include "application/use_cases/settings/general_settings/general_settings_services.h"
 #include "ble_plugin/ble_plugin.h"
+#include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
 #include "infrastructure/platform/os_api_impl.h"
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "support/settings_fixture.h"
 #include "ui/ble/bluetooth_button_widget.h"
 #include "ui/connect_hub/connect_device_widget.h"
+#include "ui/device_view/device_routes.h"
 #include "ui/nfc/nfc_button_widget.h"
 #include "ui_gallery/nfc_ble_stand_ins.h"
 #include "ui/navigation/route_stack.h"
@@ -240,6 +242,29 @@ TEST_F(ConnectHubTest, AnNfcAvailabilityReportedAgainMakesNoNewState) {
   ASSERT_EQ(states.size(), 2u);
   EXPECT_EQ(states.back().nfcAvailability, NfcAvailability::disabled);
   cubit.close();
+}
+
+// Back home after a reset or restart: the home tab at "/", both gateways given up, and only then
+// (the device pages gone) the device's title taken out of the mobile header.
+TEST_F(ConnectHubTest, ReturningHomeGivesUpTheGatewaysAndThenClearsTheMobileTitle) {
+  test::UsbOnSimulator sim;
+  ASSERT_TRUE(sim.openGateway());
+  auto ble = std::make_shared<ble::SimulatedBleGatewayManager>();
+  home.pushNamed("/device_view");
+  screen->setTab(screen->state().homeTab());
+  screen->setMobileLeftWidget(std::make_shared<HeaderTitleContent>(HeaderTitleContent{"ACT-Compact 24", ""}));
+  screen->setConnectDeviceButtonVisibleOnHomeTab(true);
+
+  ReturnHome back{&home, ble, sim.handler, screen, [this](bool v) { screen->setConnectDeviceButtonVisibleOnHomeTab(v); },
+                  std::chrono::milliseconds(100)};
+  auto running = back.run();
+  EXPECT_EQ(home.routeNames(), std::vector<std::string>{"/"});
+  EXPECT_TRUE(screen->state().headerState.mobileLeftWidget) << "the title stays while the pages go";
+  test::runTask(std::move(running));
+  EXPECT_EQ(ble->disconnects(), 1);
+  EXPECT_FALSE(sim.handler->isOpen());
+  EXPECT_FALSE(screen->state().headerState.mobileLeftWidget);
+  EXPECT_FALSE(screen->state().connectDeviceButtonVisibleOnHomeTab);
 }
 
 }  // namespace

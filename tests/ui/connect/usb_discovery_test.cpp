@@ -212,6 +212,7 @@ TEST_F(UsbDiscoveryTest, WhileCommunicationIsBlockedArrivalsAreNotFollowed) {
   ASSERT_TRUE(processEventsUntil([&] { return reported->listens == 1; }));
   sim.communication->set(CommunicationState::blocked);
   EXPECT_TRUE(cubit.state().communicationBlocked);
+  EXPECT_TRUE(reported->changes.hasListener()) << "the subscription is paused, not cancelled";
   reported->plug("COM7");
   EXPECT_TRUE(cubit.state().gateways.empty());
   sim.communication->set(CommunicationState::allowed);

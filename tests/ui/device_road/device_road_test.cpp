@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "support/asset_device_profiles.h"
 #include "support/debug_settings_on_file.h"
 #include "support/memory_file_services.h"
+#include "support/recording_window_manager.h"
 #include "support/usb_flow_fixture.h"
 #include "ui/connect_hub/connect_device_widget.h"
 #include "ui/device_reports/device_reports_widget.h"
@@ -141,6 +143,12 @@ std::shared_ptr<test::MemoryFileServices>& memoryFiles() {
   return files;
 }
 
+// The program's window, as the screens ask things of it.
+std::shared_ptr<test::RecordingWindowManager>& recordedWindow() {
+  static std::shared_ptr<test::RecordingWindowManager> windows;
+  return windows;
+}
+
 // The home tab as the program builds it: the connect hub at "/", the device pages of the routes
 // above it; one USB gateway on the bus simulator, listed by the native library, with the
 // delivered actuator at PP; the program's outbox on a real database against the fake cloud.
@@ -155,8 +163,10 @@ protected:
           cloud::addReportRepository(services);
           services.addSingletonFactory<FolderPickerServices>([] { return std::make_shared<PickedFolder>(); });
           services.addSingletonFactory<files::FileServices>([] { return memoryFiles(); });
+          services.addSingletonFactory<WindowManager>([] { return recordedWindow(); });
         }) {
     memoryFiles() = std::make_shared<test::MemoryFileServices>();
+    recordedWindow() = std::make_shared<test::RecordingWindowManager>();
   }
 
   void SetUp() override {
@@ -177,6 +187,10 @@ protected:
     debugSettings = test::debugSettingsOnFile();
     window.resize(1300, 900);
     window.show();
+    recordedWindow()->frameOf = [this] {
+      const QSize frame = window.frameGeometry().size() - window.geometry().size();
+      return std::pair<int, int>(frame.width(), frame.height());
+    };
   }
   void TearDown() override {
     navigator.reset();
@@ -1009,6 +1023,30 @@ TEST_F(FeatureWorkflowRoadTest, AWorkflowThatCannotBeBuiltEndsWithTheGeneralWarn
   // The panel works again: another button opens its workflow.
   pressAndWait(panel, featureButton(ButtonAction::liveTrend, "LiveTrend"));
   EXPECT_TRUE(panel->dialog());
+}
+
+// A workflow dialog needs a window of at least 769 x 769: asked for while it is open, the main
+// screen's least size of 360 x 200 given back once it has closed.
+TEST_F(FeatureWorkflowRoadTest, AWorkflowDialogAsksForAWindowItFitsInUntilItCloses) {
+  std::function<void()> closeDialog;
+  registerFeatureWorkflowView(ButtonAction::rs485, [&closeDialog](const FeatureWorkflowRequest& request) -> QWidget* {
+    closeDialog = request.close;
+    return new QLabel("workflow");
+  });
+  auto* panel = readPanel();
+  ASSERT_TRUE(panel);
+  window.resize(700, 600);
+  test::drainEvents();
+  EXPECT_TRUE(recordedWindow()->minimumSizes.empty());
+  pressAndWait(panel, featureButton(ButtonAction::rs485, "Rs485"));
+  ASSERT_TRUE(panel->dialog());
+  using Sizes = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(recordedWindow()->minimumSizes, (Sizes{{769, 769}}));
+  ASSERT_TRUE(closeDialog);
+  closeDialog();
+  test::drainEvents();
+  EXPECT_FALSE(panel->dialog());
+  EXPECT_EQ(recordedWindow()->minimumSizes, (Sizes{{769, 769}, {360, 200}}));
 }
 
 struct WindowCase {

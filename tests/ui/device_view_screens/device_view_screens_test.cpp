@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTest>
 
 #include "../device_view/device_on_simulator.h"
@@ -526,6 +530,136 @@ TEST_F(DeviceViewScreens, TheEnergyCardShowsAPoweredMetersFiguresInThePreferredU
   }
 }
 
+// Eight key figures, and a health value in warning whose explanation is marked up.
+std::string manyFiguresProfile() {
+  std::string yaml = "deviceDescription: Many figures\ndemoModeFamily: Air\ndemoModeDefault: false\nstrings:\n";
+  for (int i = 1; i <= 8; ++i) yaml += "  - {name: label_P" + std::to_string(i) + ", en: Figure " + std::to_string(i) + "}\n";
+  yaml += "  - {name: label_Title, en: Filter clogged}\n"
+          "  - {name: label_Text, en: \"Replace the <i>filter</i> now.\"}\n"
+          "parameters:\n";
+  for (int i = 1; i <= 8; ++i) {
+    yaml += "  - name: P" + std::to_string(i) + "\n    displayTitle: label_P" + std::to_string(i) + "\n";
+    if (i == 1) yaml += "    getHealthStatus: return 'WARN';\n    parameterDescription: {title: label_Title, text: label_Text}\n";
+  }
+  yaml += "deviceDataWidgetConfiguration:\n  kpiDatapoints: [P1, P2, P3, P4, P5, P6, P7, P8]\n"
+          "  getDeviceImage: return 'no_such_picture';\n"
+          "  deviceDataSections:\n    - {title: label_P1, parameters: [P1]}\n"
+          "deviceHealthWidgetConfiguration:\n  section: {parameters: [P1]}\n";
+  return yaml;
+}
+
+class ManyFiguresScreens : public DeviceViewScreens {
+protected:
+  std::unique_ptr<DeviceView> openMany(QSize size) {
+    std::vector<DeviceProperty> properties;
+    PropertyToValueMap values;
+    for (int i = 1; i <= 8; ++i) {
+      properties.push_back(test::busProperty("P" + std::to_string(i)));
+      values.set(properties.back(), NumberPropertyValue{double(i * 10)});
+    }
+    const auto profile = test::deviceProfileOf(properties);
+    device = std::make_shared<SimulatedDevice>(profile, true, PhysicalChannel::nfc, test::uiProfileOf(manyFiguresProfile(), *profile));
+    connectionType->setConnectionType(ConnectionType::simulation);
+    cubit = makeCubit(DeviceConfiguration(device->metadata(), profile, PhysicalChannel::nfc, values));
+    auto view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [] {}, nullptr, nullptr});
+    view->resize(size);
+    view->show();
+    QApplication::processEvents();
+    return view;
+  }
+  static std::vector<QWidget*> shown(QWidget* root, const char* name) {
+    std::vector<QWidget*> found;
+    for (auto* w : root->findChildren<QWidget*>(name))
+      if (w->isVisibleTo(root)) found.push_back(w);
+    return found;
+  }
+};
+
+// Six figures and the show-more button; all of them set the first six apart by a line, under the
+// fifth and sixth tiles on desktop widths and after the sixth row on narrow ones; beside all of
+// them the picture stands in the middle, as wide as its half less 32.
+TEST_F(ManyFiguresScreens, AllFiguresAreSetApartAfterTheSixthAndThePictureFitsItsHalf) {
+  const struct {
+    const char* width;
+    QSize size;
+    size_t separatorsWithAll;
+  } cases[] = {{"desktop", {1300, 1400}, 2}, {"mobile", {400, 1400}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    sources.showAllKpis.add(false);
+    auto view = openMany(c.size);
+    ASSERT_TRUE(view->dataWidget());
+    EXPECT_EQ(view->dataWidget()->shownKpis().size(), 6u);
+    EXPECT_TRUE(find<QWidget>(view.get(), "showMoreButton"));
+    EXPECT_TRUE(shown(view->dataWidget(), "kpiSeparator").empty());
+    auto* picture = find<QLabel>(view->dataWidget(), "deviceImage");
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->property("pictureFound").toBool()) << "the generic device picture stands in";
+    const int topWithSix = picture->mapTo(view->dataWidget(), QPoint()).y();
+
+    sources.showAllKpis.add(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->dataWidget());
+    EXPECT_EQ(view->dataWidget()->shownKpis().size(), 8u);
+    const auto separators = shown(view->dataWidget(), "kpiSeparator");
+    ASSERT_EQ(separators.size(), c.separatorsWithAll);
+    std::vector<QWidget*> tiles = shown(view->dataWidget(), "kpiTile");
+    ASSERT_EQ(tiles.size(), 8u);
+    const auto top = [&](QWidget* w) { return w->mapTo(view->dataWidget(), QPoint()).y(); };
+    for (auto* line : separators) {
+      EXPECT_GT(top(line), top(tiles[3])) << "below the first four";
+      EXPECT_LT(top(line), top(tiles[6])) << "above the seventh";
+    }
+    picture = find<QLabel>(view->dataWidget(), "deviceImage");
+    ASSERT_TRUE(picture && !picture->pixmap().isNull());
+    if (std::string(c.width) == "desktop") {
+      EXPECT_EQ(picture->pixmap().width(), picture->width() - 32);
+      EXPECT_GT(picture->mapTo(view->dataWidget(), QPoint()).y(), topWithSix) << "centred beside the eight";
+    }
+    cubit->close();
+  }
+}
+
+// A live refresh cross-fades the changed values over 750 ms, and only those; the first display
+// fades nothing.
+TEST_F(ManyFiguresScreens, ALiveRefreshCrossFadesOnlyTheChangedValues) {
+  auto view = openMany({1300, 900});
+  ASSERT_TRUE(view->dataWidget());
+  EXPECT_TRUE(view->dataWidget()->findChildren<QPropertyAnimation*>("valueFade").empty());
+  auto previous = view->dataWidget()->shownKpis();
+  previous[1][1] = "7";
+  view->dataWidget()->fadeFrom(previous);
+  const auto fades = view->dataWidget()->findChildren<QPropertyAnimation*>("valueFade");
+  ASSERT_EQ(fades.size(), 1u);
+  EXPECT_EQ(fades[0]->duration(), 750);
+  EXPECT_EQ(fades[0]->state(), QAbstractAnimation::Running);
+  auto* changed = view->dataWidget()->findChildren<QWidget*>("kpiValue")[1];
+  EXPECT_EQ(fades[0]->parent(), changed) << "the second figure's value";
+  auto* old = view->dataWidget()->findChild<ui_library::StyledText*>("fadingOldValue");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->text(), "7");
+  cubit->close();
+}
+
+// The explanation of a health value is the profile's HTML, shown formatted.
+TEST_F(ManyFiguresScreens, TheHealthExplanationShowsTheDescriptionsMarkup) {
+  auto view = openMany({1300, 900});
+  ASSERT_TRUE(view->healthWidget());
+  auto* button = find<ui_library::HalvexButton>(view->healthWidget(), "healthViewButton");
+  ASSERT_TRUE(button);
+  QTest::mouseClick(button, Qt::LeftButton);
+  QApplication::processEvents();
+  QLabel* body = nullptr;
+  for (auto* label : view->window()->findChildren<QLabel*>("healthExplanation")) body = label;
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->textFormat(), Qt::RichText);
+  EXPECT_TRUE(body->text().contains("<i>filter</i>")) << body->text().toStdString();
+  QTextDocument rendered;
+  rendered.setHtml(body->text());
+  EXPECT_EQ(rendered.toPlainText().toStdString(), "Filter clogged:\nReplace the filter now.");
+  cubit->close();
+}
+
 TEST(DebugToast, ShowsTheProgramDeviceAndTimingLinesAndClosesByItsGlyph) {
   DebugDataState state;
   state.appBuildNumber = "Halvex Ovrella 2.4.0 (prod)";
@@ -550,6 +684,37 @@ TEST(DebugToast, ShowsTheProgramDeviceAndTimingLinesAndClosesByItsGlyph) {
   withDevice.repaint();
   QTest::mouseClick(withDevice.closeGlyph(), Qt::LeftButton);
   EXPECT_EQ(switchedOff, 1);
+}
+
+// Inside the window the box lets pointer input through to the screen below; only its close glyph
+// takes a tap.
+TEST(DebugToast, LetsPointerInputThroughToTheScreenBelowExceptItsCloseGlyph) {
+  DebugDataState state;
+  state.appBuildNumber = "Halvex Ovrella 2.4.0 (prod)";
+  QWidget window;
+  window.resize(700, 500);
+  int below = 0, closed = 0;
+  auto* screen = new QPushButton("screen", &window);
+  screen->setGeometry(0, 0, 700, 500);
+  QObject::connect(screen, &QPushButton::clicked, [&] { ++below; });
+  auto* toast = new DebugToast(englishLook().theme, l10n::lookupAppLocalizations(l10n::Locale::parse("en")), state,
+                               [&] { ++closed; }, &window);
+  toast->setGeometry(300, 100, 320, 200);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QPoint inside = toast->geometry().center();
+  const QPoint glyph = toast->closeGlyph()->geometry().center();
+  EXPECT_TRUE(toast->geometry().contains(glyph));
+  EXPECT_EQ(window.childAt(inside), screen);
+  EXPECT_EQ(window.childAt(glyph), toast->closeGlyph());
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, inside);
+  QApplication::processEvents();
+  EXPECT_EQ(below, 1);
+  EXPECT_EQ(closed, 0);
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, glyph);
+  QApplication::processEvents();
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(below, 1);
 }
 
 TEST(DeviceViewLayout, TilesFollowTheWidthClassAndTheNumberOfFeatures) {

@@ -2,6 +2,8 @@
 
 #include "device_communication/connectivity/usb/bus_exceptions.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
+#include "support/error_log_locator.h"
+#include "support/temp_home.h"
 #include "support/usb_flow_fixture.h"
 #include "ui/read_flow/read_flow_cubit.h"
 
@@ -110,6 +112,29 @@ TEST_F(ReadFlowCubitTest, AnUnpluggedGatewayEndsInAnErrorThatOffersOnlySwitching
   ASSERT_TRUE(failed) << seen.back();
   EXPECT_TRUE(failed->exception.is<usb::ConnectionToUsbGatewayLostException>()) << failed->exception.toString();
   cubit->close();
+}
+
+TEST_F(ReadFlowCubitTest, AFailedReadOffersTheErrorLogOnlyWhenTheDebugOptionAsksAndAPauseNever) {
+  test::TempHome home;
+  test::ErrorLogLocator errorLog;
+  addDevice(serialA());
+  ASSERT_TRUE(openGateway());
+  errorLog.setShowLogOnErrors(true);
+  {
+    auto cubit = start();
+    test::runTask(cubit->onCancel());
+    ASSERT_TRUE(test::processEventsUntil([&] { return ended(*cubit); }));
+    cubit->close();
+  }
+  EXPECT_EQ(errorLog.calls(), 0) << "a cancelled read is no failure";
+
+  bus.unplug();
+  errorLog.expectShownOnlyWhenAsked([&] {
+    auto cubit = start();
+    ASSERT_TRUE(test::processEventsUntil([&] { return ended(*cubit); }));
+    EXPECT_TRUE(std::holds_alternative<ReadError>(cubit->state())) << seen.back();
+    cubit->close();
+  });
 }
 
 TEST(IsReadAllowedFunctions, TheSameDeviceInTheSamePowerStateIsAllowed) {

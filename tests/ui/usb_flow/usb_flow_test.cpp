@@ -71,9 +71,9 @@ TEST_F(UsbFlowTest, TheViewShowsTheDiscoveryOfEachStepAndTheEmbeddersViewWhenCon
   UsbDiscoveryBuilders discovery;
   std::function<void(std::shared_ptr<usb::UsbDeviceConnector>)> gatewayOpened;
   std::function<void()> deviceSelected;
-  discovery.gateways = [&](bool, std::function<void(std::shared_ptr<usb::UsbDeviceConnector>)> onConnected) {
+  discovery.gateways = [&](UsbGatewayDiscoveryOptions gateways) {
     shown.push_back("gateways");
-    gatewayOpened = onConnected;
+    gatewayOpened = gateways.onConnected;
     return new QWidget;
   };
   discovery.busDevices = [&](std::shared_ptr<usb::UsbDeviceConnector>, UsbBusDiscoveryOptions options) {
@@ -105,6 +105,32 @@ TEST_F(UsbFlowTest, TheViewShowsTheDiscoveryOfEachStepAndTheEmbeddersViewWhenCon
   test::runTask(handler->close());
   test::drainEvents();
   EXPECT_EQ(shown.back(), "gateways");
+}
+
+TEST_F(UsbFlowTest, AGatewayOpenedInTheBusConfigurationWindowLeadsOnToDeviceSelectionWhenItCloses) {
+  addDevice(serialA());
+  UsbGatewayDiscoveryOptions given;
+  int gatewayPages = 0;
+  UsbDiscoveryBuilders discovery;
+  discovery.gateways = [&](UsbGatewayDiscoveryOptions options) {
+    ++gatewayPages;
+    given = std::move(options);
+    return new QWidget;
+  };
+  discovery.busDevices = [](std::shared_ptr<usb::UsbDeviceConnector>, UsbBusDiscoveryOptions) { return new QLabel("bus"); };
+  UsbFlowOptions options;
+  options.showHeader = true;
+  UsbFlow flow(handler, discovery, options);
+  ASSERT_TRUE(test::processEventsUntil([&] { return gatewayPages == 1; }));
+  EXPECT_TRUE(given.showQvConfigurationButton);
+  ASSERT_TRUE(given.onQvConfigurationClosed);
+
+  given.onQvConfigurationClosed();  // closed without opening anything
+  EXPECT_EQ(nameOf(flow.cubit()->state()), "gateway");
+  ASSERT_TRUE(openGateway(false));  // the window's line management opened the gateway
+  given.onQvConfigurationClosed();
+  EXPECT_EQ(nameOf(flow.cubit()->state()), "select");
+  EXPECT_EQ(std::get<SelectQvDevice>(flow.cubit()->state()).usbDeviceConnector, handler->deviceConnector());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "application/workflows/live_trend/live_trend_csv.h"
 #include "application/workflows/live_trend/live_trend_graphs.h"
 #include "l10n/app_localizations_delegate.h"
+#include "support/error_log_locator.h"
 #include "support/scoped_env.h"
 #include "ui/workflows/live_trend/live_trend_cubit.h"
 #include "workflow_test_support.h"
@@ -220,6 +221,18 @@ TEST_F(LiveTrendOnBus, FiveFailedReadsInARowAreSilentTheSixthEndsSampling) {
   // Retry connects again and samples.
   test::runTask(cubit->onConnectDevice());
   EXPECT_EQ(cubit->state().status, LiveTrendStatus::ongoing);
+}
+
+TEST_F(LiveTrendOnBus, AnErrorOffersTheErrorLogOnlyWhenTheDebugOptionAsks) {
+  test::ErrorLogLocator errorLog;
+  open(2s);
+  errorLog.expectShownOnlyWhenAsked([this] {
+    startSampling();
+    bus.flakyConnector->flaky->failingReads = 6;
+    ASSERT_TRUE(test::processEventsUntil([this] { return cubit->state().status == LiveTrendStatus::error; }, 5s));
+  });
+  cubit->close();
+  test::runTask(cubit->closed());
 }
 
 TEST_F(LiveTrendOnBus, OverrideIsWrittenBeforeReadsAndResetWhenTheTrendCloses) {

@@ -3,6 +3,7 @@
 #include "device_communication/connectivity/usb/qv_bus/qv_login_value.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "support/debug_settings_on_file.h"
+#include "support/error_log_locator.h"
 #include "support/recording_logger.h"
 #include "support/settings_fixture.h"
 #include "support/usb_flow_fixture.h"
@@ -247,6 +248,20 @@ TEST_F(WriteFlowCubitTest, AFailedReadBackShowsItsErrorAndStillPublishesTheWrite
   EXPECT_EQ(flowPublished->published.size(), 1u);
   EXPECT_EQ(valueNamed(flowPublished->published[0], "SetPoint"), DevicePropertyValue(NumberPropertyValue{900}));
   cubit->close();
+}
+
+TEST_F(WriteFlowCubitTest, AFailedWriteOffersTheErrorLogOnlyWhenTheDebugOptionAsks) {
+  addDevice(serialA());
+  ASSERT_TRUE(openGateway());
+  auto [device, configuration] = readDevice();
+  test::ErrorLogLocator errorLog;
+  bus.unplug();
+  errorLog.expectShownOnlyWhenAsked([&, device = device, configuration = configuration] {
+    auto cubit = start(writing(device, configuration, change(device, "SetPoint", 900)));
+    ASSERT_TRUE(test::processEventsUntil([&] { return ended(*cubit); }));
+    EXPECT_TRUE(std::holds_alternative<WriteError>(cubit->state())) << seen.back();
+    cubit->close();
+  });
 }
 
 TEST_F(WriteFlowCubitTest, AWriteBlockedBeforeItStartsWaitsAndStartsWhenCommunicationIsAllowedAgain) {

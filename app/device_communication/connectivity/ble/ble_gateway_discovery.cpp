@@ -96,7 +96,39 @@ void BleDeviceScannerImpl::stopScan() {
   wrapper_->stopScan();
 }
 
-HalvexGatewayScanner::HalvexGatewayScanner(std::shared_ptr<BleDeviceScannerImpl> deviceScanner) : deviceScanner_(std::move(deviceScanner)) {}
+HalvexGatewayScanner::HalvexGatewayScanner(std::shared_ptr<BleDeviceScannerImpl> deviceScanner,
+                                           std::chrono::milliseconds timeLimit)
+    : deviceScanner_(std::move(deviceScanner)), timeLimit_(timeLimit) {}
+
+namespace {
+// Every time limit without a device list gives an empty one; each list and each stand-in starts
+// the count again.
+Stream<std::vector<BleDevice>> withTimeLimit(Stream<std::vector<BleDevice>> devices, std::chrono::milliseconds limit) {
+  return Stream<std::vector<BleDevice>>([devices, limit](StreamObserver<std::vector<BleDevice>> observer) {
+    auto timer = std::make_shared<QTimer>();
+    timer->setSingleShot(true);
+    timer->setInterval(limit);
+    std::weak_ptr<QTimer> weakTimer = timer;
+    QObject::connect(timer.get(), &QTimer::timeout, [observer, weakTimer] {
+      if (auto again = weakTimer.lock()) again->start();
+      if (observer.onData) observer.onData({});
+    });
+    timer->start();
+    auto inner = devices.listen(
+        [observer, weakTimer](const std::vector<BleDevice>& list) {
+          if (auto t = weakTimer.lock()) t->start();
+          if (observer.onData) observer.onData(list);
+        },
+        [observer](std::exception_ptr error) {
+          if (observer.onError) observer.onError(error);
+        });
+    return Subscription([inner, timer]() mutable {
+      timer->stop();
+      inner.cancel();
+    });
+  });
+}
+}  // namespace
 
 std::optional<HalvexGateway> HalvexGatewayScanner::gatewayOf(const BleDevice& device) {
   static const std::regex prefix(kGatewayPrefixPattern);
@@ -108,7 +140,7 @@ std::optional<HalvexGateway> HalvexGatewayScanner::gatewayOf(const BleDevice& de
 Result<Stream<std::vector<HalvexGateway>>, HalvexGatewayScannerError> HalvexGatewayScanner::scan() {
   auto devices = deviceScanner_->scan();
   if (devices.isError()) return Result<Stream<std::vector<HalvexGateway>>, HalvexGatewayScannerError>::error(HalvexGatewayScannerError::generalError);
-  auto gateways = devices.successResponse()->map([](const std::vector<BleDevice>& list) {
+  auto gateways = withTimeLimit(*devices.successResponse(), timeLimit_).map([](const std::vector<BleDevice>& list) {
     std::vector<HalvexGateway> out;
     for (const auto& device : list)
       if (auto gateway = gatewayOf(device)) out.push_back(*gateway);
@@ -119,10 +151,12 @@ Result<Stream<std::vector<HalvexGateway>>, HalvexGatewayScannerError> HalvexGate
 
 BleGatewayManagerImpl::BleGatewayManagerImpl(std::shared_ptr<HalvexGatewayScanner> scanner,
                                              std::shared_ptr<CommunicationStateRepository> communicationState,
-                                             std::shared_ptr<BluetoothGatewayAddressProvider> addressProvider)
+                                             std::shared_ptr<BluetoothGatewayAddressProvider> addressProvider,
+                                             std::shared_ptr<cloud::LogSearchEventsService> logSearch)
     : scanner_(std::move(scanner)),
       communicationState_(std::move(communicationState)),
       addressProvider_(std::move(addressProvider)),
+      logSearch_(std::move(logSearch)),
       logger_(logging::LoggerFactoryInstance::getLoggerByName("BleGatewayManagerImpl")) {}
 
 Stream<std::vector<HalvexGateway>> BleGatewayManagerImpl::startDiscovery() {
@@ -167,7 +201,7 @@ void BleGatewayManagerImpl::disconnectFromGateway() { logger_->debug("No gateway
 
 void addBluetoothGatewayAddressProvider(ioc::ServiceCollection& services) {
   services.addSingletonFactoryWithDependencies<BluetoothGatewayAddressProvider>(
-      [](ioc::ServiceProvider&) { return std::make_shared<BluetoothGatewayAddressProvider>(); });
+      [](ioc::ServiceProvider&) { return BluetoothGatewayAddressProviderFactory::create(); });
 }
 
 void addBleGatewayManager(ioc::ServiceCollection& services) {
@@ -176,7 +210,8 @@ void addBleGatewayManager(ioc::ServiceCollection& services) {
     auto deviceScanner = std::make_shared<BleDeviceScannerImpl>(wrapper);
     return std::make_shared<BleGatewayManagerImpl>(std::make_shared<HalvexGatewayScanner>(deviceScanner),
                                                    provider.get<CommunicationStateRepository>(),
-                                                   provider.get<BluetoothGatewayAddressProvider>());
+                                                   provider.get<BluetoothGatewayAddressProvider>(),
+                                                   provider.get<cloud::LogSearchEventsService>());
   });
 }
 

@@ -1,10 +1,12 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "application/communication_state/communication_state_repository.h"
+#include "application/log_search/log_search_events_service.h"
 #include "shared/results/result.h"
 #include "ble_plugin/ble_plugin.h"
 #include "device_communication/device/exceptions/device_communication_exception.h"
@@ -94,10 +96,13 @@ private:
   int generation_ = 0;  // a stop cancels a pending restart
 };
 
-// Keeps the maker's gateways of each device list.
+// Keeps the maker's gateways of each device list. While no device list comes for the time limit,
+// an empty one stands in, so that gateways that went silent leave the list.
 class HalvexGatewayScanner {
 public:
-  explicit HalvexGatewayScanner(std::shared_ptr<BleDeviceScannerImpl> deviceScanner);
+  static constexpr std::chrono::milliseconds kDeviceListTimeLimit{10000};
+  explicit HalvexGatewayScanner(std::shared_ptr<BleDeviceScannerImpl> deviceScanner,
+                                std::chrono::milliseconds timeLimit = kDeviceListTimeLimit);
   Result<Stream<std::vector<HalvexGateway>>, HalvexGatewayScannerError> scan();
   void stopScan() { deviceScanner_->stopScan(); }
   // The gateway of a device whose advertised name marks it as one of the maker's.
@@ -105,6 +110,7 @@ public:
 
 private:
   std::shared_ptr<BleDeviceScannerImpl> deviceScanner_;
+  std::chrono::milliseconds timeLimit_;
 };
 
 class BleGatewayManager {
@@ -125,11 +131,18 @@ class BluetoothGatewayAddressProvider {
 public:
   virtual ~BluetoothGatewayAddressProvider() = default;
 };
+class BluetoothGatewayAddressProviderImpl final : public BluetoothGatewayAddressProvider {};
+struct BluetoothGatewayAddressProviderFactory {
+  static std::shared_ptr<BluetoothGatewayAddressProvider> create() {
+    return std::make_shared<BluetoothGatewayAddressProviderImpl>();
+  }
+};
 
 class BleGatewayManagerImpl final : public BleGatewayManager {
 public:
   BleGatewayManagerImpl(std::shared_ptr<HalvexGatewayScanner> scanner, std::shared_ptr<CommunicationStateRepository> communicationState,
-                        std::shared_ptr<BluetoothGatewayAddressProvider> addressProvider);
+                        std::shared_ptr<BluetoothGatewayAddressProvider> addressProvider,
+                        std::shared_ptr<cloud::LogSearchEventsService> logSearch = nullptr);
   // BleGatewayCommunicationException when the scan cannot start.
   Stream<std::vector<HalvexGateway>> startDiscovery() override;
   void stopDiscovery() override;
@@ -138,11 +151,13 @@ public:
   Stream<std::optional<HalvexGateway>> bleGatewayStream() const override { return connected_.stream(); }
   Stream<DeviceConnectionState> deviceConnectionStates() const override { return connectionStates_.stream(); }
   const std::vector<HalvexGateway>& discovered() const { return *discovered_; }
+  const std::shared_ptr<cloud::LogSearchEventsService>& logSearch() const { return logSearch_; }
 
 private:
   std::shared_ptr<HalvexGatewayScanner> scanner_;
   std::shared_ptr<CommunicationStateRepository> communicationState_;
   std::shared_ptr<BluetoothGatewayAddressProvider> addressProvider_;
+  std::shared_ptr<cloud::LogSearchEventsService> logSearch_;
   logging::LoggerPtr logger_;
   BehaviorSubject<std::optional<HalvexGateway>> connected_{std::nullopt};
   BroadcastSubject<DeviceConnectionState> connectionStates_;

@@ -1,5 +1,6 @@
 #include "domain/profiles/ui_profile/display_parameter.h"
 
+#include "domain/profiles/device_profile/ip_address_property.h"
 #include "domain/profiles/profile_exception.h"
 
 namespace halvex {
@@ -69,7 +70,10 @@ std::optional<DeviceProperty> DisplayParameter::property() const {
 std::optional<int64_t> DisplayParameter::maxLength() const {
   const auto p = property();
   if (!p || p->type != PropertyType::string) return std::nullopt;
-  // Address texts have fixed forms: their coding decides, not a configured length.
+  // Address texts have fixed forms, checked as addresses: no length cuts them, neither for the
+  // IP-address data points nor for a data point coded as an IPv4 address (a cut by that coding
+  // would refuse every address).
+  if (IpAddressPropertyExtension::isIpAddressProperty(p->name)) return std::nullopt;
   if (p->stringPropertyEncoderDecoder && p->stringPropertyEncoderDecoder->name() == "Ipv4EncoderDecoder")
     return std::nullopt;
   if (configuredMaxLength) return configuredMaxLength;

@@ -17,15 +17,18 @@ namespace {
 
 const QColor kPurple(0x97, 0x47, 0xFF);
 
-// Only the close glyph takes clicks.
-class CloseGlyph final : public HalvexIcon {
+// Where the close glyph takes clicks. The box itself lets pointer input through to the screen
+// below, and with it everything inside it; so the glyph's target stands beside the box, over the
+// glyph it draws.
+class CloseGlyph final : public QWidget {
 public:
-  CloseGlyph(std::function<void()> onClose) : HalvexIcon(HalvexIcons::close, 24, Qt::white), onClose_(std::move(onClose)) {
+  CloseGlyph(std::function<void()> onClose) : onClose_(std::move(onClose)) {
     setObjectName("debugToastClose");
     setCursor(Qt::PointingHandCursor);
   }
 
 protected:
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent*) override {
     if (onClose_) onClose_();
   }
@@ -46,12 +49,13 @@ DebugToast::DebugToast(const Theme& theme, std::shared_ptr<const l10n::AppLocali
                        std::function<void()> onClose, QWidget* parent)
     : QWidget(parent) {
   setObjectName("debugToast");
-  setAttribute(Qt::WA_TransparentForMouseEvents, false);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(8, 8, 8, 8);
   column->setSpacing(2);
+  closeIcon_ = new HalvexIcon(HalvexIcons::close, 24, Qt::white, this);
+  closeIcon_->setAttribute(Qt::WA_TransparentForMouseEvents);
   close_ = new CloseGlyph(std::move(onClose));
-  close_->setParent(this);
+  placeCloseGlyph();
   column->addSpacing(32);
   lines_ << qtext(s.appBuildNumber.value_or("")) << qtext(s.platform.value_or("") + ", " + s.model.value_or(""));
   if (s.profileInfo) lines_ << qtext(*s.profileInfo);
@@ -66,8 +70,42 @@ DebugToast::DebugToast(const Theme& theme, std::shared_ptr<const l10n::AppLocali
   }
 }
 
+DebugToast::~DebugToast() { delete close_.data(); }
+
+bool DebugToast::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ZOrderChange: placeCloseGlyph(); break;
+    default: break;
+  }
+  return QWidget::event(event);
+}
+
+void DebugToast::placeCloseGlyph() {
+  if (!close_) return;
+  const QRect glyph(width() - 12 - 24, 8, 24, 24);
+  if (closeIcon_) closeIcon_->setGeometry(glyph);
+  QWidget* host = parentWidget();
+  // Inside a window the box passes pointer input on; on its own it has nothing below it.
+  setAttribute(Qt::WA_TransparentForMouseEvents, host != nullptr);
+  if (!host) {
+    if (close_->parentWidget() != this) close_->setParent(this);
+    close_->setGeometry(glyph);
+    close_->setVisible(true);
+    close_->raise();
+    return;
+  }
+  if (close_->parentWidget() != host) close_->setParent(host);
+  close_->setGeometry(glyph.translated(pos()));
+  close_->setVisible(isVisible());
+  close_->raise();
+}
+
 void DebugToast::paintEvent(QPaintEvent*) {
-  close_->setGeometry(width() - 12 - 24, 8, 24, 24);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QColor fill = kPurple;

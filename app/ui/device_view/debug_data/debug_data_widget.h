@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -20,15 +21,21 @@ class DebugToast final : public QWidget {
 public:
   DebugToast(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
              const DebugDataState& state, std::function<void()> onClose, QWidget* parent = nullptr);
+  ~DebugToast() override;
   QStringList lines() const { return lines_; }
+  // What takes the close tap: the only part of the box that reacts to pointer input.
   QWidget* closeGlyph() const { return close_; }
 
 protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent*) override;
 
 private:
+  void placeCloseGlyph();
+
   QStringList lines_;
-  QWidget* close_ = nullptr;
+  QWidget* closeIcon_ = nullptr;
+  QPointer<QWidget> close_;
 };
 
 // Shows the statistics box in the window's overlay while the state says open; rebuilt with

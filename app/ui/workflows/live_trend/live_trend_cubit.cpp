@@ -9,6 +9,7 @@
 #include "shared/async/tasks.h"
 #include "shared/base/stack_trace.h"
 #include "shared/ioc/service_provider.h"
+#include "ui/error_log/error_log_handler.h"
 #include "ui/workflows/frame/workflow_ids.h"
 
 namespace halvex::ui::workflows {
@@ -95,6 +96,7 @@ LiveTrendCubit::LiveTrendCubit(LiveTrendDependencies dependencies)
   d_.connectionTypeService = orFromLocator(d_.connectionTypeService);
   d_.connectionStateListener = orFromLocator(d_.connectionStateListener);
   d_.operationStatus = orFromLocator(d_.operationStatus);
+  if (!d_.showLogOnErrors) d_.showLogOnErrors = showLogOnErrorsFromLocator();
   if (!d_.rounder) d_.rounder = d_.deviceView->uiModelInputs().rounder;
   if (!d_.rounder) d_.rounder = std::make_shared<units::LocalizedNumberRounder>();
   if (!d_.ticker) d_.ticker = std::make_shared<LiveTrendTicker>(LiveTrendTicker::kDefaultInterval);

@@ -94,6 +94,27 @@ TEST_F(Discovery, ConnectingBeforeDiscoveryNamesTheId) {
   }
 }
 
+// Gateways that go silent leave the list: with no device list for the time limit, an empty one
+// stands in, and the count starts again for the next.
+TEST(BleGatewayDiscoveryTimeLimit, SilenceForTheTimeLimitEmptiesTheListOfActiveGateways) {
+  auto central = std::make_shared<SimulatedBleCentral>();
+  auto devices = std::make_shared<BleDeviceScannerImpl>(std::make_shared<BlePluginWrapper>(std::make_shared<ble_plugin::BleScanner>(central)));
+  BleGatewayManagerImpl manager{std::make_shared<HalvexGatewayScanner>(devices, std::chrono::milliseconds(50)), nullptr,
+                                std::make_shared<BluetoothGatewayAddressProvider>()};
+  central->advertise({"gw-1", "LYRW-Plant 1", {BlePluginUuid::parse(kGatewayServiceUuids[0])}, -60});
+  std::vector<std::vector<HalvexGateway>> lists;
+  auto subscription = manager.startDiscovery().listen([&](const std::vector<HalvexGateway>& l) { lists.push_back(l); });
+  ASSERT_FALSE(lists.empty());
+  EXPECT_EQ(lists.back().size(), 1u);
+  ASSERT_TRUE(test::processEventsUntil([&] { return lists.back().empty(); }, std::chrono::seconds(2)));
+  EXPECT_EQ(manager.discovered().size(), 1u) << "discovered stays known; only the active list empties";
+  const auto seen = lists.size();
+  ASSERT_TRUE(test::processEventsUntil([&] { return lists.size() > seen; }, std::chrono::seconds(2))) << "the count starts again";
+  EXPECT_TRUE(lists.back().empty());
+  subscription.cancel();
+  manager.stopDiscovery();
+}
+
 TEST(BleGatewayDiscoveryOnTheDesktop, TheSharedCentralReportsScansAsUnsupported) {
   ble_plugin::BleScanner scanner;  // the shared central of this platform
   std::vector<std::string> errors;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "domain/profiles/device_profile/string_property_encoder_decoder.h"
 #include "domain/profiles/profile_exception.h"
 #include "domain/profiles/ui_profile/ui_profile_adapter.h"
 #include "ui_profile_test_support.h"
@@ -232,6 +233,37 @@ TEST(DisplayParameterReading, KeysAreReadAndAdaptedAgainstTheDeviceProfile) {
   EXPECT_EQ(ps[3].enumValues->at(0).second.en, "A text");
   EXPECT_EQ(ps[3].enumValues->at(1).second.en, "Zero");
   EXPECT_FALSE(ps[4].enumValues);  // one empty option drops the map
+}
+
+// The derived maximum length of a text value, by what the parameter writes.
+TEST(DisplayParameterMaxLength, FollowsTheConfigurationTheCodingOrTheBytesButNeverCutsAnIpAddress) {
+  const auto text = [](const std::string& name, int64_t bytes, std::shared_ptr<StringPropertyEncoderDecoder> coding = nullptr) {
+    auto p = busProperty(name, PropertyType::string);
+    p.numberOfBytes = bytes;
+    p.stringPropertyEncoderDecoder = std::move(coding);
+    return p;
+  };
+  const struct {
+    const char* what;
+    DeviceProperty property;
+    std::optional<int64_t> configured, expected;
+  } cases[] = {
+      {"an IP-address data point of raw text", text("SetIpHostAddress", 16), std::nullopt, std::nullopt},
+      {"an IP-address data point, even when configured", text("SetIpGateway", 16), 8, std::nullopt},
+      {"a configured length", text("DeviceName", 16), 10, 10},
+      {"another data point coded as an address", text("ModuleIpAddress", 4, std::make_shared<Ipv4EncoderDecoder>()), std::nullopt, std::nullopt},
+      {"a MAC address coding: its longest text", text("ModuleMacAddress", 6, std::make_shared<MacAddressEncoderDecoder>()), std::nullopt, 17},
+      {"plain text: its bytes", text("DeviceName", 16), std::nullopt, 16},
+      {"a number has none", busProperty("SetPoint"), std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DisplayParameter parameter;
+    parameter.name = c.property.name;
+    parameter.outputDeviceProperties = {c.property};
+    parameter.configuredMaxLength = c.configured;
+    EXPECT_EQ(parameter.maxLength(), c.expected);
+  }
 }
 
 TEST(DisplayParameterReading, BadValuesFailTheWholeProfile) {
