@@ -11,7 +11,6 @@
 #include "application/startup/app_entry.h"
 #include "hostlink/user_account_info.h"
 #include "infrastructure/sync_agent/sync_agent_controller_impl.h"
-#include "platform/named_event.h"
 #include "platform/task_store.h"
 #include "support/event_loop.h"
 
@@ -189,9 +188,10 @@ std::string DriveProgram::logText() const {
 }
 
 void DriveProgram::stopAgent() {
+  // The agent's task lives in this road's home. Its ready event is named by the user account
+  // alone, so it stays: roads running beside this one use the same name.
   const auto names = sync_agent::SyncAgentNames::forAccount(hostlink::UserAccountInfo().userName());
   platform::TaskStore::stop(sync_agent::kTaskFolder, names.taskName);
-  platform::unlinkNamedEvent(names.readyEventName);
 }
 
 }  // namespace halvex::drive

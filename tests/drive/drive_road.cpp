@@ -62,4 +62,25 @@ void DriveRoad::signIn() {
   user->snap("signed_in");
 }
 
+bool DriveRoad::editAndWrite(const QString& parameter, const QString& typed, const QString& readBack) {
+  user->click("Device parameters");
+  user->snap("parameters");
+  // A click on the row opens its field with the value selected; Enter takes the edit.
+  user->click(user->scrollTo(parameter));
+  user->type(typed);
+  user->key(Qt::Key_Return);
+  user->snap("edited");
+  user->click("Write");
+  user->snap("writing");
+  user->waitUntil([this] { return user->findInTopLayer("Writing") || user->findInTopLayer("Success"); }, 5s);
+  const bool ended = user->waitUntil(
+      [this] { return user->findInTopLayer("Device parameters") || user->findInTopLayer("Error"); }, 60s);
+  if (!ended || user->findInTopLayer("Error")) {
+    user->snap("write_ended");
+    return false;
+  }
+  user->snap("read_back");
+  return user->waitUntil([&] { return user->findInTopLayer(readBack).has_value(); }, 10s);
+}
+
 }  // namespace halvex::drive

@@ -26,6 +26,9 @@ protected:
   void openTab(const QString& name);
   // Signs in with the fake cloud's user from a page that shows the sign-in section.
   void signIn();
+  // From a device view: its parameter window, an edit of one parameter, the write, and the value
+  // read back in the parameter window; false when the write ends otherwise.
+  bool editAndWrite(const QString& parameter, const QString& typed, const QString& readBack);
 
   std::unique_ptr<DriveProgram> program;
   std::unique_ptr<DriveUser> user;

@@ -28,6 +28,7 @@
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/layouts/halvex_paragraph.h"
 #include "halvex_ui_library/navigation_bar/mobile_navigation_bar.h"
+#include "halvex_ui_library/overlays/halvex_overlay.h"
 #include "support/event_loop.h"
 #include "ui/common/common_widgets.h"
 
@@ -187,28 +188,54 @@ DriveUser::DriveUser(QWidget* window, std::string road, DriveSize size)
   fs::remove_all(pictures_);
   fs::create_directories(pictures_);
   resize(size);
+  // The user's window has the keyboard, as on a desktop after the start.
+  window_->activateWindow();
+  if (!waitUntil([this] { return window_->isActiveWindow(); }, 2s)) ADD_FAILURE() << "the window does not get active";
+}
+
+namespace {
+
+// The top of what the window shows: its top-most overlay entry (a dialog, a modal window), else
+// the window itself.
+QWidget* topLayerOf(QWidget* window) {
+  const auto entries = ui_library::HalvexOverlay::entriesOf(window);
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    if (*it != nullptr && (*it)->isVisible()) return *it;
+  return window;
+}
+
+// A shown spot the user can hit, else one in the top layer (to scroll to), else any.
+std::optional<Spot> bestSpot(QWidget* window, const std::function<bool(const QString&)>& matches) {
+  QWidget* top = topLayerOf(window);
+  std::optional<Spot> inTop, any;
+  for (const Spot& spot : visibleSpots()) {
+    if (!matches(spot.text)) continue;
+    if (spot.isHittable()) return spot;
+    if (!inTop && (spot.widget == top || top->isAncestorOf(spot.widget))) inTop = spot;
+    if (!any) any = spot;
+  }
+  return inTop ? inTop : any;
+}
+
+}  // namespace
+
+QWidget* DriveUser::topLayer() const { return topLayerOf(window_); }
+
+std::optional<Spot> DriveUser::findInTopLayer(const QString& text) const {
+  QWidget* top = topLayer();
+  for (const Spot& spot : visibleSpots())
+    if (spot.text == text.simplified() && (spot.widget == top || top->isAncestorOf(spot.widget))) return spot;
+  return std::nullopt;
 }
 
 std::optional<Spot> DriveUser::find(const QString& text) const {
   const QString wanted = text.simplified();
-  std::optional<Spot> any;
-  for (const Spot& spot : visibleSpots()) {
-    if (spot.text != wanted) continue;
-    if (spot.isHittable()) return spot;
-    if (!any) any = spot;
-  }
-  return any;
+  return bestSpot(window_, [&](const QString& shown) { return shown == wanted; });
 }
 
 std::optional<Spot> DriveUser::findContaining(const QString& part) const {
   const QString wanted = part.simplified();
-  std::optional<Spot> any;
-  for (const Spot& spot : visibleSpots()) {
-    if (!spot.text.contains(wanted)) continue;
-    if (spot.isHittable()) return spot;
-    if (!any) any = spot;
-  }
-  return any;
+  return bestSpot(window_, [&](const QString& shown) { return shown.contains(wanted); });
 }
 
 bool DriveUser::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -278,6 +305,23 @@ void DriveUser::clickWidget(QWidget* widget) {
   click(Spot{widget, widget->rect(), ownText(widget)});
 }
 
+void DriveUser::clickIcon(const QString& objectName, std::chrono::milliseconds timeout) {
+  QWidget* icon = nullptr;
+  const bool shown = waitUntil(
+      [&] {
+        for (QWidget* widget : window_->findChildren<QWidget*>(objectName)) {
+          if (widget->isVisible() && Spot{widget, widget->rect(), {}}.isHittable()) {
+            icon = widget;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout);
+  if (!shown) stop("no \"" + objectName.toStdString() + "\" the user can click");
+  click(Spot{icon, icon->rect(), objectName});
+}
+
 void DriveUser::fillIn(const QString& label, const QString& text) {
   const Spot spot = waitFor(label);
   QLineEdit* field = nullptr;
@@ -290,20 +334,20 @@ void DriveUser::fillIn(const QString& label, const QString& text) {
   }
   if (field == nullptr) stop("no text field labelled \"" + label.toStdString() + "\"");
   clickWidget(field);
-  if (QApplication::focusWidget() != field) stop("a click on the field \"" + label.toStdString() + "\" gives it no focus");
+  if (QApplication::focusWidget() != field && window_->focusWidget() != field) stop("a click on the field \"" + label.toStdString() + "\" gives it no focus");
   key(Qt::Key_A, Qt::ControlModifier);
   type(text);
 }
 
 void DriveUser::type(const QString& text) {
-  QWidget* focus = QApplication::focusWidget();
+  QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window_->focusWidget();
   if (focus == nullptr) stop("nothing has the keyboard focus to type \"" + text.toStdString() + "\" into");
   QTest::keyClicks(focus, text);
   test::drainEvents();
 }
 
 void DriveUser::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-  QWidget* focus = QApplication::focusWidget();
+  QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window_->focusWidget();
   QTest::keyClick(focus != nullptr ? focus : window_, key, modifiers);
   test::drainEvents();
 }
@@ -392,7 +436,10 @@ bool textFits(const QWidget* widget, const QString& text) {
   if (auto* styled = qobject_cast<const StyledText*>(widget)) {
     if (styled->isElided()) return false;
     const int needed = styled->hasHeightForWidth() ? styled->heightForWidth(styled->width()) : styled->sizeHint().height();
-    return styled->height() >= needed;
+    // The last line's leading below its letters may go; the letters may not.
+    const int leading = std::max(0, styled->minimumSizeHint().height() - QFontMetrics(styled->style().font()).height());
+    // Heights are rounded up from fractions: one pixel is rounding.
+    return styled->height() + std::max(leading, 1) >= needed;
   }
   if (auto* entry = qobject_cast<const ui_library::OptionsListEntry*>(widget))
     return !entry->shownText().contains(QChar(0x2026)) || text.contains(QChar(0x2026));
@@ -421,7 +468,9 @@ void DriveUser::expectUnclipped(const Spot& spot) {
   }
   EXPECT_TRUE(textFits(spot.widget, spot.text))
       << "\"" << spot.text.toStdString() << "\" does not fit its " << describe(spot.widget) << " of "
-      << spot.widget->width() << "x" << spot.widget->height() << " at " << size_.name();
+      << spot.widget->width() << "x" << spot.widget->height() << " (it asks for " << spot.widget->sizeHint().width()
+      << "x" << (spot.widget->hasHeightForWidth() ? spot.widget->heightForWidth(spot.widget->width()) : spot.widget->sizeHint().height())
+      << ") at " << size_.name();
   const QRegion cut = QRegion(spot.rect).subtracted(spot.widget->visibleRegion());
   EXPECT_TRUE(cut.isEmpty()) << "\"" << spot.text.toStdString() << "\" is cut by its parents at " << size_.name()
                              << " (" << cut.boundingRect().height() << " px of " << spot.rect.height() << ")";

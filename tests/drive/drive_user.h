@@ -71,6 +71,9 @@ public:
   // --- finding
   std::optional<Spot> find(const QString& text) const;          // whole text, hittable first
   std::optional<Spot> findContaining(const QString& part) const;
+  // The top of what is shown: the top-most dialog or modal window, else the window.
+  QWidget* topLayer() const;
+  std::optional<Spot> findInTopLayer(const QString& text) const;
   // Waits (bounded) until the text is shown; DriveStop with a picture when it is not.
   Spot waitFor(const QString& text, std::chrono::milliseconds timeout = 10s);
   Spot waitForContaining(const QString& part, std::chrono::milliseconds timeout = 10s);
@@ -91,6 +94,8 @@ public:
   void click(const Spot& spot);
   Spot click(const QString& text, std::chrono::milliseconds timeout = 10s);
   void clickWidget(QWidget* widget);
+  // An icon without a text (a back arrow): the shown one of that object name that the user can hit.
+  void clickIcon(const QString& objectName, std::chrono::milliseconds timeout = 10s);
   // Clicks the text field labelled so (the nearest field around the label) and types over what it
   // holds.
   void fillIn(const QString& label, const QString& text);

@@ -8,3 +8,5 @@ target_link_libraries(${HALVEX_TEST_TARGET} PRIVATE fake_cloud)
 # background agent, the assets, and the bus simulator the drive starts.
 add_dependencies(${HALVEX_TEST_TARGET} qvbus_simulator_program nfc_demo_reader portwire_native hostlink_plugin
                  halvex_assets SyncAgent)
+# A road is the whole sanitized program (over 1 GB): ctest runs only a few at once.
+set(HALVEX_TEST_PROPERTIES PROCESSORS 3)
