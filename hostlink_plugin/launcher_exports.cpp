@@ -1,4 +1,8 @@
 // Starting programs and posting their exit to an application port.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,6 +16,8 @@
 #include "platform/win32_errors.h"
 
 namespace {
+
+constexpr uint32_t kCreateNewConsole = 0x10;
 
 // What LauncherCloseHandle frees. The exit wait holds nothing of it, so closing the record while
 // the program still runs touches no memory the wait uses.
@@ -43,7 +49,7 @@ std::optional<std::vector<std::string>> argumentVector(const char16_t* list) {
 }  // namespace
 
 HOSTLINK_EXPORT intptr_t LauncherCreateProcess(const char16_t* applicationName, const char16_t* arguments,
-                                               uint32_t /*creationFlags*/, const char16_t* currentDirectory,
+                                               uint32_t creationFlags, const char16_t* currentDirectory,
                                                const HostlinkStartupInfo* startupInfo, uint64_t sendPort,
                                                uint32_t* error) {
   using namespace halvex::platform;
@@ -67,9 +73,24 @@ HOSTLINK_EXPORT intptr_t LauncherCreateProcess(const char16_t* applicationName, 
       postInt64(port, static_cast<int64_t>((static_cast<uint64_t>(exit.status) << 32) | exit.exitCode));
     };
   }
+  std::string program = utf16ToBytes(applicationName);
+  if ((creationFlags & kCreateNewConsole) != 0) {
+    // The program runs in a terminal window of its own; a missing program fails here, not in there.
+    if (access(program.c_str(), X_OK) != 0) {
+      delete record;
+      return report(win32ErrorFromErrno(errno));
+    }
+    const char* path = std::getenv("PATH");
+    auto command = terminalCommand(program, *argv, path ? path : "");
+    if (!command) {
+      delete record;
+      return report(kErrorFileNotFound);
+    }
+    program = command->front();
+    argv = std::vector<std::string>(command->begin() + 1, command->end());
+  }
   pid_t pid = 0;
-  if (uint32_t code = spawnProcess(utf16ToBytes(applicationName), std::move(*argv), folder, pid,
-                                   std::move(onExit));
+  if (uint32_t code = spawnProcess(program, std::move(*argv), folder, pid, std::move(onExit));
       code != kErrorSuccess) {
     delete record;
     return report(code);

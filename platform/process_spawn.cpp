@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -66,6 +67,33 @@ uint32_t spawnProcess(const std::string& program, const std::vector<std::string>
     if (onExit) onExit(exit);
   }).detach();
   return kErrorSuccess;
+}
+
+std::optional<std::vector<std::string>> terminalCommand(const std::string& program,
+                                                        const std::vector<std::string>& arguments,
+                                                        const std::string& searchPath) {
+  struct Terminal {
+    const char* name;
+    const char* runOption;  // before the program; none: the program follows the name
+  };
+  static constexpr Terminal kTerminals[] = {{"x-terminal-emulator", "-e"}, {"xdg-terminal-exec", nullptr}, {"xterm", "-e"}};
+  for (const auto& terminal : kTerminals) {
+    std::size_t start = 0;
+    while (start <= searchPath.size()) {
+      const std::size_t end = std::min(searchPath.find(':', start), searchPath.size());
+      const std::string folder = searchPath.substr(start, end - start);
+      start = end + 1;
+      if (folder.empty() || folder.front() != '/') continue;  // a relative entry would depend on our folder
+      const std::string candidate = folder + "/" + terminal.name;
+      if (access(candidate.c_str(), X_OK) != 0) continue;
+      std::vector<std::string> command{candidate};
+      if (terminal.runOption) command.emplace_back(terminal.runOption);
+      command.push_back(program);
+      command.insert(command.end(), arguments.begin(), arguments.end());
+      return command;
+    }
+  }
+  return std::nullopt;
 }
 
 uint64_t processStartTime(pid_t pid) {

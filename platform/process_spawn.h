@@ -23,6 +23,14 @@ uint32_t spawnProcess(const std::string& program, const std::vector<std::string>
                       const std::optional<std::string>& workingDirectory, pid_t& pid,
                       std::function<void(ProcessExit)> onExit = {});
 
+// A console program on the desktop needs a window to talk to the user in, as a new console gives it
+// on Windows: the command that runs `program` with `arguments` inside the desktop's terminal
+// emulator, found on `searchPath` (PATH's form): Debian's x-terminal-emulator first, then the XDG
+// terminal launcher, then xterm. None when the desktop has no terminal emulator.
+std::optional<std::vector<std::string>> terminalCommand(const std::string& program,
+                                                        const std::vector<std::string>& arguments,
+                                                        const std::string& searchPath);
+
 // True while the process exists and has not been reaped.
 bool processAlive(pid_t pid);
 // The kernel's start time of the process (to tell a reused pid apart); 0 when it does not exist.

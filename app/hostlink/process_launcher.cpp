@@ -15,7 +15,6 @@ namespace halvex::hostlink {
 
 namespace {
 
-constexpr uint32_t kCreateNewConsoleNormalPriority = 0x30;
 constexpr uint16_t kShowNormal = 1;
 
 std::string hex8(uint32_t value) {
@@ -110,7 +109,8 @@ std::u16string argumentList(const std::vector<std::string>& arguments) {
 
 QCoro::Task<std::shared_ptr<InteractiveProcess>> ProcessLauncher::start(std::string program,
                                                                         std::vector<std::string> arguments,
-                                                                        std::optional<std::string> workingDirectory) {
+                                                                        std::optional<std::string> workingDirectory,
+                                                                        uint32_t creationFlags) {
   if (!GlobalInitializer::nativeApi()) {
     static constexpr const char* kStatement = "The runtime's native API is not initialized";
     logger_->critical(kStatement);
@@ -129,7 +129,7 @@ QCoro::Task<std::shared_ptr<InteractiveProcess>> ProcessLauncher::start(std::str
   if (workingDirectory) folderText = platform::bytesToUtf16(*workingDirectory);
   uint32_t error = 0;
   const intptr_t process = binding_.createProcess(
-      programText.c_str(), argumentText.c_str(), kCreateNewConsoleNormalPriority,
+      programText.c_str(), argumentText.c_str(), creationFlags,
       folderText ? folderText->c_str() : nullptr, &startupInfo,
       static_cast<uint64_t>(NativePorts::nativePort(*port)), &error);
   if (process == 0) port->close();

@@ -31,6 +31,11 @@ public:
   virtual Stream<uint32_t> exitCode() = 0;
 };
 
+// CreateProcess's creation flags as the launcher passes them.
+inline constexpr uint32_t kNormalPriorityClass = 0x20;
+// A console program gets a console window of its own (on this desktop: a terminal emulator).
+inline constexpr uint32_t kCreateNewConsoleNormalPriority = 0x30;
+
 class ProcessLauncher {
 public:
   explicit ProcessLauncher(ProcessLauncherBinding binding = ProcessLauncherBinding::bind(),
@@ -40,7 +45,8 @@ public:
   // through a shell). Fails with UnsupportedOperationError when posted values cannot reach the
   // application, with Win32Exception "CreateProcess FAILED!" when the program does not start.
   QCoro::Task<std::shared_ptr<InteractiveProcess>> start(std::string program, std::vector<std::string> arguments,
-                                                         std::optional<std::string> workingDirectory);
+                                                         std::optional<std::string> workingDirectory,
+                                                         uint32_t creationFlags = kCreateNewConsoleNormalPriority);
 
   // The command line shown in the log: the quoted program and the arguments.
   static std::string displayCommandLine(const std::string& program, const std::vector<std::string>& arguments);

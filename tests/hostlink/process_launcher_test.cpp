@@ -12,6 +12,7 @@
 #include "hostlink/win32_exception.h"
 #include "shared/async/native_ports.h"
 #include "support/event_loop.h"
+#include "support/fake_terminal.h"
 #include "support/recording_logger.h"
 #include "support/temp_home.h"
 
@@ -43,6 +44,7 @@ Subscription listen(const std::shared_ptr<InteractiveProcess>& process, Outcome&
 }
 
 TEST(ProcessLauncherTest, ReportsTheExitCodeOfARealProgram) {
+  test::FakeTerminal terminal;
   for (uint32_t code : {0u, 3u, 255u}) {
     ProcessLauncher launcher;
     auto process = test::runTask(launcher.start(EXIT_WITH_CODE, {std::to_string(code)}, std::nullopt));
@@ -55,6 +57,7 @@ TEST(ProcessLauncherTest, ReportsTheExitCodeOfARealProgram) {
 }
 
 TEST(ProcessLauncherTest, ArgumentsArriveOneByOneAndNoShellRunsThem) {
+  test::FakeTerminal terminal;
   test::TempHome home;
   const auto record = home.root() / "arguments.txt";
   const auto planted = home.root() / "planted";
@@ -82,6 +85,7 @@ TEST(ProcessLauncherTest, MissingProgramOrFolderFailsToStart) {
     std::optional<std::string> folder;
     int64_t code;
   };
+  test::FakeTerminal terminal;
   for (const Case& c : {Case{"/nonexistent/qvmon", std::nullopt, 2}, Case{EXIT_WITH_CODE, "/nonexistent-folder", 267}}) {
     ProcessLauncher launcher;
     try {
@@ -91,6 +95,38 @@ TEST(ProcessLauncherTest, MissingProgramOrFolderFailsToStart) {
       EXPECT_EQ(e.message(), "CreateProcess FAILED!");
       EXPECT_EQ(e.errorCode(), c.code);
     }
+  }
+}
+
+TEST(ProcessLauncherTest, AConsoleProgramRunsInTheDesktopsTerminalAndAnOpenerDirectly) {
+  struct Case {
+    uint32_t flags;
+    bool terminalInstalled;
+    std::vector<std::string> terminalArguments;  // empty: the terminal did not run
+    std::optional<int64_t> error;
+  };
+  const std::vector<Case> cases = {
+      {kCreateNewConsoleNormalPriority, true, {"-e", EXIT_WITH_CODE, "4"}, std::nullopt},
+      {kNormalPriorityClass, true, {}, std::nullopt},
+      {kNormalPriorityClass, false, {}, std::nullopt},
+      // No terminal to show it in: it does not start, rather than run where nobody sees it.
+      {kCreateNewConsoleNormalPriority, false, {}, 2},
+  };
+  for (const Case& c : cases) {
+    test::FakeTerminal terminal(c.terminalInstalled);
+    ProcessLauncher launcher;
+    try {
+      auto process = test::runTask(launcher.start(EXIT_WITH_CODE, {"4"}, std::nullopt, c.flags));
+      ASSERT_FALSE(c.error) << c.flags;
+      Outcome outcome;
+      auto subscription = listen(process, outcome);
+      ASSERT_TRUE(test::processEventsUntil([&] { return outcome.done; }));
+      EXPECT_EQ(outcome.codes, std::vector<uint32_t>{4}) << c.flags;
+    } catch (const Win32Exception& e) {
+      ASSERT_TRUE(c.error) << c.flags;
+      EXPECT_EQ(e.errorCode(), *c.error);
+    }
+    EXPECT_EQ(terminal.arguments(), c.terminalArguments) << c.flags << " " << c.terminalInstalled;
   }
 }
 
@@ -191,6 +227,7 @@ TEST(ProcessLauncherTest, WithoutTheRuntimeHandOverNothingIsLaunched) {
 }
 
 TEST(ProcessLauncherTest, CancellingWhileTheProgramRunsReleasesEverythingSafely) {
+  test::FakeTerminal terminal;
   test::TempHome home;
   const auto pidFile = home.root() / "config" / "agent_stand_in.pid";
   std::filesystem::create_directories(pidFile.parent_path());

@@ -10,6 +10,7 @@
 #include "platform/utf16.h"
 #include "shared/async/native_ports.h"
 #include "support/event_loop.h"
+#include "support/fake_terminal.h"
 #include "support/temp_home.h"
 #include "native_ports_fixture.h"
 
@@ -43,7 +44,7 @@ TEST_F(ExportsTest, LauncherPostsTheExitValue) {
     std::u16string arguments = u"1" + std::u16string(1, u'\0') + std::u16string(c.code) + u'\0';
     auto info = startupInfo();
     uint32_t error = 0;
-    intptr_t process = LauncherCreateProcess(program.c_str(), arguments.c_str(), 0x30, nullptr, &info, received.id(), &error);
+    intptr_t process = LauncherCreateProcess(program.c_str(), arguments.c_str(), 0x20, nullptr, &info, received.id(), &error);
     ASSERT_NE(process, 0);
     EXPECT_EQ(error, 0u);
     ASSERT_TRUE(test::processEventsUntil([&] { return !received.values.empty(); }));

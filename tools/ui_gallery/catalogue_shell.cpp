@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QtTest/QTest>
 
 #include "halvex_ui_library/dialog/halvex_dialog.h"
 #include "halvex_ui_library/helpers/screen_type.h"
+#include "halvex_ui_library/list_item/list_item.h"
 #include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
 #include "l10n/app_localizations_delegate.h"
 #include "shared/ioc/service_provider.h"
@@ -185,7 +187,7 @@ void addShellEntries(std::vector<GalleryEntry>& entries) {
                        const QString shown = state;
                        // The fetch at start answers at once; "refreshing" ones never answer.
                        auto controller = keep(FeedControllerFactory([shown] { return demoFeedAnswer(shown); }).create(model));
-                       auto* screen = new FeedScreen(theme, english(), authentication, model, controller, nullptr, host);
+                       auto* screen = new FeedScreen(theme, english(), authentication, model, controller, nullptr, nullptr, host);
                        screen->setMinimumHeight(640);
                        QApplication::processEvents();
                        if (is(state, "refreshing")) {
@@ -196,7 +198,7 @@ void addShellEntries(std::vector<GalleryEntry>& entries) {
                        return screen;
                      },
                      [](QWidget*, const QString&) { QApplication::processEvents(); }});
-  entries.push_back({"HelpScreen", {"all resources", "two resources", "monitor failed"}, true,
+  entries.push_back({"HelpScreen", {"all resources", "two resources", "monitor failed", "no opener installed"}, true,
                      [](const Theme& theme, const QString& state, QWidget* host) -> QWidget* {
                        using app_configuration::HelpResourceType;
                        std::set<HelpResourceType> available{HelpResourceType::quickGuide, HelpResourceType::contactSupport};
@@ -204,9 +206,11 @@ void addShellEntries(std::vector<GalleryEntry>& entries) {
                          available.insert(HelpResourceType::howToVideos);
                          available.insert(HelpResourceType::faq);
                        }
-                       auto resources = keep(std::make_shared<HelpResourcesCubit>(
-                           keep(std::make_shared<stand_ins::HelpResources>(available))));
-                       auto help = keep(std::make_shared<HelpScreenCubit>(nullptr, nullptr, nullptr, nullptr, nullptr));
+                       auto service = keep(std::make_shared<stand_ins::HelpResources>(available));
+                       auto launcher = keep(std::make_shared<stand_ins::UrlLauncher>());
+                       service->opens = launcher->openerInstalled = !is(state, "no opener installed");
+                       auto resources = keep(std::make_shared<HelpResourcesCubit>(service));
+                       auto help = keep(std::make_shared<HelpScreenCubit>(nullptr, nullptr, launcher, nullptr, nullptr));
                        auto* screen = new HelpScreen(theme, english(), help, resources,
                                                      maintenanceCard(theme, cloud::CloudStatus::upcomingMaintenance), host);
                        screen->setMinimumHeight(760);
@@ -214,8 +218,15 @@ void addShellEntries(std::vector<GalleryEntry>& entries) {
                      },
                      [](QWidget* component, const QString& state) {
                        QApplication::processEvents();
-                       if (!is(state, "monitor failed")) return;
                        auto* screen = static_cast<HelpScreen*>(component);
+                       if (is(state, "no opener installed")) {
+                         for (auto* item : screen->findChildren<ListItem*>()) {
+                           if (item->titleText() && item->titleText()->text() == "Quick guide")
+                             QTest::mouseClick(item, Qt::LeftButton);
+                         }
+                         QApplication::processEvents();
+                       }
+                       if (!is(state, "monitor failed")) return;
                        screen->cubit()->emitState(HelpScreenState{true, 1});
                        screen->cubit()->emitState(HelpScreenState{false, 1});
                        QApplication::processEvents();

@@ -37,8 +37,10 @@ public:
     opened.push_back(url);
     co_return answer;
   }
+  bool hasOpener() const override { return openerInstalled; }
   std::vector<std::string> opened;
   bool answer = true;
+  bool openerInstalled = true;
 };
 
 // The poller's reports, sent by the caller.
@@ -113,7 +115,7 @@ public:
   explicit HelpResources(std::set<app_configuration::HelpResourceType> available) : available_(std::move(available)) {}
   QCoro::Task<bool> launchHelpResource(app_configuration::HelpResourceType type) override {
     launched.push_back(type);
-    co_return true;
+    co_return opens;
   }
   QCoro::Task<bool> helpResourceAvailable(app_configuration::HelpResourceType type) override {
     co_return available_.count(type) > 0;
@@ -122,6 +124,7 @@ public:
     co_return std::nullopt;
   }
   std::vector<app_configuration::HelpResourceType> launched;
+  bool opens = true;
 
 private:
   std::set<app_configuration::HelpResourceType> available_;

@@ -1,5 +1,7 @@
 #include "infrastructure/platform/platform_services_impl.h"
 
+#include <unistd.h>
+
 #include "shared/async/completer.h"
 #include "shared/exceptions/halvex_exception.h"
 #include "shared/logging/logger_factory_instance.h"
@@ -51,7 +53,8 @@ QCoro::Task<bool> UrlLauncherImpl::launch(std::string address) {
     hostlink::ProcessLauncher launcher;
     std::vector<std::string> arguments;  // no braced list here: GCC 12 cannot keep one in a coroutine
     arguments.push_back(address);
-    auto process = co_await launcher.start(opener_, std::move(arguments), std::nullopt);
+    // The opener hands the address to a window program; it needs no terminal of its own.
+    auto process = co_await launcher.start(opener_, std::move(arguments), std::nullopt, hostlink::kNormalPriorityClass);
     const uint32_t code = co_await exitCodeOf(process);
     if (code != 0) throw std::runtime_error("Could not launch " + address + " (exit code " + std::to_string(code) + ")");
     co_return true;
@@ -61,6 +64,8 @@ QCoro::Task<bool> UrlLauncherImpl::launch(std::string address) {
   }
   co_return false;
 }
+
+bool UrlLauncherImpl::hasOpener() const { return access(opener_.c_str(), X_OK) == 0; }
 
 WakelockServiceImpl::WakelockServiceImpl(logging::LoggerPtr logger)
     : logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLogger<WakelockService>()) {}

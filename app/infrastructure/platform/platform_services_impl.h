@@ -22,6 +22,7 @@ class UrlLauncherImpl : public UrlLauncher {
 public:
   explicit UrlLauncherImpl(std::string opener = "/usr/bin/xdg-open", logging::LoggerPtr logger = nullptr);
   QCoro::Task<bool> launch(std::string address) override;
+  bool hasOpener() const override;
 
   static bool hasScheme(const std::string& address);
 

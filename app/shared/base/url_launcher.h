@@ -17,6 +17,9 @@ public:
   // True only when the address was handed over and really opened; false (after logging) otherwise.
   // Never fails.
   virtual QCoro::Task<bool> launch(std::string url) = 0;
+  // False when this desktop has no program to open addresses with, so that a screen can say why
+  // nothing opened.
+  virtual bool hasOpener() const { return true; }
 };
 
 void addUrlLauncher(ioc::ServiceCollection& services);

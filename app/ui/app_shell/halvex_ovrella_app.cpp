@@ -328,7 +328,12 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   RouteStack* feedStack = &d.screen->state().feedTab()->navigator();
   d.routes[TabKind::feed] = [this, feeds, authentication, feedStack](const std::string&, const RouteArguments&) -> QWidget* {
     auto model = std::make_shared<FeedViewModel>();
-    return new FeedScreen(theme_, texts_, authentication, model, feeds.create(model), feedStack);
+    // Signed out, the message comes with the invitation to sign in, as on the home tab.
+    auto signedOutPage = [this, feedStack](std::function<QWidget*()> message) -> QWidget* {
+      auto section = [this, feedStack]() -> QWidget* { return authenticationSectionOfLocator(theme_, texts_, feedStack); };
+      return new AuthenticationWrapper(holders_->authenticationCubit(), std::move(message), section);
+    };
+    return new FeedScreen(theme_, texts_, authentication, model, feeds.create(model), feedStack, signedOutPage);
   };
   d.routes[TabKind::help] = [this, locator, launcher, maintenanceCard](const std::string&, const RouteArguments&) -> QWidget* {
     auto help = std::make_shared<HelpScreenCubit>(

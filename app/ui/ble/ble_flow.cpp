@@ -12,6 +12,20 @@
 namespace halvex::ui {
 
 namespace {
+QCoro::Task<std::optional<bool>> openFirmwareUpdateFor(std::shared_ptr<BleFlowCubit> cubit,
+                                                       std::function<QCoro::Task<std::optional<bool>>()> open) {
+  cubit->setFirmwareUpdateOpen(true);
+  std::optional<bool> result;
+  try {
+    result = co_await open();
+  } catch (...) {
+    cubit->setFirmwareUpdateOpen(false);
+    throw;
+  }
+  cubit->setFirmwareUpdateOpen(false);
+  co_return result;
+}
+
 const std::shared_ptr<const BleGatewayDisconnectedException>& lostGateway() {
   static const auto constant = std::make_shared<const BleGatewayDisconnectedException>(std::nullopt);
   return constant;
@@ -24,7 +38,8 @@ BleFlowCubit::BleFlowCubit(std::shared_ptr<ble::BleGatewayManager> gateways,
   connectionStates_ = gateways_->deviceConnectionStates().listen([this](const ble::DeviceConnectionState& state) {
     if (lastConnectionState_ == state) return;  // repeated values are skipped
     lastConnectionState_ = state;
-    if (state == ble::DeviceConnectionState::disconnected && !lettingGo_) emitState(BleFlowState::failed(lostGateway()));
+    if (state == ble::DeviceConnectionState::disconnected && !lettingGo_ && !firmwareUpdateOpen_)
+      emitState(BleFlowState::failed(lostGateway()));
   });
   communication_ = communication->communicationStateStream().listen([this](const CommunicationState&) {
     if (this->state().kind == BleFlowState::Kind::connectedToBleGateway) emitState(BleFlowState::failed(lostGateway()));
@@ -132,6 +147,8 @@ void BleFlow::render(const BleFlowState& state) {
       hooks.onConnected = [cubit](std::shared_ptr<DeviceConnector> link) { cubit->onConnectedToGateway(std::move(link)); };
       if (!hooks.screen) hooks.screen = parts_.screen;
       if (!hooks.navigation) hooks.navigation = parts_.navigation;
+      if (auto open = hooks.openFirmwareUpdate)
+        hooks.openFirmwareUpdate = [cubit, open] { return openFirmwareUpdateFor(cubit, open); };
       shown_ = new DiscoverBleGateways(theme_, texts_, parts_.discoveryCubit(), hooks);
       break;
     }

@@ -45,6 +45,10 @@ public:
   QCoro::Task<void> onDisconnectFromGateway();
   // The connected gateway's link to its device, handed on by the discovery.
   void onConnectedToGateway(std::shared_ptr<DeviceConnector> connector);
+  // While the converter's firmware update is open it answers for the converter: its own dialog
+  // covers a lost converter, and closing it lets the converter go on purpose, after which the
+  // discovery scans again. Meanwhile a disconnection does not fail the flow.
+  void setFirmwareUpdateOpen(bool open) { firmwareUpdateOpen_ = open; }
   void close() override;
 
 private:
@@ -52,6 +56,7 @@ private:
   Subscription connectionStates_, communication_;
   std::optional<ble::DeviceConnectionState> lastConnectionState_;
   bool lettingGo_ = false;
+  bool firmwareUpdateOpen_ = false;
 };
 
 struct BleFlowParams {

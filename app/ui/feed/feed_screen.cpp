@@ -185,13 +185,14 @@ void FeedView::rebuild() {
 FeedScreen::FeedScreen(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
                        std::shared_ptr<cloud::AuthenticationService> authentication,
                        std::shared_ptr<FeedViewModel> model, std::shared_ptr<FeedController> controller,
-                       RouteStack* navigator, QWidget* parent)
+                       RouteStack* navigator, SignedOutPage signedOutPage, QWidget* parent)
     : QWidget(parent),
       theme_(theme),
       texts_(std::move(texts)),
       model_(std::move(model)),
       controller_(std::move(controller)),
-      navigator_(navigator) {
+      navigator_(navigator),
+      signedOutPage_(std::move(signedOutPage)) {
   setObjectName("feedScreen");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +215,10 @@ void FeedScreen::showSignedIn(bool signedIn) {
   if (signedIn) {
     shown_ = new ResponsiveHorizontalPadding(new FeedView(theme_, texts_, model_, controller_, navigator_));
   } else {
-    shown_ = new EmptyFeed(theme_, qtext(texts_->loginToSeeFeed()), false);
+    auto message = [theme = theme_, texts = texts_]() -> QWidget* {
+      return new EmptyFeed(theme, qtext(texts->loginToSeeFeed()), false);
+    };
+    shown_ = signedOutPage_ ? signedOutPage_(message) : message();
   }
   layout()->addWidget(shown_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "application/cloud_communication/authentication_service.h"
@@ -64,9 +65,14 @@ private:
 class FeedScreen final : public QWidget {
   Q_OBJECT
 public:
+  // Puts the signed-out message (made by the factory it is given) together with the invitation to
+  // sign in; none shows the message alone.
+  using SignedOutPage = std::function<QWidget*(std::function<QWidget*()> message)>;
+
   FeedScreen(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
              std::shared_ptr<cloud::AuthenticationService> authentication, std::shared_ptr<FeedViewModel> model,
-             std::shared_ptr<FeedController> controller, RouteStack* navigator, QWidget* parent = nullptr);
+             std::shared_ptr<FeedController> controller, RouteStack* navigator, SignedOutPage signedOutPage = nullptr,
+             QWidget* parent = nullptr);
   ~FeedScreen() override;
   bool showsFeed() const { return signedIn_; }
 
@@ -78,6 +84,7 @@ private:
   std::shared_ptr<FeedViewModel> model_;
   std::shared_ptr<FeedController> controller_;
   RouteStack* navigator_;
+  SignedOutPage signedOutPage_;
   QWidget* shown_ = nullptr;
   bool signedIn_ = false;
   bool built_ = false;

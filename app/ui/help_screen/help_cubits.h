@@ -45,6 +45,8 @@ public:
   // Completes when the monitor has ended (or failed) and the window is restored.
   QCoro::Task<void> launchQvBusMonitor();
   QCoro::Task<bool> viewQvMonitorLogFiles();
+  // True when links and folders cannot open because the desktop has nothing to open them with.
+  bool openerMissing() const { return launcher_ && !launcher_->hasOpener(); }
 
 private:
   void reportLaunchFailure();

@@ -1,6 +1,7 @@
 #include "ui/help_screen/help_screen.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -11,6 +12,7 @@
 #include "halvex_ui_library/list_item/list_item.h"
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/message_dialog.h"
 
 namespace halvex::ui {
 
@@ -33,6 +35,12 @@ ResourceLook lookOf(HelpResourceType type, const l10n::AppLocalizations& t) {
   return {59709, QString()};
 }
 
+// Runs `onNotOpened` when the opening answers false and `guard` still exists.
+QCoro::Task<void> whenNotOpened(QCoro::Task<bool> opening, QPointer<QObject> guard, std::function<void()> onNotOpened) {
+  const bool opened = co_await std::move(opening);
+  if (!opened && guard && onNotOpened) onNotOpened();
+}
+
 QWidget* divider() {
   auto* line = new QFrame;
   line->setFrameShape(QFrame::HLine);
@@ -52,8 +60,9 @@ ListItem* row(const Theme& theme, std::optional<Glyph> icon, QString text, std::
 }  // namespace
 
 HelpResourcesWidget::HelpResourcesWidget(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
-                                         std::shared_ptr<HelpResourcesCubit> cubit, QWidget* parent)
-    : QWidget(parent), theme_(theme), texts_(std::move(texts)), cubit_(std::move(cubit)) {
+                                         std::shared_ptr<HelpResourcesCubit> cubit, std::function<void()> onNotOpened,
+                                         QWidget* parent)
+    : QWidget(parent), theme_(theme), texts_(std::move(texts)), cubit_(std::move(cubit)), onNotOpened_(std::move(onNotOpened)) {
   setObjectName("helpResources");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -83,7 +92,9 @@ void HelpResourcesWidget::rebuild() {
   for (auto type : cubit_->state()) {
     const auto look = lookOf(type, *texts_);
     auto cubit = cubit_;
-    column->addWidget(row(theme_, look.icon, look.text, [cubit, type] { fireAndForget(cubit->launchHelpResource(type)); }));
+    column->addWidget(row(theme_, look.icon, look.text, [this, cubit, type] {
+      fireAndForget(whenNotOpened(cubit->launchHelpResource(type), this, onNotOpened_));
+    }));
     column->addWidget(divider());
   }
   card_ = new LabeledCard(theme_, qtext(texts_->helpResources()), rows, nullptr, std::nullopt);
@@ -102,7 +113,9 @@ HelpScreen::HelpScreen(const Theme& theme, std::shared_ptr<const l10n::AppLocali
   column->setSpacing(0);
   if (maintenanceCard) column->addWidget(maintenanceCard);
   column->addSpacing(24);
-  resources_ = new HelpResourcesWidget(theme_, texts_, resources);
+  resources_ = new HelpResourcesWidget(theme_, texts_, resources, [this] {
+    if (cubit_->openerMissing()) showNoOpenerDialog();
+  });
   column->addWidget(resources_);
   column->addSpacing(32);
   column->addWidget(new StyledText(qtext(t.qvBusTroubleshooting()), theme_.textTheme.titleSmall, 1));
@@ -118,7 +131,11 @@ HelpScreen::HelpScreen(const Theme& theme, std::shared_ptr<const l10n::AppLocali
   rows->addWidget(launch);
   rows->addWidget(divider());
   auto* logs = row(theme_, std::nullopt, qtext(t.viewQvMonitorLogFiles()),
-                   [screenCubit] { fireAndForget(screenCubit->viewQvMonitorLogFiles()); });
+                   [this, screenCubit] {
+                     fireAndForget(whenNotOpened(screenCubit->viewQvMonitorLogFiles(), this, [this] {
+                       if (cubit_->openerMissing()) showNoOpenerDialog();
+                     }));
+                   });
   logs->setObjectName("viewQvMonitorLogFiles");
   rows->addWidget(logs);
   column->addWidget(new PlainCard(theme_, troubleshooting));
@@ -147,5 +164,15 @@ HelpScreen::HelpScreen(const Theme& theme, std::shared_ptr<const l10n::AppLocali
 }
 
 HelpScreen::~HelpScreen() { subscription_.cancel(); }
+
+// Opening links and folders is the desktop's job; without its opener a tap would do nothing at all.
+void HelpScreen::showNoOpenerDialog() {
+  if (!dialog_) dialog_ = HalvexPopup::of(this, theme_);
+  dialog_->show(messageDialog(theme_, MessageDialogKind::warning, qtext(texts_->noOpenerInstalledTitle()),
+                              qtext(texts_->noOpenerInstalledContent()),
+                              MessageDialogButton(qtext(texts_->ok()), [this] { dialog_->remove(); })));
+}
+
+QWidget* HelpScreen::noOpenerDialog() const { return dialog_ && dialog_->isShown() ? dialog_->popup() : nullptr; }
 
 }  // namespace halvex::ui

@@ -1,8 +1,10 @@
 #pragma once
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+#include "halvex_ui_library/overlays/halvex_popup.h"
 #include "halvex_ui_library/overlays/toast.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
@@ -17,7 +19,8 @@ class HelpResourcesWidget final : public QWidget {
   Q_OBJECT
 public:
   HelpResourcesWidget(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
-                      std::shared_ptr<HelpResourcesCubit> cubit, QWidget* parent = nullptr);
+                      std::shared_ptr<HelpResourcesCubit> cubit, std::function<void()> onNotOpened = nullptr,
+                      QWidget* parent = nullptr);
   ~HelpResourcesWidget() override;
   QStringList rowTitles() const;
 
@@ -27,6 +30,7 @@ private:
   ui_library::Theme theme_;
   std::shared_ptr<const l10n::AppLocalizations> texts_;
   std::shared_ptr<HelpResourcesCubit> cubit_;
+  std::function<void()> onNotOpened_;
   QWidget* card_ = nullptr;
   Subscription subscription_;
 };
@@ -42,13 +46,18 @@ public:
   HelpResourcesWidget* resources() const { return resources_; }
   const std::shared_ptr<HelpScreenCubit>& cubit() const { return cubit_; }
   ui_library::Toast* toast() const { return toast_ ? toast_->toast() : nullptr; }
+  // The dialog saying that nothing is installed to open links and folders with, while it shows.
+  QWidget* noOpenerDialog() const;
 
 private:
   ui_library::Theme theme_;
   std::shared_ptr<const l10n::AppLocalizations> texts_;
   std::shared_ptr<HelpScreenCubit> cubit_;
   HelpResourcesWidget* resources_;
+  void showNoOpenerDialog();
+
   std::unique_ptr<ui_library::HalvexToast> toast_;
+  std::unique_ptr<ui_library::HalvexPopup> dialog_;
   Subscription subscription_;
 };
 

@@ -34,10 +34,19 @@ struct Flow {
     BleFlowParts parts;
     parts.cubit = std::make_shared<BleFlowCubit>(gateways, communication);
     parts.discoveryCubit = [this] { return DiscoverBleGatewayCubit::create({gateways, settings, communication, os, nullptr}); };
+    parts.discoveryHooks.openFirmwareUpdate = [this] {
+      ++firmwareUpdates;
+      return closedFirmwareUpdate(gateways);
+    };
     flow = new BleFlow(test::theme(), english(), params, parts);
     host = std::make_unique<Host>(flow, 800, 800);
     halvex::test::processEventsUntil([this] { return kind() != BleFlowState::Kind::checkIfConnectedToBleGateway; });
     Host::settle();
+  }
+  // What the update screen does when the user closes it: lets the converter go, answers false.
+  static QCoro::Task<std::optional<bool>> closedFirmwareUpdate(std::shared_ptr<ble::SimulatedBleGatewayManager> gateways) {
+    gateways->disconnectFromGateway();
+    co_return std::optional<bool>(false);
   }
   DiscoverBleGateways* discovery() const { return qobject_cast<DiscoverBleGateways*>(flow->shown()); }
   WorkflowStatusPage* failurePage() const { return qobject_cast<WorkflowStatusPage*>(flow->shown()); }
@@ -64,7 +73,7 @@ struct Flow {
   std::shared_ptr<test::FakeOsApi> os = std::make_shared<test::FakeOsApi>();
   BleFlow* flow;
   std::unique_ptr<Host> host;
-  int backs = 0, connecting = 0, failures = 0;
+  int backs = 0, connecting = 0, failures = 0, firmwareUpdates = 0;
   std::vector<std::shared_ptr<DeviceConnector>> told, built;
 };
 
@@ -148,6 +157,39 @@ TEST(BleFlow, RetryAfterAFailureWithTheConverterStillConnectedSearchesAgain) {
   EXPECT_NE(f.discovery(), nullptr);
   EXPECT_FALSE(f.gateways->connected());
   EXPECT_EQ(f.failures, failures);
+}
+
+// Closing the firmware update lets its converter go on purpose: the discovery scans again, and the
+// flow does not end on "BLE Converter disconnected".
+TEST(BleFlow, ClosingTheFirmwareUpdateScansAgainInsteadOfFailing) {
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write ? "write" : "read");
+    Flow f(write);
+    f.gateways->requireFirmwareUpdate("gw-1", 80);
+    f.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
+    Host::settle();
+    ASSERT_EQ(f.discovery()->cards().size(), 1u);
+    f.discovery()->cards().front()->tap();
+    Host::settle();
+    ui_library::HalvexButton* update = nullptr;
+    for (auto* button : f.host->window()->findChildren<ui_library::HalvexButton*>())
+      if (button->isVisible() && button->options().text == "Update") update = button;
+    ASSERT_NE(update, nullptr) << "the firmware question";
+    QTest::mouseClick(update, Qt::LeftButton);
+    halvex::test::processEventsUntil([&] { return f.firmwareUpdates == 1 && f.discovery() && f.discovery()->cubit().state().isScanning; });
+    Host::settle();
+    EXPECT_EQ(f.firmwareUpdates, 1);
+    EXPECT_EQ(f.kind(), BleFlowState::Kind::connectToBleGateway);
+    EXPECT_EQ(f.failures, 0);
+    ASSERT_NE(f.discovery(), nullptr);
+    EXPECT_TRUE(f.discovery()->cubit().state().isScanning);
+    EXPECT_FALSE(f.gateways->connected());
+    // Once it is closed, a lost converter fails the flow again.
+    f.gateways->connectToBleGateway("gw-1");
+    f.gateways->loseGateway();
+    Host::settle();
+    EXPECT_EQ(f.kind(), BleFlowState::Kind::connectionToBleGatewayFailed);
+  }
 }
 
 TEST(BleFlow, ACommunicationChangeBreaksOnlyAConnectedFlow) {

@@ -11,6 +11,8 @@
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/headers/mobile_header.h"
+#include "halvex_ui_library/list_item/list_item.h"
+#include "infrastructure/platform/platform_services_impl.h"
 #include "ui/common/exit_app.h"
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
@@ -234,6 +236,51 @@ TEST(HelpScreenTest, ListsOnlyResourcesWithALinkAndSaysWhenTheMonitorFailed) {
   help->emitState(HelpScreenState{false, 1});
   ASSERT_NE(screen->toast(), nullptr);
   EXPECT_TRUE(shownTexts(screen->toast()).contains("QV-Bus Monitor could not be launched"));
+}
+
+// A tap that opens nothing says why only when the desktop has nothing to open links with; a link
+// that merely failed to open stays quiet.
+TEST(HelpScreenTest, ATapThatCannotOpenSaysSoWhenNoOpenerIsInstalled) {
+  using app_configuration::HelpResourceType;
+  struct Case {
+    bool opens;
+    bool openerInstalled;
+    bool dialog;
+  };
+  for (const Case& c : {Case{true, true, false}, Case{false, true, false}, Case{false, false, true}}) {
+    auto service = std::make_shared<stand_ins::HelpResources>(std::set<HelpResourceType>{HelpResourceType::quickGuide});
+    service->opens = c.opens;
+    auto launcher = std::make_shared<stand_ins::UrlLauncher>();
+    launcher->openerInstalled = c.openerInstalled;
+    auto resources = std::make_shared<HelpResourcesCubit>(service);
+    auto help = std::make_shared<HelpScreenCubit>(nullptr, nullptr, launcher, nullptr, nullptr);
+    QWidget window;
+    window.resize(1024, 760);
+    auto* screen = new HelpScreen(ui_library::Theme::light(), test::englishTexts(), help, resources, nullptr, &window);
+    screen->resize(window.size());
+    window.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return screen->resources()->rowTitles().size() == 1; }));
+    auto* row = screen->resources()->findChildren<ui_library::ListItem*>().front();
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return service->launched.size() == 1; }));
+    test::drainEvents();
+    ASSERT_EQ(screen->noOpenerDialog() != nullptr, c.dialog) << c.opens << c.openerInstalled;
+    if (!c.dialog) continue;
+    EXPECT_TRUE(shownTexts(screen->noOpenerDialog()).contains("Nothing installed to open this"));
+    ui_library::HalvexButton* ok = nullptr;
+    for (auto* button : screen->noOpenerDialog()->findChildren<ui_library::HalvexButton*>())
+      if (button->options().text == "OK") ok = button;
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    test::drainEvents();
+    EXPECT_EQ(screen->noOpenerDialog(), nullptr) << "OK closes it";
+  }
+}
+
+TEST(UrlLauncherTest, KnowsWhetherTheDesktopHasAnOpener) {
+  EXPECT_TRUE(UrlLauncherImpl("/bin/sh").hasOpener());
+  EXPECT_FALSE(UrlLauncherImpl("/nonexistent/xdg-open").hasOpener());
+  EXPECT_FALSE(test::runTask(UrlLauncherImpl("/nonexistent/xdg-open").launch("https://example.com/guide")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "halvex_ui_library/helpers/styled_text.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/workflows/live_trend/live_trend_widget.h"
 #include "workflow_test_support.h"
@@ -82,6 +83,21 @@ TEST_F(LiveTrendView, ShareSavesThePictureAndTheSamplesThenPauses) {
   test::processEventsUntil([] { return false; }, 10ms);
   EXPECT_NE(std::find(bus.logSearch->events.begin(), bus.logSearch->events.end(), "LIVE_TREND_SHARED_COMPLETED"),
             bus.logSearch->events.end());
+  finish(std::move(view));
+}
+
+// The override control says which parameter it overrides, with its translated title.
+TEST_F(LiveTrendView, TheOverrideControlIsNamedByItsParameter) {
+  auto view = open(std::nullopt);
+  sample(*view);
+  auto* title = view->findChild<ui_library::StyledText*>("overrideTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->isVisibleTo(view.get()));
+  EXPECT_FALSE(title->text().isEmpty());
+  EXPECT_NE(title->text(), "OverrideActive") << "the title, not the data point's name";
+  auto* options = view->findChild<QWidget*>("overrideDropdown");
+  ASSERT_NE(options, nullptr);
+  EXPECT_LT(title->mapTo(view.get(), QPoint()).y(), options->mapTo(view.get(), QPoint()).y()) << "above its choice";
   finish(std::move(view));
 }
 

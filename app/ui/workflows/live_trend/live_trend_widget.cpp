@@ -180,6 +180,13 @@ QWidget* LiveTrendWidget::liveView(const LiveTrendState& state) {
   const auto& control = state.uiModel.controlConfiguration;
   if (control && state.initialUiModel && state.initialUiModel->controlConfiguration) {
     column->addWidget(new ui_library::StyledText(qtext(texts_.controls()), theme_.textTheme.titleSmall, 1));
+    // The choice is named by its parameter, as in the parameter list; its name if it has no title.
+    const auto& title = control->parameter.displayTitle;
+    auto* name = new ui_library::StyledText(
+        title ? qtext(translate(*title, texts_)) : QString::fromStdString(control->parameter.displayParameter.name),
+        theme_.textTheme.bodyMedium, 1);
+    name->setObjectName("overrideTitle");
+    column->addWidget(name);
     auto* options = new QComboBox;
     options->setObjectName("overrideDropdown");
     for (const auto& option : control->parameter.options) options->addItem(qtext(translate(option, texts_)));

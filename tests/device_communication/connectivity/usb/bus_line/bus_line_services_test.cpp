@@ -10,6 +10,7 @@
 #include "device_communication/connectivity/usb/fake_qv_bus_client.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "support/event_loop.h"
+#include "support/fake_terminal.h"
 #include "support/settings_fixture.h"
 #include "shared/qv_bus/qv_op_codes.h"
 
@@ -77,6 +78,7 @@ protected:
     monitor = std::make_shared<UsbQvBusMonitorLinux>(ioc::serviceLocator()->get<storage::StoragePathProvider>(),
                                                      std::make_shared<hostlink::ProcessLauncher>(), programDirectory);
   }
+  test::FakeTerminal terminal;
   std::filesystem::path programDirectory;
   std::shared_ptr<UsbQvBusMonitorLinux> monitor;
 };
@@ -88,6 +90,10 @@ TEST_F(BusMonitorLaunch, ReportsTheExitCodeOfTheProgram) {
     auto s = monitor->launch(port).listen([&](const int64_t& c) { codes.push_back(c); }, {}, [&] { done = true; });
     ASSERT_TRUE(test::processEventsUntil([&] { return done; }));
     EXPECT_EQ(codes, std::vector<int64_t>{code});
+    // It talks to the user in a terminal window of its own, never in the desktop program's output.
+    std::vector<std::string> expected = {"-e", (programDirectory / UsbQvBusMonitorLinux::kProgramName).string()};
+    if (port) expected.push_back("COM=4");
+    EXPECT_EQ(terminal.arguments(), expected);
   }
 }
 

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "application/manufacturing_tool/printing/printing_services.h"
+#include "application/manufacturing_tool/production_file_parser.h"
+#include "infrastructure/profiles/ui_profile_repository_impl.h"
+#include "l10n/app_localizations_delegate.h"
+#include "support/asset_device_profiles.h"
+#include "support/event_loop.h"
+#include "support/memory_file_services.h"
+
+namespace halvex::manufacturing {
+namespace {
+
+std::string demoFile(const std::string& name) {
+  std::ifstream in(std::string(HALVEX_SOURCE_DIR) + "/demo/manufacturing/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+template <typename Problems>
+std::vector<std::string> messages(const Problems& problems) {
+  auto t = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  std::vector<std::string> out;
+  for (const auto& p : problems) out.push_back(p->translatedMessage(*t));
+  return out;
+}
+
+// The files a new user tries the manufacturing tab with must pass the program's own checks with the
+// delivered profiles, for the simulated actuator that scripts/run puts at QV1.
+TEST(DemoManufacturingFiles, TheProductionFileAndTheLabelsAreAccepted) {
+  ProductionFileParser parser(std::make_shared<ProfileRowChecker>(std::make_shared<test::AssetDeviceProfiles>(),
+                                                                  UiProfileRepositoryImpl::deliveredOnly(),
+                                                                  std::make_shared<JavaScriptExecutor>()));
+  auto result = test::runTask(parser.parseProductionFile("production_file.txt", demoFile("production_file.txt")));
+  ASSERT_TRUE(result.productionFile) << messages(result.exceptions).front();
+  EXPECT_TRUE(result.exceptions.empty()) << messages(result.exceptions).front();
+  ASSERT_EQ(result.productionFile->entries().size(), 1u);
+  const auto& entry = result.productionFile->entries().front();
+  EXPECT_EQ(entry.halvexString, "Simulated actuator");
+  EXPECT_FALSE(entry.isConfigured());
+  EXPECT_EQ(entry.displayParameterChanges.size(), 6u) << "every value column reaches the device";
+  EXPECT_EQ(result.productionFile->workflows(),
+            (std::vector<ManufacturingToolWorkflow>{ManufacturingToolWorkflow::preCommissioning,
+                                                    ManufacturingToolWorkflow::printLabel}));
+
+  PrintingServicesImpl printing(nullptr, std::make_shared<test::AssetDeviceProfiles>(),
+                                UiProfileRepositoryImpl::deliveredOnly());
+  test::MemoryFileServices files;
+  files.files["/demo/labels.hplcf"] = demoFile("labels.hplcf");
+  auto labels = test::runTask(printing.loadFile(files, "/demo/labels.hplcf"));
+  ASSERT_TRUE(labels.isSuccess()) << messages(*labels.errorResponse()).front();
+}
+
+}  // namespace
+}  // namespace halvex::manufacturing
