@@ -26,9 +26,14 @@ TEST_P(HelpRoad, Help) {
   user->click(user->scrollTo("View QV-Monitor log files"));
   user->snap("view_log_files");
   const bool opened = user->waitUntil([this] { return launched().find("xdg-open file://") != std::string::npos; }, 5s);
-  const bool told = user->find("OK").has_value() || user->find("Close").has_value();
-  if (!opened && !told)
+  const QString answer = opened ? QString() : user->waitForAny({"OK", "Close"}, 5s);
+  if (!opened && answer.isEmpty())
     GTEST_SKIP() << "View log files neither opens the folder nor says why (the opener is a fixed path): mended elsewhere";
+  if (!answer.isEmpty()) {
+    // Nothing installed to open it with: the user is told, and closes the message.
+    user->snap("no_opener_message");
+    user->click(answer);
+  }
 
   user->click(user->scrollTo("Launch QV-Bus monitor"));
   user->snap("launch_bus_monitor");
