@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#include "support/event_loop.h"
 
 #include "halvex_ui_library/helpers/screen_type.h"
 #include "halvex_ui_library/helpers/text_utils.h"
@@ -71,6 +75,47 @@ TEST(LayoutUtilitiesTest, OptionalChildAndConditionalParent) {
   ConditionalParentWidget plain(fixedBox(20), false, inCard);
   EXPECT_EQ(plain.shown(), plain.child());
   EXPECT_EQ(plain.child()->parentWidget(), &plain);
+}
+
+// In a scroll area lower than its content, the centred column keeps the height its content needs
+// and the area scrolls; when the content grows, the scroll range grows with it. (Before, the
+// column was squashed to the area's height and its cards to slivers.)
+TEST(LayoutUtilitiesTest, CentredColumnScrollsInsteadOfShrinking) {
+  struct Case {
+    int windowWidth;
+    int cards;
+  };
+  for (const Case c : {Case{1366, 6}, Case{400, 6}, Case{1920, 3}}) {
+    QWidget window;
+    auto* column = new QWidget;
+    auto* cards = new QVBoxLayout(column);
+    std::vector<QWidget*> boxes;
+    for (int i = 0; i < c.cards; ++i) {
+      auto* card = new QWidget;
+      card->setMinimumHeight(150);
+      cards->addWidget(card);
+      boxes.push_back(card);
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(new HorizontallyCenteredLayout(column));
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    window.resize(c.windowWidth, 400);
+    window.show();
+    test::drainEvents();
+    for (QWidget* card : boxes) EXPECT_GE(card->height(), 150) << c.windowWidth;
+    const int range = scroll->verticalScrollBar()->maximum();
+    EXPECT_GE(range, column->minimumSizeHint().height() - scroll->viewport()->height() - 1) << c.windowWidth;
+    EXPECT_GT(range, 0) << c.windowWidth;
+
+    boxes.back()->setMinimumHeight(500);
+    EXPECT_TRUE(test::processEventsUntil([&] { return scroll->verticalScrollBar()->maximum() >= range + 340; },
+                                         std::chrono::seconds(2)))
+        << c.windowWidth << ": the scroll range stays " << scroll->verticalScrollBar()->maximum();
+    EXPECT_GE(boxes.back()->height(), 500) << c.windowWidth;
+  }
 }
 
 TEST(LayoutUtilitiesTest, WordWrapByWidth) {

@@ -15,6 +15,8 @@ public:
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+  const std::optional<QString>& title() const { return title_; }
+  const QString& text() const { return text_; }
 
 protected:
   void paintEvent(QPaintEvent*) override;

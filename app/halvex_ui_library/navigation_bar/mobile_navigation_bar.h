@@ -15,6 +15,7 @@ public:
   MobileNavigationBar(const Theme& theme, std::vector<NavigationBarItem> items, int currentIndex, bool disabled,
                       double textScaleFactor = 1.0, QWidget* parent = nullptr);
   int currentIndex() const { return current_; }
+  const std::vector<NavigationBarItem>& items() const { return items_; }
   QRect entryRect(int index) const;
   QColor entryColor(int index) const;
   TextStyle labelStyle(int index) const;

@@ -131,20 +131,28 @@ void HalvexOvrellaApp::followLanguage() {
 
 void HalvexOvrellaApp::followLicenseAgreement() {
   auto license = holders_->licenseAgreementCubit();
-  licenseStates_ = license->stream().listen([this](const LicenseAgreementState& state) {
-    if (state.kind != LicenseAgreementStateKind::toBeAccepted) return;
-    if (ui_library::isMobile(windowWidthOf(this))) {
-      root_.pushReplacementNamed("/license-agreement", {LicenseAgreementArguments{true}});
-      return;
-    }
-    if (!licensePopup_) licensePopup_ = HalvexPopup::of(this, theme_);
-    if (licensePopup_->isShown()) return;
-    LicenseAgreementViewContext context{theme_, texts_, holders_->licenseAgreementCubit(), appName_, nullptr};
-    auto launcher = ioc::serviceLocator()->get<UrlLauncher>();
-    context.openLink = [launcher](const QUrl& url) { fireAndForget(launcher->launch(url.toString().toStdString())); };
-    HalvexPopup* popup = licensePopup_.get();
-    licensePopup_->show(new LicenseAgreementModal(context, true, [popup] { popup->remove(); }));
-  });
+  licenseStates_ = license->stream().listen([this](const LicenseAgreementState& state) { onLicenseState(state); });
+  // The start-up check may have ended before this subscription (the settings tab looks the holder
+  // up while the main screen is built): its state counts too, once this root is in its window and
+  // the window's width is known.
+  QMetaObject::invokeMethod(
+      this, [this] { onLicenseState(holders_->licenseAgreementCubit()->state()); }, Qt::QueuedConnection);
+}
+
+void HalvexOvrellaApp::onLicenseState(const LicenseAgreementState& state) {
+  if (state.kind != LicenseAgreementStateKind::toBeAccepted) return;
+  if (ui_library::isMobile(windowWidthOf(this))) {
+    if (const auto* top = root_.top(); top != nullptr && top->name == "/license-agreement") return;
+    root_.pushReplacementNamed("/license-agreement", {LicenseAgreementArguments{true}});
+    return;
+  }
+  if (!licensePopup_) licensePopup_ = HalvexPopup::of(this, theme_);
+  if (licensePopup_->isShown()) return;
+  LicenseAgreementViewContext context{theme_, texts_, holders_->licenseAgreementCubit(), appName_, nullptr};
+  auto launcher = ioc::serviceLocator()->get<UrlLauncher>();
+  context.openLink = [launcher](const QUrl& url) { fireAndForget(launcher->launch(url.toString().toStdString())); };
+  HalvexPopup* popup = licensePopup_.get();
+  licensePopup_->show(new LicenseAgreementModal(context, true, [popup] { popup->remove(); }));
 }
 
 HalvexOvrellaApp::~HalvexOvrellaApp() {

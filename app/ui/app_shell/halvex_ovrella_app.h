@@ -34,6 +34,7 @@ public:
 private:
   QWidget* buildRoute(const std::string& name, const RouteArguments& arguments);
   void followLicenseAgreement();
+  void onLicenseState(const LicenseAgreementState& state);
   void followLanguage();
   RouteBuilder withAuthentication(TabKind tab, RouteBuilder builder);
   MainScreenDependencies mainScreenDependencies();

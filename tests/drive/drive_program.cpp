@@ -1,0 +1,197 @@
+#include "drive/drive_program.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "application/startup/app_entry.h"
+#include "hostlink/user_account_info.h"
+#include "infrastructure/sync_agent/sync_agent_controller_impl.h"
+#include "platform/task_store.h"
+#include "support/event_loop.h"
+
+namespace halvex::drive {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool gStarted = false;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Splits a shell command line the way bash does for plain words and quoted strings.
+std::vector<std::string> shellWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  char quote = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      else word += c;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      inWord = true;
+    } else if (c == ' ' || c == '\t') {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else if (c == '>') {
+      break;  // the output redirection ends the command's words
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+// A program of the same name in the test home's bin folder, which only writes down how it was
+// called: the help road's launches start nothing real.
+void writeStandInLauncher(const fs::path& bin, const std::string& name, const fs::path& record) {
+  const fs::path path = bin / name;
+  std::ofstream(path) << "#!/bin/sh\necho \"" << name << " $*\" >> '" << record.string() << "'\n";
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+}  // namespace
+
+std::vector<std::string> busArgumentsOfRunScript(const fs::path& script) {
+  std::istringstream lines(readFile(script));
+  std::string line, command;
+  bool inCommand = false;
+  while (std::getline(lines, line)) {
+    if (!inCommand && line.find("tools/qvbus_simulator/qvbus_simulator\"") == std::string::npos) continue;
+    inCommand = true;
+    const bool continues = !line.empty() && line.back() == '\\';
+    command += (continues ? line.substr(0, line.size() - 1) : line) + " ";
+    if (!continues) break;
+  }
+  auto words = shellWords(command);
+  if (words.size() < 2) throw std::runtime_error("no bus simulator command in " + script.string());
+  words.erase(words.begin());
+  return words;
+}
+
+DriveProgram::DriveProgram() {
+  if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
+  home_ = fs::path(dir_.path().toStdString());
+  const fs::path bin = home_ / "bin";
+  fs::create_directories(bin);
+  for (const char* folder : {"data", "config", "cache", "Documents", "runtime"}) fs::create_directories(home_ / folder);
+  ::chmod((home_ / "runtime").c_str(), 0700);
+  for (const char* name : {"xdg-open", "x-terminal-emulator", "gio"})
+    writeStandInLauncher(bin, name, home_ / "launched.txt");
+
+  cloud_ = std::make_unique<fake_cloud::FakeCloud>();
+  cloud_->addUser({"user-1", kUserEmail, kUserPassword});
+  cloud_->addGroupOfSize("group-1", 3, {"DEVICE_ADMIN"});
+  std::ofstream(home_ / "cloud.json") << cloud_->clientConfiguration().dump(2) << "\n";
+
+  const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"HOME", home_.string()},
+      {"XDG_DATA_HOME", (home_ / "data").string()},
+      {"XDG_CONFIG_HOME", (home_ / "config").string()},
+      {"XDG_CACHE_HOME", (home_ / "cache").string()},
+      {"XDG_DOCUMENTS_DIR", (home_ / "Documents").string()},
+      {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
+      {"PATH", path},
+      {"HALVEX_CLOUD_CONFIG", (home_ / "cloud.json").string()},
+      {"HALVEX_SIMULATED_NFC_READER", "powerless"},
+      {"HALVEX_SIMULATED_BLE_SCANNER", "1"},
+  };
+  for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+  startBus();
+}
+
+DriveProgram::~DriveProgram() {
+  stopAgent();
+  if (bus_.state() != QProcess::NotRunning) {
+    bus_.terminate();
+    if (!bus_.waitForFinished(5000)) bus_.kill();
+  }
+}
+
+bool DriveProgram::canStart() { return !gStarted; }
+
+void DriveProgram::startBus() {
+  const auto arguments = busArgumentsOfRunScript(fs::path(HALVEX_SOURCE_DIR) / "scripts" / "run");
+  QStringList list;
+  for (const auto& argument : arguments) list << QString::fromStdString(argument);
+  bus_.setProcessChannelMode(QProcess::MergedChannels);
+  bus_.start(QString(HALVEX_BINARY_DIR) + "/tools/qvbus_simulator/qvbus_simulator", list);
+  if (!bus_.waitForStarted(10000)) throw std::runtime_error("the bus simulator did not start");
+  std::string port;
+  test::processEventsUntil(
+      [&] {
+        busOutput();
+        std::istringstream lines(busOutput_);
+        for (std::string line; std::getline(lines, line);) {
+          if (line.rfind("/dev/", 0) == 0 && lines.good()) port = line;
+        }
+        return !port.empty() || bus_.state() == QProcess::NotRunning;
+      },
+      10s);
+  if (port.empty()) throw std::runtime_error("the bus simulator gave no port: " + busOutput_);
+  setenv("HALVEX_SIMULATED_GATEWAY_PORTS", port.c_str(), 1);
+}
+
+std::string DriveProgram::busOutput() {
+  busOutput_ += bus_.readAll().toStdString();
+  return busOutput_;
+}
+
+void DriveProgram::start(QSize size) {
+  if (gStarted) throw std::runtime_error("the program runs once per process");
+  gStarted = true;
+  if (app::startApplication(0, nullptr) != 0) throw std::runtime_error("the application did not start");
+  // The window exists (hidden until its first frame) before anything is shown in it.
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == "halvexMainWindow") widget->resize(size);
+  const bool up = test::processEventsUntil(
+      [this] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          if (widget->objectName() == "halvexMainWindow" && widget->isVisible() &&
+              widget->findChild<QWidget*>("halvexOvrellaApp") != nullptr) {
+            window_ = widget;
+            return true;
+          }
+        }
+        return false;
+      },
+      30s);
+  if (!up) throw std::runtime_error("the main window did not come up; log:\n" + logText());
+}
+
+std::string DriveProgram::logText() const {
+  std::string text;
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(home_ / "data", ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
+    if (it->is_regular_file(ignored) && it->path().extension() == ".log") text += readFile(it->path());
+  }
+  return text;
+}
+
+void DriveProgram::stopAgent() {
+  // The agent's task lives in this road's home. Its ready event is named by the user account
+  // alone, so it stays: roads running beside this one use the same name.
+  const auto names = sync_agent::SyncAgentNames::forAccount(hostlink::UserAccountInfo().userName());
+  platform::TaskStore::stop(sync_agent::kTaskFolder, names.taskName);
+}
+
+}  // namespace halvex::drive

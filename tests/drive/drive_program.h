@@ -1,0 +1,61 @@
+#pragma once
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_cloud/fake_cloud.h"
+
+namespace halvex::drive {
+
+// The whole program in this process, started the way the desktop host starts it, with the
+// stand-ins of scripts/run: the fake cloud on loopback, the bus simulator on a pseudo-terminal
+// with the same devices (its arguments are read from scripts/run itself), the simulated NFC
+// reader and BLE scanner, and a home and XDG folders of its own. The application starts once
+// per process: ctest runs every road in a process of its own.
+class DriveProgram {
+public:
+  DriveProgram();
+  ~DriveProgram();
+  DriveProgram(const DriveProgram&) = delete;
+  DriveProgram& operator=(const DriveProgram&) = delete;
+
+  // False after a first program in this process: the application cannot be started twice.
+  static bool canStart();
+
+  // Starts the program with its window at that size (as a desktop restores it) and waits for the
+  // window with its root screen.
+  void start(QSize size);
+  QWidget* window() const { return window_; }
+  fake_cloud::FakeCloud& cloud() { return *cloud_; }
+  const std::filesystem::path& home() const { return home_; }
+  // What the bus simulator printed (its pseudo-terminal and device lines).
+  std::string busOutput();
+  // The program's log lines so far (the daily log files below its data folder).
+  std::string logText() const;
+
+  static constexpr const char* kUserEmail = "installer@example.com";
+  static constexpr const char* kUserPassword = "Secret123!";
+
+private:
+  void startBus();
+  void stopAgent();
+
+  QTemporaryDir dir_;
+  std::filesystem::path home_;
+  std::unique_ptr<fake_cloud::FakeCloud> cloud_;
+  QProcess bus_;
+  std::string busOutput_;
+  QPointer<QWidget> window_;
+  std::vector<std::pair<std::string, std::string>> savedEnvironment_;
+};
+
+// The bus simulator's arguments as scripts/run passes them (without the program's name).
+std::vector<std::string> busArgumentsOfRunScript(const std::filesystem::path& script);
+
+}  // namespace halvex::drive

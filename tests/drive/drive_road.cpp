@@ -1,0 +1,86 @@
+#include "drive/drive_road.h"
+
+#include "halvex_ui_library/headers/header_navigation_actions.h"
+#include "halvex_ui_library/navigation_bar/mobile_navigation_bar.h"
+#include "ui/common/exit_app.h"
+
+namespace halvex::drive {
+
+std::string DriveRoad::roadName() {
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  return name.substr(0, name.find('/'));
+}
+
+void DriveRoad::SetUp() {
+  if (!DriveProgram::canStart())
+    GTEST_SKIP() << "the program starts once per process: run one road at a time (ctest does)";
+  // The program's own end (a declined agreement, the version check's exit) would end the test.
+  ui::setExitAppHandler([] { ADD_FAILURE() << "the program asked to end"; });
+  program = std::make_unique<DriveProgram>();
+  program->start(GetParam().size());
+  user = std::make_unique<DriveUser>(program->window(), roadName(), GetParam());
+}
+
+void DriveRoad::TearDown() {
+  if (user) user->snap("end");
+}
+
+void DriveRoad::acceptLicenceAgreement() {
+  // A dialog titled so on wide windows, a page of its own on narrow ones.
+  const Spot accept = user->waitFor("Accept");
+  user->expectUnclipped(accept);
+  user->expectUnclipped(user->waitFor("Decline"));
+  user->snap("licence_agreement");
+  user->click(accept);
+  if (!user->waitGone("Accept")) user->stop("the licence agreement stays after \"Accept\"");
+  // The home tab: the connect hub with its USB button.
+  user->waitFor("USB");
+  user->snap("home_tab");
+}
+
+void DriveRoad::openTab(const QString& name) {
+  // The header's entries above 480 px, the bottom bar's below: whichever the window shows.
+  for (const Spot& spot : visibleSpots()) {
+    const bool tab = qobject_cast<ui_library::HeaderNavigationEntry*>(spot.widget) != nullptr ||
+                     qobject_cast<ui_library::MobileNavigationBar*>(spot.widget) != nullptr;
+    if (tab && spot.text == name) {
+      user->click(spot);
+      user->snap("tab_" + name.toLower().toStdString());
+      return;
+    }
+  }
+  user->stop("no tab \"" + name.toStdString() + "\" in the navigation");
+}
+
+void DriveRoad::signIn() {
+  user->click("Log in / Sign up");
+  user->fillIn("Username", DriveProgram::kUserEmail);
+  user->fillIn("Password", DriveProgram::kUserPassword);
+  user->snap("sign_in_form");
+  user->click("Log in");
+  if (!user->waitGone("Log in / Sign up", 30s)) user->stop("still signed out after \"Log in\"");
+  user->snap("signed_in");
+}
+
+bool DriveRoad::editAndWrite(const QString& parameter, const QString& typed, const QString& readBack) {
+  user->click("Device parameters");
+  user->snap("parameters");
+  // A click on the row opens its field with the value selected; Enter takes the edit.
+  user->click(user->scrollTo(parameter));
+  user->type(typed);
+  user->key(Qt::Key_Return);
+  user->snap("edited");
+  user->click("Write");
+  user->snap("writing");
+  user->waitUntil([this] { return user->findInTopLayer("Writing") || user->findInTopLayer("Success"); }, 5s);
+  const bool ended = user->waitUntil(
+      [this] { return user->findInTopLayer("Device parameters") || user->findInTopLayer("Error"); }, 60s);
+  if (!ended || user->findInTopLayer("Error")) {
+    user->snap("write_ended");
+    return false;
+  }
+  user->snap("read_back");
+  return user->waitUntil([&] { return user->findInTopLayer(readBack).has_value(); }, 10s);
+}
+
+}  // namespace halvex::drive

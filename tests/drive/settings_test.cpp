@@ -1,0 +1,137 @@
+#include <QLayout>
+#include <QPointer>
+
+#include "drive/drive_road.h"
+#include "halvex_ui_library/dropdown/options_list.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/list_item/list_item.h"
+#include "halvex_ui_library/switch/halvex_switch.h"
+#include "ui/settings/settings_screen.h"
+
+namespace halvex::drive {
+namespace {
+
+class SettingsRoad : public DriveRoad {
+protected:
+  ui::SettingsScreen* page() {
+    auto pages = user->shown<ui::SettingsScreen>();
+    if (pages.empty()) user->stop("the settings page is not shown");
+    return pages.front();
+  }
+
+  // The page's cards, top to bottom, as the page shows them now.
+  std::vector<QWidget*> cards() {
+    std::vector<QWidget*> found;
+    QLayout* column = page()->column()->layout();
+    for (int i = 0; i < column->count(); ++i) {
+      QWidget* card = column->itemAt(i)->widget();
+      // A divider between the cards has no content of its own.
+      if (card != nullptr && card->isVisible() && !card->findChildren<QWidget*>().isEmpty()) found.push_back(card);
+    }
+    return found;
+  }
+
+  // Opens an options list by its title and clicks one of its entries; answers the list's value
+  // then (under its title in the language the choice leads to).
+  QString choose(const QString& title, const QString& entry, QString titleAfter = {}) {
+    user->click(user->scrollTo(title));
+    QPointer<ui_library::OptionsList> list = optionsList(title);
+    if (!user->waitUntil([list] { return list && list->isOpen() && !list->entries().empty(); }, 5s))
+      user->stop("the list \"" + title.toStdString() + "\" does not open");
+    user->snap("opened_" + title.toStdString());
+    for (auto* option : list->entries()) {
+      if (option->item().text != entry) continue;
+      if (!user->scrollIntoView(option)) user->stop("the wheel does not reach \"" + entry.toStdString() + "\"");
+      user->expectUnclipped(Spot{option, option->rect(), entry});
+      user->clickWidget(option);
+      user->snap("chose_" + entry.toStdString());
+      if (titleAfter.isEmpty()) titleAfter = title;
+      if (!user->waitUntil([&] { return findList(titleAfter) != nullptr; }, 5s)) user->stop("the list \"" + titleAfter.toStdString() + "\" is gone");
+      return findList(titleAfter)->valueText();
+    }
+    user->stop("the list \"" + title.toStdString() + "\" has no entry \"" + entry.toStdString() + "\"");
+  }
+
+  ui_library::OptionsList* findList(const QString& title) {
+    for (auto* list : user->shown<ui_library::OptionsList>()) {
+      if (list->row()->titleText() != nullptr && list->row()->titleText()->text() == title) return list;
+    }
+    return nullptr;
+  }
+  ui_library::OptionsList* optionsList(const QString& title) {
+    if (auto* list = findList(title)) return list;
+    user->stop("no list \"" + title.toStdString() + "\"");
+  }
+};
+
+// Every card of the settings page can be reached with the wheel and is laid out to its content,
+// at every size: the page scrolls, the cards do not collapse.
+TEST_P(SettingsRoad, Settings) {
+  acceptLicenceAgreement();
+  openTab("Settings");
+  const auto all = cards();
+  ASSERT_GE(all.size(), 4u) << "the settings page shows only " << all.size() << " cards";
+  user->expectCardsLaidOut(page());
+  int n = 0;
+  for (QWidget* card : all) {
+    ++n;
+    EXPECT_TRUE(user->scrollIntoView(card)) << "card " << n << " (\"" << ownText(card).toStdString()
+                                            << "\") cannot be reached with the wheel at " << GetParam().name();
+    user->snap("card_" + std::to_string(n));
+  }
+  user->expectCardsLaidOut(page());
+  for (const QString title : {"General settings", "Units", "End User License Agreement"})
+    user->expectUnclipped(user->scrollTo(title));
+
+  // Language to German and back: the whole program changes its texts.
+  EXPECT_EQ(choose("Language", "Deutsch", "Sprache"), "Deutsch");
+  user->waitFor("Einstellungen");
+  user->snap("german");
+  EXPECT_EQ(choose("Sprache", "English", "Language"), "English");
+  user->waitFor("Settings");
+  user->snap("english");
+
+  // The bus scan mode: the entry clicked is the one chosen, both ways.
+  EXPECT_EQ(choose("Scan Mode", "PP only"), "PP only");
+  EXPECT_EQ(choose("Scan Mode", "QV/PP"), "QV/PP");
+
+  // Units: every unit list takes an entry clicked (a choice rebuilds the card: titles first).
+  std::vector<std::pair<QString, QString>> unitChoices;
+  for (auto* list : user->shown<ui_library::OptionsList>()) {
+    const QString title = list->row()->titleText() ? list->row()->titleText()->text() : QString();
+    if (title.isEmpty() || title == "Language" || title == "Scan Mode") continue;
+    for (const auto& item : list->items()) {
+      if (!item.isSelected) {
+        unitChoices.emplace_back(title, item.text);
+        break;
+      }
+    }
+  }
+  EXPECT_FALSE(unitChoices.empty()) << "no unit lists";
+  for (const auto& [title, entry] : unitChoices)
+    EXPECT_EQ(choose(title, entry), entry) << "the unit list " << title.toStdString();
+
+  // The cloud connection off (after the question) and on again.
+  auto cloudSwitch = [this] {
+    auto switches = user->shown<ui_library::HalvexSwitch>();
+    for (auto* s : switches)
+      if (s->objectName() == "cloudConnectionSwitch") return s;
+    user->stop("no cloud connection switch");
+  };
+  user->scrollTo("Cloud connection");
+  user->clickWidget(cloudSwitch());
+  user->waitFor("Disable Cloud connection?");
+  user->snap("disable_cloud_question");
+  user->click("Disable");
+  EXPECT_TRUE(user->waitUntil([&] { return !cloudSwitch()->value(); }, 10s)) << "the cloud connection stays on";
+  user->snap("cloud_off");
+  user->scrollTo("Cloud connection");
+  user->clickWidget(cloudSwitch());
+  EXPECT_TRUE(user->waitUntil([&] { return cloudSwitch()->value(); }, 10s)) << "the cloud connection stays off";
+  user->snap("cloud_on");
+}
+
+DRIVE_AT_EVERY_SIZE(SettingsRoad);
+
+}  // namespace
+}  // namespace halvex::drive

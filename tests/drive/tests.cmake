@@ -1,0 +1,12 @@
+# The drive: the whole program in this process at real window sizes, with the stand-ins of
+# scripts/run (the fake cloud in-process, the bus simulator program on a pseudo-terminal, the
+# simulated NFC reader and BLE scanner), worked with mouse and keyboard. Pictures of every step go
+# to $HALVEX_DRIVE_PICTURES, else drive_pictures in the build folder.
+set(HALVEX_TEST_WIDGETS ON)
+target_link_libraries(${HALVEX_TEST_TARGET} PRIVATE fake_cloud)
+# What the program opens or starts beside itself: the native libraries, the demo NFC reader, the
+# background agent, the assets, and the bus simulator the drive starts.
+add_dependencies(${HALVEX_TEST_TARGET} qvbus_simulator_program nfc_demo_reader portwire_native hostlink_plugin
+                 halvex_assets SyncAgent)
+# A road is the whole sanitized program (over 1 GB): ctest runs only a few at once.
+set(HALVEX_TEST_PROPERTIES PROCESSORS 3)
