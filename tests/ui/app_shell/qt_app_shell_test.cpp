@@ -69,10 +69,11 @@ TEST(QtAppShellTest, EachAppReplacesTheOneBefore) {
   // Rendered offscreen, the header's top stripe paints in the primary colour.
   shell->window()->resize(640, 400);
   test::drainEvents();
-  const QImage picture = shell->window()->grab().toImage();
   auto* header = shell->content()->findChild<QWidget*>("responsiveHeader");
   ASSERT_NE(header, nullptr);
-  const QPoint inStripe = header->mapTo(shell->window(), QPoint(header->width() / 2, 3));
+  // The header alone: at a first start the licence agreement dims the window above it.
+  const QImage picture = header->grab().toImage();
+  const QPoint inStripe(header->width() / 2, 3);
   EXPECT_EQ(picture.pixelColor(inStripe * picture.devicePixelRatio()), QColor(0x11, 0x22, 0x33));
   if (const char* dir = std::getenv("HALVEX_SCREENSHOT_DIR")) picture.save(QString(dir) + "/root_screen.png");
   startup::setAppShell(nullptr);
