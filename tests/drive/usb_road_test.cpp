@@ -68,9 +68,14 @@ TEST_P(UsbRoad, UsbHeatMeter) {
   ASSERT_TRUE(written) << "the parameter window does not show " << kHeatMeter.readBack << " after the write";
   if (!cloudReceivedDeviceData())
     GTEST_SKIP() << "no write of the demo reaches the fake cloud: mended elsewhere";
+  // The read goes up first; the written value comes with the write's own upload.
+  const auto written40 = [this] {
+    for (const auto& record : program->cloud().deviceData())
+      if (record.dump().find("40.5") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(user->waitUntil(written40, 10s)) << program->cloud().deviceData().back().dump();
   user->snap("cloud_received");
-  EXPECT_NE(program->cloud().deviceData().front().dump().find("40.5"), std::string::npos)
-      << program->cloud().deviceData().front().dump();
 }
 
 DRIVE_AT_EVERY_SIZE(UsbRoad);
