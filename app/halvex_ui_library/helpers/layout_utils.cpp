@@ -22,4 +22,15 @@ void clearLayout(QLayout* layout) {
   }
 }
 
+void showFilledLayout(QLayout* layout) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (QWidget* w = item->widget()) {
+      if (!(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))) w->show();
+    } else if (QLayout* inner = item->layout()) {
+      showFilledLayout(inner);
+    }
+  }
+}
+
 }  // namespace halvex::ui_library

@@ -12,5 +12,9 @@ namespace halvex::ui_library {
 void clearLayout(QLayout* layout);
 // One such widget: hidden, out of the tree at once, deleted later.
 void discardWidget(QWidget* widget);
+// After filling it again: shows the new widgets now rather than by the layout's deferred show, so a
+// scrolled page is never laid out for a moment without them (it would jump to the top and back).
+// Widgets hidden on purpose stay hidden.
+void showFilledLayout(QLayout* layout);
 
 }  // namespace halvex::ui_library

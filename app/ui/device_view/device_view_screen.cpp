@@ -210,6 +210,7 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
   }
   for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
   grid->setRowStretch(row + 1, 1);
+  showFilledLayout(grid);
 }
 
 void DeviceView::openParameters() {

@@ -578,6 +578,7 @@ void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
     box->addWidget(rawData_);
   }
   box->addStretch();
+  showFilledLayout(box);
   keptScroll_->restore();
 }
 

@@ -95,7 +95,7 @@ TEST_F(DeviceViewOnSimulator, ShowsItsCardsInPreferredUnitsAndFollowsTheDeviceLi
 }
 
 // A short window: the cards scroll. The user scrolls down, the device changes, the live refresh
-// rebuilds the cards: the page stays where it was.
+// rebuilds the cards: the page stays where it was, all along.
 TEST_F(DeviceViewOnSimulator, ALiveRefreshKeepsThePageWhereTheUserScrolledIt) {
   ASSERT_TRUE(view);
   view->resize(400, 360);
@@ -109,10 +109,15 @@ TEST_F(DeviceViewOnSimulator, ALiveRefreshKeepsThePageWhereTheUserScrolledIt) {
   QApplication::sendEvent(scroll->viewport(), &wheel);
   const int scrolled = bar->value();
   ASSERT_GT(scrolled, 0);
+  // Not even for a moment: a page that jumps to the top and back flickers on every refresh.
+  std::vector<int> positions;
+  QObject::connect(bar, &QScrollBar::valueChanged, [&](int v) { positions.push_back(v); });
   setPool(50011, 4550);
   ASSERT_TRUE(waitFor([&] { return kpi(*view, "Actual position") == "45.5 %"; }));
   QApplication::processEvents();
+  test::drainEvents();
   EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_EQ(positions, std::vector<int>());
 }
 
 // The same screens for a demo device of a small profile.
@@ -289,12 +294,15 @@ TEST_F(DeviceViewScreens, TheParameterListKeepsItsPlaceThroughEditsSettingsAndAW
       {"unit setting", [&] { sources.unitSettings.add({{units::UnitCategory::temperature, units::Unit::degreeFahrenheit}}); }},
       {"write", [&] { cubit->onWriteSuccess(*cubit->state().newDeviceConfiguration); }},
   };
+  std::vector<int> positions;  // not even for a moment somewhere else
+  QObject::connect(bar, &QScrollBar::valueChanged, [&](int v) { positions.push_back(v); });
   for (const auto& [what, refresh] : refreshes) {
     SCOPED_TRACE(what);
     refresh();
-    QApplication::processEvents();
-    QApplication::processEvents();
+    test::drainEvents();
     EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(positions, std::vector<int>());
+    positions.clear();
   }
 }
 
