@@ -5,8 +5,8 @@ namespace {
 
 class NfcBleRoad : public DriveRoad {
 protected:
-  // Back from a device view to the hub: the hub stays, the device is not read again by itself.
-  // False when the device view comes back on its own.
+  // Back from a device view to the hub: the hub stays, the device is not read again by itself
+  // although the tag is still on the reader (or the converter held to it).
   bool backToHubStays() {
     user->clickIcon("backButton");
     const bool atHub = user->waitUntil([this] { return user->find("USB").has_value(); }, 10s);
@@ -29,7 +29,11 @@ TEST_P(NfcBleRoad, Nfc) {
   user->expectCardsLaidOut();
   EXPECT_TRUE(editAndWrite("Set point", "55.5", "55.50 %")) << "the NFC write does not end with the value read back";
   user->clickIcon("modalCloseButton");
-  if (!backToHubStays()) GTEST_SKIP() << "back from the NFC device view reads the tag again and reopens it: mended elsewhere";
+  ASSERT_TRUE(backToHubStays()) << "back from the NFC device view reads the tag again and reopens it";
+  // Asked again, the tag still on the reader is read again.
+  user->click("NFC");
+  user->waitFor("Device parameters", 60s);
+  user->snap("nfc_read_again");
 }
 
 // BLE: a converter of the simulated scanner, the device read through it, back to the hub; then
@@ -44,21 +48,22 @@ TEST_P(NfcBleRoad, Ble) {
   user->waitFor("Device parameters", 60s);
   user->snap("device_view");
   user->expectCardsLaidOut();
-  const bool stays = backToHubStays();
+  ASSERT_TRUE(backToHubStays()) << "back from the BLE device view reads through the converter again";
 
   // The converter whose firmware is old: its update wizard, closed again.
-  if (stays) {
-    user->click("Bluetooth");
-    user->click(user->waitFor("LYRW-Demo outdated firmware", 30s));
-    user->waitFor("Introduction", 30s);
-    user->snap("firmware_update");
-    user->clickIcon("modalCloseButton");
-    EXPECT_TRUE(user->waitGone("Introduction", 5s)) << "the firmware-update wizard stays after its close";
-    user->snap("firmware_update_closed");
-    if (user->findContaining("disconnected"))
-      GTEST_SKIP() << "closing the firmware-update wizard ends on a converter-disconnected error: mended elsewhere";
-  }
-  if (!stays) GTEST_SKIP() << "back from the BLE device view reads through the converter again: mended elsewhere";
+  user->click("Bluetooth");
+  user->click(user->waitFor("LYRW-Demo outdated firmware", 30s));
+  user->waitFor("Firmware update required", 30s);
+  user->snap("firmware_update_required");
+  user->click("Update");
+  // The wizard's first step (its step titles are drawn, not texts of their own).
+  user->waitFor("Start update", 30s);
+  EXPECT_TRUE(user->findContaining("the firmware is not compatible")) << "the wizard does not open on its introduction";
+  user->snap("firmware_update");
+  user->click("Close");
+  EXPECT_TRUE(user->waitGone("Start update", 5s)) << "the firmware-update wizard stays after its close";
+  user->snap("firmware_update_closed");
+  EXPECT_FALSE(user->findContaining("disconnected")) << "closing the firmware-update wizard ends on a converter-disconnected error";
 }
 
 DRIVE_AT_EVERY_SIZE(NfcBleRoad);

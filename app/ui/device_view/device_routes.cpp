@@ -198,10 +198,8 @@ QWidget* featuresPanel(std::shared_ptr<const DeviceRoutesEnvironment> environmen
     auto c = weak.lock();
     auto f = weakFeatures.lock();
     if (!c || !f) return nullptr;
-    ReturnHome back{environment->home, nullptr, environment->flows.usb, environment->flows.screen,
+    ReturnHome back{environment->home, environment->converters(), environment->flows.usb, environment->flows.screen,
                     environment->flows.setConnectDeviceButtonVisible};
-    if (ioc::hasServiceLocator() && ioc::serviceLocator()->isRegistered<ble::BleGatewayManager>())
-      back.ble = ioc::serviceLocator()->get<ble::BleGatewayManager>();
     auto returnHome = [back] { fireAndForget(back.run()); };
     auto* view = featureView(*environment,
                              {environment->look, c, f, button, shown, std::move(close), std::move(returnHome), environment->flows},
@@ -216,6 +214,33 @@ QWidget* featuresPanel(std::shared_ptr<const DeviceRoutesEnvironment> environmen
   return widget;
 }
 
+// Back from a USB device starts again at bus device selection on the still open gateway. A tag
+// left on the NFC reader or a converter still connected would be read again at once by the read
+// route, so back from them leads to the hub, with the converter let go: the next read is the
+// user's choice (NFC or Bluetooth pressed again, a tag brought anew).
+std::function<void()> backFromDeviceView(const DeviceRoutesEnvironment& e, bool demo) {
+  RouteStack* home = e.home;
+  auto usb = e.flows.usb;
+  auto kind = e.flows.connectionType;
+  ReturnHome toHub{home, nullptr, nullptr, e.flows.screen, e.flows.setConnectDeviceButtonVisible};
+  return [home, usb, demo, kind, toHub, converters = e.converters()]() mutable {
+    if (usb)
+      if (auto open = usb->deviceConnector()) open->setQvDevice(std::nullopt);
+    if (!home) return;
+    if (demo) {
+      home->pop();
+      return;
+    }
+    const auto type = kind ? kind->connectionType() : std::nullopt;
+    if (type != ConnectionType::nfc && type != ConnectionType::ble) {
+      home->pushReplacementNamed("/read_device");
+      return;
+    }
+    if (type == ConnectionType::ble) toHub.ble = converters;
+    fireAndForget(toHub.run());
+  };
+}
+
 QWidget* deviceViewPage(const DeviceRoutesEnvironment& e, const RouteArguments& arguments) {
   const auto* connector = argumentAt<std::shared_ptr<DeviceConnector>>(arguments, 0);
   const auto* device = argumentAt<HalvexDevicePtr>(arguments, 1);
@@ -224,16 +249,7 @@ QWidget* deviceViewPage(const DeviceRoutesEnvironment& e, const RouteArguments& 
   auto cubit = DeviceCubit::create(cubitDependencies(e, *device, *configuration, *connector));
   auto features = DeviceFeaturesCubit::create(featuresDependencies(e, *device, *configuration));
   const bool demo = std::dynamic_pointer_cast<SimulatedDevice>(*device) != nullptr;
-  RouteStack* home = e.home;
-  auto usb = e.flows.usb;
-  auto onBack = [home, usb, demo] {
-    // Back from a real device starts again at bus device selection on the open gateway.
-    if (usb)
-      if (auto open = usb->deviceConnector()) open->setQvDevice(std::nullopt);
-    if (!home) return;
-    if (demo) home->pop();
-    else home->pushReplacementNamed("/read_device");
-  };
+  auto onBack = backFromDeviceView(e, demo);
   DeviceViewDependencies d{e.look, cubit, deviceWriteFlow(e.flows), nullptr, std::move(onBack), features,
                            e.flows.setConnectDeviceButtonVisible};
   std::weak_ptr<DeviceCubit> weak = cubit;
@@ -290,6 +306,13 @@ void registerFeatureWorkflowView(ButtonAction action, FeatureWorkflowView view) 
 FeatureWorkflowView featureWorkflowView(ButtonAction action) {
   auto found = workflowViews().find(action);
   return found == workflowViews().end() ? FeatureWorkflowView() : found->second;
+}
+
+std::shared_ptr<ble::BleGatewayManager> DeviceRoutesEnvironment::converters() const {
+  if (bleGateways) return bleGateways;
+  if (ioc::hasServiceLocator() && ioc::serviceLocator()->isRegistered<ble::BleGatewayManager>())
+    return ioc::serviceLocator()->get<ble::BleGatewayManager>();
+  return nullptr;
 }
 
 QCoro::Task<void> ReturnHome::run() const {

@@ -73,6 +73,10 @@ struct DeviceRoutesEnvironment {
   std::function<DeviceReportsDependencies()> deviceReports;
   // The configuration text of the shown device saved where the user picks; none: from the locator.
   std::function<void(const DeviceState&)> sendConfiguration;
+  // The converters, let go on the way home; none: the locator's when it has them.
+  std::shared_ptr<ble::BleGatewayManager> bleGateways;
+
+  std::shared_ptr<ble::BleGatewayManager> converters() const;
 };
 
 // The home tab's device pages: "/read_device" (the read flow, whose success replaces it by the

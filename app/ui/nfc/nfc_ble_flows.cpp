@@ -163,6 +163,9 @@ QWidget* makeNfcBleReadEntry(const FlowViewEnvironment& given, ConnectionType ty
                              ReadFlowCallbacks callbacks) {
   const FlowViewEnvironment environment = given.completed();
   const NfcBleFlowParts parts = partsOf(environment);
+  // Outside a workflow back on a paused or failed read leaves for the home screen: scanning again
+  // would read a tag left on the reader (or the converter still held to it) at once.
+  if (!parameters.workflow && !callbacks.onBack) callbacks.onBack = environment.popToHome;
   if (type == ConnectionType::nfc)
     return makeNfcReadFlow(environment, nfcConnectorOf(parts), inModal, std::move(parameters), std::move(callbacks));
   if (type != ConnectionType::ble) return nullptr;
@@ -182,6 +185,9 @@ QWidget* makeNfcBleWriteEntry(const FlowViewEnvironment& given, ConnectionType t
                               WriteFlowCallbacks callbacks) {
   const FlowViewEnvironment environment = given.completed();
   const NfcBleFlowParts parts = partsOf(environment);
+  // Outside a workflow back on a paused or failed read leaves for the home screen: scanning again
+  // would read a tag left on the reader (or the converter still held to it) at once.
+  if (!parameters.workflow && !callbacks.onBack) callbacks.onBack = environment.popToHome;
   if (type == ConnectionType::nfc)
     return makeNfcWriteFlow(environment, nfcConnectorOf(parts), inModal, std::move(parameters), std::move(callbacks));
   if (type != ConnectionType::ble) return nullptr;

@@ -15,8 +15,9 @@ std::function<void()> orElse(const std::function<void()>& first, const std::func
 
 NfcWorkflowParams nfcReadStatusView(const l10n::AppLocalizations& t, const ConnectControls& controls, const TransferStatus& status,
                                     const TransferActions& a) {
-  // Outside a workflow, back on the paused and error pages scans again.
-  const auto back = a.inWorkflow ? a.onBack : a.onTransfer;
+  // Outside a workflow, back on the paused and error pages scans again only when the embedder has
+  // no way back of its own (the home tab's read leaves for the hub).
+  const auto back = a.inWorkflow ? a.onBack : orElse(a.onBack, a.onTransfer);
   switch (status.phase) {
     case TransferPhase::ready: return nfcReadyToScan(t, a.inModal, std::string(t.connectDeviceReadyToScan()), a.onCancel);
     case TransferPhase::transferring:

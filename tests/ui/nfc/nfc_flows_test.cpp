@@ -19,6 +19,9 @@
 #include "support/usb_flow_fixture.h"
 #include "ui/ble/ble_test_support.h"
 #include "ui/communication_errors/error_message_mapper.h"
+#include "ui/device_view/device_routes.h"
+#include "ui/device_view/device_view_fixture.h"
+#include "ui/navigation/navigator_view.h"
 #include "ui/nfc/nfc_ble_flows.h"
 #include "ui/nfc/nfc_button_widget.h"
 
@@ -30,6 +33,7 @@ using nfc::test::NfcLink;
 using halvex::test::processEventsUntil;
 using test::english;
 using test::Host;
+using namespace std::chrono_literals;
 
 const std::map<std::string, DevicePropertyValue> kImage{
     {"DeviceQvSerialNumber", SerialNumberPropertyValue{nfc::test::deviceSerial()}},
@@ -560,6 +564,151 @@ TEST_F(NfcFlowsTest, TheNfcButtonOnTheConverterFailurePageReadsOverNfcInstead) {
   EXPECT_EQ(link.connectionType->connectionType(), ConnectionType::nfc);
   EXPECT_EQ(titleOf(currentPage(host.window())), "Success");
 }
+
+
+// The home tab with a hub page at "/" and the device routes above it, over the simulated reader
+// and, for BLE, the demo converters that read the reader's tag.
+class BackToTheHub : public NfcFlowsTest, public ::testing::WithParamInterface<ConnectionType> {
+protected:
+  void SetUp() override {
+    NfcFlowsTest::SetUp();
+    central = std::make_shared<ble_plugin::SimulatedBleCentral>();
+    buildLocator([this](ioc::ServiceCollection& s) {
+      settings::addSettingsRepository(s);
+      s.addSingletonFactory<nfc::NfcDeviceConnector>([connector = link.connector]() -> std::shared_ptr<nfc::NfcDeviceConnector> {
+        return connector;
+      });
+      ble::addDemoBleGatewayManager(s, central);
+    });
+    converters = ioc::serviceLocator()->get<ble::BleGatewayManager>();
+    link.reader.present(link.makeTag(kChips[0], kImage, false));
+    link.connectionType->setConnectionType(GetParam());
+
+    DeviceRoutesEnvironment e;
+    e.look = {ui_library::Theme::light(), english(), std::make_shared<units::LocalizedNumberRounder>([] { return std::string("en-US"); })};
+    e.flows = environment();
+    // Each BLE flow its own state holder: a flow closes its holder when it goes.
+    e.flows.nfcBle->bleFlow = [converters = converters, gate = gate] {
+      BleFlowParts parts;
+      parts.cubit = std::make_shared<BleFlowCubit>(converters, gate);
+      parts.discoveryCubit = [converters, gate] {
+        return DiscoverBleGatewayCubit::create(DiscoverBleGatewayCubit::Dependencies{
+            converters, std::make_shared<test::MemoryGatewaySettings>(), gate, std::make_shared<test::FakeOsApi>(), nullptr});
+      };
+      return parts;
+    };
+    e.flows.setConnectDeviceButtonVisible = [this](bool visible) { connectDeviceButtonVisible = visible; };
+    e.flows.popToHome = [this] { home.popUntilNamed("/"); };
+    e.home = &home;
+    e.bleGateways = converters;
+    e.deviceCubit = [this](HalvexDevicePtr device, DeviceConfiguration configuration, std::shared_ptr<DeviceConnector> c) {
+      return DeviceCubitDependencies{.device = device,
+                                     .configuration = std::move(configuration),
+                                     .connector = c,
+                                     .connectionTypeService = link.connectionType,
+                                     .javaScriptExecutor = std::make_shared<JavaScriptExecutor>(),
+                                     .text = [](const TranslatedString& t) { return std::optional<std::string>(t.en); },
+                                     .sources = sources.sources(),
+                                     .debugData = nullptr,
+                                     .operationStatus = link.operationStatus,
+                                     .makeDeviceServices = [this](std::shared_ptr<DeviceConnector> connector) {
+                                       return servicesFor(std::move(connector)).deviceServices;
+                                     },
+                                     .reopenUsbGateway = nullptr,
+                                     .rounder = nullptr,
+                                     .timings = {.period = 250ms, .timeout = 3000ms, .indicator = 20ms}};
+    };
+    e.deviceFeatures = [](HalvexDevicePtr device, DeviceConfiguration configuration) {
+      return DeviceFeaturesDependencies{nullptr, nullptr, nullptr, nullptr, std::move(device), std::move(configuration)};
+    };
+    auto* navigator = new NavigatorView(home, [e](const std::string& name, const RouteArguments& arguments) -> QWidget* {
+      if (auto* page = buildDeviceRoute(e, name, arguments)) return page;
+      return new QLabel("hub");
+    });
+    host = std::make_unique<Host>(navigator, 1024, 768);
+  }
+  void TearDown() override {
+    host.reset();
+    Host::settle();
+  }
+
+  // The device view shown (a popped one may wait for its deletion).
+  DeviceView* deviceView() const {
+    for (auto* view : host->window()->findChildren<DeviceView*>())
+      if (view->isVisibleTo(host->window())) return view;
+    return nullptr;
+  }
+  int polls() const {
+    return int(std::count_if(link.reader.calls().begin(), link.reader.calls().end(), [](const auto& c) { return c.method == "poll"; }));
+  }
+  // The hub's connect button pressed: the read route, through the converter list for BLE.
+  void readFromTheHub() {
+    home.pushNamed("/read_device");
+    if (GetParam() == ConnectionType::ble) {
+      DiscoverBleGateways* discovery = nullptr;
+      ASSERT_TRUE(processEventsUntil([&] {
+        discovery = host->window()->findChild<DiscoverBleGateways*>();
+        return discovery && !discovery->cards().empty();
+      }));
+      discovery->cards().front()->tap();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return deviceView() != nullptr; }));
+  }
+
+  std::shared_ptr<ble_plugin::SimulatedBleCentral> central;
+  std::shared_ptr<ble::BleGatewayManager> converters;
+  halvex::test::DeviceViewSourcesForTest sources;
+  RouteStack home{"home"};
+  std::unique_ptr<Host> host;
+  bool connectDeviceButtonVisible = true;
+};
+
+// Back from the device view leaves the user at the hub although the tag stays on the reader (and
+// the converter held to it): nothing is read until the user presses NFC or Bluetooth again.
+TEST_P(BackToTheHub, BackFromTheDeviceViewStaysAtTheHubUntilTheUserReadsAgain) {
+  readFromTheHub();
+  ASSERT_FALSE(HasFatalFailure());
+  auto* back = deviceView()->findChild<QWidget*>("backButton");
+  ASSERT_TRUE(back);
+  const int pollsBefore = polls();
+  QTest::mouseClick(back, Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return home.routeNames() == std::vector<std::string>{"/"}; }));
+  // A read started by itself would have the device view back well within this (no success delay here).
+  processEventsUntil([] { return false; }, 600ms);
+  EXPECT_EQ(home.routeNames(), std::vector<std::string>{"/"});
+  EXPECT_EQ(deviceView(), nullptr);
+  EXPECT_EQ(polls(), pollsBefore) << "the tag left on the reader was read again";
+  EXPECT_FALSE(connectDeviceButtonVisible);
+  if (GetParam() == ConnectionType::ble) {
+    EXPECT_EQ(converters->deviceLink(), nullptr) << "the converter is let go at the hub";
+  }
+
+  readFromTheHub();
+  EXPECT_GT(polls(), pollsBefore) << "pressed again, the tag is read";
+}
+
+INSTANTIATE_TEST_SUITE_P(NfcAndBle, BackToTheHub, ::testing::Values(ConnectionType::nfc, ConnectionType::ble),
+                         [](const auto& info) { return std::string(info.param == ConnectionType::nfc ? "Nfc" : "Ble"); });
+
+
+// Back on the read's error page leaves for the hub: a tag put on the reader meanwhile is not read
+// until the user asks (the NFC button of the page, or NFC on the hub).
+class BackFromTheErrorPage : public BackToTheHub {};
+TEST_P(BackFromTheErrorPage, LeavesForTheHubWithoutReadingTheTagPutOnTheReaderMeanwhile) {
+  link.reader.remove();
+  home.pushNamed("/read_device");
+  ASSERT_TRUE(processEventsUntil([&] { return titleOf(currentPage(host->window())) == "Error"; }));
+  link.reader.present(link.makeTag(kChips[0], kImage, false));
+  const int pollsBefore = polls();
+  auto* back = currentPage(host->window())->backButton();
+  ASSERT_TRUE(back);
+  QTest::mouseClick(back, Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return home.routeNames() == std::vector<std::string>{"/"}; }));
+  processEventsUntil([] { return false; }, 600ms);
+  EXPECT_EQ(home.routeNames(), std::vector<std::string>{"/"});
+  EXPECT_EQ(polls(), pollsBefore) << "back scanned again";
+}
+INSTANTIATE_TEST_SUITE_P(Nfc, BackFromTheErrorPage, ::testing::Values(ConnectionType::nfc));
 
 }  // namespace
 }  // namespace halvex::ui

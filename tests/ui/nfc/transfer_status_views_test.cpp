@@ -57,17 +57,24 @@ TEST(TransferStatusViews, ReadAndWriteStatesPickTheirTitlesAndTexts) {
   EXPECT_TRUE(bleReadStatusView(t, controls, at(TransferPhase::ready, true), {}).isCancelling);
 }
 
-TEST(TransferStatusViews, APausedOrFailedNfcReadGoesBackByScanningAgainOutsideAWorkflow) {
+// Back on a paused or failed NFC read takes the embedder's way back (the home tab's read leaves for
+// the hub, a workflow has its own); only a read without one scans again.
+TEST(TransferStatusViews, APausedOrFailedNfcReadGoesBackTheEmbeddersWayAndScansAgainOnlyWithoutOne) {
   const auto& t = *english();
-  for (bool inWorkflow : {false, true}) {
+  const struct {
+    bool inWorkflow, withBack;
+    const char* back;
+  } cases[] = {{false, true, "back"}, {false, false, "read"}, {true, true, "back"}};
+  for (const auto& c : cases) {
     for (auto phase : {TransferPhase::paused, TransferPhase::error}) {
       Calls calls;
-      TransferActions actions{false, inWorkflow, calls.record("read"), calls.record("cancel"), calls.record("back")};
+      TransferActions actions{false, c.inWorkflow, calls.record("read"), calls.record("cancel"),
+                              c.withBack ? calls.record("back") : nullptr};
       const auto p = nfcReadStatusView(t, {}, {phase, false, std::make_exception_ptr(NfcTagLostException("lost"))}, actions);
       p.onBack();
       p.onRetry();
-      EXPECT_EQ(calls.log, (std::vector<std::string>{inWorkflow ? "back" : "read", "read"})) << inWorkflow;
-      EXPECT_EQ(p.inWorkflow, inWorkflow);
+      EXPECT_EQ(calls.log, (std::vector<std::string>{c.back, "read"})) << c.inWorkflow << c.withBack;
+      EXPECT_EQ(p.inWorkflow, c.inWorkflow);
     }
   }
   // The write always goes back with its own back action.
