@@ -217,13 +217,13 @@ QWidget* featuresPanel(std::shared_ptr<const DeviceRoutesEnvironment> environmen
 // Back from a USB device starts again at bus device selection on the still open gateway. A tag
 // left on the NFC reader or a converter still connected would be read again at once by the read
 // route, so back from them leads to the hub, with the converter let go: the next read is the
-// user's choice (NFC or Bluetooth pressed again, a tag brought anew).
+// user's choice (NFC or Bluetooth pressed again).
 std::function<void()> backFromDeviceView(const DeviceRoutesEnvironment& e, bool demo) {
   RouteStack* home = e.home;
   auto usb = e.flows.usb;
   auto kind = e.flows.connectionType;
-  ReturnHome toHub{home, nullptr, nullptr, e.flows.screen, e.flows.setConnectDeviceButtonVisible};
-  return [home, usb, demo, kind, toHub, converters = e.converters()]() mutable {
+  const ReturnHome toHub{home, nullptr, nullptr, e.flows.screen, e.flows.setConnectDeviceButtonVisible};
+  return [home, usb, demo, kind, toHub, converters = e.converters()] {
     if (usb)
       if (auto open = usb->deviceConnector()) open->setQvDevice(std::nullopt);
     if (!home) return;
@@ -236,8 +236,9 @@ std::function<void()> backFromDeviceView(const DeviceRoutesEnvironment& e, bool 
       home->pushReplacementNamed("/read_device");
       return;
     }
-    if (type == ConnectionType::ble) toHub.ble = converters;
-    fireAndForget(toHub.run());
+    ReturnHome steps = toHub;
+    if (type == ConnectionType::ble) steps.ble = converters;
+    fireAndForget(steps.run());
   };
 }
 
