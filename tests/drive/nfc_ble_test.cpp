@@ -60,7 +60,9 @@ TEST_P(NfcBleRoad, Ble) {
   user->waitFor("Start update", 30s);
   EXPECT_TRUE(user->findContaining("the firmware is not compatible")) << "the wizard does not open on its introduction";
   user->snap("firmware_update");
-  user->click("Close");
+  // The wizard's close in the header: with its text in wide windows, an icon in narrow ones.
+  if (user->find("Close")) user->click("Close");
+  else user->clickIcon("headerOwnButton");
   EXPECT_TRUE(user->waitGone("Start update", 5s)) << "the firmware-update wizard stays after its close";
   user->snap("firmware_update_closed");
   EXPECT_FALSE(user->findContaining("disconnected")) << "closing the firmware-update wizard ends on a converter-disconnected error";

@@ -166,6 +166,7 @@ HalvexPopup& BleGatewayFirmwareUpdate::dialogs() {
 
 void BleGatewayFirmwareUpdate::resizeEvent(QResizeEvent* event) {
   if (screenTypeOf(windowWidthOf(this)) != builtFor_) rebuild();
+  if (headerMobile_ && *headerMobile_ != isMobile(windowWidthOf(this)) && !left_) updateHeader(headerTitle_, headerClose_);
   QWidget::resizeEvent(event);
 }
 
@@ -211,8 +212,12 @@ void BleGatewayFirmwareUpdate::rebuild() {
 
 void BleGatewayFirmwareUpdate::updateHeader(const QString& title, std::function<void()> close) {
   headerClose_ = close;
+  headerTitle_ = title;
   if (!screen_) return;
-  if (isMobile(windowWidthOf(this))) {
+  const bool mobile = isMobile(windowWidthOf(this));
+  if (headerMobile_ && *headerMobile_ != mobile) clearHeader();
+  headerMobile_ = mobile;
+  if (mobile) {
     screen_->setMobileLeftWidget(std::make_shared<HeaderTitleContent>(
         HeaderTitleContent{title.toStdString(), std::string(texts_->bleFirmwareUpdateTitle())}));
     screen_->setMobileRightWidget(std::make_shared<HeaderButtonContent>(HeaderButtonContent{"", HalvexIcons::close, close}));
@@ -229,15 +234,18 @@ void BleGatewayFirmwareUpdate::pressHeaderClose() {
 void BleGatewayFirmwareUpdate::navigateBack(std::optional<bool> result) {
   if (left_) return;
   left_ = true;
-  if (screen_) {
-    if (isMobile(windowWidthOf(this))) {
-      screen_->setMobileLeftWidget(nullptr);
-      screen_->setMobileRightWidget(nullptr);
-    } else {
-      screen_->setTabletRightButton(nullptr);
-    }
-  }
+  clearHeader();
   if (onLeave_) onLeave_(result);
+}
+
+void BleGatewayFirmwareUpdate::clearHeader() {
+  if (!screen_ || !headerMobile_) return;
+  if (*headerMobile_) {
+    screen_->setMobileLeftWidget(nullptr);
+    screen_->setMobileRightWidget(nullptr);
+  } else {
+    screen_->setTabletRightButton(nullptr);
+  }
 }
 
 void BleGatewayFirmwareUpdate::cancelUpdateFlow() { fireAndForget(cubit_->cancelUpdate()); }

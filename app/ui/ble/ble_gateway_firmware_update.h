@@ -73,6 +73,7 @@ private:
   void onState(const BleGatewayFirmwareUpdateState& previous, const BleGatewayFirmwareUpdateState& next);
   void rebuild();
   void updateHeader(const QString& title, std::function<void()> close);
+  void clearHeader();
   void navigateBack(std::optional<bool> result);
   void cancelUpdateFlow();
   void showBackNavigationWarning();
@@ -89,6 +90,10 @@ private:
   ui_library::HalvexModalFooter* footer_ = nullptr;
   ui_library::HalvexButton* stepButton_ = nullptr;
   std::function<void()> headerClose_;
+  QString headerTitle_;
+  // The header form the step's title and close went to: set before the page has its window, it
+  // follows the window's width once known.
+  std::optional<bool> headerMobile_;
   std::unique_ptr<ui_library::HalvexPopup> popup_;
   std::unique_ptr<ui_library::HalvexToast> toast_;
   ui_library::ScreenType builtFor_ = ui_library::ScreenType::desktop;

@@ -63,8 +63,10 @@ void ScreenLayoutView::resizeEvent(QResizeEvent* event) {
 QWidget* ScreenLayoutView::rightElement(bool mobile) {
   const HeaderButtonPtr own = mobile ? model_.ownMobileRight : model_.ownTabletRight;
   if (own) {
-    if (mobile && own->label.empty()) return new SecondaryIconButton(theme_, buttonOptionsOf(*own));
-    return new PrimaryButton(theme_, buttonOptionsOf(*own));
+    QWidget* button = mobile && own->label.empty() ? static_cast<QWidget*>(new SecondaryIconButton(theme_, buttonOptionsOf(*own)))
+                                                   : new PrimaryButton(theme_, buttonOptionsOf(*own));
+    button->setObjectName("headerOwnButton");  // a page's own header action (a close, mostly)
+    return button;
   }
   if (!model_.connectDeviceButton) return nullptr;
   ButtonOptions options;

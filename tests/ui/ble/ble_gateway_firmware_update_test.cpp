@@ -17,6 +17,9 @@
 #include "support/recording_logger.h"
 #include "ui/ble/ble_gateway_firmware_update.h"
 #include "ui/ble/ble_test_support.h"
+#include "ui/screen_layout/screen_cubit.h"
+#include "infrastructure/common/feature_flags/app_kind/feature_flag_repository_impl.h"
+#include "ui_gallery/shell_stand_ins.h"
 
 namespace halvex::ui {
 namespace {
@@ -160,6 +163,45 @@ TEST(BleGatewayFirmwareUpdate, TheIntroductionShowsItsWholeText) {
     EXPECT_FALSE(intro->isElided());
     EXPECT_GE(intro->height(), intro->heightForWidth(intro->width())) << "every line of it is drawn";
   }
+}
+
+
+// The step's close goes to the header form of the window the wizard is shown in: made before it
+// had its window, at 400 px it had none (the close went to the wide windows' header), and it
+// follows a resize across the mobile width.
+TEST(BleGatewayFirmwareUpdate, TheHeaderCloseFollowsTheWindowsWidth) {
+  ioc::ServiceCollection flagServices;
+  auto screenCubit = std::make_shared<ScreenCubit>(feature_flags::addFeatureFlagRepository(flagServices, env::AppKind::release),
+                                                   std::make_shared<stand_ins::VersionChecker>());
+  auto gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
+  gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
+  auto discovery = gateways->startDiscovery().listen([](const std::vector<ble::HalvexGateway>&) {});
+  gateways->connectToBleGateway("gw-1");
+  std::vector<std::optional<bool>> results;
+  auto* wizard = new BleGatewayFirmwareUpdate(
+      test::theme(), english(),
+      std::make_shared<BleGatewayFirmwareUpdateCubit>(gateways, std::make_shared<OperationStatusTracker>(),
+                                                      std::make_shared<halvex::test::RecordingLogger>("BleGatewayFirmwareUpdateCubit")),
+      [&results](std::optional<bool> r) { results.push_back(r); }, screenCubit);
+  Host host(wizard, 400, 800);
+  const auto header = [&] { return screenCubit->state().headerState; };
+  ASSERT_TRUE(header().mobileRightWidget) << "no close in the mobile header";
+  EXPECT_TRUE(header().mobileLeftWidget);
+  EXPECT_FALSE(header().tabletRightButton);
+
+  host.resize(1366, 800);
+  ASSERT_TRUE(header().tabletRightButton);
+  EXPECT_EQ(header().tabletRightButton->label, "Close");
+  EXPECT_FALSE(header().mobileRightWidget);
+  EXPECT_FALSE(header().mobileLeftWidget);
+
+  host.resize(400, 800);
+  ASSERT_TRUE(header().mobileRightWidget);
+  EXPECT_FALSE(header().tabletRightButton);
+  header().mobileRightWidget->onPressed();
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return !results.empty(); }));
+  EXPECT_FALSE(header().mobileRightWidget) << "the close goes with the wizard";
+  EXPECT_FALSE(header().mobileLeftWidget);
 }
 
 }  // namespace
