@@ -62,14 +62,37 @@ void DriveRoad::signIn() {
   user->snap("signed_in");
 }
 
-bool DriveRoad::editAndWrite(const QString& parameter, const QString& typed, const QString& readBack) {
-  user->click("Device parameters");
-  user->snap("parameters");
-  // A click on the row opens its field with the value selected; Enter takes the edit.
+void DriveRoad::readToDeviceView(const BusDevice& device) {
+  acceptLicenceAgreement();
+  readFromHub(device);
+}
+
+void DriveRoad::readFromHub(const BusDevice& device) {
+  user->click("USB");
+  user->snap("gateway_discovery");
+  user->click(user->waitForContaining("YKN", 30s));
+  user->snap("bus_scan");
+  const Spot row = user->waitFor(QString(device.address) + " " + device.type, 60s);
+  user->expectUnclipped(row);
+  user->expectUnclipped(user->waitFor(device.serial));
+  user->snap("bus_devices");
+  user->click(row);
+  user->waitFor("Device parameters", 60s);
+  user->snap("device_view");
+  user->expectCardsLaidOut();
+}
+
+void DriveRoad::editParameter(const QString& parameter, const QString& typed) {
   user->click(user->scrollTo(parameter));
   user->type(typed);
   user->key(Qt::Key_Return);
   user->snap("edited");
+}
+
+bool DriveRoad::editAndWrite(const QString& parameter, const QString& typed, const QString& readBack) {
+  user->click("Device parameters");
+  user->snap("parameters");
+  editParameter(parameter, typed);
   user->click("Write");
   user->snap("writing");
   user->waitUntil([this] { return user->findInTopLayer("Writing") || user->findInTopLayer("Success"); }, 5s);

@@ -3,35 +3,8 @@
 namespace halvex::drive {
 namespace {
 
-// A bus device of the demo line as scripts/run puts it there.
-struct BusDevice {
-  const char* address;    // "QV1"
-  const char* type;       // the name the bus scan lists
-  const char* serial;
-  const char* parameter;  // the parameter the road edits
-  const char* typed;      // what the user types into it
-  const char* readBack;   // what the device view then shows
-};
-
 class UsbRoad : public DriveRoad {
 protected:
-  // Hub, USB, the simulator's gateway, the bus scan and the device; ends in its device view.
-  void readToDeviceView(const BusDevice& device) {
-    acceptLicenceAgreement();
-    user->click("USB");
-    user->snap("gateway_discovery");
-    user->click(user->waitForContaining("YKN", 30s));
-    user->snap("bus_scan");
-    const Spot row = user->waitFor(QString(device.address) + " " + device.type, 60s);
-    user->expectUnclipped(row);
-    user->expectUnclipped(user->waitFor(device.serial));
-    user->snap("bus_devices");
-    user->click(row);
-    user->waitFor("Device parameters", 60s);
-    user->snap("device_view");
-    user->expectCardsLaidOut();
-  }
-
   std::string log() const { return program->logText(); }
 
   // The device-data job the program stored for the write reached the fake cloud.
@@ -40,14 +13,10 @@ protected:
   }
 };
 
-const BusDevice kActuator{"QV1", "Simulated actuator", "12233-45678-090-012", "Set point", "33.5", "33.50 %"};
-const BusDevice kHeatMeter{"QV2", "Simulated heat meter", "12233-45679-090-013", "Valve position", "40.5", "40.50 %"};
-
 // Hub, USB, gateway, bus scan, QV1, read, device view, parameters, edit, write, read back; what
 // the program then says about the upload matches what the fake cloud received.
 TEST_P(UsbRoad, Usb) {
-  if (GetParam().name() == "400x800")
-    GTEST_SKIP() << "at 400x800 the hub's own scroll area is squeezed inside the home page's and hides the USB button";
+  if (const char* hidden = usbButtonHiddenAt(GetParam())) GTEST_SKIP() << hidden;
   readToDeviceView(kActuator);
   ASSERT_TRUE(editAndWrite(kActuator.parameter, kActuator.typed, kActuator.readBack)) << "the parameter window does not show " << kActuator.readBack << " after the write";
   if (user->waitUntil([this] { return !program->cloud().deviceData().empty(); }, 10s)) {
@@ -63,8 +32,7 @@ TEST_P(UsbRoad, Usb) {
 
 // The same for the heat meter at QV2, whose write goes through to the fake cloud.
 TEST_P(UsbRoad, UsbHeatMeter) {
-  if (GetParam().name() == "400x800")
-    GTEST_SKIP() << "at 400x800 the hub's own scroll area is squeezed inside the home page's and hides the USB button";
+  if (const char* hidden = usbButtonHiddenAt(GetParam())) GTEST_SKIP() << hidden;
   readToDeviceView(kHeatMeter);
   const bool written = editAndWrite(kHeatMeter.parameter, kHeatMeter.typed, kHeatMeter.readBack);
   if (!written && log().find("commandNotPermitted") != std::string::npos)
