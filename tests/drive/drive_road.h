@@ -7,6 +7,10 @@
 #include "drive/drive_program.h"
 #include "drive/drive_user.h"
 
+namespace halvex::ui_library {
+class OptionsList;
+}
+
 namespace halvex::drive {
 
 // A bus device of the demo line as scripts/run puts it there.
@@ -53,6 +57,12 @@ protected:
   // Edits one shown parameter: a click on its row opens its field with the value selected, the
   // typed text replaces it and Enter takes the edit.
   void editParameter(const QString& parameter, const QString& typed);
+  // Opens an options list by its title and clicks one of its entries; answers the list's value
+  // then (under its title in the language the choice leads to).
+  QString choose(const QString& title, const QString& entry, QString titleAfter = {});
+  // The shown options list of that title, or none; `optionsList` stops the road without one.
+  ui_library::OptionsList* findList(const QString& title);
+  ui_library::OptionsList* optionsList(const QString& title);
   // From a device view: its parameter window, an edit of one parameter, the write, and the value
   // read back in the parameter window; false when the write ends otherwise.
   bool editAndWrite(const QString& parameter, const QString& typed, const QString& readBack);

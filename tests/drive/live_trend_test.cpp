@@ -24,7 +24,8 @@ protected:
   QStringList exported(const QString& folder) const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 };
 
-// From the actuator's device view: the live trend draws the device's values; Share with the
+// From the actuator's device view: the live trend draws the device's values, and another data
+// set's when the user picks it; Share with the
 // folder choice cancelled saves nothing and the trend goes on; Share into a folder saves the
 // chart's picture and the samples as CSV named by the device, and pauses the trend, which
 // Retry starts again; Finish goes back to the device view.
@@ -39,11 +40,22 @@ TEST_P(LiveTrendRoad, LiveTrend) {
   user->expectUnclipped(share);
   user->expectUnclipped(user->waitFor("Finish"));
 
+  // Another data set: a click on its entry, and the chart draws its values.
+  EXPECT_EQ(choose("Selected Data Set", "Temperature"), "Temperature");
+  const auto drawsTemperature = [this] {
+    for (auto* chart : user->shown<ui_library::HalvexChart>())
+      for (const auto& graph : chart->shownGraphs())
+        if (graph.name == "Internal temperature" && graph.points.size() >= 2) return true;
+    return false;
+  };
+  if (!user->waitUntil(drawsTemperature, 15s)) user->stop("the chart does not draw the temperature data set");
+  user->snap("temperature_drawn");
+
   // A cancelled folder choice: nothing saved, the trend goes on.
   const QString folder = QString::fromStdString((program->home() / "Documents" / "trend").string());
   ASSERT_TRUE(QDir().mkpath(folder));
   user->answerFileDialog({});
-  user->click(share);
+  user->click("Share");
   ASSERT_TRUE(user->waitUntil([this] { return !user->fileDialogTitles().empty(); }, 10s)) << "Share opens no folder choice";
   EXPECT_EQ(user->fileDialogTitles().back(), "Select a directory");
   const double beforeCancel = newestDrawn().value_or(0);
