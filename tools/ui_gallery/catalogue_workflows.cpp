@@ -217,6 +217,10 @@ QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
         own.datapoints.push_back({model, std::nullopt, std::nullopt, true});
       }
       next.uiModel.predefinedDatapointGroups.push_back(own);
+      // A second data set, so that the shots show the data-set choice.
+      PredefinedDatapointGroupUiModel temperature;
+      temperature.title = TranslatedString::simple("Temperature");
+      next.uiModel.predefinedDatapointGroups.push_back(temperature);
       next.initialUiModel = next.uiModel;
     }
     for (int i = 0; i < 24; ++i) {
