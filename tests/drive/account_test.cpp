@@ -7,9 +7,6 @@ class AccountRoad : public DriveRoad {};
 
 // Sign in from the settings with the fake cloud's user, then sign out again.
 TEST_P(AccountRoad, SignInSignOut) {
-  // The sign-in page shows "Username", but the field labels are drawn by a widget the finder does
-  // not read yet, so the road stops there; it runs again once the finder reads them.
-  GTEST_SKIP() << "the finder does not read the sign-in form's field labels yet";
   acceptLicenceAgreement();
   openTab("Settings");
   signIn();

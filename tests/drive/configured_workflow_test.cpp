@@ -10,7 +10,6 @@ class ConfiguredWorkflowRoad : public DriveRoad {};
 // point, and what the write uploads reaches the fake cloud (or the program says why it keeps
 // it back).
 TEST_P(ConfiguredWorkflowRoad, QuickCommissioning) {
-  if (const char* hidden = usbButtonHiddenAt(GetParam())) GTEST_SKIP() << hidden;
   readToDeviceView(kActuator);
   user->click(user->scrollTo("Quick commissioning"));
   user->waitFor("Continue");

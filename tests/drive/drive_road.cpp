@@ -62,8 +62,8 @@ void DriveRoad::signIn() {
   user->fillIn("Username", DriveProgram::kUserEmail);
   user->fillIn("Password", DriveProgram::kUserPassword);
   user->snap("sign_in_form");
-  user->click("Log in");
-  if (!user->waitGone("Log in / Sign up", 30s)) user->stop("still signed out after \"Log in\"");
+  user->clickButton("Log in");  // the page's title says "Log in" too
+  if (!user->waitGone("Password", 30s)) user->stop("still on the sign-in form after \"Log in\"");
   user->snap("signed_in");
 }
 

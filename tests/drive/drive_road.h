@@ -26,13 +26,6 @@ struct BusDevice {
 inline constexpr BusDevice kActuator{"QV1", "Simulated actuator", "12233-45678-090-012", "Set point", "33.5", "33.50 %"};
 inline constexpr BusDevice kHeatMeter{"QV2", "Simulated heat meter", "12233-45679-090-013", "Valve position", "40.5", "40.50 %"};
 
-// Why a road through the hub's USB button cannot run at this size, or nothing.
-inline const char* usbButtonHiddenAt(const DriveSize& size) {
-  return size.name() == "400x800"
-             ? "at 400x800 the hub's own scroll area is squeezed inside the home page's and hides the USB button"
-             : nullptr;
-}
-
 // One road through the program at one window size: the program started fresh (first start, its
 // own home) at that size, and a user at its window. A road is a TEST_P of a fixture derived from
 // this one, instantiated with DRIVE_AT_EVERY_SIZE; its pictures go to <road>/<size>/.

@@ -30,6 +30,7 @@
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/dropdown/dropdown.h"
 #include "halvex_ui_library/dropdown/options_list.h"
+#include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/headers/header_navigation_actions.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/layouts/halvex_paragraph.h"
@@ -92,6 +93,13 @@ void addSpotsOf(QWidget* widget, std::vector<Spot>& spots) {
   if (auto* dropdown = qobject_cast<ui_library::Dropdown*>(widget)) {
     add(dropdown->shownText(), widget->rect());
     add(dropdown->labelText(), widget->rect());
+    return;
+  }
+  if (auto* field = qobject_cast<ui_library::TextInputField*>(widget)) {
+    // The label and the error line are painted above and below the field itself.
+    const QRect box = field->fieldRect();
+    add(field->labelText(), box.top() > 0 ? QRect(0, 0, widget->width(), box.top()) : widget->rect());
+    add(field->shownErrorText(), QRect(0, box.bottom() + 1, widget->width(), std::max(1, widget->height() - box.bottom() - 1)));
     return;
   }
   const QString text = ownText(widget);
@@ -248,16 +256,26 @@ bool DriveUser::waitUntil(const std::function<bool()>& condition, std::chrono::m
   return test::processEventsUntil(condition, timeout);
 }
 
+namespace {
+// Found, then found again once the event loop is idle: a widget just built is not yet where it is
+// drawn, and the user acts on what is drawn.
+std::optional<Spot> settled(const std::function<std::optional<Spot>()>& find) {
+  if (!find()) return std::nullopt;
+  test::drainEvents();
+  return find();
+}
+}  // namespace
+
 Spot DriveUser::waitFor(const QString& text, std::chrono::milliseconds timeout) {
   std::optional<Spot> spot;
-  if (!waitUntil([&] { return (spot = find(text)).has_value(); }, timeout))
+  if (!waitUntil([&] { return (spot = settled([&] { return find(text); })).has_value(); }, timeout))
     stop("\"" + text.toStdString() + "\" is not shown");
   return *spot;
 }
 
 Spot DriveUser::waitForContaining(const QString& part, std::chrono::milliseconds timeout) {
   std::optional<Spot> spot;
-  if (!waitUntil([&] { return (spot = findContaining(part)).has_value(); }, timeout))
+  if (!waitUntil([&] { return (spot = settled([&] { return findContaining(part); })).has_value(); }, timeout))
     stop("no text with \"" + part.toStdString() + "\" is shown");
   return *spot;
 }
@@ -309,6 +327,22 @@ void DriveUser::clickWidget(QWidget* widget) {
   if (widget == nullptr) stop("no widget to click");
   if (!Spot{widget, widget->rect(), ownText(widget)}.isHittable()) scrollIntoView(widget);
   click(Spot{widget, widget->rect(), ownText(widget)});
+}
+
+void DriveUser::clickButton(const QString& text, std::chrono::milliseconds timeout) {
+  ui_library::HalvexButton* button = nullptr;
+  const bool found = waitUntil(
+      [&] {
+        for (auto* candidate : shown<ui_library::HalvexButton>())
+          if (plain(candidate->options().text) == text) {
+            button = candidate;
+            return true;
+          }
+        return false;
+      },
+      timeout);
+  if (!found) stop("no button \"" + text.toStdString() + "\"");
+  clickWidget(button);
 }
 
 void DriveUser::clickIcon(const QString& objectName, std::chrono::milliseconds timeout) {
@@ -494,6 +528,12 @@ bool textFits(const QWidget* widget, const QString& text) {
     return !entry->shownLabel().contains(QChar(0x2026)) || text.contains(QChar(0x2026));
   if (auto* paragraph = qobject_cast<const ui_library::HalvexParagraph*>(widget))
     return paragraph->height() >= paragraph->heightForWidth(paragraph->width());
+  if (auto* button = qobject_cast<const ui_library::HalvexButton*>(widget)) return !button->isLabelElided();
+  if (auto* bar = qobject_cast<const ui_library::MobileNavigationBar*>(widget)) {
+    for (int i = 0; i < static_cast<int>(bar->items().size()); ++i)
+      if (plain(bar->items()[i].label) == text) return !bar->shownLabel(i).contains(QChar(0x2026));
+    return true;
+  }
   if (auto* label = qobject_cast<const QLabel*>(widget)) {
     const QRect box = label->contentsRect();
     if (label->wordWrap()) return label->heightForWidth(label->width()) <= label->height();

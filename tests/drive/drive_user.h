@@ -94,6 +94,8 @@ public:
   void click(const Spot& spot);
   Spot click(const QString& text, std::chrono::milliseconds timeout = 10s);
   void clickWidget(QWidget* widget);
+  // The button of that text, where the same text is also shown elsewhere (a page titled as its button).
+  void clickButton(const QString& text, std::chrono::milliseconds timeout = 10s);
   // An icon without a text (a back arrow): the shown one of that object name that the user can hit.
   void clickIcon(const QString& objectName, std::chrono::milliseconds timeout = 10s);
   // Clicks the text field labelled so (the nearest field around the label) and types over what it

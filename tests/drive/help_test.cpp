@@ -27,8 +27,7 @@ TEST_P(HelpRoad, Help) {
   user->snap("view_log_files");
   const bool opened = user->waitUntil([this] { return launched().find("xdg-open file://") != std::string::npos; }, 5s);
   const QString answer = opened ? QString() : user->waitForAny({"OK", "Close"}, 5s);
-  if (!opened && answer.isEmpty())
-    GTEST_SKIP() << "View log files neither opens the folder nor says why (the opener is a fixed path): mended elsewhere";
+  ASSERT_TRUE(opened || !answer.isEmpty()) << "View log files neither opens the folder nor says why";
   if (!answer.isEmpty()) {
     // Nothing installed to open it with: the user is told, and closes the message.
     user->snap("no_opener_message");
@@ -37,9 +36,10 @@ TEST_P(HelpRoad, Help) {
 
   user->click(user->scrollTo("Launch QV-Bus monitor"));
   user->snap("launch_bus_monitor");
-  if (!user->waitUntil([this] { return launched().find("x-terminal-emulator") != std::string::npos; }, 5s))
-    GTEST_SKIP() << "the bus monitor is not started in a terminal: mended elsewhere";
+  ASSERT_TRUE(user->waitUntil([this] { return launched().find("x-terminal-emulator") != std::string::npos; }, 5s))
+      << "the bus monitor is not started in a terminal: " << launched();
   EXPECT_NE(launched().find("qvmon"), std::string::npos) << launched();
+  EXPECT_FALSE(user->findContaining("could not be launched")) << "a started monitor is reported as failed";
 }
 
 DRIVE_AT_EVERY_SIZE(HelpRoad);

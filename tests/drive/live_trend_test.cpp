@@ -30,7 +30,6 @@ protected:
 // chart's picture and the samples as CSV named by the device, and pauses the trend, which
 // Retry starts again; Finish goes back to the device view.
 TEST_P(LiveTrendRoad, LiveTrend) {
-  if (const char* hidden = usbButtonHiddenAt(GetParam())) GTEST_SKIP() << hidden;
   readToDeviceView(kActuator);
   user->click(user->scrollTo("Live trend"));
   user->snap("live_trend_opened");

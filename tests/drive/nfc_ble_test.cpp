@@ -35,8 +35,6 @@ TEST_P(NfcBleRoad, Nfc) {
 // BLE: a converter of the simulated scanner, the device read through it, back to the hub; then
 // the firmware-update wizard of the converter that needs one, and its close.
 TEST_P(NfcBleRoad, Ble) {
-  if (GetParam().name() == "400x800")
-    GTEST_SKIP() << "at 400x800 the hub's own scroll area is squeezed inside the home page's and hides the converters";
   acceptLicenceAgreement();
   user->click("Bluetooth");
   user->snap("converters");

@@ -51,13 +51,31 @@ TEST_P(SettingsRoad, Settings) {
   for (const QString title : {"General settings", "Units", "End User License Agreement"})
     user->expectUnclipped(user->scrollTo(title));
 
-  // Language to German and back: the whole program changes its texts.
-  EXPECT_EQ(choose("Language", "Deutsch", "Sprache"), "Deutsch");
-  user->waitFor("Einstellungen");
-  user->snap("german");
-  EXPECT_EQ(choose("Sprache", "English", "Language"), "English");
-  user->waitFor("Settings");
-  user->snap("english");
+  // Every language in turn, then English again: the whole program changes its texts (the tab's
+  // name too), and the list's entry reads in its own language.
+  struct Language {
+    const char* code;
+    const char* entry;     // as the list shows it
+    const char* title;     // the list's title in that language
+    const char* settings;  // the tab's name in that language
+    const char* connect;   // the header's connect button
+  };
+  const Language languages[] = {{"de", "Deutsch", "Sprache", "Einstellungen", "Gerät verbinden"},
+                                {"fr", "Français", "Langue", "Paramètres", "Connecter l'appareil"},
+                                {"it", "Italiano", "Lingua", "Impostazioni", "Collega il dispositivo"},
+                                {"es", "Español", "Idioma", "Ajustes", "Conectar unidad"},
+                                {"ru", "Русский", "Язык", "Настройки", "Подключить устройство"},
+                                {"zh", "简体中文", "语言", "设置", "连接设备"},
+                                {"en", "English", "Language", "Settings", "Connect device"}};
+  QString title = "Language";
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.entry);
+    EXPECT_EQ(choose(title, QString::fromUtf8(language.entry), QString::fromUtf8(language.title)), QString::fromUtf8(language.entry));
+    user->expectUnclipped(user->waitFor(QString::fromUtf8(language.settings)));
+    user->expectUnclipped(user->waitFor(QString::fromUtf8(language.connect)));
+    user->snap(std::string("language_") + language.code);
+    title = QString::fromUtf8(language.title);
+  }
 
   // The bus scan mode: the entry clicked is the one chosen, both ways.
   EXPECT_EQ(choose("Scan Mode", "PP only"), "PP only");

@@ -7,6 +7,9 @@ target_link_libraries(${HALVEX_TEST_TARGET} PRIVATE fake_cloud)
 # What the program opens or starts beside itself: the native libraries, the demo NFC reader, the
 # background agent, the assets, and the bus simulator the drive starts.
 add_dependencies(${HALVEX_TEST_TARGET} qvbus_simulator_program nfc_demo_reader portwire_native hostlink_plugin
-                 halvex_assets SyncAgent)
+                 halvex_assets SyncAgent qvmon)
+# The program starts the bus monitor from its own folder, and here the program is the drive.
+add_custom_command(TARGET ${HALVEX_TEST_TARGET} POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:qvmon> $<TARGET_FILE_DIR:${HALVEX_TEST_TARGET}>/qvmon)
 # A road is the whole sanitized program (over 1 GB): ctest runs only a few at once.
 set(HALVEX_TEST_PROPERTIES PROCESSORS 3)

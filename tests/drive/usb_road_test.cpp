@@ -16,7 +16,6 @@ protected:
 // Hub, USB, gateway, bus scan, QV1, read, device view, parameters, edit, write, read back; what
 // the program then says about the upload matches what the fake cloud received.
 TEST_P(UsbRoad, Usb) {
-  if (const char* hidden = usbButtonHiddenAt(GetParam())) GTEST_SKIP() << hidden;
   readToDeviceView(kActuator);
   ASSERT_TRUE(editAndWrite(kActuator.parameter, kActuator.typed, kActuator.readBack)) << "the parameter window does not show " << kActuator.readBack << " after the write";
   if (user->waitUntil([this] { return !program->cloud().deviceData().empty(); }, 10s)) {
@@ -32,14 +31,11 @@ TEST_P(UsbRoad, Usb) {
 
 // The same for the heat meter at QV2, whose write goes through to the fake cloud.
 TEST_P(UsbRoad, UsbHeatMeter) {
-  if (const char* hidden = usbButtonHiddenAt(GetParam())) GTEST_SKIP() << hidden;
   readToDeviceView(kHeatMeter);
-  const bool written = editAndWrite(kHeatMeter.parameter, kHeatMeter.typed, kHeatMeter.readBack);
-  if (!written && log().find("commandNotPermitted") != std::string::npos)
-    GTEST_SKIP() << "the heat meter refuses the bus login with QV error 12 (commandNotPermitted): mended elsewhere";
-  ASSERT_TRUE(written) << "the parameter window does not show " << kHeatMeter.readBack << " after the write";
-  if (!cloudReceivedDeviceData())
-    GTEST_SKIP() << "no write of the demo reaches the fake cloud: mended elsewhere";
+  ASSERT_TRUE(editAndWrite(kHeatMeter.parameter, kHeatMeter.typed, kHeatMeter.readBack))
+      << "the parameter window does not show " << kHeatMeter.readBack << " after the write"
+      << (log().find("commandNotPermitted") != std::string::npos ? " (the heat meter refused the bus login)" : "");
+  ASSERT_TRUE(cloudReceivedDeviceData()) << "nothing of the heat meter reached the fake cloud";
   // The read goes up first; the written value comes with the write's own upload.
   const auto written40 = [this] {
     for (const auto& record : program->cloud().deviceData())

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVariantAnimation>
+#include <QVBoxLayout>
+#include <QScrollBar>
+#include <QScrollArea>
 
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/expandable/expandable.h"
+#include "halvex_ui_library/helpers/fitting_scroll_area.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/helpers/value_cross_fade.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
@@ -76,6 +81,78 @@ TEST(ListItemTest, TitleLinesHoverFramesAndIcons) {
   ListItem withIcons(theme, icons);
   EXPECT_EQ(plain->iconSize(), 36);
   EXPECT_EQ(coloured->iconSize(), 24);
+}
+
+// A serial number is never cut: in a row too narrow for it beside the title it goes under the title.
+TEST(ListItemTest, AWholeTrailingTextMovesUnderTheTitleWhenTheRowIsNarrow) {
+  const Theme theme = Theme::light();
+  ListItemOptions options;
+  options.leading = new HalvexIcon(HalvexIcons::list, 36);
+  options.title = QStringLiteral("QV1 Simulated actuator");
+  options.trailingText = QStringLiteral("12233-45678-090-012");
+  options.trailingTextWhole = true;
+  options.position = ListItemPosition::standalone;
+  ListItem row(theme, options);
+  for (const auto& [width, under] : {std::pair{1000, false}, std::pair{360, true}, std::pair{1000, false}}) {
+    SCOPED_TRACE(width);
+    showAt(&row, width);
+    QApplication::processEvents();
+    EXPECT_EQ(row.isTrailingTextUnderTitle(), under);
+    EXPECT_FALSE(row.titleText()->isElided()) << row.titleText()->shownText().toStdString();
+    int shownSerials = 0;
+    for (auto* text : row.findChildren<StyledText*>()) {
+      if (text->text() != *options.trailingText || !text->isVisibleTo(&row)) continue;
+      ++shownSerials;
+      EXPECT_FALSE(text->isElided());
+      EXPECT_GE(text->width(), text->sizeHint().width());
+    }
+    EXPECT_EQ(shownSerials, 1);
+  }
+}
+
+// A fitting scroll area in a page that scrolls: it takes its content's whole height, also when the
+// content grows, and the page follows in the same turn (the content is never shown cut meanwhile).
+TEST(FittingScrollAreaTest, InAScrollingPageItTakesItsContentsHeightAsItGrows) {
+  QScrollArea page;
+  page.setWidgetResizable(true);
+  auto* column = new QWidget;
+  auto* columnLayout = new QVBoxLayout(column);
+  auto* area = new FittingScrollArea;
+  auto* content = new QWidget;
+  auto* rows = new QVBoxLayout(content);
+  const auto addRow = [rows] {
+    auto* row = new QWidget;
+    row->setFixedHeight(60);
+    rows->addWidget(row);
+  };
+  for (int i = 0; i < 3; ++i) addRow();
+  area->setWidget(content);
+  columnLayout->addWidget(area);
+  columnLayout->addStretch();
+  page.setWidget(column);
+  page.setAttribute(Qt::WA_DontShowOnScreen);
+  page.resize(300, 200);
+  page.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+  EXPECT_GE(area->height(), content->sizeHint().height());
+
+  for (int i = 0; i < 3; ++i) addRow();
+  for (int i = 0; i < 2; ++i) QApplication::processEvents();
+  EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << "the grown content scrolls inside the page";
+  EXPECT_GE(area->height(), content->sizeHint().height());
+  EXPECT_GT(page.verticalScrollBar()->maximum(), 0);
+
+  // Alone in a short window it scrolls rather than squeezing its rows.
+  FittingScrollArea alone;
+  auto* tall = new QWidget;
+  tall->setMinimumHeight(600);
+  alone.setWidget(tall);
+  alone.setAttribute(Qt::WA_DontShowOnScreen);
+  alone.resize(300, 200);
+  alone.show();
+  QApplication::processEvents();
+  EXPECT_GT(alone.verticalScrollBar()->maximum(), 0);
 }
 
 TEST(CardTest, TypeColoursAndLabeledCheckbox) {

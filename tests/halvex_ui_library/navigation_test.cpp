@@ -167,6 +167,15 @@ TEST(HeaderTest, MobileHeaderKeepsTheCloseButtonAndShrinksOthers) {
   showAt(&shrinking, 400, 71);
   EXPECT_LE(longElement->width(), 200);
   EXPECT_LE(longElement->geometry().right(), 400);
+  // Beside the logo alone it takes what the logo leaves, without covering it.
+  auto* logoBeside = new QWidget;
+  logoBeside->setFixedSize(80, 24);
+  auto* besideLogo = new Wide;
+  MobileHeader withLogo(theme, logoBeside, nullptr, besideLogo);
+  showAt(&withLogo, 400, 71);
+  EXPECT_GT(besideLogo->width(), 200);
+  EXPECT_LT(logoBeside->geometry().right(), besideLogo->geometry().left());
+  EXPECT_LE(besideLogo->geometry().right(), 400);
   delete wide;
   EXPECT_DOUBLE_EQ(HeaderTitle::fittingSize(QStringLiteral("x"), theme.textTheme.titleLarge, 20, 300), 20);
   EXPECT_LT(HeaderTitle::fittingSize(QString(40, QLatin1Char('W')), theme.textTheme.titleLarge, 20, 300), 20);
@@ -219,6 +228,29 @@ TEST(MobileNavigationBarTest, TapsLooksAndTextScale) {
   EXPECT_EQ(argb(disabled.entryColor(1)), 0xFFC4C4C4u);
   EXPECT_DOUBLE_EQ(MobileNavigationBar::labelFontSize(12, 1.5), 18);
   EXPECT_DOUBLE_EQ(MobileNavigationBar::labelFontSize(std::nullopt, 1.0), 10);
+}
+
+// A narrow bar: a long label takes two lines under a smaller glyph rather than being cut, and both
+// fit the entry; short labels keep one line and the full glyph.
+TEST(MobileNavigationBarTest, ALongLabelTakesTwoLinesInANarrowBar) {
+  const Theme theme = Theme::light();
+  std::vector<NavigationBarItem> items;
+  for (const char* label : {"Home", "Settings", "Manufacturing tool"}) items.push_back({QString::fromUtf8(label), HalvexIcons::list, {}});
+  MobileNavigationBar bar(theme, items, 0, false);
+  showAt(&bar, 240, 72);
+  const QFontMetricsF metrics(bar.labelStyle(2).font());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const QString shown = bar.shownLabel(i);
+    EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), i == 2 ? 2 : 1);
+    EXPECT_EQ(bar.glyphRect(i).width(), i == 2 ? 28 : 36);
+    const QRect entry = bar.entryRect(i);
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), entry.width() - 4) << line.toStdString();
+    const double labelBottom = bar.glyphRect(i).bottom() + 2 + lines.size() * metrics.height();
+    EXPECT_LE(labelBottom, entry.bottom() + 1);
+  }
 }
 
 }  // namespace

@@ -110,4 +110,9 @@ void HalvexButton::paintEvent(QPaintEvent*) {
                    theme_.textTheme.titleSmall.withColor(l.foreground));
 }
 
+bool HalvexButton::isLabelElided() const {
+  // Half a pixel is rounding of the fractional advance.
+  return !isIconButton() && textWidth(options_.text, theme_.textTheme.titleSmall) > labelRect().width() + 0.5;
+}
+
 }  // namespace halvex::ui_library

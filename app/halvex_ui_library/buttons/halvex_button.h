@@ -46,6 +46,8 @@ public:
   // Geometry of the content row, for the label and glyph (widget coordinates).
   QRectF glyphRect() const;
   QRectF labelRect() const;
+  // The label is cut with an ellipsis at the button's width.
+  bool isLabelElided() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

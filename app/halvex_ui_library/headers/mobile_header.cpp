@@ -43,8 +43,11 @@ void MobileHeader::resizeEvent(QResizeEvent* event) {
   int rightEdge = width() - side;
   if (right_) {
     QSize s = right_->sizeHint();
-    // A close button keeps its size; anything else may shrink.
-    if (!qobject_cast<HalvexCloseButton*>(right_)) s.setWidth(std::min(s.width(), (width() - 2 * side) / 2));
+    // A close button keeps its size; anything else may shrink: to half the width beside a title,
+    // to what the logo leaves (a longer translation of its label) beside the logo.
+    int room = (width() - 2 * side) / 2;
+    if (!title_ && logo_) room = std::max(room, width() - 2 * side - std::max(logo_->sizeHint().width(), logo_->minimumWidth()) - 8);
+    if (!qobject_cast<HalvexCloseButton*>(right_)) s.setWidth(std::min(s.width(), room));
     right_->setGeometry(rightEdge - s.width(), bottom - s.height(), s.width(), s.height());
     rightEdge -= s.width() + 8;
   }

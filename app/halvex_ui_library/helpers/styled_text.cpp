@@ -27,13 +27,21 @@ void StyledText::setStyle(const TextStyle& style) {
   update();
 }
 
-QString StyledText::shownText() const {
-  const QFont font = style_.font();
-  if (maxLines_ == 1) return QFontMetricsF(font).elidedText(text_, Qt::ElideRight, width());
-  return elidedLines(font, text_, std::max(1, width()), maxLines_ == 0 ? 10000 : maxLines_);
+namespace {
+QString shownAt(const QString& text, const TextStyle& style, int maxLines, int width) {
+  const QFont font = style.font();
+  if (maxLines == 1) return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+  return elidedLines(font, text, std::max(1, width), maxLines == 0 ? 10000 : maxLines);
 }
+}  // namespace
 
-bool StyledText::isElided() const { return shownText().contains(QChar(0x2026)) && !text_.contains(QChar(0x2026)); }
+QString StyledText::shownText() const { return shownAt(text_, style_, maxLines_, width()); }
+
+bool StyledText::isElided() const { return isElidedAt(width()); }
+
+bool StyledText::isElidedAt(int width) const {
+  return shownAt(text_, style_, maxLines_, width).contains(QChar(0x2026)) && !text_.contains(QChar(0x2026));
+}
 
 QSize StyledText::sizeHint() const {
   const int w = static_cast<int>(std::ceil(textWidth(text_, style_)));

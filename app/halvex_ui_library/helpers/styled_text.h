@@ -19,6 +19,8 @@ public:
   // What is drawn at the current width (line breaks, ellipsis).
   QString shownText() const;
   bool isElided() const;
+  // Whether it would be cut at that width.
+  bool isElidedAt(int width) const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

@@ -58,6 +58,13 @@ ListItem::ListItem(const Theme& theme, ListItemOptions options, QWidget* parent)
     if (options_.afterTitle) titleLine->addWidget(options_.afterTitle);
     column->addLayout(titleLine);
     if (options_.subtitle) column->addWidget(new StyledText(*options_.subtitle, look.textStyle, 1, Qt::AlignLeft, main_));
+    if (options_.trailingTextWhole && options_.trailingText && !options_.trailingHint && !options_.beforeTrailingText &&
+        !options_.trailingIcon) {
+      underTitle_ = new StyledText(*options_.trailingText, options_.trailingTextStyle.value_or(look.textStyle), 1,
+                                   Qt::AlignLeft | Qt::AlignVCenter, main_);
+      underTitle_->hide();
+      column->addWidget(underTitle_);
+    }
   }
   const bool hasTrailingParts = options_.trailingText || options_.beforeTrailingText || options_.trailingIcon;
   if (options_.custom) {
@@ -155,6 +162,26 @@ void ListItem::leaveEvent(QEvent* event) {
   hovered_ = false;
   update();
   QWidget::leaveEvent(event);
+}
+
+void ListItem::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeWholeTrailingText();
+}
+
+void ListItem::placeWholeTrailingText() {
+  if (!underTitle_ || !trailingArea_ || !title_) return;
+  // Decided by the row's width alone, so that moving the text does not decide it again.
+  const QMargins margins = layout()->contentsMargins();
+  int room = width() - margins.left() - margins.right() - 8 - trailing_->sizeHint().width();
+  if (options_.leading) room -= options_.leading->sizeHint().width() + 8;
+  const bool stack = title_->isElidedAt(room);
+  if (stack == stacked_) return;
+  stacked_ = stack;
+  trailingArea_->setVisible(!stack);
+  underTitle_->setVisible(stack);
+  // Laid out again now, not on the next turn: the row is never drawn with its title cut first.
+  layout()->activate();
 }
 
 void ListItem::mouseReleaseEvent(QMouseEvent* event) {

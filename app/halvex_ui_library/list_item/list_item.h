@@ -28,7 +28,7 @@ struct ListItemOptions {
   std::optional<QString> trailingText;
   std::optional<TextStyle> trailingTextStyle;
   // A trailing text that must never break or shorten (a serial number): one line at its full
-  // width, the title takes what is left.
+  // width, the title takes what is left; in a row too narrow for both it goes under the title.
   bool trailingTextWhole = false;
   // A second line under the trailing text, right-aligned with it.
   std::optional<QString> trailingHint;
@@ -56,6 +56,8 @@ public:
   ListItemSplit split() const;
   StyledText* titleText() const { return title_; }
   StyledText* trailingText() const { return trailing_; }
+  // The whole trailing text is shown under the title (a narrow row).
+  bool isTrailingTextUnderTitle() const { return underTitle_ != nullptr && stacked_; }
   StyledText* trailingHintText() const { return trailingHint_; }
   QWidget* mainArea() const { return main_; }
   QWidget* trailingArea() const { return trailingArea_; }
@@ -67,8 +69,11 @@ protected:
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
 private:
+  void placeWholeTrailingText();
+
   Theme theme_;
   ListItemOptions options_;
   QWidget* main_ = nullptr;
@@ -76,6 +81,8 @@ private:
   StyledText* title_ = nullptr;
   StyledText* trailing_ = nullptr;
   StyledText* trailingHint_ = nullptr;
+  StyledText* underTitle_ = nullptr;  // the whole trailing text's place in a narrow row
+  bool stacked_ = false;
   bool hovered_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "halvex_ui_library/helpers/painting.h"
+#include "halvex_ui_library/helpers/text_utils.h"
 
 namespace halvex::ui_library {
 namespace {
@@ -40,6 +41,25 @@ TextStyle MobileNavigationBar::labelStyle(int index) const {
   return TextStyle().withSize(labelFontSize(base.size, textScale_)).withColor(entryColor(index));
 }
 
+namespace {
+int labelWidth(const QRect& entry) { return entry.width() - 4; }
+}  // namespace
+
+QString MobileNavigationBar::shownLabel(int index) const {
+  const QString& label = items_[index].label;
+  const TextStyle style = labelStyle(index);
+  const int width = labelWidth(entryRect(index));
+  if (textWidth(label, style) <= width) return label;
+  return elidedLines(style.font(), label, width, 2);
+}
+
+QRectF MobileNavigationBar::glyphRect(int index) const {
+  const QRect r = entryRect(index);
+  const bool twoLines = shownLabel(index).contains(QLatin1Char('\n'));
+  const double side = twoLines ? 28 : 36;
+  return {r.center().x() - side / 2, r.top() + (twoLines ? 3.0 : 6.0), side, side};
+}
+
 void MobileNavigationBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRectF box(0, shadowRoom, width(), height() - shadowRoom);
@@ -47,9 +67,13 @@ void MobileNavigationBar::paintEvent(QPaintEvent*) {
   painter.fillRect(box, theme_.colorScheme.surface);
   for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
     const QRect r = entryRect(i);
-    HalvexIcons::paint(painter, QRectF(r.center().x() - 18, r.top() + 6, 36, 36), items_[i].icon, entryColor(i));
-    drawStyledText(painter, QRectF(r.left() + 2, r.top() + 44, r.width() - 4, r.height() - 46),
-                   Qt::AlignHCenter | Qt::AlignTop, items_[i].label, labelStyle(i));
+    const QRectF glyph = glyphRect(i);
+    HalvexIcons::paint(painter, glyph, items_[i].icon, entryColor(i));
+    const double top = glyph.bottom() + 2;
+    const QString shown = shownLabel(i);
+    drawStyledText(painter, QRectF(r.left() + 2, top, labelWidth(r), r.bottom() + 1 - top),
+                   Qt::AlignHCenter | Qt::AlignTop | (shown.contains(QLatin1Char('\n')) ? Qt::TextWordWrap : 0), shown,
+                   labelStyle(i));
   }
 }
 

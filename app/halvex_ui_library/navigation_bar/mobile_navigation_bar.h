@@ -8,7 +8,8 @@
 
 namespace halvex::ui_library {
 
-// The bottom tab bar of mobile widths: equally wide entries, glyph at 36 above the label.
+// The bottom tab bar of mobile widths: equally wide entries, glyph at 36 above the label; a label
+// too long for one line takes two under a glyph at 28.
 class MobileNavigationBar : public QWidget {
   Q_OBJECT
 public:
@@ -19,6 +20,9 @@ public:
   QRect entryRect(int index) const;
   QColor entryColor(int index) const;
   TextStyle labelStyle(int index) const;
+  // The label as drawn (lines joined by a line break), and the glyph's square above it.
+  QString shownLabel(int index) const;
+  QRectF glyphRect(int index) const;
   // The label font size: the theme's (10 when none) times the text scale.
   static double labelFontSize(std::optional<double> themeSize, double textScaleFactor);
   QSize sizeHint() const override { return {400, 72}; }

@@ -6,6 +6,7 @@
 
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
+#include "halvex_ui_library/helpers/fitting_scroll_area.h"
 #include "halvex_ui_library/layouts/halvex_paragraph.h"
 #include "shared/async/tasks.h"
 #include "shared/async/uncaught.h"
@@ -47,10 +48,9 @@ ConnectDeviceWidget::ConnectDeviceWidget(const ConnectScreenContext& context, Co
   // The hub scrolls in a short window rather than squeezing its buttons and losing its paragraph.
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea;
+  // Inside the home page, which scrolls itself, it takes its full height rather than scrolling on its own.
+  auto* scroll = new FittingScrollArea;
   scroll->setObjectName("connectDeviceScroll");
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;

@@ -3,6 +3,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "application/device_connection/connection_holders.h"
@@ -76,6 +77,12 @@ protected:
     test::drainEvents();
     return hub;
   }
+
+  // The simulated BLE scanner as the desktop's central while it lives.
+  struct ScannerOnTheDesktop {
+    ScannerOnTheDesktop() { ble_plugin::BleCentral::setShared(std::make_shared<ble_plugin::SimulatedBleCentral>()); }
+    ~ScannerOnTheDesktop() { ble_plugin::BleCentral::setShared(nullptr); }
+  };
 
   // The program's platform on a desktop whose NFC reader service is missing.
   static std::shared_ptr<OsApi> desktopWithoutNfcReader() {
@@ -183,12 +190,8 @@ TEST_F(ConnectHubTest, TheDesktopOffersBluetoothOnlyWithACentralService) {
 // A window too short for the hub: it scrolls, every connect button keeps its full height, and the
 // "How do you want to connect…" paragraph keeps the height its text needs.
 TEST_F(ConnectHubTest, AShortWindowScrollsTheHubRatherThanSqueezingIt) {
-  struct SharedCentral {
-    ~SharedCentral() { ble_plugin::BleCentral::setShared(nullptr); }
-  } restore;
-  ble_plugin::BleCentral::setShared(std::make_shared<ble_plugin::SimulatedBleCentral>());
-  auto platform = desktopWithoutNfcReader();
-  auto* hub = makeHub(platform);
+  const ScannerOnTheDesktop scanner;
+  auto* hub = makeHub(desktopWithoutNfcReader());
   for (const QSize size : {QSize(1366, 160), QSize(400, 160)}) {
     SCOPED_TRACE(size.width());
     window.resize(size);
@@ -209,6 +212,38 @@ TEST_F(ConnectHubTest, AShortWindowScrollsTheHubRatherThanSqueezingIt) {
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
   }
   delete hub;
+}
+
+// The home page scrolls itself: there the hub takes its full height and the page scrolls, rather
+// than the hub becoming a small scrolling window of its own that hides its buttons.
+TEST_F(ConnectHubTest, InsideAScrollingPageTheHubTakesItsFullHeight) {
+  const ScannerOnTheDesktop scanner;
+  auto* hub = makeHub(desktopWithoutNfcReader());
+  auto* page = new QScrollArea(&window);
+  page->setWidgetResizable(true);
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  layout->addWidget(hub);
+  layout->addStretch();
+  page->setWidget(column);
+  for (const QSize size : {QSize(400, 160), QSize(1366, 160)}) {
+    SCOPED_TRACE(size.width());
+    window.resize(size);
+    page->resize(size);
+    page->show();
+    test::drainEvents();
+    auto* inner = hub->findChild<QScrollArea*>("connectDeviceScroll");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->verticalScrollBar()->maximum(), 0) << "the hub scrolls on its own inside the page";
+    EXPECT_GT(page->verticalScrollBar()->maximum(), 0) << "the short page does not scroll";
+    for (auto* button : hub->findChildren<ui_library::HalvexButton*>()) {
+      if (!button->isVisibleTo(hub)) continue;
+      EXPECT_EQ(button->height(), button->sizeHint().height()) << button->options().text.toStdString();
+      const QRect inPage(button->mapTo(column, QPoint(0, 0)), button->size());
+      EXPECT_TRUE(column->rect().contains(inPage)) << button->options().text.toStdString();
+    }
+  }
+  delete page;
 }
 
 // Once drawn, the hub hands the NFC sheet its eight texts, in the sheet's order.
