@@ -91,7 +91,7 @@ DriveProgram::DriveProgram() {
   home_ = fs::path(dir_.path().toStdString());
   const fs::path bin = home_ / "bin";
   fs::create_directories(bin);
-  for (const char* folder : {"data", "config", "cache", "Documents", "runtime"}) fs::create_directories(home_ / folder);
+  for (const char* folder : {"data", "config", "cache", "Documents", "runtime", "labels"}) fs::create_directories(home_ / folder);
   ::chmod((home_ / "runtime").c_str(), 0700);
   for (const char* name : {"xdg-open", "x-terminal-emulator", "gio"})
     writeStandInLauncher(bin, name, home_ / "launched.txt");
@@ -113,6 +113,7 @@ DriveProgram::DriveProgram() {
       {"HALVEX_CLOUD_CONFIG", (home_ / "cloud.json").string()},
       {"HALVEX_SIMULATED_NFC_READER", "powerless"},
       {"HALVEX_SIMULATED_BLE_SCANNER", "1"},
+      {"HALVEX_LABEL_PDF_FOLDER", (home_ / "labels").string()},
   };
   for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
   startBus();

@@ -1,6 +1,11 @@
 #include "drive/drive_road.h"
 
+#include <QPointer>
+
+#include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/headers/header_navigation_actions.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/navigation_bar/mobile_navigation_bar.h"
 #include "ui/common/exit_app.h"
 
@@ -62,14 +67,68 @@ void DriveRoad::signIn() {
   user->snap("signed_in");
 }
 
-bool DriveRoad::editAndWrite(const QString& parameter, const QString& typed, const QString& readBack) {
-  user->click("Device parameters");
-  user->snap("parameters");
-  // A click on the row opens its field with the value selected; Enter takes the edit.
+void DriveRoad::readToDeviceView(const BusDevice& device) {
+  acceptLicenceAgreement();
+  readFromHub(device);
+}
+
+void DriveRoad::readFromHub(const BusDevice& device) {
+  user->click("USB");
+  user->snap("gateway_discovery");
+  user->click(user->waitForContaining("YKN", 30s));
+  user->snap("bus_scan");
+  const Spot row = user->waitFor(QString(device.address) + " " + device.type, 60s);
+  user->expectUnclipped(row);
+  user->expectUnclipped(user->waitFor(device.serial));
+  user->snap("bus_devices");
+  user->click(row);
+  user->waitFor("Device parameters", 60s);
+  user->snap("device_view");
+  user->expectCardsLaidOut();
+}
+
+void DriveRoad::editParameter(const QString& parameter, const QString& typed) {
   user->click(user->scrollTo(parameter));
   user->type(typed);
   user->key(Qt::Key_Return);
   user->snap("edited");
+}
+
+QString DriveRoad::choose(const QString& title, const QString& entry, QString titleAfter) {
+  user->click(user->scrollTo(title));
+  QPointer<ui_library::OptionsList> list = optionsList(title);
+  if (!user->waitUntil([list] { return list && list->isOpen() && !list->entries().empty(); }, 5s))
+    user->stop("the list \"" + title.toStdString() + "\" does not open");
+  user->snap("opened_" + title.toStdString());
+  for (auto* option : list->entries()) {
+    if (option->item().text != entry) continue;
+    if (!user->scrollIntoView(option)) user->stop("the wheel does not reach \"" + entry.toStdString() + "\"");
+    user->expectUnclipped(Spot{option, option->rect(), entry});
+    user->clickWidget(option);
+    user->snap("chose_" + entry.toStdString());
+    if (titleAfter.isEmpty()) titleAfter = title;
+    if (!user->waitUntil([&] { return findList(titleAfter) != nullptr; }, 5s)) user->stop("the list \"" + titleAfter.toStdString() + "\" is gone");
+    return findList(titleAfter)->valueText();
+  }
+  user->stop("the list \"" + title.toStdString() + "\" has no entry \"" + entry.toStdString() + "\"");
+}
+
+ui_library::OptionsList* DriveRoad::findList(const QString& title) {
+  for (auto* list : user->shown<ui_library::OptionsList>()) {
+    if (list->row()->titleText() != nullptr && list->row()->titleText()->text() == title) return list;
+  }
+  return nullptr;
+}
+
+ui_library::OptionsList* DriveRoad::optionsList(const QString& title) {
+  if (auto* list = findList(title)) return list;
+  user->stop("no list \"" + title.toStdString() + "\"");
+}
+
+bool DriveRoad::editAndWrite(const QString& parameter, const QString& typed, const QString& readBack) {
+  user->click("Device parameters");
+  user->snap("parameters");
+  editParameter(parameter, typed);
   user->click("Write");
   user->snap("writing");
   user->waitUntil([this] { return user->findInTopLayer("Writing") || user->findInTopLayer("Success"); }, 5s);

@@ -7,7 +7,24 @@
 #include "drive/drive_program.h"
 #include "drive/drive_user.h"
 
+namespace halvex::ui_library {
+class OptionsList;
+}
+
 namespace halvex::drive {
+
+// A bus device of the demo line as scripts/run puts it there.
+struct BusDevice {
+  const char* address;    // "QV1"
+  const char* type;       // the name the bus scan lists
+  const char* serial;
+  const char* parameter;  // the parameter the road edits
+  const char* typed;      // what the user types into it
+  const char* readBack;   // what the device view then shows
+};
+
+inline constexpr BusDevice kActuator{"QV1", "Simulated actuator", "12233-45678-090-012", "Set point", "33.5", "33.50 %"};
+inline constexpr BusDevice kHeatMeter{"QV2", "Simulated heat meter", "12233-45679-090-013", "Valve position", "40.5", "40.50 %"};
 
 // One road through the program at one window size: the program started fresh (first start, its
 // own home) at that size, and a user at its window. A road is a TEST_P of a fixture derived from
@@ -26,6 +43,19 @@ protected:
   void openTab(const QString& name);
   // Signs in with the fake cloud's user from a page that shows the sign-in section.
   void signIn();
+  // Hub, USB, the simulator's gateway, the bus scan and the device; ends in its device view.
+  void readToDeviceView(const BusDevice& device);
+  // The same from the home tab's hub, the agreement accepted before.
+  void readFromHub(const BusDevice& device);
+  // Edits one shown parameter: a click on its row opens its field with the value selected, the
+  // typed text replaces it and Enter takes the edit.
+  void editParameter(const QString& parameter, const QString& typed);
+  // Opens an options list by its title and clicks one of its entries; answers the list's value
+  // then (under its title in the language the choice leads to).
+  QString choose(const QString& title, const QString& entry, QString titleAfter = {});
+  // The shown options list of that title, or none; `optionsList` stops the road without one.
+  ui_library::OptionsList* findList(const QString& title);
+  ui_library::OptionsList* optionsList(const QString& title);
   // From a device view: its parameter window, an edit of one parameter, the write, and the value
   // read back in the parameter window; false when the write ends otherwise.
   bool editAndWrite(const QString& parameter, const QString& typed, const QString& readBack);

@@ -3,17 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cctype>
@@ -384,6 +390,47 @@ void DriveUser::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
   QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window_->focusWidget();
   QTest::keyClick(focus != nullptr ? focus : window_, key, modifiers);
   test::drainEvents();
+}
+
+void DriveUser::answerFileDialog(const QString& path) {
+  auto* timer = new QTimer(window_);
+  timer->setInterval(50);
+  QObject::connect(timer, &QTimer::timeout, window_, [this, timer, path] {
+    QFileDialog* dialog = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* shown = qobject_cast<QFileDialog*>(top); shown != nullptr && shown->isVisible()) dialog = shown;
+    if (dialog == nullptr) return;
+    timer->stop();
+    timer->deleteLater();
+    fileDialogTitles_.push_back(dialog->windowTitle());
+    // Inside the dialog's own loop: a step that cannot go on fails the test and cancels.
+    try {
+      auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+      auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+      if (field == nullptr || buttons == nullptr) throw DriveStop("the file dialog has no name field or buttons");
+      if (path.isEmpty()) {
+        snap("file_dialog");
+        clickWidget(buttons->button(QDialogButtonBox::Cancel));
+        return;
+      }
+      clickWidget(field);
+      field->selectAll();
+      QTest::keyClicks(field, path);
+      test::drainEvents();
+      // The name completion's list would cover the buttons.
+      if (field->completer() != nullptr && field->completer()->popup()->isVisible())
+        QTest::keyClick(field->completer()->popup(), Qt::Key_Escape);
+      snap("file_dialog");
+      QAbstractButton* accept = buttons->button(QDialogButtonBox::Open);
+      if (accept == nullptr) accept = buttons->button(QDialogButtonBox::Save);
+      if (accept == nullptr) throw DriveStop("the file dialog has no accepting button");
+      clickWidget(accept);
+    } catch (const DriveStop& stopped) {
+      ADD_FAILURE() << stopped.what();
+      dialog->reject();
+    }
+  });
+  timer->start();
 }
 
 void DriveUser::wheel(QPoint inWindow, int steps) {

@@ -112,6 +112,12 @@ public:
   bool scrollIntoView(QWidget* widget);
   Spot scrollTo(const QString& text, std::chrono::milliseconds timeout = 10s);
   void resize(DriveSize size);
+  // The program's file and folder dialogs are modal and run a loop of their own until they are
+  // answered, so the answer is given ahead of the click that opens one: the next file dialog
+  // shown gets the path typed into its name field and is accepted (an empty path: cancelled).
+  // `fileDialogTitles` holds the title of every dialog answered so far.
+  void answerFileDialog(const QString& path);
+  const std::vector<QString>& fileDialogTitles() const { return fileDialogTitles_; }
 
   // --- seeing
   // A picture of the whole window (open menus drawn in) as <NN>_<step>.png.
@@ -129,6 +135,7 @@ private:
   DriveSize size_;
   std::filesystem::path pictures_;
   int step_ = 0;
+  std::vector<QString> fileDialogTitles_;
 };
 
 // Whether a widget's text fits its box (one line, or its wrapped height), by its font's measures.

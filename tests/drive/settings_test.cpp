@@ -30,38 +30,6 @@ protected:
     }
     return found;
   }
-
-  // Opens an options list by its title and clicks one of its entries; answers the list's value
-  // then (under its title in the language the choice leads to).
-  QString choose(const QString& title, const QString& entry, QString titleAfter = {}) {
-    user->click(user->scrollTo(title));
-    QPointer<ui_library::OptionsList> list = optionsList(title);
-    if (!user->waitUntil([list] { return list && list->isOpen() && !list->entries().empty(); }, 5s))
-      user->stop("the list \"" + title.toStdString() + "\" does not open");
-    user->snap("opened_" + title.toStdString());
-    for (auto* option : list->entries()) {
-      if (option->item().text != entry) continue;
-      if (!user->scrollIntoView(option)) user->stop("the wheel does not reach \"" + entry.toStdString() + "\"");
-      user->expectUnclipped(Spot{option, option->rect(), entry});
-      user->clickWidget(option);
-      user->snap("chose_" + entry.toStdString());
-      if (titleAfter.isEmpty()) titleAfter = title;
-      if (!user->waitUntil([&] { return findList(titleAfter) != nullptr; }, 5s)) user->stop("the list \"" + titleAfter.toStdString() + "\" is gone");
-      return findList(titleAfter)->valueText();
-    }
-    user->stop("the list \"" + title.toStdString() + "\" has no entry \"" + entry.toStdString() + "\"");
-  }
-
-  ui_library::OptionsList* findList(const QString& title) {
-    for (auto* list : user->shown<ui_library::OptionsList>()) {
-      if (list->row()->titleText() != nullptr && list->row()->titleText()->text() == title) return list;
-    }
-    return nullptr;
-  }
-  ui_library::OptionsList* optionsList(const QString& title) {
-    if (auto* list = findList(title)) return list;
-    user->stop("no list \"" + title.toStdString() + "\"");
-  }
 };
 
 // Every card of the settings page can be reached with the wheel and is laid out to its content,

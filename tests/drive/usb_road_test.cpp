@@ -3,35 +3,8 @@
 namespace halvex::drive {
 namespace {
 
-// A bus device of the demo line as scripts/run puts it there.
-struct BusDevice {
-  const char* address;    // "QV1"
-  const char* type;       // the name the bus scan lists
-  const char* serial;
-  const char* parameter;  // the parameter the road edits
-  const char* typed;      // what the user types into it
-  const char* readBack;   // what the device view then shows
-};
-
 class UsbRoad : public DriveRoad {
 protected:
-  // Hub, USB, the simulator's gateway, the bus scan and the device; ends in its device view.
-  void readToDeviceView(const BusDevice& device) {
-    acceptLicenceAgreement();
-    user->click("USB");
-    user->snap("gateway_discovery");
-    user->click(user->waitForContaining("YKN", 30s));
-    user->snap("bus_scan");
-    const Spot row = user->waitFor(QString(device.address) + " " + device.type, 60s);
-    user->expectUnclipped(row);
-    user->expectUnclipped(user->waitFor(device.serial));
-    user->snap("bus_devices");
-    user->click(row);
-    user->waitFor("Device parameters", 60s);
-    user->snap("device_view");
-    user->expectCardsLaidOut();
-  }
-
   std::string log() const { return program->logText(); }
 
   // The device-data job the program stored for the write reached the fake cloud.
@@ -39,9 +12,6 @@ protected:
     return user->waitUntil([this] { return !program->cloud().deviceData().empty(); }, 30s);
   }
 };
-
-const BusDevice kActuator{"QV1", "Simulated actuator", "12233-45678-090-012", "Set point", "33.5", "33.50 %"};
-const BusDevice kHeatMeter{"QV2", "Simulated heat meter", "12233-45679-090-013", "Valve position", "40.5", "40.50 %"};
 
 // Hub, USB, gateway, bus scan, QV1, read, device view, parameters, edit, write, read back; what
 // the program then says about the upload matches what the fake cloud received.

@@ -16,6 +16,7 @@
 #include <sstream>
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
+#include "ui/device_view/parameter_list.h"
 #include "ui/workflows/configured/configured_workflow_widget.h"
 #include "ui/workflows/disable_nfc/disable_nfc_widget.h"
 #include "ui/workflows/frame/workflow_screens.h"
@@ -80,6 +81,9 @@ QWidget* boxed(QWidget* host, QWidget* workflow) {
 
 QWidget* configuredWorkflow(const Theme& theme, const QString& state, QWidget* host) {
   useStillWriteFlow(is(state, "write paused"));
+  // The device view's section cards, as the app shell registers them.
+  ui::workflows::setSectionListFactory(
+      ui::sectionCardListFactory(std::make_shared<units::LocalizedNumberRounder>([] { return std::string("en-US"); })));
   auto access = deviceView("PROFILE_DDV_01_000001");
   auto* view = new ConfiguredWorkflowWidget(theme, *english(), access, "QuickCommissioning", QString("Quick commissioning"),
                                             [] {}, noEvents());
@@ -213,6 +217,10 @@ QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
         own.datapoints.push_back({model, std::nullopt, std::nullopt, true});
       }
       next.uiModel.predefinedDatapointGroups.push_back(own);
+      // A second data set, so that the shots show the data-set choice.
+      PredefinedDatapointGroupUiModel temperature;
+      temperature.title = TranslatedString::simple("Temperature");
+      next.uiModel.predefinedDatapointGroups.push_back(temperature);
       next.initialUiModel = next.uiModel;
     }
     for (int i = 0; i < 24; ++i) {

@@ -1,5 +1,7 @@
 #include "infrastructure/initializer/configure_services.h"
 
+#include <cstdlib>
+
 #include "application/debug_data/debug_data_service.h"
 #include "application/lifecycle/windows_rendering_lifecycle_manager.h"
 #include "application/services/halvex_image_picker.h"
@@ -65,7 +67,11 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addVolumeService(services);
   addUiProfileRepository(services);
   addJavaScriptValidator(services);
-  manufacturing::addPrintingService(services);
+  // The demo set-up (scripts/run) prints labels into PDF files when no label printer is installed.
+  manufacturing::QtPrinterOptions printer;
+  if (const char* folder = std::getenv("HALVEX_LABEL_PDF_FOLDER"); folder != nullptr && *folder != 0)
+    printer.pdfFolder = folder;
+  manufacturing::addPrintingService(services, printer);
   settings::addBleGatewaySettingsService(services);
   app_configuration::addAppConfigurationRepository(services);
   addDeviceProfileRepository(services);

@@ -30,6 +30,7 @@
 #include "ui/device_view/debug_data/debug_data_widget.h"
 #include "ui/device_view/device_cubit_wiring.h"
 #include "ui/device_view/device_routes.h"
+#include "ui/device_view/parameter_list.h"
 #include "ui/ble/ble_routes.h"
 #include "ui/connect_hub/connect_routes.h"
 #include "ui/nfc/nfc_ble_flows.h"
@@ -271,6 +272,8 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   flows.statusPage = usbWorkflowStatusPages(usbContext, usb);
   // Workflows write through the same flow as the parameter window.
   workflows::setWriteFlowFactory(workflows::deviceWriteFlowFactory(flows));
+  // ...and show their parameters in its section cards.
+  workflows::setSectionListFactory(sectionCardListFactory(std::make_shared<units::LocalizedNumberRounder>()));
   registerDeliveredWorkflowViews();
   flows.nfcBle = std::make_shared<NfcBleFlowParts>();
   flows.nfcBle->screen = d.screen;

@@ -1,6 +1,8 @@
 #include "ui/device_view/parameter_list.h"
 
 #include <QKeyEvent>
+
+#include <algorithm>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -606,6 +608,41 @@ void DesktopDeviceParametersView::close() {
 void DesktopDeviceParametersView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) return close();
   QWidget::keyPressEvent(event);
+}
+
+workflows::SectionListFactory sectionCardListFactory(std::shared_ptr<const units::LocalizedNumberRounder> rounder) {
+  return [rounder](const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
+                   workflows::SectionListRequest request) -> QWidget* {
+    // The catalogue outlives every screen: held without owning it.
+    const DeviceViewLook look{theme, std::shared_ptr<const l10n::AppLocalizations>(std::shared_ptr<const void>(), &texts),
+                              rounder};
+    auto* list = new QWidget;
+    auto* cards = new QVBoxLayout(list);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(24);
+    const auto report = request.onValueChanged;
+    for (auto& section : request.sections) {
+      if (std::none_of(section.parameters.begin(), section.parameters.end(), [](const auto& m) { return m.isVisible; }))
+        continue;
+      SectionCard::Options card;
+      if (section.title && !section.title->en.empty()) card.title = *section.title;
+      card.parameters = std::move(section.parameters);
+      card.initialParameters = request.referenceParameters;
+      card.unitSettings = request.unitSettings;
+      card.editable = request.editable && static_cast<bool>(report);
+      if (report)
+        card.onChange = [report](const DisplayParameter& parameter, const ScriptValue& value) {
+          if (const auto* number = std::get_if<double>(&value.value)) report(parameter, ParameterValue(*number));
+          else if (const auto* whole = std::get_if<int64_t>(&value.value))
+            report(parameter, ParameterValue(static_cast<double>(*whole)));
+          else if (const auto* flag = std::get_if<bool>(&value.value)) report(parameter, ParameterValue(*flag ? 1.0 : 0.0));
+          else if (const auto* text = std::get_if<std::string>(&value.value)) report(parameter, ParameterValue(*text));
+        };
+      cards->addWidget(new SectionCard(look, std::move(card)));
+    }
+    cards->addStretch();
+    return list;
+  };
 }
 
 }  // namespace halvex::ui

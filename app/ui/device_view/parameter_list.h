@@ -8,6 +8,7 @@
 #include "shared/async/stream.h"
 #include "ui/device_view/device_cubit.h"
 #include "ui/device_view/device_view_widgets.h"
+#include "ui/workflows/frame/workflow_section_list.h"
 
 namespace halvex::ui_library {
 class HalvexSearchBar;
@@ -104,6 +105,12 @@ public:
 private:
   ui_library::HalvexCheckbox* checkbox_ = nullptr;
 };
+
+// The workflows' sections as this view's section cards (options, units, hints, changed marks),
+// one card per section with a visible parameter; an edit is reported as the workflows take it:
+// an option's position as a real number, a typed value as its text (read in the shown unit by the
+// same value editing as this view's).
+workflows::SectionListFactory sectionCardListFactory(std::shared_ptr<const units::LocalizedNumberRounder> rounder);
 
 // The information icon of a parameter with a description (title, text or image); none without one.
 QWidget* parameterDescriptionPopup(const DeviceViewLook& look, const DisplayParameterUiModel& model);

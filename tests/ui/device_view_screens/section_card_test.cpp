@@ -407,5 +407,48 @@ TEST(SectionCard, AParameterWithADescriptionOffersItsInformationIcon) {
   EXPECT_FALSE(parameterDescriptionPopup(test::englishLook(), described(WidgetType::number, blank)));
 }
 
+// The workflows' sections in these cards: values with their unit and decimals as the device view
+// shows them, a section whose parameters are all hidden left out (no empty card), and edits
+// reported as the workflows take them: an option as its position, a number as typed (read in
+// the shown unit by the same value editing as the device view's).
+TEST(SectionCardList, ShowsWorkflowSectionsAsTheDeviceViewAndReportsEditsAsWorkflowValues) {
+  auto setPoint = modelOf(WidgetType::number, "SetPoint", 45.0);
+  setPoint.displayUnit = TranslatedString::simple("%");
+  setPoint.displayParameter.displayUnit = setPoint.displayUnit;
+  setPoint.displayParameter.decimalDigits = 2;
+  auto mode = modelOf(WidgetType::optionsList, "Mode", TranslatedString::simple("Auto"));
+  mode.displayParameter.enumValues = {{{0, TranslatedString::simple("Auto")},
+                                       {1, TranslatedString::simple("Open")},
+                                       {2, TranslatedString::simple("Closed")}}};
+  auto hidden = modelOf(WidgetType::number, "Torque", 1.0);
+  hidden.isVisible = false;
+  workflows::SectionListRequest request;
+  request.sections = {{TranslatedString::simple("Settings"), {mode, setPoint}}, {TranslatedString::simple("Torque"), {hidden}}};
+  std::vector<std::pair<std::string, ParameterValue>> reported;
+  request.onValueChanged = [&](const DisplayParameter& p, const ParameterValue& v) { reported.emplace_back(p.name, v); };
+  const auto look = test::englishLook();
+  std::unique_ptr<QWidget> list(sectionCardListFactory(look.rounder)(look.theme, *look.texts, request));
+  list->resize(450, list->sizeHint().height());
+  list->show();
+  QApplication::processEvents();
+
+  ASSERT_EQ(list->findChildren<SectionCard*>().size(), 1);
+  bool shown = false;
+  for (auto* field : list->findChildren<ExpandableInputField*>())
+    shown = shown || field->shownValue()->text().simplified() == "45.00 %";
+  EXPECT_TRUE(shown) << "the set point is not shown as 45.00 %";
+
+  auto* options = list->findChild<ui_library::OptionsList*>("optionsRow");
+  ASSERT_TRUE(options);
+  options->handleSelection(options->items()[2]);
+  auto* field = list->findChildren<ExpandableInputField*>().front();
+  field->expand();
+  field->field()->lineEdit()->setText("33.5");
+  field->confirm();
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported[0], (std::pair<std::string, ParameterValue>{"Mode", ParameterValue(2.0)}));
+  EXPECT_EQ(reported[1], (std::pair<std::string, ParameterValue>{"SetPoint", ParameterValue(std::string("33.5"))}));
+}
+
 }  // namespace
 }  // namespace halvex::ui

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/workflows/live_trend/live_trend_widget.h"
@@ -98,6 +100,26 @@ TEST_F(LiveTrendView, TheOverrideControlIsNamedByItsParameter) {
   auto* options = view->findChild<QWidget*>("overrideDropdown");
   ASSERT_NE(options, nullptr);
   EXPECT_LT(title->mapTo(view.get(), QPoint()).y(), options->mapTo(view.get(), QPoint()).y()) << "above its choice";
+  finish(std::move(view));
+}
+
+// The data sets are chosen in the library's options list, in a card titled "Data Set", with the
+// current one selected; a pick switches the chart to that data set.
+TEST_F(LiveTrendView, TheDataSetIsChosenInAnOptionsListCard) {
+  auto view = open(std::nullopt);
+  sample(*view);
+  auto* chooser = view->findChild<ui_library::OptionsList*>("dataSet");
+  ASSERT_NE(chooser, nullptr);
+  ui_library::LabeledCard* card = nullptr;
+  for (QWidget* up = chooser->parentWidget(); up != nullptr && card == nullptr; up = up->parentWidget())
+    card = qobject_cast<ui_library::LabeledCard*>(up);
+  ASSERT_NE(card, nullptr) << "the chooser lies in a card";
+  EXPECT_EQ(qobject_cast<ui_library::StyledText*>(card->labelWidget())->text(), "Data Set");
+  ASSERT_EQ(chooser->items().size(), 2u);
+  EXPECT_TRUE(chooser->items()[0].isSelected);
+  EXPECT_EQ(chooser->valueText(), chooser->items()[0].text);
+  chooser->handleSelection(chooser->items()[1]);
+  EXPECT_EQ(view->cubit().state().selectedDataSetIndex, 1);
   finish(std::move(view));
 }
 

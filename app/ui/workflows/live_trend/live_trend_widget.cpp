@@ -6,6 +6,8 @@
 
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
+#include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/dialog/halvex_dialog.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
@@ -161,17 +163,21 @@ QWidget* LiveTrendWidget::liveView(const LiveTrendState& state) {
   auto* column = new QVBoxLayout(page);
   const auto& groups = state.uiModel.predefinedDatapointGroups;
   if (groups.size() > 1) {
-    column->addWidget(new ui_library::StyledText(qtext(texts_.dataSet()), theme_.textTheme.titleSmall, 1));
-    auto* label = new ui_library::StyledText(qtext(texts_.selectedDataSet()), theme_.textTheme.bodySmall, 1);
-    label->setObjectName("selectedDataSetLabel");
-    column->addWidget(label);
-    auto* chooser = new QComboBox;
-    chooser->setObjectName("dataSet");
-    for (const auto& group : groups) chooser->addItem(qtext(translate(group.title, texts_)));
-    chooser->setCurrentIndex(state.selectedDataSetIndex);
+    // The library's options list in a card, as the parameter rows choose: its entries are
+    // sized for a click, which a plain combo box's are not.
+    std::vector<ui_library::OptionsListItem> items;
+    ui_library::OptionsListOptions look;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      const int index = static_cast<int>(i);
+      items.push_back({qtext(translate(groups[i].title, texts_)), index == state.selectedDataSetIndex, index});
+      if (items.back().isSelected) look.selectedOption = items.back();
+    }
     auto* cubit = cubit_.get();
-    connect(chooser, &QComboBox::activated, chooser, [cubit](int index) { cubit->onDataSetSelected(index); });
-    column->addWidget(chooser);
+    auto* chooser = new ui_library::OptionsList(
+        theme_, items, qtext(texts_.selectedDataSet()), look.selectedOption ? look.selectedOption->text : QString(),
+        [cubit](const ui_library::OptionsListItem& chosen) { cubit->onDataSetSelected(chosen.index); }, look);
+    chooser->setObjectName("dataSet");
+    column->addWidget(new ui_library::LabeledCard(theme_, qtext(texts_.dataSet()), chooser));
   }
   ui_library::HalvexChartOptions options;
   options.xUnit = "s";

@@ -1,0 +1,123 @@
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+#include <filesystem>
+#include <map>
+
+#include "drive/drive_road.h"
+#include "halvex_ui_library/buttons/secondary_icon_button.h"
+#include "support/pdf_words.h"
+
+namespace halvex::drive {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ManufacturingRoad : public DriveRoad {
+protected:
+  // The demo's files as a new user finds them; the run writes its serial numbers into the
+  // production file, so it works on a copy.
+  QString productionFile() const {
+    const fs::path copy = program->home() / "Documents" / "production_file.txt";
+    if (!fs::exists(copy)) fs::copy_file(fs::path(HALVEX_SOURCE_DIR) / "demo/manufacturing/production_file.txt", copy);
+    return QString::fromStdString(copy.string());
+  }
+  static QString labelFile() { return QString(HALVEX_SOURCE_DIR) + "/demo/manufacturing/labels.hplcf"; }
+  QStringList labelPdfs() const {
+    return QDir(QString::fromStdString((program->home() / "labels").string())).entryList({"*.pdf"}, QDir::Files);
+  }
+  // The spot of a text that lies below another one (the upload zones repeat their texts).
+  Spot below(const QString& heading, const QString& text) {
+    const Spot top = user->waitFor(heading);
+    const QPoint under = top.centre();
+    for (const Spot& spot : visibleSpots())
+      if (spot.text == text && spot.top() == top.top() && spot.centre().y() > under.y() &&
+          std::abs(spot.centre().x() - under.x()) < top.top()->width() / 4)
+        return spot;
+    user->stop("no \"" + text.toStdString() + "\" below \"" + heading.toStdString() + "\"");
+  }
+};
+
+// The manufacturing tab with the demo production file and label configuration: the file set up
+// for pre-commissioning and label printing on the printer "PDF", the run for the bus simulator's
+// actuator, and the printed label holding what the device view shows for that device.
+TEST_P(ManufacturingRoad, Manufacturing) {
+  acceptLicenceAgreement();
+  openTab("Manufacturing tool");
+  if (GetParam().name() == "400x800") {
+    // The tool needs a window of at least 1280 x 649 and says so.
+    user->expectUnclipped(user->waitForContaining("The current screen size is too small"));
+    return;
+  }
+  user->expectUnclipped(user->waitFor("Production file"));
+  user->expectCardsLaidOut();
+  user->answerFileDialog(productionFile());
+  user->click(below("Production file", "Browse"));
+  user->waitFor("File setup", 10s);
+  user->snap("file_setup");
+  user->expectCardsLaidOut(user->topLayer());
+  // The label configuration row's upload button, at the end of the row that says "Select file".
+  const Spot select = user->scrollTo("Select file");
+  auto* upload = select.widget->parentWidget()->findChild<ui_library::SecondaryIconButton*>();
+  if (upload == nullptr) user->stop("the label configuration row has no upload button");
+  user->answerFileDialog(labelFile());
+  user->clickWidget(upload);
+  user->waitFor("labels.hplcf", 10s);
+  user->snap("labels_chosen");
+  user->expectUnclipped(user->scrollTo("PDF"));
+  user->click("Continue");
+  user->waitGone("File setup", 10s);
+  user->snap("devices");
+  user->expectUnclipped(user->waitFor("Demo box"));
+  user->click("Start workflow");
+  user->snap("runner");
+  user->click(user->waitForContaining("YKN", 30s));
+  user->snap("gateway_chosen");
+  for (int i = 0; i < 12 && labelPdfs().isEmpty(); ++i) {
+    user->waitUntil([this] { return !labelPdfs().isEmpty(); }, 5s);
+    user->snap("run");
+  }
+  ASSERT_FALSE(labelPdfs().isEmpty()) << "no label printed";
+  // Kept with the pictures, as printed.
+  const fs::path pdf = program->home() / "labels" / labelPdfs().front().toStdString();
+  fs::copy_file(pdf, user->pictures() / "label.pdf", fs::copy_options::overwrite_existing);
+  // The label's lines as printed, one per line of the configuration.
+  std::map<int, std::string> lineAt;
+  for (const auto& word : test::pdfWordsOf(pdf.string())) {
+    auto& line = lineAt[static_cast<int>(word.yMin)];
+    line += (line.empty() ? "" : " ") + word.text;
+  }
+  std::vector<std::string> label;
+  for (const auto& [y, line] : lineAt) label.push_back(line);
+  ASSERT_EQ(label.size(), 4u) << ::testing::PrintToString(label);
+
+  // The run ends with the device done and its serial number written into the production file.
+  const QString finished = user->waitForAny({"File done", "Success! All devices configured."}, 20s);
+  user->snap("run_finished");
+  EXPECT_FALSE(finished.isEmpty());
+  QFile written(productionFile());
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(written.readAll().contains(kActuator.serial)) << "the run does not write the serial number back";
+
+  // What the device view shows for the same device.
+  openTab("Home");
+  readFromHub(kActuator);
+  user->click("Device parameters");
+  const Spot firmware = user->scrollTo("Firmware version");
+  QString firmwareShown;
+  for (const Spot& spot : visibleSpots())
+    if (spot.top() == firmware.top() && spot.widget != firmware.widget && std::abs(spot.centre().y() - firmware.centre().y()) < 8)
+      firmwareShown = spot.text;
+  user->snap("device_parameters");
+  EXPECT_EQ(label[0], "SN " + std::string(kActuator.serial));
+  EXPECT_EQ(label[1], "Set point 40.00 %");
+  EXPECT_TRUE(user->find("40.00 %").has_value()) << "the device view does not show the set point the run wrote";
+  EXPECT_EQ(label[2], firmwareShown.toStdString() + " 1/1");
+  EXPECT_EQ(label[3], QDate::currentDate().toString("yyyy-MM-dd").toStdString());
+}
+
+DRIVE_AT_EVERY_SIZE(ManufacturingRoad);
+
+}  // namespace
+}  // namespace halvex::drive
