@@ -27,8 +27,6 @@ QSize FittingScrollArea::sizeHint() const {
   return {width, heightForWidth(this->width() > 0 ? this->width() : width)};
 }
 
-QSize FittingScrollArea::minimumSizeHint() const { return QScrollArea::minimumSizeHint(); }
-
 bool FittingScrollArea::event(QEvent* event) {
   const bool handled = QScrollArea::event(event);
   if (event->type() == QEvent::LayoutRequest) {

@@ -1,13 +1,12 @@
 #include "ui/device_view/parameter_list.h"
 
 #include <QKeyEvent>
-
-#include <algorithm>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "application/use_cases/value_editing/apply_max_length_use_case.h"

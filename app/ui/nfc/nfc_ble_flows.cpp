@@ -157,15 +157,20 @@ QWidget* bleFlowAround(const FlowViewEnvironment& environment, const NfcBleFlowP
   return new BleFlow(environment.theme, environment.texts, std::move(flow), bleFlowParts(parts, *parts.controls));
 }
 
+// Outside a workflow back on a paused or failed transfer leaves for the home screen: scanning
+// again would read a tag left on the reader (or go through the converter still held to it) at once.
+template <typename Parameters, typename Callbacks>
+void leaveForHomeOnBack(const FlowViewEnvironment& environment, const Parameters& parameters, Callbacks& callbacks) {
+  if (!parameters.workflow && !callbacks.onBack) callbacks.onBack = environment.popToHome;
+}
+
 }  // namespace
 
 QWidget* makeNfcBleReadEntry(const FlowViewEnvironment& given, ConnectionType type, bool inModal, ReadFlowParameters parameters,
                              ReadFlowCallbacks callbacks) {
   const FlowViewEnvironment environment = given.completed();
   const NfcBleFlowParts parts = partsOf(environment);
-  // Outside a workflow back on a paused or failed read leaves for the home screen: scanning again
-  // would read a tag left on the reader (or the converter still held to it) at once.
-  if (!parameters.workflow && !callbacks.onBack) callbacks.onBack = environment.popToHome;
+  leaveForHomeOnBack(environment, parameters, callbacks);
   if (type == ConnectionType::nfc)
     return makeNfcReadFlow(environment, nfcConnectorOf(parts), inModal, std::move(parameters), std::move(callbacks));
   if (type != ConnectionType::ble) return nullptr;
@@ -185,9 +190,7 @@ QWidget* makeNfcBleWriteEntry(const FlowViewEnvironment& given, ConnectionType t
                               WriteFlowCallbacks callbacks) {
   const FlowViewEnvironment environment = given.completed();
   const NfcBleFlowParts parts = partsOf(environment);
-  // Outside a workflow back on a paused or failed read leaves for the home screen: scanning again
-  // would read a tag left on the reader (or the converter still held to it) at once.
-  if (!parameters.workflow && !callbacks.onBack) callbacks.onBack = environment.popToHome;
+  leaveForHomeOnBack(environment, parameters, callbacks);
   if (type == ConnectionType::nfc)
     return makeNfcWriteFlow(environment, nfcConnectorOf(parts), inModal, std::move(parameters), std::move(callbacks));
   if (type != ConnectionType::ble) return nullptr;
