@@ -97,7 +97,9 @@ DriveProgram::DriveProgram() {
     writeStandInLauncher(bin, name, home_ / "launched.txt");
 
   cloud_ = std::make_unique<fake_cloud::FakeCloud>();
-  cloud_->addUser({"user-1", kUserEmail, kUserPassword});
+  const auto user = fake_cloud::FakeUser::demoInstaller();
+  if (user.email != kUserEmail || user.password != kUserPassword) throw std::runtime_error("the drive's user is not the demo's");
+  cloud_->addUser(user);
   cloud_->addGroupOfSize("group-1", 3, {"DEVICE_ADMIN"});
   std::ofstream(home_ / "cloud.json") << cloud_->clientConfiguration().dump(2) << "\n";
 

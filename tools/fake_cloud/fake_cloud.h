@@ -82,6 +82,13 @@ struct FakeUser {
   std::string locale = "en_US";
   bool accountActivated = true;
   std::optional<std::vector<std::string>> roles = std::vector<std::string>{"DEVICE_SUPPORT"};
+
+  // The user a newcomer signs in with in the demo: allowed every workflow, MID ones included.
+  static FakeUser demoInstaller() {
+    FakeUser user{"user-1", "installer@example.com", "Secret123!"};
+    user.roles = std::vector<std::string>{"DEVICE_SUPPORT", "METERING_COMMISSIONER"};
+    return user;
+  }
 };
 
 struct FakeDevice {

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (users.empty()) users.push_back({"user-1", "installer@example.com", "Secret123!"});
+  if (users.empty()) users.push_back(fake_cloud::FakeUser::demoInstaller());
   fake_cloud::FakeCloud cloud(options);
   for (auto& user : users) cloud.addUser(user);
   cloud.addGroupOfSize("group-1", 3, {"DEVICE_ADMIN"});

@@ -127,7 +127,7 @@ class WorkflowInDialog final : public QWidget {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(frame_);
-    frame_->setScreen({screens_, {}, {}, true});
+    frame_->setScreen({screens_, {}, {}, true, true});
   }
   void requestClose() {
     const auto question = ask_ ? ask_() : std::nullopt;
@@ -145,7 +145,7 @@ class WorkflowInDialog final : public QWidget {
       const bool offered = closable(state);
       if (offered == closeOffered_) return;
       closeOffered_ = offered;
-      frame_->setScreen({screens_, {}, {}, offered});
+      frame_->setScreen({screens_, {}, {}, offered, true});
     };
     show(cubit.state());
     subscriptions_.add(cubit.stream().listen(show));

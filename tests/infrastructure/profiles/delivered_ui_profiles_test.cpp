@@ -139,18 +139,16 @@ TEST_F(DeliveredUiProfiles, TrivexWorkflowIsComparedWithTheSecondDeliveredProfil
 }
 
 TEST_F(DeliveredUiProfiles, WorkflowModelsOfTheDeliveredProfiles) {
-  // MID activation only for a meter that reports itself MID approved.
+  // MID activation once the meter's check and lock data points hold values (a read gives them).
   const std::vector<std::pair<std::string, double>> meter = {
-      {"MidLockState", 0}, {"MidActivation", 0}, {"MidCommissioningTime", 0}};
-  auto approved = meter;
-  approved.emplace_back("MidMeterType", 1);
-  auto other = meter;
-  other.emplace_back("MidMeterType", 0);
-  const auto mid = build("PROFILE_DDV_03_000210", approved);
+      {"MidLockState", 0}, {"MidActivation", 0}, {"MidCommissioningTime", 0}, {"MidMeterType", 1}};
+  const auto mid = build("PROFILE_DDV_03_000210", meter);
   ASSERT_TRUE(mid.midActivationUiModel);
   EXPECT_EQ(mid.midActivationUiModel->activateDevice.displayParameter.name, "MidActivation");
   EXPECT_EQ(mid.midActivationUiModel->activateDeviceValue, 1);
-  EXPECT_FALSE(build("PROFILE_DDV_03_000210", other).midActivationUiModel);
+  auto unread = meter;
+  unread.erase(unread.begin());
+  EXPECT_FALSE(build("PROFILE_DDV_03_000210", unread).midActivationUiModel) << "no lock indicator, no activation";
   ASSERT_TRUE(mid.midReportUiModel);
   EXPECT_EQ(mid.midReportUiModel->templates.size(), 2u);
 

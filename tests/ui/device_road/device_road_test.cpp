@@ -948,8 +948,12 @@ INSTANTIATE_TEST_SUITE_P(
     DeviceRoad, CloudFeatureButtonOpensItsWorkflow,
     ::testing::Values(OpenedWorkflow{"MidActivation", ButtonAction::startMidActivation,
                                      [](DeviceFeaturesWidget* p) {
+                                       // The meter's own values make the parameter screen's cards.
                                        auto* mid = inDialog<mid::MidActivationView>(p);
-                                       return mid && mid->screen() != nullptr;
+                                       if (!mid || !mid->screen()) return false;
+                                       const auto& model = mid->cubit()->state().parameters.profileUiModel;
+                                       return model && model->midActivationUiModel &&
+                                              !model->midActivationUiModel->configureSections.empty();
                                      }},
                       // The form follows once the reports folder is known.
                       OpenedWorkflow{"MidReport", ButtonAction::startMidReport,
@@ -1102,7 +1106,9 @@ INSTANTIATE_TEST_SUITE_P(
 // "Yes" closes it. The parameter's `started` makes the edit.
 class ClosingAChangedWorkflow : public CloudFeatureButtonOpensItsWorkflow {
 protected:
-  bool onTheMeter() const { return GetParam().action == ButtonAction::startMidReport; }
+  bool onTheMeter() const {
+    return GetParam().action == ButtonAction::startMidReport || GetParam().action == ButtonAction::startMidActivation;
+  }
   DeviceFeaturesWidget* open(DeviceFeaturesWidget* panel) {
     if (!panel) {
       if (onTheMeter()) signIn();
@@ -1191,6 +1197,23 @@ INSTANTIATE_TEST_SUITE_P(
                          const auto& a = cubit->state();
                          cubit->showDeviceBEditScreen(a.workflowId, a.title, "B", a.device, *a.configuration, false, true);
                          return cubit->state().deviceIndex == 1;
+                       }},
+        // Any value of the configuration screen that differs from the meter's is an edit.
+        OpenedWorkflow{"MidActivation", ButtonAction::startMidActivation,
+                       [](DeviceFeaturesWidget* p) {
+                         auto* view = inDialog<mid::MidActivationView>(p);
+                         if (!view) return false;
+                         const auto& cubit = view->cubit();
+                         const auto model = cubit->state().parameters.profileUiModel;
+                         if (!model || !model->midActivationUiModel) return false;
+                         for (const auto& section : model->midActivationUiModel->configureSections)
+                           for (const auto& parameter : section.parameters)
+                             for (const char* value : {"Erika Muster", "7", "1"}) {
+                               if (!parameter.editable) break;
+                               cubit->onPropertyChanged(parameter.displayParameter, value);
+                               if (cubit->hasUnsavedChanges()) return true;
+                             }
+                         return false;
                        }},
         OpenedWorkflow{"MidReport", ButtonAction::startMidReport,
                        [](DeviceFeaturesWidget* p) {

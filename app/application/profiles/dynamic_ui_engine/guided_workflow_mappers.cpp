@@ -69,16 +69,6 @@ std::optional<ShowScreenConfigurationUiModel> ShowScreenConfigurationUiModelMapp
   return ShowScreenConfigurationUiModel{*identifier, screen.subtitle, sectionModels(screen.sections, models, &presentation, false)};
 }
 
-bool MidActivationUiModelMapper::isMidDevice(const MidActivationConfiguration& configuration,
-                                             const DeviceConfiguration& deviceConfiguration) {
-  const auto expected = numberOfConfiguredValue(configuration.midDeviceCheckParameterIsMidDeviceValue);
-  const auto property = configuration.midDeviceCheckParameter.property();
-  if (!expected || !property) return false;
-  const auto value = valueByPropertyName(deviceConfiguration, property->name);
-  const auto* number = value ? std::get_if<NumberPropertyValue>(&*value) : nullptr;
-  return number && number->value == *expected;
-}
-
 std::optional<MidActivationUiModel> MidActivationUiModelMapper::mapToUiModel(const MidActivationConfiguration& configuration,
                                                                              const std::vector<DisplayParameterUiModel>& models,
                                                                              const DeviceConfigurationPresentation& presentation) {
@@ -87,7 +77,6 @@ std::optional<MidActivationUiModel> MidActivationUiModelMapper::mapToUiModel(con
   const auto* activate = firstOrNullByDisplayParameter(models, &configuration.activateDevice);
   const auto* commissioningTime = firstOrNullByDisplayParameter(models, &configuration.commissioningTime, false, true);
   if (!locked || !deviceCheck || !activate || !commissioningTime) return std::nullopt;
-  if (!isMidDevice(configuration, presentation.deviceConfiguration())) return std::nullopt;
   return MidActivationUiModel{*activate, configuration.activateDeviceValue, *commissioningTime,
                               sectionModels(configuration.configureSections, models, &presentation, true),
                               sectionModels(configuration.reviewSections, models, &presentation, false)};

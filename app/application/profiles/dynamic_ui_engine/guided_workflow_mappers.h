@@ -115,13 +115,11 @@ std::optional<ShowScreenConfigurationUiModel> mapToUiModel(const ScreenConfigura
 }
 
 namespace MidActivationUiModelMapper {
-// None unless the four parameters have their models and the device's value of the MID check data
-// point equals the configured MID value as a number: activation is offered to MID devices only.
+// None unless the four parameters have their models. The MID check's value is not compared: the
+// lock indicator read at the end is what proves an activation.
 std::optional<MidActivationUiModel> mapToUiModel(const MidActivationConfiguration& configuration,
                                                  const std::vector<DisplayParameterUiModel>& models,
                                                  const DeviceConfigurationPresentation& presentation);
-// Whether the configuration's data point holds the configured MID value.
-bool isMidDevice(const MidActivationConfiguration& configuration, const DeviceConfiguration& deviceConfiguration);
 }  // namespace MidActivationUiModelMapper
 
 namespace MidReportConfigurationUiModelMapper {

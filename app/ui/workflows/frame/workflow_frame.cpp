@@ -73,6 +73,10 @@ void WorkflowFrame::setScreen(WorkflowScreen screen) {
     options.minWidth = dialogWidth_;
     options.maxWidth = dialogWidth_;
     options.minHeight = dialogMinHeight_;
+    if (screen_.bodyHasFooter) {
+      options.bodyFillsHeight = true;
+      options.contentInset = QMargins(0, 100, 0, 0);  // the header's room
+    }
     modal_ = new Modal(theme_, options, this);
     chrome_ = modal_;
   } else {

@@ -31,6 +31,9 @@ struct WorkflowScreen {
   std::vector<FooterButton> buttons;
   std::function<void()> onBack;  // none: no back arrow
   bool closeEnabled = true;      // false while a read or write runs
+  // The body brings its own footer and scrolls itself: in the dialog it takes the whole box
+  // under the header, without the frame's padding.
+  bool bodyHasFooter = false;
 };
 
 // The shell of every workflow view. With a title: the workflow dialog (title, close and back,

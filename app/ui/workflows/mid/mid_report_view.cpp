@@ -1,5 +1,7 @@
 #include "ui/workflows/mid/mid_report_view.h"
 
+#include <QPainter>
+
 #include "application/report/report_file.h"
 #include "application/workflows/mid/mid_report_content.h"
 #include <QImage>
@@ -43,17 +45,40 @@ QWidget* informationSections(const Theme& theme, const l10n::AppLocalizations& t
   return column(cards);
 }
 
-// The picture at the card's width, 1.25 times as wide as high; none when it cannot be decoded.
+// The picture at the card's width, 1.25 times as wide as high: it shrinks with a narrow dialog
+// instead of pushing the card wider than the dialog.
+class CardPicture final : public QWidget {
+public:
+  explicit CardPicture(QImage image) : image_(std::move(image)) {
+    setObjectName("midReportPicture");
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  QSize sizeHint() const override { return {400, 320}; }
+  QSize minimumSizeHint() const override { return {80, 64}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return width * 4 / 5; }
+  const QImage& image() const { return image_; }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize shown = image_.size().scaled(size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+    painter.drawImage(target, image_);
+  }
+
+private:
+  QImage image_;
+};
+
+// None when the picture cannot be decoded.
 QWidget* pictureOf(const report::MidReportPicture& picture) {
-  constexpr int kWidth = 400, kHeight = 320;
   QImage image(QString::fromStdString(picture.file));
   if (image.isNull()) return nullptr;
-  auto* label = new QLabel;
-  label->setObjectName("midReportPicture");
-  label->setAlignment(Qt::AlignCenter);
-  label->setFixedHeight(kHeight);
-  label->setPixmap(QPixmap::fromImage(image.scaled(kWidth, kHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-  return label;
+  return new CardPicture(std::move(image));
 }
 
 QWidget* pictureCards(const Theme& theme, const l10n::AppLocalizations& t, const MidReportState& state,
@@ -84,7 +109,7 @@ QWidget* pictureCards(const Theme& theme, const l10n::AppLocalizations& t, const
       field->setObjectName("pictureComment");
       parts.push_back(field);
     }
-    cards.push_back(new HalvexCard(theme, column(parts, 8), HalvexCardType::secondary));
+    cards.push_back(outlinedCard(theme, column(parts, 8)));
   }
   if (state.moreThanFivePicturesSelected) cards.push_back(bodyText(theme, str(t.moreThanFivePicturesSelected())));
   if (state.picturesCouldNotBePicked) cards.push_back(bodyText(theme, str(t.imageCouldNotBeLoaded())));

@@ -35,6 +35,14 @@ QWidget* column(const std::vector<QWidget*>& children, int spacing) {
   return box;
 }
 
+QWidget* outlinedCard(const Theme& theme, QWidget* content, HalvexCardType type) {
+  auto* padded = new QWidget;
+  auto* layout = new QVBoxLayout(padded);
+  layout->setContentsMargins(16, 12, 16, 16);
+  layout->addWidget(content);
+  return new HalvexCard(theme, padded, type);
+}
+
 QWidget* titleText(const Theme& theme, const std::string& text) {
   return new StyledText(qtext(text), theme.textTheme.titleMedium, 0);
 }

@@ -9,6 +9,7 @@
 #include "domain/profiles/ui_models/ui_models.h"
 #include "domain/units/unit.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/form/autofill_input_field.h"
 #include "l10n/app_localizations.h"
 #include "halvex_ui_library/theme/theme.h"
@@ -21,6 +22,9 @@ namespace halvex::ui::workflow_parts {
 
 QWidget* column(const std::vector<QWidget*>& children, int spacing = 16);
 QWidget* titleText(const ui_library::Theme& theme, const std::string& text);
+// A card in the secondary colour around content that brings no padding of its own.
+QWidget* outlinedCard(const ui_library::Theme& theme, QWidget* content,
+                      ui_library::HalvexCardType type = ui_library::HalvexCardType::secondary);
 QWidget* bodyText(const ui_library::Theme& theme, const std::string& text);
 // The content above a footer with the buttons and, when given, the back arrow.
 QWidget* page(const ui_library::Theme& theme, QWidget* content, std::vector<ui_library::HalvexButton*> buttons,

@@ -116,7 +116,7 @@ QWidget* ownershipScreen(const Theme& theme, const l10n::AppLocalizations& t, co
       auto* next = new PrimaryButton(theme, ButtonOptions{actions.onContinue, ui::qtext(t.continueAction()), std::nullopt, busy,
                                                           !form.continueEnabled() || form.transferInProgress});
       next->setObjectName("ownershipContinue");
-      return page(theme, new HalvexCard(theme, column(rows), HalvexCardType::secondary), {next}, actions.onBack);
+      return page(theme, outlinedCard(theme, column(rows)), {next}, actions.onBack);
     }
     case OwnershipScreen::reading:
       if (actions.readFlow) return actions.readFlow(state);

@@ -17,8 +17,8 @@ QWidget* editScreen(const Theme& theme, const l10n::AppLocalizations& t, const T
   std::vector<QWidget*> parts;
   const auto* workflow = state.selectedWorkflow();
   if (workflow && workflow->steps == 2)
-    parts.push_back(new HalvexCard(theme, bodyText(theme, t.trivexTwoDeviceWarningCard(state.deviceIndex == 0 ? "A" : "B")),
-                                   HalvexCardType::warning));
+    parts.push_back(outlinedCard(theme, bodyText(theme, t.trivexTwoDeviceWarningCard(state.deviceIndex == 0 ? "A" : "B")),
+                                 HalvexCardType::warning));
   std::vector<SectionUiModel> sections;
   if (state.configureAll && state.profileUiModel) {
     sections = state.profileUiModel->dataWidgetUiModel.sections;
@@ -54,7 +54,7 @@ QWidget* trivexScreen(const Theme& theme, const l10n::AppLocalizations& t, const
           rows.push_back(secondary(theme, ui::translate(application.name, t), [actions, selection, application] {
             if (actions.onApplication) actions.onApplication(selection, application);
           }));
-        cards.push_back(new HalvexCard(theme, column(rows, 8), HalvexCardType::secondary));
+        cards.push_back(outlinedCard(theme, column(rows, 8)));
       }
       return page(theme, column(cards), {}, actions.onBack);
     }

@@ -117,7 +117,8 @@ showScreenConfigurations:
   EXPECT_TRUE(build("showScreenConfigurations: []").showScreenConfigurationUiModels->empty());
 }
 
-TEST_F(GuidedWorkflowUiModelsTest, MidActivationIsOfferedOnlyToDevicesWhoseCheckValueMatchesByNumber) {
+// The MID check only needs a shown value; what it holds is not compared with the configured value.
+TEST_F(GuidedWorkflowUiModelsTest, MidActivationIsOfferedWhateverTheCheckValueHolds) {
   const auto mid = [](const std::string& more) {
     return "midActivationConfiguration: {midDeviceCheckParameter: Check, midLockedCheckParameter: Locked, activateDevice: Max, "
            "activateDeviceValue: 3, commissioningTime: Empty, configureSections: [{parameters: [Empty]}, {parameters: [Max], "
@@ -127,16 +128,13 @@ TEST_F(GuidedWorkflowUiModelsTest, MidActivationIsOfferedOnlyToDevicesWhoseCheck
   struct Case {
     double deviceValue;
     std::string configured;
-    bool offered;
   };
-  const std::vector<Case> cases = {{1, "1", true},      {1, "1.0", true},  {1, "'1'", true}, {2, "1", false},
-                                   {0, "'abc'", false}, {0, "[0]", false}, {0, "null", false}};
+  const std::vector<Case> cases = {{1, "1"}, {1, "'1'"}, {2, "1"}, {0, "'abc'"}, {0, "null"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.configured + " against " + std::to_string(c.deviceValue));
     checkValue = c.deviceValue;
     const auto model = build(mid("midDeviceCheckParameterIsMidDeviceValue: " + c.configured));
-    ASSERT_EQ(model.midActivationUiModel.has_value(), c.offered);
-    if (!c.offered) continue;
+    ASSERT_TRUE(model.midActivationUiModel.has_value());
     const auto& activation = *model.midActivationUiModel;
     EXPECT_EQ(activation.activateDevice.displayParameter.name, "Max");
     EXPECT_EQ(activation.activateDeviceValue, 3);

@@ -265,9 +265,15 @@ TEST_F(MidReportOnFakeCloud, TheReportCarriesThePicturesWithTheCommentsTypedUnde
   test::drainEvents();
   ASSERT_EQ(cubit->state().screen, MidReportScreen::pictures);
 
-  const auto images = view.findChildren<QLabel*>("midReportPicture");
+  const auto images = view.findChildren<QWidget*>("midReportPicture");
   ASSERT_EQ(images.size(), 2);
-  for (auto* image : images) EXPECT_FALSE(image->pixmap().isNull());
+  // At a phone's width the pictures shrink with the card; none pushes it past the view's edge.
+  view.resize(360, 900);
+  test::drainEvents();
+  for (auto* image : images) {
+    EXPECT_GT(image->height(), 0);
+    EXPECT_LE(image->mapTo(&view, QPoint(image->width(), 0)).x(), view.width()) << "a picture wider than the view";
+  }
   auto comments = view.findChildren<ui_library::CommentInputField*>("pictureComment");
   ASSERT_EQ(comments.size(), 2);
   comments[0]->textEdit()->setFocus();
