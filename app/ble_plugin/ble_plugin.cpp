@@ -19,6 +19,9 @@ public:
     });
   }
   bool supported() const override { return false; }
+  std::shared_ptr<BlePeripheralConnection> connect(const std::string&) override {
+    throw BleConnectionFailure("BLE is not supported on this platform");
+  }
 };
 
 std::mutex& sharedMutex() {
@@ -87,6 +90,80 @@ void SimulatedBleCentral::failScans(const std::string& error) {
   const auto scans = scans_;
   for (const auto& scan : scans)
     if (scan.observer.onError) scan.observer.onError(std::make_exception_ptr(BleScanFailure(error)));
+}
+
+struct SimulatedBleCentral::Peripheral {
+  std::map<std::vector<uint8_t>, std::vector<uint8_t>> characteristics;
+  bool refused = false;
+  std::vector<std::weak_ptr<Connection>> connections;
+};
+
+class SimulatedBleCentral::Connection final : public BlePeripheralConnection {
+public:
+  explicit Connection(std::shared_ptr<SimulatedBleCentral::Peripheral> peripheral) : peripheral_(std::move(peripheral)) {}
+  std::vector<uint8_t> read(const BlePluginUuid& characteristic) override {
+    if (!open_) throw BleConnectionFailure("The connection is closed");
+    auto value = peripheral_->characteristics.find(characteristic.bytes());
+    if (value == peripheral_->characteristics.end()) throw BleConnectionFailure("No such characteristic");
+    return value->second;
+  }
+  void write(const BlePluginUuid& characteristic, std::vector<uint8_t> value) override {
+    if (!open_) throw BleConnectionFailure("The connection is closed");
+    peripheral_->characteristics[characteristic.bytes()] = std::move(value);
+  }
+  Stream<bool> lost() const override { return lost_.stream(); }
+  void disconnect() override { open_ = false; }
+  bool isOpen() const { return open_; }
+  void drop() {
+    if (!open_) return;
+    open_ = false;
+    lost_.add(true);
+  }
+
+private:
+  std::shared_ptr<SimulatedBleCentral::Peripheral> peripheral_;
+  bool open_ = true;
+  BroadcastSubject<bool> lost_;
+};
+
+std::shared_ptr<BlePeripheralConnection> SimulatedBleCentral::connect(const std::string& deviceId) {
+  const bool advertised = std::any_of(advertised_.begin(), advertised_.end(), [&deviceId](const DiscoveredBleDevice& d) { return d.id == deviceId; });
+  auto& peripheral = peripherals_[deviceId];
+  if (!peripheral) peripheral = std::make_shared<Peripheral>();
+  if (!advertised) throw BleConnectionFailure("Device " + deviceId + " is not in range");
+  if (peripheral->refused) throw BleConnectionFailure("Device " + deviceId + " refused the connection");
+  auto connection = std::make_shared<Connection>(peripheral);
+  peripheral->connections.push_back(connection);
+  ++connectionsOpened_;
+  return connection;
+}
+
+void SimulatedBleCentral::setCharacteristic(const std::string& deviceId, const BlePluginUuid& characteristic, std::vector<uint8_t> value) {
+  auto& peripheral = peripherals_[deviceId];
+  if (!peripheral) peripheral = std::make_shared<Peripheral>();
+  peripheral->characteristics[characteristic.bytes()] = std::move(value);
+}
+
+void SimulatedBleCentral::refuseConnections(const std::string& deviceId) {
+  auto& peripheral = peripherals_[deviceId];
+  if (!peripheral) peripheral = std::make_shared<Peripheral>();
+  peripheral->refused = true;
+}
+
+void SimulatedBleCentral::dropConnections(const std::string& deviceId) {
+  auto found = peripherals_.find(deviceId);
+  if (found == peripherals_.end()) return;
+  const auto connections = found->second->connections;
+  for (const auto& weak : connections)
+    if (auto connection = weak.lock()) connection->drop();
+}
+
+int SimulatedBleCentral::openConnections() const {
+  int open = 0;
+  for (const auto& [id, peripheral] : peripherals_)
+    for (const auto& weak : peripheral->connections)
+      if (auto connection = weak.lock(); connection && connection->isOpen()) ++open;
+  return open;
 }
 
 void BleLogger::addToLog(const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -45,6 +46,24 @@ struct DiscoveredBleDevice {
   bool operator==(const DiscoveredBleDevice&) const = default;
 };
 
+// A connection that cannot be opened, or a read or write the peripheral does not answer.
+class BleConnectionFailure : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// An open connection to one peripheral: reads and writes of its characteristics.
+class BlePeripheralConnection {
+public:
+  virtual ~BlePeripheralConnection() = default;
+  // BleConnectionFailure when the peripheral has no such characteristic or is gone.
+  virtual std::vector<uint8_t> read(const BlePluginUuid& characteristic) = 0;
+  virtual void write(const BlePluginUuid& characteristic, std::vector<uint8_t> value) = 0;
+  // One event when the peripheral drops the connection (switched off, out of range).
+  virtual Stream<bool> lost() const = 0;
+  virtual void disconnect() = 0;
+};
+
 // The platform's BLE central service.
 class BleCentral {
 public:
@@ -54,6 +73,8 @@ public:
   virtual Stream<DiscoveredBleDevice> scanForDevices(std::vector<BlePluginUuid> withServices) = 0;
   // Whether a central service is there at all (the desktop has none; a simulated one is).
   virtual bool supported() const { return true; }
+  // BleConnectionFailure when the device cannot be reached.
+  virtual std::shared_ptr<BlePeripheralConnection> connect(const std::string& deviceId) = 0;
 
   static std::shared_ptr<BleCentral> shared();
   static void setShared(std::shared_ptr<BleCentral> central);
@@ -70,6 +91,18 @@ public:
   int scansStarted() const { return scansStarted_; }
   int runningScans() const { return static_cast<int>(scans_.size()); }
 
+  // Connections to any advertised device; a characteristic answers what was set for it.
+  std::shared_ptr<BlePeripheralConnection> connect(const std::string& deviceId) override;
+  void setCharacteristic(const std::string& deviceId, const BlePluginUuid& characteristic, std::vector<uint8_t> value);
+  void refuseConnections(const std::string& deviceId);
+  // The device's open connections drop.
+  void dropConnections(const std::string& deviceId);
+  int connectionsOpened() const { return connectionsOpened_; }
+  int openConnections() const;
+
+  struct Peripheral;
+  class Connection;
+
 private:
   struct Scan {
     int id;
@@ -81,6 +114,8 @@ private:
   std::vector<Scan> scans_;
   int scansStarted_ = 0;
   int nextId_ = 0;
+  std::map<std::string, std::shared_ptr<Peripheral>> peripherals_;
+  int connectionsOpened_ = 0;
 };
 
 // The in-memory BLE log: "HH:mm:ss.SSS - text" lines.

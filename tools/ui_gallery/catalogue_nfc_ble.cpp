@@ -332,7 +332,7 @@ void addNfcBleEntries(std::vector<GalleryEntry>& entries) {
                        const auto progress = is(state, "progressing") ? ProgressState::progressing
                                              : is(state, "failed")    ? ProgressState::failed
                                                                       : ProgressState::succeeded;
-                       return new ConnectionStateIndicator(theme, ConnectionType::ble, progress);
+                       return new ConnectionStateIndicator(theme, ConnectionType::bleGateway, progress);
                      }});
   entries.push_back({"BleGatewaySettings", {"connected", "auto connect off", "with name", "editing the name"}, true, gatewaySettings,
                      [](QWidget* component, const QString& state) {

@@ -34,18 +34,15 @@ void startSimulatedNfcReader(engine::Engine& engine) {
   }
 }
 
-// The demo set-up (scripts/run) puts a simulated BLE scanner in place of the missing central
+// The demo set-up (scripts/run) puts a simulated BLE central in place of the missing platform
 // service when HALVEX_SIMULATED_BLE_SCANNER is set: the platform then reports Bluetooth as on, and
-// the converter link is the demo's converters over that scanner.
+// the converter link of the service tables reaches the demo's converters through it.
 startup::ServiceTables serviceTables() {
   auto tables = startup::ServiceTables::defaults();
   if (std::getenv("HALVEX_SIMULATED_BLE_SCANNER") == nullptr) return tables;
   auto central = std::make_shared<ble_plugin::SimulatedBleCentral>();
+  ble::advertiseDemoConverters(*central);
   ble_plugin::BleCentral::setShared(central);
-  tables.deviceCommunication = [central, own = tables.deviceCommunication](ioc::ServiceCollection& services) -> ioc::ServiceCollection& {
-    ble::addDemoBleGatewayManager(services, central);
-    return own(services);
-  };
   return tables;
 }
 

@@ -13,6 +13,9 @@
 namespace halvex::device_communication {
 
 ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
+  ble::addBleDeviceConnectorFactory(services);
+  ble::addBleGatewayManager(services);
+  ble::addBleReaderWriterFactory(services);
   usb::QvBusScannerHandlerExtension::addQvBusScannerHandler(services);
   usb::QvBusAddresserHandlerExtension::addQvBusAddresserHandler(services);
   usb::CommunicationModuleSettingsHandlerExtension::addCommunicationModuleSettingsHandler(services);
@@ -24,8 +27,6 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   usb::addAngleCorrectionServices(services);
   nfc::addNfcDeviceConnector(services);
   ble::addBluetoothGatewayAddressProvider(services);
-  // A converter link registered before this table (the demo set-up's) stays.
-  if (!services.contains(typeid(ble::BleGatewayManager))) ble::addBleGatewayManager(services);
   return services;
 }
 

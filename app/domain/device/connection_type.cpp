@@ -8,6 +8,7 @@ std::string toString(ConnectionType v) {
     case ConnectionType::nfc: return "ConnectionType.nfc";
     case ConnectionType::usb: return "ConnectionType.usb";
     case ConnectionType::simulation: return "ConnectionType.simulation";
+    case ConnectionType::bleGateway: return "ConnectionType.bleGateway";
   }
   return "ConnectionType.unknown";
 }

@@ -3,8 +3,9 @@
 
 namespace halvex {
 
-// The connection kind the user chose in the connect hub. Member order matters.
-enum class ConnectionType { ble, nfc, usb, simulation };
+// The connection kind the user chose in the connect hub, and the BLE gateway itself (the
+// converter's screens). Member order matters.
+enum class ConnectionType { ble, nfc, usb, simulation, bleGateway };
 
 // State of the current device link.
 enum class ConnectionState { connected, connectionLost, reconnected };

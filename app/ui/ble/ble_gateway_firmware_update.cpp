@@ -77,9 +77,9 @@ QWidget* warningPanel(const Theme& theme, const l10n::AppLocalizations& t) {
 
 }  // namespace
 
-ConnectionStateIndicator::ConnectionStateIndicator(const Theme& theme, ConnectionType, ProgressState progressState,
+ConnectionStateIndicator::ConnectionStateIndicator(const Theme& theme, ConnectionType connectionType, ProgressState progressState,
                                                    QWidget* parent)
-    : QWidget(parent), progress_(progressState) {
+    : QWidget(parent), connectionType_(connectionType), progress_(progressState) {
   const std::string image = libraryImageAsset(bleGatewayImageAsset(BleGatewaySituation::withBluetoothLogo, BleGatewayKind::halvexLink));
   auto* picture = new SvgPicture(image, {300, 234}, this);
   picture->move(0, 0);
@@ -118,7 +118,7 @@ QWidget* makeBleGatewayFirmwareUpdateView(const Theme& theme, const l10n::AppLoc
   }
   if (step != FirmwareUpdateStep::introduction) {
     column->addSpacing(16);
-    column->addWidget(new ConnectionStateIndicator(theme, ConnectionType::ble,
+    column->addWidget(new ConnectionStateIndicator(theme, ConnectionType::bleGateway,
                                                    step == FirmwareUpdateStep::update ? ProgressState::progressing
                                                                                       : ProgressState::succeeded),
                       0, Qt::AlignHCenter);

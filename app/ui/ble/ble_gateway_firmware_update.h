@@ -29,10 +29,12 @@ class ConnectionStateIndicator final : public QWidget {
 public:
   ConnectionStateIndicator(const ui_library::Theme& theme, ConnectionType connectionType, ProgressState progressState,
                            QWidget* parent = nullptr);
+  ConnectionType connectionType() const { return connectionType_; }
   ProgressState progressState() const { return progress_; }
   QWidget* mark() const { return mark_; }
 
 private:
+  ConnectionType connectionType_;
   ProgressState progress_;
   QWidget* mark_;
 };

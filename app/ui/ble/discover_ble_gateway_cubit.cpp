@@ -95,7 +95,7 @@ QCoro::Task<void> DiscoverBleGatewayCubit::connectToGateway(std::string id) {
     s.selectedGateway = id;
     s.gatewayStatus = GatewayStatus::connecting;
   });
-  std::optional<ble::HalvexGateway> gateway;
+  std::shared_ptr<ble::BleGateway> gateway;
   try {
     gateway = d_.gateways->connectToBleGateway(id);
   } catch (const std::exception&) {
@@ -106,9 +106,10 @@ QCoro::Task<void> DiscoverBleGatewayCubit::connectToGateway(std::string id) {
     showConnectionErrorToast();
     co_return;
   }
-  if (gateway->requiresFirmwareUpdate) {
+  if (gateway->requiresFirmwareUpdate()) {
     // An unknown battery level counts as too low: the update needs more than 20%.
-    const bool lowBattery = !gateway->batteryPercent || *gateway->batteryPercent <= kMinimumUpdateBatteryPercent;
+    const auto battery = gateway->batteryPercent();
+    const bool lowBattery = !battery || *battery <= kMinimumUpdateBatteryPercent;
     update([lowBattery](DiscoverBleGatewayState& s) {
       s.showFirmwareUpdateDialog = true;
       s.showLowBatteryLevelDialog = lowBattery;

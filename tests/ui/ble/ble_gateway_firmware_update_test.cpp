@@ -80,6 +80,7 @@ TEST(BleGatewayFirmwareUpdate, StartingShowsTheTransferThenTheLostConverterAndOk
   auto* indicator = s.screen->content()->findChild<ConnectionStateIndicator*>();
   ASSERT_NE(indicator, nullptr);
   EXPECT_EQ(indicator->progressState(), ProgressState::progressing);
+  EXPECT_EQ(indicator->connectionType(), ConnectionType::bleGateway) << "the converter's own picture, not the BLE link's";
   EXPECT_NE(qobject_cast<ui_library::HalvexSpinner*>(indicator->mark()), nullptr);
   EXPECT_NE(s.screen->content()->findChild<ui_library::HalvexCard*>(), nullptr) << "the warning panel";
   EXPECT_TRUE(s.screen->stepButton()->isButtonDisabled()) << "Finish waits for the transfer";

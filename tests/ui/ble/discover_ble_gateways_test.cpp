@@ -27,9 +27,9 @@ public:
     return results.stream();
   }
   void stopDiscovery() override { ++stops; }
-  ble::HalvexGateway connectToBleGateway(const std::string& id) override {
+  std::shared_ptr<ble::BleGateway> connectToBleGateway(const std::string& id) override {
     for (const auto& g : latest)
-      if (g.id == id) return g;
+      if (g.id == id) return std::make_shared<ble::ConnectedBleGateway>(g, ble::ConnectedBleGateway::Status{});
     throw ble::BleGatewayCommunicationException("Gateway with id: " + id + " must be detect before connecting.");
   }
   void disconnectFromGateway() override {}

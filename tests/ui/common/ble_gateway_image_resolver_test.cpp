@@ -12,7 +12,7 @@ class HeldGateway final : public ble::BleGatewayManager {
 public:
   Stream<std::vector<ble::HalvexGateway>> startDiscovery() override { return {}; }
   void stopDiscovery() override {}
-  ble::HalvexGateway connectToBleGateway(const std::string&) override { return {}; }
+  std::shared_ptr<ble::BleGateway> connectToBleGateway(const std::string&) override { return nullptr; }
   void disconnectFromGateway() override { connected.add(std::nullopt); }
   Stream<std::optional<ble::HalvexGateway>> bleGatewayStream() const override { return connected.stream(); }
   Stream<ble::DeviceConnectionState> deviceConnectionStates() const override { return {}; }

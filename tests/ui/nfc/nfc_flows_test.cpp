@@ -14,6 +14,7 @@
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "shared/platform/engine_host.h"
 #include "support/debug_settings_on_file.h"
+#include "support/demo_converters.h"
 #include "support/event_loop.h"
 #include "support/settings_fixture.h"
 #include "support/usb_flow_fixture.h"
@@ -506,13 +507,13 @@ TEST_F(NfcFlowsTest, TheBleWriteViewWritesThroughTheConverterAndALostConverterSh
 // The demo set-up's converters: the one held against the device of the reader's tag reads that
 // tag through the BLE read view, in the power state the tag's device has.
 TEST_P(NfcReadAndWrite, TheDemoConverterReadsTheTagOfItsDevice) {
-  auto central = std::make_shared<ble_plugin::SimulatedBleCentral>();
+  halvex::test::DemoConverters demo;
   buildLocator([&](ioc::ServiceCollection& s) {
     settings::addSettingsRepository(s);
     s.addSingletonFactory<nfc::NfcDeviceConnector>([connector = link.connector]() -> std::shared_ptr<nfc::NfcDeviceConnector> {
       return connector;
     });
-    ble::addDemoBleGatewayManager(s, central);
+    halvex::test::DemoConverters::addLink(s, gate);
   });
   auto converters = ioc::serviceLocator()->get<ble::BleGatewayManager>();
   link.reader.present(link.makeTag(kChips[0], kImage, GetParam().powered, {{"SetPoint", NumberPropertyValue{4250}}}));
@@ -572,13 +573,12 @@ class BackToTheHub : public NfcFlowsTest, public ::testing::WithParamInterface<C
 protected:
   void SetUp() override {
     NfcFlowsTest::SetUp();
-    central = std::make_shared<ble_plugin::SimulatedBleCentral>();
     buildLocator([this](ioc::ServiceCollection& s) {
       settings::addSettingsRepository(s);
       s.addSingletonFactory<nfc::NfcDeviceConnector>([connector = link.connector]() -> std::shared_ptr<nfc::NfcDeviceConnector> {
         return connector;
       });
-      ble::addDemoBleGatewayManager(s, central);
+      halvex::test::DemoConverters::addLink(s, gate);
     });
     converters = ioc::serviceLocator()->get<ble::BleGatewayManager>();
     link.reader.present(link.makeTag(kChips[0], kImage, false));
@@ -655,7 +655,7 @@ protected:
     ASSERT_TRUE(processEventsUntil([&] { return deviceView() != nullptr; }));
   }
 
-  std::shared_ptr<ble_plugin::SimulatedBleCentral> central;
+  halvex::test::DemoConverters demo;
   std::shared_ptr<ble::BleGatewayManager> converters;
   halvex::test::DeviceViewSourcesForTest sources;
   RouteStack home{"home"};

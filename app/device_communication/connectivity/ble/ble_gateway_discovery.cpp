@@ -150,10 +150,14 @@ Result<Stream<std::vector<HalvexGateway>>, HalvexGatewayScannerError> HalvexGate
 }
 
 BleGatewayManagerImpl::BleGatewayManagerImpl(std::shared_ptr<HalvexGatewayScanner> scanner,
+                                             std::shared_ptr<BleGatewayFactoryImpl> gatewayFactory,
                                              std::shared_ptr<CommunicationStateRepository> communicationState,
                                              std::shared_ptr<BluetoothGatewayAddressProvider> addressProvider,
-                                             std::shared_ptr<cloud::LogSearchEventsService> logSearch)
+                                             std::shared_ptr<cloud::LogSearchEventsService> logSearch,
+                                             std::shared_ptr<BleDeviceConnectorFactory> deviceConnectors)
     : scanner_(std::move(scanner)),
+      gatewayFactory_(std::move(gatewayFactory)),
+      deviceConnectors_(std::move(deviceConnectors)),
       communicationState_(std::move(communicationState)),
       addressProvider_(std::move(addressProvider)),
       logSearch_(std::move(logSearch)),
@@ -186,7 +190,11 @@ void BleGatewayManagerImpl::stopDiscovery() {
   scanner_->stopScan();
 }
 
-HalvexGateway BleGatewayManagerImpl::connectToBleGateway(const std::string& id) {
+BleGatewayManagerImpl::~BleGatewayManagerImpl() {
+  if (gatewayLost_) gatewayLost_->cancel();
+}
+
+std::shared_ptr<BleGateway> BleGatewayManagerImpl::connectToBleGateway(const std::string& id) {
   logger_->info("Selected BleGateway with the id: {Id}", {id});
   auto found = std::find_if(discovered_->begin(), discovered_->end(), [&id](const HalvexGateway& g) { return g.id == id; });
   if (found == discovered_->end()) {
@@ -194,10 +202,48 @@ HalvexGateway BleGatewayManagerImpl::connectToBleGateway(const std::string& id) 
     logger_->error("{Message}", {message});
     throw BleGatewayCommunicationException(message);
   }
-  return *found;
+  // One gateway at a time: the one held before is let go.
+  if (gateway_) disconnectFromGateway();
+  std::shared_ptr<BleGateway> gateway;
+  try {
+    gateway = gatewayFactory_->create(*found);
+  } catch (const BleGatewayCommunicationException& e) {
+    logger_->error("{Message}", {*e.message()});
+    throw;
+  }
+  gateway_ = gateway;
+  gatewayLost_ = gateway->lost().listen([this](bool) {
+    logger_->info("The gateway {Id} went away", {gateway_ ? gateway_->id() : std::string()});
+    forgetGateway();
+  });
+  connected_.add(gateway->advertised());
+  connectionStates_.add(DeviceConnectionState::connected);
+  return gateway;
 }
 
-void BleGatewayManagerImpl::disconnectFromGateway() { logger_->debug("No gateway is connected"); }
+void BleGatewayManagerImpl::forgetGateway() {
+  if (gatewayLost_) gatewayLost_->cancel();
+  gatewayLost_.reset();
+  if (!gateway_) return;
+  gateway_.reset();
+  connected_.add(std::nullopt);
+  connectionStates_.add(DeviceConnectionState::disconnected);
+}
+
+void BleGatewayManagerImpl::disconnectFromGateway() {
+  if (!gateway_) {
+    logger_->debug("No gateway is connected");
+    return;
+  }
+  logger_->info("Disconnecting from the gateway {Id}", {gateway_->id()});
+  gateway_->disconnect();
+  forgetGateway();
+}
+
+std::shared_ptr<DeviceConnector> BleGatewayManagerImpl::deviceLink() const {
+  if (!gateway_ || !deviceConnectors_) return nullptr;
+  return deviceConnectors_->create(*gateway_);
+}
 
 void addBluetoothGatewayAddressProvider(ioc::ServiceCollection& services) {
   services.addSingletonFactoryWithDependencies<BluetoothGatewayAddressProvider>(
@@ -208,10 +254,11 @@ void addBleGatewayManager(ioc::ServiceCollection& services) {
   services.addSingletonFactoryWithDependencies<BleGatewayManager>([](ioc::ServiceProvider& provider) -> std::shared_ptr<BleGatewayManager> {
     auto wrapper = std::make_shared<BlePluginWrapper>();
     auto deviceScanner = std::make_shared<BleDeviceScannerImpl>(wrapper);
-    return std::make_shared<BleGatewayManagerImpl>(std::make_shared<HalvexGatewayScanner>(deviceScanner),
-                                                   provider.get<CommunicationStateRepository>(),
-                                                   provider.get<BluetoothGatewayAddressProvider>(),
-                                                   provider.get<cloud::LogSearchEventsService>());
+    return std::make_shared<BleGatewayManagerImpl>(
+        std::make_shared<HalvexGatewayScanner>(deviceScanner),
+        std::make_shared<BleGatewayFactoryImpl>(provider.get<BleReaderWriterFactory>()), provider.get<CommunicationStateRepository>(),
+        provider.get<BluetoothGatewayAddressProvider>(), provider.get<cloud::LogSearchEventsService>(),
+        provider.get<BleDeviceConnectorFactory>());
   });
 }
 

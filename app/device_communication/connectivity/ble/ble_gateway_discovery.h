@@ -9,6 +9,7 @@
 #include "application/log_search/log_search_events_service.h"
 #include "shared/results/result.h"
 #include "ble_plugin/ble_plugin.h"
+#include "device_communication/connectivity/ble/ble_gateway.h"
 #include "device_communication/device/exceptions/device_communication_exception.h"
 #include "device_communication/device/halvex_device.h"
 #include "halvex_logging/logger.h"
@@ -30,12 +31,6 @@ private:
   BleCommunicationError error_;
 };
 
-class BleGatewayCommunicationException : public DeviceCommunicationException {
-public:
-  explicit BleGatewayCommunicationException(std::string message) : DeviceCommunicationException(std::move(message)) {}
-  std::optional<LogSearchErrorId> logSearchErrorId() const override { return LogSearchErrorId::bleError; }
-};
-
 struct BleDevice {
   std::string id;
   std::string name;
@@ -46,24 +41,6 @@ struct BleScannerState {
 };
 
 inline const char* kGatewayServiceUuids[] = {"39fc3581-cf94-4613-8096-f0c1495727ca", "6e65df85-2e4f-4d72-adf5-d41d46eedf88"};
-inline constexpr const char* kGatewayPrefixPattern = "^LYR(BN|W)";
-inline constexpr int kDisplayNameMaxLength = 28;  // bytes of UTF-8
-
-enum class BleGatewayType { halvexLink, lyrBtNfc };
-enum class DeviceConnectionState { connected, disconnected };
-
-struct HalvexGateway {
-  std::string id;
-  std::string displayName;  // at most 28 bytes of UTF-8
-  std::optional<BleGatewayType> type;
-  // The gateway's firmware cannot serve this program (the gateway link never reports it; a
-  // simulated gateway may).
-  bool requiresFirmwareUpdate = false;
-  // Battery charge in percent, where the gateway reports it (the gateway link never does).
-  std::optional<int> batteryPercent = std::nullopt;
-  bool operator==(const HalvexGateway&) const = default;
-};
-
 // The device layer's adapter over the plug-in scanner.
 class BlePluginWrapper {
 public:
@@ -118,7 +95,8 @@ public:
   virtual ~BleGatewayManager() = default;
   virtual Stream<std::vector<HalvexGateway>> startDiscovery() = 0;
   virtual void stopDiscovery() = 0;
-  virtual HalvexGateway connectToBleGateway(const std::string& id) = 0;
+  // BleGatewayCommunicationException for a gateway not discovered or not reachable.
+  virtual std::shared_ptr<BleGateway> connectToBleGateway(const std::string& id) = 0;
   virtual void disconnectFromGateway() = 0;
   virtual Stream<std::optional<HalvexGateway>> bleGatewayStream() const = 0;
   virtual Stream<DeviceConnectionState> deviceConnectionStates() const = 0;
@@ -140,21 +118,28 @@ struct BluetoothGatewayAddressProviderFactory {
 
 class BleGatewayManagerImpl final : public BleGatewayManager {
 public:
-  BleGatewayManagerImpl(std::shared_ptr<HalvexGatewayScanner> scanner, std::shared_ptr<CommunicationStateRepository> communicationState,
+  BleGatewayManagerImpl(std::shared_ptr<HalvexGatewayScanner> scanner, std::shared_ptr<BleGatewayFactoryImpl> gatewayFactory,
+                        std::shared_ptr<CommunicationStateRepository> communicationState,
                         std::shared_ptr<BluetoothGatewayAddressProvider> addressProvider,
-                        std::shared_ptr<cloud::LogSearchEventsService> logSearch = nullptr);
+                        std::shared_ptr<cloud::LogSearchEventsService> logSearch,
+                        std::shared_ptr<BleDeviceConnectorFactory> deviceConnectors = nullptr);
+  ~BleGatewayManagerImpl() override;
   // BleGatewayCommunicationException when the scan cannot start.
   Stream<std::vector<HalvexGateway>> startDiscovery() override;
   void stopDiscovery() override;
-  HalvexGateway connectToBleGateway(const std::string& id) override;
+  std::shared_ptr<BleGateway> connectToBleGateway(const std::string& id) override;
   void disconnectFromGateway() override;
   Stream<std::optional<HalvexGateway>> bleGatewayStream() const override { return connected_.stream(); }
   Stream<DeviceConnectionState> deviceConnectionStates() const override { return connectionStates_.stream(); }
+  std::shared_ptr<DeviceConnector> deviceLink() const override;
   const std::vector<HalvexGateway>& discovered() const { return *discovered_; }
   const std::shared_ptr<cloud::LogSearchEventsService>& logSearch() const { return logSearch_; }
 
 private:
+  void forgetGateway();
   std::shared_ptr<HalvexGatewayScanner> scanner_;
+  std::shared_ptr<BleGatewayFactoryImpl> gatewayFactory_;
+  std::shared_ptr<BleDeviceConnectorFactory> deviceConnectors_;
   std::shared_ptr<CommunicationStateRepository> communicationState_;
   std::shared_ptr<BluetoothGatewayAddressProvider> addressProvider_;
   std::shared_ptr<cloud::LogSearchEventsService> logSearch_;
@@ -162,6 +147,8 @@ private:
   BehaviorSubject<std::optional<HalvexGateway>> connected_{std::nullopt};
   BroadcastSubject<DeviceConnectionState> connectionStates_;
   std::shared_ptr<std::vector<HalvexGateway>> discovered_ = std::make_shared<std::vector<HalvexGateway>>();
+  std::shared_ptr<BleGateway> gateway_;
+  std::optional<Subscription> gatewayLost_;
 };
 
 void addBleGatewayManager(ioc::ServiceCollection& services);

@@ -1,6 +1,5 @@
 #include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
 
-#include "device_communication/connectivity/nfc/connector/nfc_device_connector.h"
 
 namespace halvex::ble {
 
@@ -10,28 +9,30 @@ SimulatedBleGatewayManager::SimulatedBleGatewayManager(std::shared_ptr<ble_plugi
   if (!discovery_) {
     auto scanner = std::make_shared<BleDeviceScannerImpl>(
         std::make_shared<BlePluginWrapper>(std::make_shared<ble_plugin::BleScanner>(central_)));
-    discovery_ = std::make_shared<BleGatewayManagerImpl>(std::make_shared<HalvexGatewayScanner>(scanner), nullptr,
-                                                         std::make_shared<BluetoothGatewayAddressProvider>());
+    discovery_ = std::make_shared<BleGatewayManagerImpl>(std::make_shared<HalvexGatewayScanner>(scanner),
+                                                         std::make_shared<BleGatewayFactoryImpl>(makeBleReaderWriterFactory(central_)),
+                                                         nullptr, std::make_shared<BluetoothGatewayAddressProvider>(), nullptr);
   }
 }
 
-HalvexGateway SimulatedBleGatewayManager::connectToBleGateway(const std::string& id) {
+std::shared_ptr<BleGateway> SimulatedBleGatewayManager::connectToBleGateway(const std::string& id) {
   ++attempts_;
-  HalvexGateway gateway = discovery_->connectToBleGateway(id);
-  if (refused_.count(id)) throw BleGatewayCommunicationException("Gateway with id: " + id + " refused the connection.");
-  if (auto outdated = outdated_.find(id); outdated != outdated_.end()) {
-    gateway.requiresFirmwareUpdate = true;
-    gateway.batteryPercent = outdated->second;
+  auto reached = discovery_->connectToBleGateway(id);
+  if (refused_.count(id)) {
+    discovery_->disconnectFromGateway();
+    throw BleGatewayCommunicationException("Gateway with id: " + id + " refused the connection.");
   }
-  current_ = gateway;
-  connected_.add(current_);
+  ConnectedBleGateway::Status status{reached->requiresFirmwareUpdate(), reached->batteryPercent(), reached->holdsDevice()};
+  if (auto outdated = outdated_.find(id); outdated != outdated_.end()) status = {true, outdated->second, status.holdsDevice};
+  current_ = std::make_shared<ConnectedBleGateway>(reached->advertised(), status);
+  connected_.add(current_->advertised());
   states_.add(DeviceConnectionState::connected);
-  return gateway;
+  return current_;
 }
 
 std::shared_ptr<DeviceConnector> SimulatedBleGatewayManager::deviceLink() const {
   if (!current_) return nullptr;
-  auto link = links_.find(current_->id);
+  auto link = links_.find(current_->id());
   return link == links_.end() ? nullptr : link->second();
 }
 
@@ -43,6 +44,7 @@ void SimulatedBleGatewayManager::disconnectFromGateway() {
 void SimulatedBleGatewayManager::loseGateway() {
   if (!current_) return;
   current_.reset();
+  discovery_->disconnectFromGateway();
   connected_.add(std::nullopt);
   states_.add(DeviceConnectionState::disconnected);
 }
@@ -51,19 +53,19 @@ void SimulatedBleGatewayManager::advertiseGateway(const std::string& id, const s
   central_->advertise({id, name, {ble_plugin::BlePluginUuid::parse(kGatewayServiceUuids[0])}, -60});
 }
 
-void addDemoBleGatewayManager(ioc::ServiceCollection& services, std::shared_ptr<ble_plugin::SimulatedBleCentral> central) {
-  services.addSingletonFactory<BleGatewayManager>([central]() -> std::shared_ptr<BleGatewayManager> {
-    auto gateways = std::make_shared<SimulatedBleGatewayManager>(central);
-    gateways->advertiseGateway("DE:40:00:00:00:01", "LYRBN-Demo converter");
-    gateways->holdToDevice("DE:40:00:00:00:01", []() -> std::shared_ptr<DeviceConnector> {
-      return ioc::serviceLocator()->get<nfc::NfcDeviceConnector>();
-    });
-    gateways->advertiseGateway("DE:40:00:00:00:02", "LYRW-Demo outdated firmware");
-    gateways->requireFirmwareUpdate("DE:40:00:00:00:02", 80);
-    gateways->advertiseGateway("DE:40:00:00:00:03", "LYRW-Demo low battery");
-    gateways->requireFirmwareUpdate("DE:40:00:00:00:03");
-    return gateways;
-  });
+void advertiseDemoConverters(ble_plugin::SimulatedBleCentral& central) {
+  const auto service = ble_plugin::BlePluginUuid::parse(kGatewayServiceUuids[0]);
+  const auto firmware = ble_plugin::BlePluginUuid::parse(kFirmwareStateCharacteristic);
+  const auto battery = ble_plugin::BlePluginUuid::parse(kBatteryLevelCharacteristic);
+  central.advertise({"DE:40:00:00:00:01", "LYRBN-Demo converter", {service}, -60});
+  central.setCharacteristic("DE:40:00:00:00:01", firmware, {0});
+  central.setCharacteristic("DE:40:00:00:00:01", battery, {90});
+  central.setCharacteristic("DE:40:00:00:00:01", ble_plugin::BlePluginUuid::parse(kDeviceInFieldCharacteristic), {1});
+  central.advertise({"DE:40:00:00:00:02", "LYRW-Demo outdated firmware", {service}, -60});
+  central.setCharacteristic("DE:40:00:00:00:02", firmware, {1});
+  central.setCharacteristic("DE:40:00:00:00:02", battery, {80});
+  central.advertise({"DE:40:00:00:00:03", "LYRW-Demo low battery", {service}, -60});
+  central.setCharacteristic("DE:40:00:00:00:03", firmware, {1});
 }
 
 }  // namespace halvex::ble

@@ -8,9 +8,9 @@
 #include "ble_plugin/ble_plugin.h"
 #include "device_communication/connectivity/ble/ble_gateway_discovery.h"
 
-// Demo mode's and the tests' converter link: discovery runs through the real scanner chain over a
-// simulated central; connecting marks a discovered gateway as the connected one, as a real link
-// would, and the simulation can refuse connections, lose the gateway or ask for a firmware update.
+// The screens' tests' converter link: discovery and connection run through the real chain over a
+// simulated central; on top, a test can refuse connections, lose the gateway, ask for a firmware
+// update or hold the gateway against any device link.
 namespace halvex::ble {
 
 class SimulatedBleGatewayManager final : public BleGatewayManager {
@@ -23,7 +23,7 @@ public:
   Stream<std::vector<HalvexGateway>> startDiscovery() override { return discovery_->startDiscovery(); }
   void stopDiscovery() override { discovery_->stopDiscovery(); }
   // Fails like the real link for an unknown id, and for a gateway told to refuse.
-  HalvexGateway connectToBleGateway(const std::string& id) override;
+  std::shared_ptr<BleGateway> connectToBleGateway(const std::string& id) override;
   void disconnectFromGateway() override;
   Stream<std::optional<HalvexGateway>> bleGatewayStream() const override { return connected_.stream(); }
   Stream<DeviceConnectionState> deviceConnectionStates() const override { return states_.stream(); }
@@ -43,7 +43,9 @@ public:
   void loseGateway();
   int connectionAttempts() const { return attempts_; }
   int disconnects() const { return disconnects_; }
-  std::optional<HalvexGateway> connected() const { return current_; }
+  std::optional<HalvexGateway> connected() const {
+    return current_ ? std::optional<HalvexGateway>(current_->advertised()) : std::nullopt;
+  }
 
 private:
   std::shared_ptr<ble_plugin::SimulatedBleCentral> central_;
@@ -51,17 +53,16 @@ private:
   std::set<std::string> refused_;
   std::map<std::string, std::optional<int>> outdated_;
   std::map<std::string, std::function<std::shared_ptr<DeviceConnector>()>> links_;
-  std::optional<HalvexGateway> current_;
+  std::shared_ptr<BleGateway> current_;
   BehaviorSubject<std::optional<HalvexGateway>> connected_{std::nullopt};
   BroadcastSubject<DeviceConnectionState> states_;
   int attempts_ = 0;
   int disconnects_ = 0;
 };
 
-// The demo set-up's converters over `central`, registered as the BleGatewayManager: one held
-// against the device whose tag the demo NFC reader holds (its link is the NFC link), one whose
-// firmware needs an update with its battery well charged, and one needing an update whose
-// battery level is unknown.
-void addDemoBleGatewayManager(ioc::ServiceCollection& services, std::shared_ptr<ble_plugin::SimulatedBleCentral> central);
+// The demo set-up's converters advertised by `central`: one with the device of the demo NFC
+// reader's tag in its field, one whose firmware needs an update with its battery well charged, and
+// one needing an update whose battery level is unknown.
+void advertiseDemoConverters(ble_plugin::SimulatedBleCentral& central);
 
 }  // namespace halvex::ble

@@ -11,6 +11,7 @@ std::string connectionText(ConnectionType type) {
     case ConnectionType::nfc: return "NFC";
     case ConnectionType::usb: return "USB";
     case ConnectionType::simulation: return "Simulation";
+    case ConnectionType::bleGateway: return "BLE gateway";
   }
   return {};
 }

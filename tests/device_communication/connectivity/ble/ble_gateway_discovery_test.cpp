@@ -42,8 +42,9 @@ protected:
   std::shared_ptr<SimulatedBleCentral> central = std::make_shared<SimulatedBleCentral>();
   std::shared_ptr<BleDeviceScannerImpl> deviceScanner =
       std::make_shared<BleDeviceScannerImpl>(std::make_shared<BlePluginWrapper>(std::make_shared<ble_plugin::BleScanner>(central)));
-  BleGatewayManagerImpl manager{std::make_shared<HalvexGatewayScanner>(deviceScanner), nullptr,
-                                std::make_shared<BluetoothGatewayAddressProvider>()};
+  BleGatewayManagerImpl manager{std::make_shared<HalvexGatewayScanner>(deviceScanner),
+                                std::make_shared<BleGatewayFactoryImpl>(makeBleReaderWriterFactory(central)), nullptr,
+                                std::make_shared<BluetoothGatewayAddressProvider>(), nullptr};
   std::vector<std::vector<HalvexGateway>> lists;
   SubscriptionBag subscriptions;
 
@@ -61,7 +62,7 @@ TEST_F(Discovery, ListsGatewaysAndRestartsTheScanAfterAnError) {
   advertise("gw-2", "LYRBN-Basement", 1);
   advertise("sensor", "Temperature sensor", 1);  // gateway service, but not the maker's name
   EXPECT_EQ(lists.back().size(), 2u);
-  EXPECT_EQ(manager.connectToBleGateway("gw-2").displayName, "LYRBN-Basement");
+  EXPECT_EQ(manager.connectToBleGateway("gw-2")->displayName(), "LYRBN-Basement");
 
   central->failScans("Bluetooth adapter turned off");
   EXPECT_EQ(central->runningScans(), 0);
@@ -99,8 +100,9 @@ TEST_F(Discovery, ConnectingBeforeDiscoveryNamesTheId) {
 TEST(BleGatewayDiscoveryTimeLimit, SilenceForTheTimeLimitEmptiesTheListOfActiveGateways) {
   auto central = std::make_shared<SimulatedBleCentral>();
   auto devices = std::make_shared<BleDeviceScannerImpl>(std::make_shared<BlePluginWrapper>(std::make_shared<ble_plugin::BleScanner>(central)));
-  BleGatewayManagerImpl manager{std::make_shared<HalvexGatewayScanner>(devices, std::chrono::milliseconds(50)), nullptr,
-                                std::make_shared<BluetoothGatewayAddressProvider>()};
+  BleGatewayManagerImpl manager{std::make_shared<HalvexGatewayScanner>(devices, std::chrono::milliseconds(50)),
+                                std::make_shared<BleGatewayFactoryImpl>(makeBleReaderWriterFactory(central)), nullptr,
+                                std::make_shared<BluetoothGatewayAddressProvider>(), nullptr};
   central->advertise({"gw-1", "LYRW-Plant 1", {BlePluginUuid::parse(kGatewayServiceUuids[0])}, -60});
   std::vector<std::vector<HalvexGateway>> lists;
   auto subscription = manager.startDiscovery().listen([&](const std::vector<HalvexGateway>& l) { lists.push_back(l); });
