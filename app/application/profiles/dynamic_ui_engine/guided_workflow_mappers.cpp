@@ -74,7 +74,7 @@ bool MidActivationUiModelMapper::isMidDevice(const MidActivationConfiguration& c
   const auto expected = numberOfConfiguredValue(configuration.midDeviceCheckParameterIsMidDeviceValue);
   const auto property = configuration.midDeviceCheckParameter.property();
   if (!expected || !property) return false;
-  const auto value = valueByPropertyName(deviceConfiguration, property->name);
+  const auto value = deviceConfiguration.getValueByPropertyName(property->name);
   const auto* number = value ? std::get_if<NumberPropertyValue>(&*value) : nullptr;
   return number && number->value == *expected;
 }
