@@ -28,7 +28,11 @@ public:
   SimulatedNfcReader& operator=(const SimulatedNfcReader&) = delete;
 
   void present(std::shared_ptr<SimulatedTag> tag) { field_ = std::move(tag); }
-  void remove() { field_.reset(); }
+  // A tag taken away loses what only the field kept (an answer waiting in its SRAM, for one).
+  void remove() {
+    if (field_) field_->onFieldLost();
+    field_.reset();
+  }
   const std::shared_ptr<SimulatedTag>& tagInField() const { return field_; }
 
   // The n-th transceive from now (1 = the next) fails as a lost tag; then `replacement` is in the

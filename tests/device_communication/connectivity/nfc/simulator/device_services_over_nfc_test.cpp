@@ -139,6 +139,22 @@ TEST(NfcTagLoss, TheSameTagBackCompletesThePoweredRead) {
   EXPECT_EQ(link.states.back(), ConnectionState::reconnected);
 }
 
+// A tag taken away between a command and its answer (the answer waits in the SRAM) is powered
+// again when it comes back: the field's loss cleared the SRAM, so the tunnel is free.
+TEST(NfcTagLoss, ATagTakenAwayWithAnUnreadAnswerIsPoweredWhenBack) {
+  NfcLink link;
+  auto tag = link.makeTag(kChips[0], kImage, true);
+  link.reader.present(tag);
+  nfcsim::Bytes query(67, 0);
+  query[0] = 0xA6, query[1] = 0xF0, query[2] = 0xFF;
+  ASSERT_EQ(tag->transceive(query).bytes, nfcsim::Bytes{0x0A});
+  link.reader.remove();
+  link.reader.present(tag);
+  auto device = link.connect();
+  ASSERT_TRUE(device);
+  EXPECT_TRUE(device->metadata()->isPowered());
+}
+
 TEST(NfcTagLoss, AnotherTagAfterTheReconnectFailsTheReadAndPublishesNothing) {
   NfcLink link;
   link.reader.present(link.makeTag(kChips[0], kImage, true));
