@@ -27,15 +27,6 @@ std::optional<PhysicalPresenceProof> usableProof(const DeviceConfiguration& conf
   return proof;
 }
 
-std::map<std::string, std::string> softwareModuleVersionsOf(const DeviceConfiguration& configuration) {
-  std::map<std::string, std::string> versions;
-  for (const auto& property : configuration.propertyToValue().keys()) {
-    if (!property.softwareModuleVersionKey) continue;
-    if (auto value = configuration.getValue(property)) versions[*property.softwareModuleVersionKey] = toString(*value);
-  }
-  return versions;
-}
-
 }  // namespace
 
 std::optional<std::string> brokeredSlaveSerialNumber(const DevicePropertyValue& value) {
@@ -59,7 +50,7 @@ std::optional<DeviceInfo> DeviceInfo::fromConfiguration(const DeviceConfiguratio
                     configuration.metadata()->serialNumber().representation(),
                     configuration.correlationId(),
                     configuration.creationTime(),
-                    softwareModuleVersionsOf(configuration),
+                    configuration.softwareModuleVersions(),
                     configuration.deviceProfile() ? std::optional(configuration.deviceProfile()->dataProfile()) : std::nullopt};
 }
 

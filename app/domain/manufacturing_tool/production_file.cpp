@@ -1,6 +1,7 @@
 #include "domain/manufacturing_tool/production_file.h"
 
 #include "domain/manufacturing_tool/number_text.h"
+#include "domain/workflows/workflow.h"
 
 #include <algorithm>
 #include <map>
@@ -27,10 +28,10 @@ std::string memberName(ManufacturingToolWorkflow workflow) {
 
 std::string workflowId(ManufacturingToolWorkflow workflow) {
   switch (workflow) {
-    case ManufacturingToolWorkflow::preCommissioning: return "PRE_COMMISSIONING";
-    case ManufacturingToolWorkflow::vavCalibration: return "VAV_CALIBRATION";
-    case ManufacturingToolWorkflow::angleCorrection: return "ANGLE_CORRECTION";
-    case ManufacturingToolWorkflow::printLabel: return "PRINT_LABEL";
+    case ManufacturingToolWorkflow::preCommissioning: return workflowId(Workflow::preCommissioning);
+    case ManufacturingToolWorkflow::vavCalibration: return workflowId(Workflow::vavCalibration);
+    case ManufacturingToolWorkflow::angleCorrection: return workflowId(Workflow::angleCorrection);
+    case ManufacturingToolWorkflow::printLabel: return workflowId(Workflow::printLabel);
   }
   return {};
 }

@@ -60,7 +60,9 @@ void DeviceFeaturesCubit::raise(bool DeviceFeaturesState::*flag) {
 
 std::optional<std::string> DeviceFeaturesCubit::workflowOf(const ButtonPropertyUiModel& button) const {
   if (!button.buttonAction) return std::nullopt;
-  return attributesOf(*button.buttonAction).workflow;
+  const auto workflow = attributesOf(*button.buttonAction).workflow;
+  if (!workflow) return std::nullopt;
+  return workflowId(*workflow);
 }
 
 QCoro::Task<void> DeviceFeaturesCubit::onButtonAction(ButtonPropertyUiModel button, ActionOptions options) {
@@ -83,7 +85,7 @@ QCoro::Task<void> DeviceFeaturesCubit::runChecks(ButtonPropertyUiModel button, A
   const ButtonActionAttributes& a = attributesOf(action);
   const DeviceMetadataPtr metadata = d_.device->metadata();
   if (a.workflow && !options.isRetry) {
-    std::string event = *a.workflow;
+    std::string event = workflowId(*a.workflow);
     if (action == ButtonAction::configuredWorkflow && state().configuredWorkflowName) event += "_" + *state().configuredWorkflowName;
     fireAndForget(d_.logSearch->submitWorkflowStarted(d_.configuration.correlationId(), metadata, event, std::nullopt));
   }

@@ -153,10 +153,9 @@ QWidget* readOnlyRow(const DeviceViewLook& look, const DisplayParameterUiModel& 
 // The text the configuration holds for a comment row's data point (named like the parameter).
 QString commentTextOf(const std::optional<DeviceConfiguration>& configuration, const std::string& name) {
   if (!configuration) return {};
-  for (const auto& [property, value] : configuration->propertyToValue())
-    if (property.name == name)
-      if (const auto* text = std::get_if<StringPropertyValue>(&value)) return qtext(text->value);
-  return {};
+  const auto value = configuration->getValueByPropertyName(name);
+  const auto* text = value ? std::get_if<StringPropertyValue>(&*value) : nullptr;
+  return text ? qtext(text->value) : QString();
 }
 
 QWidget* commentRow(const DeviceViewLook& look, const DisplayParameterUiModel& model, const SectionCard::Options& card) {

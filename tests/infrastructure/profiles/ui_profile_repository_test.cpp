@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <fstream>
+#include <map>
 
 #include "application/profiles/ui_profile/import_files_parser.h"
 #include "domain/profiles/profile_exception.h"
 #include "infrastructure/storage/file_asset_loader.h"
 #include "infrastructure/storage/root_bundle_asset_loader.h"
 #include "shared/assets/assets_directory.h"
+#include "shared/async/completer.h"
 #include "support/event_loop.h"
 #include "support/recording_logger.h"
 
@@ -145,6 +148,75 @@ protected:
     return "merged";
   }
 };
+
+// Answers each load only when the test says so, and notes the order in which loads were asked for.
+class HeldAssetLoader final : public files::AssetLoader {
+public:
+  QCoro::Task<std::string> loadAsset(std::string path) const override {
+    asked.push_back(path);
+    auto answer = pending[path].future();
+    co_return co_await answer;
+  }
+  void answer(const std::string& path, const std::string& text) { pending.at(path).complete(text); }
+  void fail(const std::string& path) { pending.at(path).completeError(files::FileMissingException("missing " + path)); }
+
+  mutable std::vector<std::string> asked;
+  mutable std::map<std::string, Completer<std::string>> pending;
+};
+
+QCoro::Task<void> mergeInto(ImportFilesParser& parser, std::optional<PlainValue>& merged, std::exception_ptr& failure) {
+  try {
+    merged = co_await parser.importFilesToUiProfile();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+}
+
+std::vector<std::string> namesIn(const PlainValue& list) {
+  std::vector<std::string> names;
+  for (const auto& entry : list) names.push_back(entry.at("name").get<std::string>());
+  return names;
+}
+
+TEST_F(ImportFilesTest, ImportsLoadTogetherAndMergeInPathOrderWhateverEndsFirst) {
+  auto loader = std::make_shared<HeldAssetLoader>();
+  ImportFilesParser parser(loader, "profiles/main.yaml",
+                           parseYamlMapping("strings:\n  - {name: own, en: Own}\nimportFiles: [a.yaml, b.yaml, c.yaml]\n"),
+                           logger);
+  std::optional<PlainValue> merged;
+  std::exception_ptr failure;
+  auto running = mergeInto(parser, merged, failure);
+  // All three are asked for before any has answered.
+  EXPECT_EQ(loader->asked, (std::vector<std::string>{"profiles/a.yaml", "profiles/b.yaml", "profiles/c.yaml"}));
+  loader->answer("profiles/c.yaml", "strings:\n  - {name: c, en: C}\nparameters:\n  - {name: Pc}\n");
+  loader->answer("profiles/b.yaml", "parameters:\n  - {name: Pb}\n");
+  QCoreApplication::processEvents();  // the later imports finish first
+  EXPECT_FALSE(merged);
+  loader->answer("profiles/a.yaml", "strings:\n  - {name: a, en: A}\n");
+  runTask(std::move(running));
+  if (failure) std::rethrow_exception(failure);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(namesIn(merged->at("strings")), (std::vector<std::string>{"own", "a", "c"}));
+  EXPECT_EQ(namesIn(merged->at("parameters")), (std::vector<std::string>{"Pb", "Pc"}));
+}
+
+TEST_F(ImportFilesTest, AFailedImportStillWaitsForTheOthersAndLogsInPathOrder) {
+  auto loader = std::make_shared<HeldAssetLoader>();
+  ImportFilesParser parser(loader, "profiles/main.yaml", parseYamlMapping("importFiles: [a.yaml, b.yaml, c.yaml]\n"), logger);
+  std::optional<PlainValue> merged;
+  std::exception_ptr failure;
+  auto running = mergeInto(parser, merged, failure);
+  loader->fail("profiles/c.yaml");
+  loader->answer("profiles/b.yaml", "parameters: [\n");
+  loader->answer("profiles/a.yaml", "parameters:\n  - {name: Pa}\n");
+  runTask(std::move(running));
+  EXPECT_FALSE(merged);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(logger->texts(),
+            (std::vector<std::string>{"Import file at profiles/b.yaml could not be opened or parsed as YAML",
+                                      "Import file at profiles/c.yaml could not be opened or parsed as YAML",
+                                      "Import file(s) for UI Profile main.yaml could not be opened or parsed as YAML"}));
+}
 
 TEST_F(ImportFilesTest, ListsAreExtendedWithNewNamesInPathOrder) {
   write(external / "sub/one.yaml",

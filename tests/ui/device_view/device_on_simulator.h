@@ -84,7 +84,7 @@ protected:
   std::optional<double> value(const std::string& name, bool edited = false) const {
     const auto& st = cubit->state();
     const auto& configuration = edited && st.newDeviceConfiguration ? *st.newDeviceConfiguration : st.currentDeviceConfiguration;
-    const auto v = valueByPropertyName(configuration, name);
+    const auto v = configuration.getValueByPropertyName(name);
     if (!v) return std::nullopt;
     return std::get<NumberPropertyValue>(*v).value;
   }

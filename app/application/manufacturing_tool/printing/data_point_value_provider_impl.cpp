@@ -6,9 +6,9 @@
 namespace halvex::manufacturing {
 
 std::optional<std::string> DataPointValueProviderImpl::getDeviceValue(const std::string& dataPointName) const {
-  for (const auto& [property, value] : in_.configuration.propertyToValue())
-    if (property.name == dataPointName) return toString(value);
-  return std::nullopt;
+  const auto value = in_.configuration.getValueByPropertyName(dataPointName);
+  if (!value) return std::nullopt;
+  return toString(*value);
 }
 
 std::optional<std::string> DataPointValueProviderImpl::getDisplayValue(const std::string& parameterName) const {

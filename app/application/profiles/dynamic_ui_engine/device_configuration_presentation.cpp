@@ -28,12 +28,6 @@ std::optional<ParameterValue> fromScriptValue(const ScriptValue& value) {
 
 }  // namespace
 
-std::optional<DevicePropertyValue> valueByPropertyName(const DeviceConfiguration& configuration, const std::string& name) {
-  for (const auto& [property, value] : configuration.propertyToValue())
-    if (property.name == name) return value;
-  return std::nullopt;
-}
-
 DeviceConfigurationPresentation::DeviceConfigurationPresentation(DeviceConfiguration configuration, bool isPowered,
                                                                  bool debugModeActive,
                                                                  std::shared_ptr<IJavaScriptExecutor> executor,
@@ -45,7 +39,7 @@ DeviceConfigurationPresentation::DeviceConfigurationPresentation(DeviceConfigura
                      : logging::LoggerFactoryInstance::getLoggerByName("DeviceConfigurationPresentation")) {}
 
 std::optional<DevicePropertyValue> DeviceConfigurationPresentation::valueByName(const std::string& name) const {
-  return valueByPropertyName(configuration_, name);
+  return configuration_.getValueByPropertyName(name);
 }
 
 PotentialResult<bool> DeviceConfigurationPresentation::isVisible(const std::optional<std::string>& rule) const {

@@ -50,7 +50,4 @@ std::string getParameterId(const std::string& rule, const DeviceConfigurationPre
 std::optional<std::string> getDeviceImage(const DataWidget& widget, const DeviceConfigurationPresentation& presentation);
 }  // namespace MapperHelper
 
-// The value of the first data point of that name in the configuration.
-std::optional<DevicePropertyValue> valueByPropertyName(const DeviceConfiguration& configuration, const std::string& name);
-
 }  // namespace halvex

@@ -13,7 +13,7 @@ namespace {
 
 bool allInputsHaveValues(const DisplayParameter& parameter, const DeviceConfiguration& configuration) {
   for (const auto& p : parameter.inputDeviceProperties)
-    if (!valueByPropertyName(configuration, p.name)) return false;
+    if (!configuration.getValueByPropertyName(p.name)) return false;
   return true;
 }
 

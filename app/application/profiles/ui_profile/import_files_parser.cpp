@@ -36,6 +36,12 @@ bool staysInsideFolder(const std::string& entry) {
   return true;
 }
 
+// One import read and parsed; a failure of either is kept in the task.
+QCoro::Task<PlainValue> loadImport(std::shared_ptr<const files::AssetLoader> loader, std::string folder, std::string path) {
+  std::string text = co_await loader->loadAssetInside(std::move(folder), std::move(path));
+  co_return parseYamlMapping(text);
+}
+
 const PlainValue& requireListValue(const PlainValue& value, const std::string& key) {
   if (!value.is_array()) throw TypeMismatchError("Expected a list for \"" + key + "\", found " + kindName(value));
   return value;
@@ -107,12 +113,17 @@ PlainValue ImportFilesParser::merge(const std::vector<PlainValue>& imports) cons
 
 QCoro::Task<PlainValue> ImportFilesParser::importFilesToUiProfile() {
   const std::vector<std::string> paths = compileImportPaths();
+  // Tasks start when made: every import is loading before the first one is awaited. They are
+  // awaited in path order, so the merge and the log lines do not depend on which ends first.
+  std::vector<QCoro::Task<PlainValue>> loads;
+  loads.reserve(paths.size());
+  for (const auto& path : paths) loads.push_back(loadImport(loader_, folderOf(path_), path));
   std::vector<PlainValue> imports;
   std::exception_ptr firstFailure;
-  for (const auto& path : paths) {
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
     try {
-      std::string text = co_await loader_->loadAssetInside(folderOf(path_), path);
-      imports.push_back(parseYamlMapping(text));
+      imports.push_back(co_await std::move(loads[i]));
     } catch (...) {
       const std::string message = "Import file at " + path + " could not be opened or parsed as YAML";
       logger_->error("{Message}", {message});

@@ -7,13 +7,6 @@
 namespace halvex {
 namespace {
 
-std::optional<DevicePropertyValue> valueNamed(const DeviceConfiguration& configuration, const std::string& name) {
-  for (const auto& [property, value] : configuration.propertyToValue()) {
-    if (property.name == name) return value;
-  }
-  return std::nullopt;
-}
-
 std::optional<int64_t> integerPart(const DevicePropertyValue& value) {
   const auto* number = std::get_if<NumberPropertyValue>(&value);
   if (!number || !std::isfinite(number->value)) return std::nullopt;
@@ -30,13 +23,13 @@ GetIsDeviceReadOnlyUseCaseImpl::GetIsDeviceReadOnlyUseCaseImpl(const DeviceConfi
 bool GetIsDeviceReadOnlyUseCaseImpl::execute() const {
   if (configuration_.physicalChannel() != PhysicalChannel::nfc) return false;
   static const std::string kReadOnlyLine = "The device is read-only over NFC.";
-  if (const auto access = valueNamed(configuration_, "SelectNfcAccessType")) {
+  if (const auto access = configuration_.getValueByPropertyName("SelectNfcAccessType")) {
     const auto number = integerPart(*access);
     const bool readOnly = number && *number == 1;
     if (readOnly) logger_->info(kReadOnlyLine);
     return readOnly;
   }
-  const auto nfcInterface = valueNamed(configuration_, "NFCInterface");
+  const auto nfcInterface = configuration_.getValueByPropertyName("NFCInterface");
   if (!nfcInterface) {
     logger_->debug("Neither SelectNfcAccessType nor NFCInterface datapoint found. Read-only over NFC cannot be checked.");
     return false;

@@ -27,36 +27,35 @@ const std::vector<std::string>& buttonActionWords() {
 
 const ButtonActionAttributes& attributesOf(ButtonAction action) {
   // Flags in the order cloud, powered, internet, login, demo mode, read-only device.
-  const auto A = [](std::optional<std::string> workflow, std::vector<bool> flags = {},
+  const auto A = [](std::optional<Workflow> workflow, std::vector<bool> flags = {},
                     std::optional<std::string> role = std::nullopt) {
     flags.resize(6, false);
-    return ButtonActionAttributes{std::move(workflow), flags[0], flags[1], flags[2], flags[3], flags[4], flags[5],
-                                  std::move(role)};
+    return ButtonActionAttributes{workflow, flags[0], flags[1], flags[2], flags[3], flags[4], flags[5], std::move(role)};
   };
   const std::string metering = "Metering Commissioner";
   static const std::vector<ButtonActionAttributes> table = {
       /* startCalibrationDialog */ A(std::nullopt),
-      /* startMidActivation */ A("MID_ACTIVATION", {true, true, false, true, false, false}, metering),
-      /* startMidReport */ A("MID_REPORT", {true, true, false, true, false, false}, metering),
-      /* resetConfiguration */ A("CONFIGURATION_RESET", {false, true}),
+      /* startMidActivation */ A(Workflow::midActivation, {true, true, false, true, false, false}, metering),
+      /* startMidReport */ A(Workflow::midReport, {true, true, false, true, false, false}, metering),
+      /* resetConfiguration */ A(Workflow::configurationReset, {false, true}),
       /* loadCommissioningReport */ A(std::nullopt),
       /* loadCalibrationCertificate */ A(std::nullopt),
       /* loadMidReport */ A(std::nullopt),
-      /* restartDevice */ A("RESTART_DEVICE", {false, true}),
-      /* digitalOwnership */ A("DIGITAL_OWNERSHIP", {true, false, true, true}),
-      /* configuredWorkflow */ A("CONFIGURED_WORKFLOW"),
-      /* simpleCommissioning */ A("COPY_PASTE_CONFIGURATION"),
+      /* restartDevice */ A(Workflow::restartDevice, {false, true}),
+      /* digitalOwnership */ A(Workflow::digitalOwnership, {true, false, true, true}),
+      /* configuredWorkflow */ A(Workflow::configuredWorkflow),
+      /* simpleCommissioning */ A(Workflow::copyPasteConfiguration),
       /* showScreen */ A(std::nullopt, {false, false, false, false, true, true}),
-      /* liveTrend */ A("LIVE_TREND", {false, true, false, false, false, true}),
-      /* disableNfc */ A("DISABLE_NFC", {false, true}),
-      /* enablePoe */ A("ENABLE_POE"),
-      /* disablePoe */ A("DISABLE_POE"),
+      /* liveTrend */ A(Workflow::liveTrend, {false, true, false, false, false, true}),
+      /* disableNfc */ A(Workflow::disableNfc, {false, true}),
+      /* enablePoe */ A(Workflow::enablePoe),
+      /* disablePoe */ A(Workflow::disablePoe),
       /* showReports */ A(std::nullopt, {true, false, true}),
-      /* angleCorrection */ A("ANGLE_CORRECTION"),
-      /* activeCalibration */ A("VAV_CALIBRATION"),
-      /* trivexCommissioning */ A("TRIVEX_COMMISSIONING"),
+      /* angleCorrection */ A(Workflow::angleCorrection),
+      /* activeCalibration */ A(Workflow::vavCalibration),
+      /* trivexCommissioning */ A(Workflow::trivexCommissioning),
       /* sendConfiguration */ A(std::nullopt, {false, false, false, false, false, true}),
-      /* rs485 */ A("RS485_COMMUNICATION", {false, true}),
+      /* rs485 */ A(Workflow::rs485, {false, true}),
   };
   return table[static_cast<size_t>(action)];
 }

@@ -8,6 +8,7 @@
 
 #include "domain/profiles/device_profile/device_property.h"
 #include "domain/profiles/ui_profile/translated_string.h"
+#include "domain/workflows/workflow.h"
 
 namespace halvex {
 
@@ -27,7 +28,7 @@ const std::vector<std::string>& buttonActionWords();  // "START_CALIBRATION_DIAL
 
 // What the device view checks before it starts the workflow of a button action.
 struct ButtonActionAttributes {
-  std::optional<std::string> workflow;  // the workflow id reported to the log search ("MID_ACTIVATION")
+  std::optional<Workflow> workflow;  // the workflow reported to the log search
   bool requiresCloudConnection = false;
   bool requiresPoweredDevice = false;
   bool requiresInternet = false;

@@ -437,4 +437,32 @@ std::optional<TranslatedStringDto> TranslatedStringConverter::fromJson(const Pla
   return failed;
 }
 
+PlainValue BooleanConverter::toJson(const std::optional<bool>& value) {
+  if (!value) return nullptr;
+  return *value ? "true" : "false";
+}
+
+PlainValue StringConverter::toJson(const std::optional<std::string>& value) { return plain::orNull(value); }
+
+PlainValue translatedStringDtoToJson(const TranslatedStringDto& dto) {
+  PlainValue map = PlainValue::object();
+  map["name"] = plain::orNull(dto.name);
+  map["en"] = dto.en;
+  map["es"] = plain::orNull(dto.es);
+  map["de"] = plain::orNull(dto.de);
+  map["fr"] = plain::orNull(dto.fr);
+  map["it"] = plain::orNull(dto.it);
+  map["ru"] = plain::orNull(dto.ru);
+  map["zh"] = plain::orNull(dto.zh);
+  return map;
+}
+
+PlainValue TranslatedStringConverter::toJson(const std::optional<TranslatedStringDto>& value) {
+  if (!value) return nullptr;
+  // Only the bare form reads back as the same record from a text; a reference that also carries
+  // languages keeps them in a map.
+  if (value->name && *value == TranslatedStringDto::label(*value->name)) return *value->name;
+  return translatedStringDtoToJson(*value);
+}
+
 }  // namespace halvex

@@ -2,6 +2,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -75,20 +76,56 @@ size_t requireWord(const PlainValue& map, const std::string& key, const std::vec
 std::optional<size_t> optionalWord(const PlainValue& map, const std::string& key, const std::vector<std::string>& words);
 }  // namespace plain
 
+// Writers of records: the forms the readers above take back. Absent values are written as none.
+namespace plain {
+template <typename T>
+PlainValue orNull(const std::optional<T>& value) {
+  return value ? PlainValue(*value) : PlainValue();
+}
+// Each record by its own writer.
+template <typename T>
+PlainValue records(const std::vector<T>& list) {
+  PlainValue out = PlainValue::array();
+  for (const auto& item : list) out.push_back(item.toJson());
+  return out;
+}
+template <typename T>
+PlainValue records(const std::optional<std::vector<T>>& list) {
+  return list ? records(*list) : PlainValue();
+}
+template <typename T>
+PlainValue record(const std::optional<T>& value) {
+  return value ? value->toJson() : PlainValue();
+}
+// The word of an enumeration member, by its position among the words.
+inline PlainValue word(size_t index, const std::vector<std::string>& words) { return words.at(index); }
+template <typename E>
+PlainValue word(const std::optional<E>& member, const std::vector<std::string>& words) {
+  return member ? word(static_cast<size_t>(*member), words) : PlainValue();
+}
+}  // namespace plain
+
 // Converters of single values.
 namespace BooleanConverter {
 // "true", "yes", "on" / "false", "no", "off" by text form; none stays none.
 std::optional<bool> fromJson(const PlainValue* value);
+// The words "true" or "false"; none stays none.
+PlainValue toJson(const std::optional<bool>& value);
 }
 namespace StringConverter {
 std::optional<std::string> fromJson(const PlainValue* value);
+PlainValue toJson(const std::optional<std::string>& value);
 }
 namespace TranslatedStringConverter {
 // A text is a label reference, a map an inline text; other values read as the fixed
 // "failed parsing translated string" text.
 std::optional<TranslatedStringDto> fromJson(const PlainValue* value);
+// A bare label reference as its label text, any other text as a map of its languages.
+PlainValue toJson(const std::optional<TranslatedStringDto>& value);
 }
 // Reads a translated-string record as written in the strings table ("en" required).
 TranslatedStringDto translatedStringDtoFromJson(const PlainValue& map, const std::string& where);
+// The record as a map of all its keys.
+PlainValue translatedStringDtoToJson(const TranslatedStringDto& dto);
 
 }  // namespace halvex

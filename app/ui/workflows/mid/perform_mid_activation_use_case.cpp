@@ -46,7 +46,7 @@ QCoro::Task<Result<PropertyToValueMap, DeviceCommunicationError>> PerformMidActi
     auto read = io_->read(writtenMap.keys());
     auto readBack = co_await std::move(read);
     if (readBack.isError()) co_return Result<PropertyToValueMap, DeviceCommunicationError>::error(*readBack.errorResponse());
-    if (readBack.successResponse() && readBack.successResponse()->propertyToValue() == changes_)
+    if (readBack.successResponse() && DevicePropertyToValueExtension::equals(readBack.successResponse()->propertyToValue(), changes_))
       co_return Result<PropertyToValueMap, DeviceCommunicationError>::success(writtenMap);
   }
   co_return Result<PropertyToValueMap, DeviceCommunicationError>::error(general());

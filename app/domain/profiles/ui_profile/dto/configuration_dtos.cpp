@@ -40,4 +40,22 @@ ConfigurationDtos ConfigurationDtos::fromJson(const PlainValue& map) {
   return dtos;
 }
 
+PlainValue ConfigurationDtos::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["calibrationConfiguration"] = plain::record(calibrationConfiguration);
+  map["midActivationConfiguration"] = plain::record(midActivationConfiguration);
+  map["midReportConfiguration"] = plain::record(midReportConfiguration);
+  map["trendConfiguration"] = plain::record(trendConfiguration);
+  map["resetAndRestartConfiguration"] = plain::record(resetAndRestartConfiguration);
+  map["configuredWorkflows"] = plain::records(configuredWorkflows);
+  map["showScreenConfigurations"] = plain::records(showScreenConfigurations);
+  map["disableNfcConfiguration"] = plain::record(disableNfcConfiguration);
+  map["simpleCommissioningConfiguration"] = plain::record(simpleCommissioningConfiguration);
+  map["poeActivationWorkflow"] = plain::record(poeActivationWorkflow);
+  map["trivexCommissioningConfiguration"] = plain::record(trivexCommissioningConfiguration);
+  map["preCommissioningConfiguration"] = plain::record(preCommissioningConfiguration);
+  map["activeVavCalibrationConfiguration"] = plain::record(activeVavCalibrationConfiguration);
+  return map;
+}
+
 }  // namespace halvex

@@ -25,6 +25,8 @@ struct ConfigurationDtos {
   std::optional<ActiveVavCalibrationConfigurationDto> activeVavCalibrationConfiguration;
 
   static ConfigurationDtos fromJson(const PlainValue& map);
+
+  PlainValue toJson() const;
   bool operator==(const ConfigurationDtos&) const = default;
 };
 

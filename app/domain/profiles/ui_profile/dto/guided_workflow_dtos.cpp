@@ -50,6 +50,12 @@ std::vector<std::string> withoutRepeats(std::vector<std::string> names) {
   return kept;
 }
 
+PlainValue textPairsToJson(const TextPairs& pairs) {
+  PlainValue map = PlainValue::object();
+  for (const auto& [key, value] : pairs) map[key] = value;
+  return map;
+}
+
 }  // namespace
 
 const std::vector<std::string>& configurableWorkflowStepTypeWords() {
@@ -266,6 +272,171 @@ CalibrationConfigurationDto CalibrationConfigurationDto::fromJson(const PlainVal
   dto.parameterSampled = plain::requireText(map, "parameterSampled", where);
   dto.sections = SectionDto::listFromJson(plain::optionalList(map, "sections", where), "section");
   return dto;
+}
+
+PlainValue ConfigurableWorkflowStepConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["type"] = plain::word(static_cast<size_t>(type), configurableWorkflowStepTypeWords());
+  map["sections"] = plain::records(sections);
+  return map;
+}
+
+PlainValue ConfigurableWorkflowConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["name"] = name;
+  map["workflowTitle"] = workflowTitle;
+  map["isButtonPrimary"] = isButtonPrimary;
+  map["isExpectingPoweredDevice"] = isExpectingPoweredDevice;
+  map["isExpectingCloudConnectivity"] = isExpectingCloudConnectivity;
+  map["steps"] = plain::records(steps);
+  return map;
+}
+
+PlainValue ScreenConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["identifier"] = identifier;
+  map["subtitle"] = TranslatedStringConverter::toJson(subtitle);
+  map["sections"] = plain::records(sections);
+  return map;
+}
+
+PlainValue MidActivationConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["timerDuration"] = timerDuration;
+  map["midDeviceCheckParameter"] = midDeviceCheckParameter;
+  map["midDeviceCheckParameterIsMidDeviceValue"] = plain::orNull(midDeviceCheckParameterIsMidDeviceValue);
+  map["midLockedCheckParameter"] = midLockedCheckParameter;
+  map["midLockedCheckParameterActivatedValue"] = plain::orNull(midLockedCheckParameterActivatedValue);
+  map["activateDevice"] = activateDevice;
+  map["activateDeviceValue"] = activateDeviceValue;
+  map["commissioningTime"] = commissioningTime;
+  map["beforeWriteOutputDeviceProperties"] = beforeWriteOutputDeviceProperties;
+  map["beforeWriteSetDeviceValues"] = plain::orNull(beforeWriteSetDeviceValues);
+  map["configureSections"] = plain::records(configureSections);
+  map["reviewSections"] = plain::records(reviewSections);
+  return map;
+}
+
+PlainValue MidReportContentDefinitionDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["id"] = id;
+  map["informationSections"] = plain::records(informationSections);
+  map["additionalInformationSections"] = plain::records(additionalInformationSections);
+  map["parameterMapping"] = textPairsToJson(parameterMapping);
+  return map;
+}
+
+PlainValue MidReportTemplateDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["name"] = name;
+  map["id"] = id;
+  map["language"] = plain::word(static_cast<size_t>(language), midReportLanguageCodes());
+  map["contentDefinitionId"] = contentDefinitionId;
+  return map;
+}
+
+PlainValue MidReportConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["contentDefinitions"] = plain::records(contentDefinitions);
+  map["templates"] = plain::records(templates);
+  map["templateTitle"] = templateTitle;
+  return map;
+}
+
+PlainValue TrivexDhvDdvDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["dhv"] = dhv;
+  map["ddv"] = ddv;
+  return map;
+}
+
+PlainValue TrivexWorkflowConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["id"] = id;
+  map["subtitle"] = TranslatedStringConverter::toJson(subtitle);
+  map["warning"] = TranslatedStringConverter::toJson(warning);
+  map["compatibleProfiles"] = plain::records(compatibleProfiles);
+  map["steps"] = steps;
+  map["configurationSections"] = plain::records(configurationSections);
+  PlainValue perDevice = PlainValue::array();
+  for (const auto& entry : overrides) perDevice.push_back(textPairsToJson(entry));
+  map["overrides"] = std::move(perDevice);
+  return map;
+}
+
+PlainValue TrivexApplicationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["name"] = name;
+  map["workflowId"] = plain::orNull(workflowId);
+  map["nextSelection"] = plain::records(nextSelection);
+  return map;
+}
+
+PlainValue TrivexApplicationSelectionConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["sectionTitle"] = sectionTitle;
+  map["message"] = TranslatedStringConverter::toJson(message);
+  map["applications"] = plain::records(applications);
+  return map;
+}
+
+PlainValue TrivexCommissioningConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["workflows"] = plain::records(workflows);
+  map["applicationSelection"] = plain::records(applicationSelection);
+  return map;
+}
+
+PlainValue ProductionFileMappingDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["parameter"] = parameter;
+  map["minValue"] = plain::orNull(minValue);
+  map["maxValue"] = plain::orNull(maxValue);
+  map["valueMap"] = valueMap ? textPairsToJson(*valueMap) : PlainValue();
+  return map;
+}
+
+PlainValue PreCommissioningConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  PlainValue mappings = PlainValue::object();
+  for (const auto& [column, mapping] : productionFileMappings) mappings[column] = mapping.toJson();
+  map["productionFileMappings"] = std::move(mappings);
+  map["productionFileGroups"] = plain::orNull(productionFileGroups);
+  map["sectionsLeft"] = plain::records(sectionsLeft);
+  map["sectionsRight"] = plain::records(sectionsRight);
+  map["shouldWriteRs485CommunicationParameters"] = plain::orNull(shouldWriteRs485CommunicationParameters);
+  return map;
+}
+
+PlainValue ActiveVavCalibrationConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["deltaPressureAtVolumeNominalParameter"] = deltaPressureAtVolumeNominalParameter;
+  map["volumeNominalParameter"] = volumeNominalParameter;
+  map["volumeReferenceParameter"] = volumeReferenceParameter;
+  map["minimalAirVolumeParameter"] = minimalAirVolumeParameter;
+  map["measurementsNumberParameter"] = measurementsNumberParameter;
+  map["measurementsFrequencyParameter"] = measurementsFrequencyParameter;
+  map["actualFlowParameter"] = actualFlowParameter;
+  map["actualPressureParameter"] = actualPressureParameter;
+  map["stopMotorParameter"] = stopMotorParameter;
+  map["stopMotorParameterValue"] = stopMotorParameterValue;
+  map["calibrationWithCharacteristics"] = BooleanConverter::toJson(calibrationWithCharacteristics);
+  map["sections"] = plain::records(sections);
+  return map;
+}
+
+PlainValue CalibrationConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["updateIntervalMs"] = updateIntervalMs;
+  map["sampleNumber"] = sampleNumber;
+  map["forceControlSetValue"] = forceControlSetValue;
+  map["forceControlResetValue"] = forceControlResetValue;
+  map["parameterForceControl"] = parameterForceControl;
+  map["parameterWithCheckedLowerLimit"] = parameterWithCheckedLowerLimit;
+  map["parameterWritten"] = parameterWritten;
+  map["parameterSampled"] = parameterSampled;
+  map["sections"] = plain::records(sections);
+  return map;
 }
 
 }  // namespace halvex

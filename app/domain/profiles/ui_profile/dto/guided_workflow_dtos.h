@@ -24,6 +24,7 @@ struct ConfigurableWorkflowStepConfigurationDto {
   ConfigurableWorkflowStepTypeDto type = ConfigurableWorkflowStepTypeDto::configuration;
   std::vector<SectionDto> sections;
   static ConfigurableWorkflowStepConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const ConfigurableWorkflowStepConfigurationDto&) const = default;
 };
 
@@ -35,6 +36,7 @@ struct ConfigurableWorkflowConfigurationDto {
   bool isExpectingCloudConnectivity = false;
   std::vector<ConfigurableWorkflowStepConfigurationDto> steps;
   static ConfigurableWorkflowConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const ConfigurableWorkflowConfigurationDto&) const = default;
 };
 
@@ -43,6 +45,7 @@ struct ScreenConfigurationDto {
   std::optional<TranslatedStringDto> subtitle;
   std::vector<SectionDto> sections;
   static ScreenConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const ScreenConfigurationDto&) const = default;
 };
 
@@ -60,6 +63,7 @@ struct MidActivationConfigurationDto {
   std::vector<SectionDto> configureSections;
   std::vector<SectionDto> reviewSections;
   static MidActivationConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const MidActivationConfigurationDto&) const = default;
 };
 
@@ -72,6 +76,7 @@ struct MidReportContentDefinitionDto {
   std::vector<SectionDto> additionalInformationSections;
   TextPairs parameterMapping;  // report field key -> parameter name
   static MidReportContentDefinitionDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const MidReportContentDefinitionDto&) const = default;
 };
 
@@ -81,6 +86,7 @@ struct MidReportTemplateDto {
   MidReportLanguage language = MidReportLanguage::en;
   std::string contentDefinitionId;
   static MidReportTemplateDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const MidReportTemplateDto&) const = default;
 };
 
@@ -89,6 +95,7 @@ struct MidReportConfigurationDto {
   std::vector<MidReportTemplateDto> templates;
   std::string templateTitle;
   static MidReportConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const MidReportConfigurationDto&) const = default;
 };
 
@@ -96,6 +103,7 @@ struct TrivexDhvDdvDto {
   int64_t dhv = 0;
   int64_t ddv = 0;
   static TrivexDhvDdvDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const TrivexDhvDdvDto&) const = default;
 };
 
@@ -108,6 +116,7 @@ struct TrivexWorkflowConfigurationDto {
   std::vector<SectionDto> configurationSections;
   std::vector<TextPairs> overrides;  // per device: property name -> value text
   static TrivexWorkflowConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const TrivexWorkflowConfigurationDto&) const = default;
 };
 
@@ -118,6 +127,7 @@ struct TrivexApplicationDto {
   std::optional<std::string> workflowId;
   std::optional<std::vector<TrivexApplicationSelectionConfigurationDto>> nextSelection;
   static TrivexApplicationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const TrivexApplicationDto& other) const;
 };
 
@@ -126,6 +136,7 @@ struct TrivexApplicationSelectionConfigurationDto {
   std::optional<TranslatedStringDto> message;
   std::vector<TrivexApplicationDto> applications;
   static TrivexApplicationSelectionConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const TrivexApplicationSelectionConfigurationDto& other) const;
 };
 
@@ -133,6 +144,7 @@ struct TrivexCommissioningConfigurationDto {
   std::vector<TrivexWorkflowConfigurationDto> workflows;
   std::vector<TrivexApplicationSelectionConfigurationDto> applicationSelection;
   static TrivexCommissioningConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const TrivexCommissioningConfigurationDto&) const = default;
 };
 
@@ -142,6 +154,7 @@ struct ProductionFileMappingDto {
   std::optional<std::string> maxValue;
   std::optional<TextPairs> valueMap;  // production-file text -> option label
   static ProductionFileMappingDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const ProductionFileMappingDto&) const = default;
 };
 
@@ -152,6 +165,7 @@ struct PreCommissioningConfigurationDto {
   std::vector<SectionDto> sectionsRight;
   std::optional<std::string> shouldWriteRs485CommunicationParameters;
   static PreCommissioningConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const PreCommissioningConfigurationDto&) const = default;
 };
 
@@ -169,6 +183,7 @@ struct ActiveVavCalibrationConfigurationDto {
   std::optional<bool> calibrationWithCharacteristics;
   std::vector<SectionDto> sections;
   static ActiveVavCalibrationConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const ActiveVavCalibrationConfigurationDto&) const = default;
 };
 
@@ -184,6 +199,7 @@ struct CalibrationConfigurationDto {
   std::string parameterSampled;
   std::vector<SectionDto> sections;
   static CalibrationConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const CalibrationConfigurationDto&) const = default;
 };
 

@@ -14,6 +14,7 @@ struct SectionDto {
   std::optional<TranslatedStringDto> title;
   std::optional<std::string> isVisible;
   static SectionDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   static std::vector<SectionDto> listFromJson(const PlainValue* list, const std::string& where);
   bool operator==(const SectionDto&) const = default;
 };

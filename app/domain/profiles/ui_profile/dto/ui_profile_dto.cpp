@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "domain/profiles/ui_profile/ui_profile.h"
+
 namespace halvex {
 namespace {
 
@@ -49,6 +51,11 @@ TranslatedStringDto inlineDisplayUnit(const std::string& symbol, const std::stri
 
 }  // namespace
 
+const std::vector<std::string>& screenLayoutWords() {
+  static const std::vector<std::string> words = {"Main", "Configuration", "Diagnosis", "AdvancedOperations", "DeviceValues"};
+  return words;
+}
+
 std::optional<TranslatedStringDto> DisplayUnitConverter::fromJson(const PlainValue* value) {
   if (!value || value->is_null()) return std::nullopt;
   if (value->is_string()) {
@@ -65,6 +72,13 @@ std::optional<TranslatedStringDto> DisplayUnitConverter::fromJson(const PlainVal
   throw FormatError("unknown display unit: " + textForm(*value));
 }
 
+PlainValue DisplayUnitConverter::toJson(const std::optional<TranslatedStringDto>& value) {
+  if (value && value->name)
+    for (const auto& unit : kUnitCodes)
+      if (*value == inlineDisplayUnit(unit.symbol, unit.code)) return unit.code;
+  return TranslatedStringConverter::toJson(value);
+}
+
 SectionDto SectionDto::fromJson(const PlainValue& map) {
   SectionDto dto;
   dto.parameters = plain::requireTextList(map, "parameters", "section");
@@ -78,10 +92,8 @@ std::vector<SectionDto> SectionDto::listFromJson(const PlainValue* list, const s
 }
 
 ScreenDto ScreenDto::fromJson(const PlainValue& map) {
-  static const std::vector<std::string> layouts = {"Main", "Configuration", "Diagnosis", "AdvancedOperations",
-                                                   "DeviceValues"};
   ScreenDto dto;
-  dto.layout = static_cast<ScreenLayoutDto>(plain::requireWord(map, "layout", layouts));
+  dto.layout = static_cast<ScreenLayoutDto>(plain::requireWord(map, "layout", screenLayoutWords()));
   dto.sections = listOfRecords<SectionDto>(&plain::requireList(map, "sections", "screen"), "section");
   dto.image = plain::optionalText(map, "image", "screen");
   dto.getImageName = plain::optionalText(map, "getImageName", "screen");
@@ -185,8 +197,7 @@ UiProfileDto UiProfileDto::fromJson(const PlainValue& map) {
   UiProfileDto dto;
   dto.formatVersion = StringConverter::fromJson(plain::find(map, "formatVersion")).value_or("null");
   dto.deviceDescription = plain::requireText(map, "deviceDescription", where);
-  static const std::vector<std::string> families = {"Air", "Water", "Sensors"};
-  dto.demoModeFamily = static_cast<DemoModeFamilyDto>(plain::requireWord(map, "demoModeFamily", families));
+  dto.demoModeFamily = static_cast<DemoModeFamilyDto>(plain::requireWord(map, "demoModeFamily", demoModeFamilyWords()));
   dto.demoModeDefault = plain::requireBool(map, "demoModeDefault", where);
   dto.qvLoginSupport = plain::optionalBool(map, "qvLoginsupport", where);
   dto.iOSdirectNFCsupport = plain::optionalBool(map, "iOSdirectNFCsupport", where);
@@ -203,6 +214,123 @@ UiProfileDto UiProfileDto::fromJson(const PlainValue& map) {
     dto.featuresWidget = FeaturesWidgetDto::fromJson(*m);
   dto.configurations = ConfigurationDtos::fromJson(map);
   return dto;
+}
+
+PlainValue SectionDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["parameters"] = parameters;
+  map["title"] = TranslatedStringConverter::toJson(title);
+  map["isVisible"] = plain::orNull(isVisible);
+  return map;
+}
+
+PlainValue ScreenDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["layout"] = plain::word(static_cast<size_t>(layout), screenLayoutWords());
+  map["sections"] = plain::records(sections);
+  map["image"] = plain::orNull(image);
+  map["getImageName"] = plain::orNull(getImageName);
+  return map;
+}
+
+PlainValue DisplayParameterDescriptionDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["title"] = TranslatedStringConverter::toJson(title);
+  map["text"] = TranslatedStringConverter::toJson(text);
+  map["image"] = plain::orNull(image);
+  return map;
+}
+
+PlainValue DisplayParameterDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["name"] = name;
+  map["displayType"] = plain::word(displayType, displayTypeWords());
+  map["displayTitle"] = TranslatedStringConverter::toJson(displayTitle);
+  map["icon"] = plain::orNull(icon);
+  map["editable"] = editable ? BooleanConverter::toJson(*editable == Editable::yes) : PlainValue();
+  map["resettableTo"] = plain::orNull(resettableTo);
+  map["decimalDigits"] = plain::orNull(decimalDigits);
+  map["inputHint"] = TranslatedStringConverter::toJson(inputHint);
+  if (enumValues) {
+    PlainValue options = PlainValue::object();
+    for (const auto& [key, text] : *enumValues) options[std::to_string(key)] = TranslatedStringConverter::toJson(text);
+    map["enumValues"] = std::move(options);
+  } else {
+    map["enumValues"] = nullptr;
+  }
+  map["inputDeviceProperties"] = plain::orNull(inputDeviceProperties);
+  map["outputDeviceProperties"] = plain::orNull(outputDeviceProperties);
+  map["overriddenDeviceProperties"] = plain::orNull(overriddenDeviceProperties);
+  map["getDisplayValue"] = plain::orNull(getDisplayValue);
+  map["setDeviceValues"] = plain::orNull(setDeviceValues);
+  map["getHealthStatus"] = plain::orNull(getHealthStatus);
+  map["isVisible"] = plain::orNull(isVisible);
+  map["enableNegativeInput"] = BooleanConverter::toJson(enableNegativeInput);
+  map["buttonAction"] = plain::word(buttonAction, buttonActionWords());
+  map["displayUnit"] = DisplayUnitConverter::toJson(displayUnit);
+  map["minValue"] = plain::orNull(minValue);
+  map["maxValue"] = plain::orNull(maxValue);
+  map["maxLength"] = plain::orNull(maxLength);
+  map["parameterDescription"] = plain::record(parameterDescription);
+  map["reusableTextComponentGroupId"] = plain::orNull(reusableTextComponentGroupId);
+  map["isReusableTextComponentGroupRoot"] = BooleanConverter::toJson(isReusableTextComponentGroupRoot);
+  return map;
+}
+
+PlainValue DataWidgetDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["kpiDatapoints"] = kpiDatapoints;
+  map["getDeviceImage"] = getDeviceImage;
+  map["deviceDataSections"] = plain::records(deviceDataSections);
+  return map;
+}
+
+PlainValue HealthWidgetDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["section"] = section.toJson();
+  return map;
+}
+
+PlainValue DatapointGroupDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["groupId"] = groupId;
+  map["isVisible"] = plain::orNull(isVisible);
+  map["datapointIds"] = datapointIds;
+  return map;
+}
+
+PlainValue EnergyWidgetDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["datapointGroups"] = plain::records(datapointGroups);
+  return map;
+}
+
+PlainValue FeaturesWidgetDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["sections"] = plain::records(sections);
+  return map;
+}
+
+PlainValue UiProfileDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["formatVersion"] = StringConverter::toJson(formatVersion);
+  map["deviceDescription"] = deviceDescription;
+  map["demoModeFamily"] = plain::word(static_cast<size_t>(demoModeFamily), demoModeFamilyWords());
+  map["demoModeDefault"] = demoModeDefault;
+  map["qvLoginsupport"] = plain::orNull(qvLoginSupport);
+  map["iOSdirectNFCsupport"] = plain::orNull(iOSdirectNFCsupport);
+  map["screens"] = plain::records(screens);
+  PlainValue table = PlainValue::array();
+  for (const auto& entry : strings) table.push_back(translatedStringDtoToJson(entry));
+  map["strings"] = std::move(table);
+  map["parameters"] = plain::records(parameters);
+  map["deviceDataWidgetConfiguration"] = dataWidget.toJson();
+  map["deviceHealthWidgetConfiguration"] = plain::record(healthWidget);
+  map["deviceEnergyWidgetConfiguration"] = plain::record(energyWidget);
+  map["deviceFeaturesWidgetConfiguration"] = plain::record(featuresWidget);
+  PlainValue configurationKeys = configurations.toJson();
+  for (auto& [key, value] : configurationKeys.items()) map[key] = std::move(value);
+  return map;
 }
 
 }  // namespace halvex

@@ -15,6 +15,7 @@ namespace halvex {
 // Transfer records: the document key by key, before labels and parameter names are resolved.
 
 enum class ScreenLayoutDto { main, configuration, diagnosis, advancedOperations, deviceValues };
+const std::vector<std::string>& screenLayoutWords();  // "Main", "Configuration", ... in member order
 
 struct ScreenDto {
   ScreenLayoutDto layout = ScreenLayoutDto::main;
@@ -22,6 +23,7 @@ struct ScreenDto {
   std::optional<std::string> image;
   std::optional<std::string> getImageName;
   static ScreenDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const ScreenDto&) const = default;
 };
 
@@ -30,6 +32,7 @@ struct DisplayParameterDescriptionDto {
   std::optional<TranslatedStringDto> text;
   std::optional<std::string> image;
   static DisplayParameterDescriptionDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const DisplayParameterDescriptionDto&) const = default;
 };
 
@@ -57,6 +60,8 @@ struct DisplayParameterDto {
   std::optional<bool> isReusableTextComponentGroupRoot;
 
   static DisplayParameterDto fromJson(const PlainValue& map);
+
+  PlainValue toJson() const;
   bool isReadOnly() const { return editable != Editable::yes; }
   bool operator==(const DisplayParameterDto&) const = default;
 };
@@ -66,12 +71,14 @@ struct DataWidgetDto {
   std::string getDeviceImage;
   std::vector<SectionDto> deviceDataSections;
   static DataWidgetDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const DataWidgetDto&) const = default;
 };
 
 struct HealthWidgetDto {
   SectionDto section;
   static HealthWidgetDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const HealthWidgetDto&) const = default;
 };
 
@@ -80,22 +87,25 @@ struct DatapointGroupDto {
   std::optional<std::string> isVisible;
   std::vector<std::string> datapointIds;
   static DatapointGroupDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const DatapointGroupDto&) const = default;
 };
 
 struct EnergyWidgetDto {
   std::vector<DatapointGroupDto> datapointGroups;
   static EnergyWidgetDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const EnergyWidgetDto&) const = default;
 };
 
 struct FeaturesWidgetDto {
   std::vector<SectionDto> sections;
   static FeaturesWidgetDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const FeaturesWidgetDto&) const = default;
 };
 
-enum class DemoModeFamilyDto { air, water, sensors };
+enum class DemoModeFamilyDto { air, water, sensors };  // words: demoModeFamilyWords()
 
 // A whole UI profile document.
 struct UiProfileDto {
@@ -117,6 +127,7 @@ struct UiProfileDto {
   // Throws TypeMismatchError, InvalidValueError, FormatError (and InvalidProfileException from
   // configuration readers).
   static UiProfileDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const UiProfileDto&) const = default;
 };
 
@@ -124,6 +135,8 @@ namespace DisplayUnitConverter {
 // A unit code ("PASCAL") gives the inline unit, another text a label reference, a map a translated
 // text. Throws FormatError "unknown display unit: " + value for anything else.
 std::optional<TranslatedStringDto> fromJson(const PlainValue* value);
+// A unit read from its code is written as the code again; other texts as translated texts.
+PlainValue toJson(const std::optional<TranslatedStringDto>& value);
 }  // namespace DisplayUnitConverter
 
 }  // namespace halvex

@@ -133,4 +133,95 @@ PoeActivationWorkflowDto PoeActivationWorkflowDto::fromJson(const PlainValue& ma
   return dto;
 }
 
+PlainValue TrendConfigurationDatapointDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["dataPointId"] = dataPointId;
+  map["axisMaxValue"] = plain::orNull(axisMaxValue);
+  map["axisMinValue"] = plain::orNull(axisMinValue);
+  map["isVisible"] = plain::orNull(isVisible);
+  map["interpolatedLine"] = BooleanConverter::toJson(interpolatedLine);
+  return map;
+}
+
+PlainValue PredefinedDatapointGroupDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["title"] = title;
+  map["datapoints"] = plain::records(datapoints);
+  map["isVisible"] = plain::orNull(isVisible);
+  return map;
+}
+
+PlainValue ControlConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["parameterInitialValue"] = parameterInitialValue;
+  map["parameterId"] = plain::orNull(parameterId);
+  map["getParameterId"] = plain::orNull(getParameterId);
+  return map;
+}
+
+PlainValue LiveTrendConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["intervalSeconds"] = intervalSeconds;
+  map["controlConfiguration"] = plain::record(controlConfiguration);
+  return map;
+}
+
+PlainValue TrendConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["predefinedDatapointGroups"] = plain::records(predefinedDatapointGroups);
+  map["allHistoryDatapointIds"] = plain::records(allHistoryDatapointIds);
+  map["liveTrendConfiguration"] = liveTrendConfiguration.toJson();
+  return map;
+}
+
+PlainValue SimpleCommissioningConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["successMessageNameDeviceProperty"] = successMessageNameDeviceProperty;
+  map["successMessageSerialNumberDeviceProperty"] = successMessageSerialNumberDeviceProperty;
+  map["displayParameterGroups"] = plain::orNull(displayParameterGroups);
+  map["excludeDisplayParameters"] = plain::orNull(excludeDisplayParameters);
+  map["devicePropertiesEnforcedToBeEqualBetweenSourceAndTarget"] =
+      plain::orNull(devicePropertiesEnforcedToBeEqualBetweenSourceAndTarget);
+  return map;
+}
+
+PlainValue ResetAndRestartConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["resetConfigurationParameter"] = plain::orNull(resetConfigurationParameter);
+  map["resetConfigurationValue"] = plain::orNull(resetConfigurationValue);
+  map["restartDeviceParameter"] = plain::orNull(restartDeviceParameter);
+  map["restartDeviceValue"] = plain::orNull(restartDeviceValue);
+  return map;
+}
+
+PlainValue DisableNfcConfigurationDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["title"] = TranslatedStringConverter::toJson(title);
+  map["instructions"] = TranslatedStringConverter::toJson(instructions);
+  map["changeWarningMessage"] = TranslatedStringConverter::toJson(changeWarningMessage);
+  map["disableNfcParameter"] = disableNfcParameter;
+  map["disableNfcParameterValue"] = disableNfcParameterValue;
+  map["restartParameter"] = plain::orNull(restartParameter);
+  map["restartParameterValue"] = plain::orNull(restartParameterValue);
+  return map;
+}
+
+PlainValue PoeActivationStepDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["title"] = title;
+  map["instructions"] = instructions;
+  map["parameterValue"] = parameterValue;
+  return map;
+}
+
+PlainValue PoeActivationWorkflowDto::toJson() const {
+  PlainValue map = PlainValue::object();
+  map["instructionsImage"] = instructionsImage;
+  map["changeWarningMessage"] = changeWarningMessage;
+  map["parameter"] = parameter;
+  map["enable"] = enable.toJson();
+  map["disable"] = disable.toJson();
+  return map;
+}
+
 }  // namespace halvex

@@ -15,6 +15,7 @@ struct TrendConfigurationDatapointDto {
   std::optional<std::string> axisMaxValue, axisMinValue, isVisible;
   std::optional<bool> interpolatedLine;
   static TrendConfigurationDatapointDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const TrendConfigurationDatapointDto&) const = default;
 };
 
@@ -23,6 +24,7 @@ struct PredefinedDatapointGroupDto {
   std::vector<TrendConfigurationDatapointDto> datapoints;
   std::optional<std::string> isVisible;
   static PredefinedDatapointGroupDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const PredefinedDatapointGroupDto&) const = default;
 };
 
@@ -30,6 +32,7 @@ struct ControlConfigurationDto {
   std::string parameterInitialValue;
   std::optional<std::string> parameterId, getParameterId;
   static ControlConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const ControlConfigurationDto&) const = default;
 };
 
@@ -37,6 +40,7 @@ struct LiveTrendConfigurationDto {
   int64_t intervalSeconds = 0;
   std::optional<ControlConfigurationDto> controlConfiguration;
   static LiveTrendConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const LiveTrendConfigurationDto&) const = default;
 };
 
@@ -45,6 +49,7 @@ struct TrendConfigurationDto {
   std::vector<TrendConfigurationDatapointDto> allHistoryDatapointIds;
   LiveTrendConfigurationDto liveTrendConfiguration;
   static TrendConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const TrendConfigurationDto&) const = default;
 };
 
@@ -55,6 +60,7 @@ struct SimpleCommissioningConfigurationDto {
   std::optional<std::vector<std::string>> excludeDisplayParameters;
   std::optional<std::vector<std::string>> devicePropertiesEnforcedToBeEqualBetweenSourceAndTarget;
   static SimpleCommissioningConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const SimpleCommissioningConfigurationDto&) const = default;
 };
 
@@ -64,6 +70,7 @@ struct ResetAndRestartConfigurationDto {
   std::optional<std::string> restartDeviceParameter;
   std::optional<int64_t> restartDeviceValue;
   static ResetAndRestartConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const ResetAndRestartConfigurationDto&) const = default;
 };
 
@@ -74,6 +81,7 @@ struct DisableNfcConfigurationDto {
   std::optional<std::string> restartParameter;
   std::optional<int64_t> restartParameterValue;
   static DisableNfcConfigurationDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const DisableNfcConfigurationDto&) const = default;
 };
 
@@ -82,6 +90,7 @@ struct PoeActivationStepDto {
   std::string instructions;
   int64_t parameterValue = 0;
   static PoeActivationStepDto fromJson(const PlainValue& map, const std::string& where);
+  PlainValue toJson() const;
   bool operator==(const PoeActivationStepDto&) const = default;
 };
 
@@ -92,6 +101,7 @@ struct PoeActivationWorkflowDto {
   PoeActivationStepDto enable;
   PoeActivationStepDto disable;
   static PoeActivationWorkflowDto fromJson(const PlainValue& map);
+  PlainValue toJson() const;
   bool operator==(const PoeActivationWorkflowDto&) const = default;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
+#include <optional>
 #include <string>
 
-#include "domain/device/serial_number.h"
 #include "domain/profiles/device_profile/property_to_value_map.h"
 
 namespace halvex {
@@ -9,18 +9,19 @@ namespace halvex {
 // The values of one sub-device read through its master device.
 class BrokeredSlaveDeviceConfiguration {
 public:
-  BrokeredSlaveDeviceConfiguration(SerialNumber serialNumber, PropertyToValueMap propertyToValue)
+  // The serial number is the value of the slave's serial-number data point, none when it was not read.
+  BrokeredSlaveDeviceConfiguration(std::optional<DevicePropertyValue> serialNumber, PropertyToValueMap propertyToValue)
       : serialNumber_(std::move(serialNumber)), propertyToValue_(std::move(propertyToValue)) {}
 
-  const SerialNumber& serialNumber() const { return serialNumber_; }
+  const std::optional<DevicePropertyValue>& serialNumber() const { return serialNumber_; }
   const PropertyToValueMap& propertyToValue() const { return propertyToValue_; }
 
   bool operator==(const BrokeredSlaveDeviceConfiguration& other) const = default;
-  // "BrokeredSlaveDeviceConfiguration{serialNumber: <serial>, propertyToValue: {<name>: <value>, ...}}"
+  // "BrokeredSlaveDeviceConfiguration{serialNumber: <serial or null>, propertyToValue: {<name>: <value>, ...}}"
   std::string toString() const;
 
 private:
-  SerialNumber serialNumber_;
+  std::optional<DevicePropertyValue> serialNumber_;
   PropertyToValueMap propertyToValue_;
 };
 

@@ -1,4 +1,4 @@
-#include "device_communication/device/brokered_slave_device_configuration.h"
+#include "domain/workflows/brokered_slave_device_configuration.h"
 
 namespace halvex {
 
@@ -11,7 +11,7 @@ std::string BrokeredSlaveDeviceConfiguration::toString() const {
     map += property.name + ": " + halvex::toString(value);
   }
   map += "}";
-  return "BrokeredSlaveDeviceConfiguration{serialNumber: " + serialNumber_.toString() +
+  return "BrokeredSlaveDeviceConfiguration{serialNumber: " + (serialNumber_ ? halvex::toString(*serialNumber_) : std::string("null")) +
          ", propertyToValue: " + map + "}";
 }
 
