@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QMovie>
+
 #include "application/workflows/mid/mid_exceptions.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "l10n/app_localizations_delegate.h"
 #include "shared/exceptions/thrown.h"
+#include "support/event_loop.h"
 #include "ui/workflows/frame/device_view_access.h"
 #include "ui/workflows/mid/mid_activation_cubit.h"
+#include "ui/workflows/mid/mid_activation_view.h"
 #include "ui/workflows/simulated_workflow_support.h"
 
 namespace halvex::mid {
@@ -116,6 +123,39 @@ TEST_F(MidActivationOnSimulator, ConfiguresVerifiesAndActivatesTheMeterAndProves
 
   cubit->onGenerateReport();
   EXPECT_EQ(events->lines().back(), "started MID_REPORT");
+}
+
+// The view: the confirmation screen plays the finger-on-the-button animation, no higher than 512,
+// and the success screen says the workflow is completed.
+TEST_F(MidActivationOnSimulator, TheConfirmationPlaysItsAnimationAndTheEndSaysCompleted) {
+  std::shared_ptr<MidActivationCubit> shown = std::move(cubit);
+  MidActivationView view(ui_library::Theme::light(), l10n::lookupAppLocalizations(l10n::Locale::parse("en")), shown, [] {});
+  view.resize(480, 1400);
+  view.show();
+  shown->onContinue();
+  shown->onDisclaimerReadCheckboxToggled();
+  shown->onContinue();
+  shown->onWriteSuccess(*configuration);
+  test::drainEvents();
+  ASSERT_EQ(shown->state().screen, MidActivationScreen::confirm);
+  auto* animation = view.findChild<QLabel*>("midActivationAnimation");
+  ASSERT_TRUE(animation && animation->movie());
+  EXPECT_TRUE(animation->movie()->isValid()) << "the animation is delivered and decodes";
+  EXPECT_EQ(animation->movie()->state(), QMovie::Running);
+  EXPECT_GT(animation->height(), 0);
+  EXPECT_LE(animation->height(), 512);
+
+  shown->onContinue();
+  pressTheButtonOnTheDevice();
+  auto read = runTask(gateway.services->readConfiguration(device, {}, {*shown->lockIndicator()}));
+  ASSERT_TRUE(read.isSuccess());
+  shown->onReadSuccess(*read.successResponse());
+  test::drainEvents();
+  ASSERT_EQ(shown->state().screen, MidActivationScreen::completed);
+  QString texts;
+  for (auto* text : view.findChildren<ui_library::StyledText*>())
+    if (text->isVisibleTo(&view)) texts += text->text() + "\n";
+  EXPECT_TRUE(texts.contains("Workflow completed")) << texts.toStdString();
 }
 
 // The valve's profile stamps the commissioning time by script when the parameters are left; the
