@@ -403,6 +403,7 @@ void DriveUser::answerFileDialog(const QString& path) {
     timer->stop();
     timer->deleteLater();
     fileDialogTitles_.push_back(dialog->windowTitle());
+    fileDialogFolders_.push_back(dialog->directory().absolutePath());
     // Inside the dialog's own loop: a step that cannot go on fails the test and cancels.
     try {
       auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");

@@ -115,9 +115,11 @@ public:
   // The program's file and folder dialogs are modal and run a loop of their own until they are
   // answered, so the answer is given ahead of the click that opens one: the next file dialog
   // shown gets the path typed into its name field and is accepted (an empty path: cancelled).
-  // `fileDialogTitles` holds the title of every dialog answered so far.
+  // `fileDialogTitles` holds the title of every dialog answered so far, `fileDialogFolders` the
+  // folder each one opened in.
   void answerFileDialog(const QString& path);
   const std::vector<QString>& fileDialogTitles() const { return fileDialogTitles_; }
+  const std::vector<QString>& fileDialogFolders() const { return fileDialogFolders_; }
 
   // --- seeing
   // A picture of the whole window (open menus drawn in) as <NN>_<step>.png.
@@ -136,6 +138,7 @@ private:
   std::filesystem::path pictures_;
   int step_ = 0;
   std::vector<QString> fileDialogTitles_;
+  std::vector<QString> fileDialogFolders_;
 };
 
 // Whether a widget's text fits its box (one line, or its wrapped height), by its font's measures.

@@ -56,6 +56,8 @@ TEST_P(ManufacturingRoad, Manufacturing) {
   user->click(below("Production file", "Browse"));
   user->waitFor("File setup", 10s);
   user->snap("file_setup");
+  EXPECT_EQ(user->fileDialogFolders().back().toStdString(), (program->home() / "Documents").string())
+      << "the production file's dialog opens in the documents, not in the program's working folder";
   user->expectCardsLaidOut(user->topLayer());
   // The label configuration row's upload button, at the end of the row that says "Select file".
   const Spot select = user->scrollTo("Select file");

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -47,7 +48,8 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
   user->click("Continue");
   user->waitFor("Select pictures");
   user->snap("select_pictures");
-  user->answerFileDialog(photo());
+  const QString picked = photo();
+  user->answerFileDialog(picked);
   user->clickButton("Pictures");
   // The comment field under the photo (its hint is no text of its own).
   const auto commentField = [this]() -> ui_library::CommentInputField* {
@@ -61,6 +63,8 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
   user->snap("picture_with_comment");
   user->expectCardsLaidOut(user->topLayer());
   user->click("Continue");
+  ASSERT_FALSE(user->fileDialogFolders().empty());
+  EXPECT_EQ(user->fileDialogFolders().back(), QFileInfo(picked).absolutePath()) << "the photos' dialog opens in the pictures";
   user->click(user->waitFor("Generate report"));
   const QString ended = user->waitForAny({"Workflow completed", "Report could not be created"}, 60s);
   user->snap("report_ended");

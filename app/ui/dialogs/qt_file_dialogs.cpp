@@ -1,7 +1,10 @@
 #include "ui/dialogs/qt_file_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include "shared/ioc/service_provider.h"
 
@@ -14,27 +17,43 @@ std::string nameFilterOf(const std::vector<std::string>& extensions) {
   return filter + ")";
 }
 
+QString QtFileDialogs::startFolder(bool pictures) const {
+  if (!lastFolder_.isEmpty() && QDir(lastFolder_).exists()) return lastFolder_;
+  const QString standard =
+      QStandardPaths::writableLocation(pictures ? QStandardPaths::PicturesLocation : QStandardPaths::DocumentsLocation);
+  return !standard.isEmpty() && QDir(standard).exists() ? standard : QDir::homePath();
+}
+
+void QtFileDialogs::remember(const QString& picked) {
+  if (!picked.isEmpty()) lastFolder_ = QFileInfo(picked).absolutePath();
+}
+
 QCoro::Task<std::optional<std::string>> QtFileDialogs::openFile(std::vector<std::string> extensions) {
-  auto path = QFileDialog::getOpenFileName(QApplication::activeWindow(), {}, {},
+  auto path = QFileDialog::getOpenFileName(QApplication::activeWindow(), {}, startFolder(false),
                                            QString::fromStdString(nameFilterOf(extensions)));
   if (path.isEmpty()) co_return std::nullopt;
+  remember(path);
   co_return path.toStdString();
 }
 
 QCoro::Task<std::optional<std::string>> QtFileDialogs::saveFile(std::vector<std::string> extensions, std::string title,
                                                                 std::string proposedName) {
-  auto path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(title),
-                                           QString::fromStdString(proposedName),
+  // A proposed name without a folder goes into the start folder.
+  QString proposed = QString::fromStdString(proposedName);
+  if (QFileInfo(proposed).isRelative()) proposed = QDir(startFolder(false)).filePath(proposed);
+  auto path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromStdString(title), proposed,
                                            QString::fromStdString(nameFilterOf(extensions)));
   if (path.isEmpty()) co_return std::nullopt;
+  remember(path);
   co_return path.toStdString();
 }
 
 QCoro::Task<std::vector<std::string>> QtFileDialogs::openFiles(std::vector<std::string> extensions) {
   std::vector<std::string> paths;
-  for (const auto& path : QFileDialog::getOpenFileNames(QApplication::activeWindow(), {}, {},
-                                                        QString::fromStdString(nameFilterOf(extensions))))
-    paths.push_back(path.toStdString());
+  const auto picked = QFileDialog::getOpenFileNames(QApplication::activeWindow(), {}, startFolder(true),
+                                                    QString::fromStdString(nameFilterOf(extensions)));
+  for (const auto& path : picked) paths.push_back(path.toStdString());
+  if (!picked.isEmpty()) remember(picked.front());
   co_return paths;
 }
 
