@@ -5,13 +5,17 @@
 // qvbus_simulator --profile NAME [--address pp|qv1..qv16] [--profiles FOLDER] [--serial SERIAL]
 //                 [--type TEXT] [--set DATAPOINT=VALUE]... [--profile NAME ...]...: devices made from
 // delivered device profiles, each holding the profile's default values except those set; every
-// "--profile" starts another device on the same line.
+// "--profile" starts another device on the same line. "--wander DATAPOINT=LOW:HIGH" makes a
+// measured number swing slowly between the two values (as --set gives them), so a demo's live
+// values and trends move.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <map>
 #include <set>
 #include <vector>
@@ -28,10 +32,29 @@ namespace {
 
 volatile std::sig_atomic_t gStop = 0;
 
+// A measured value that swings between two values, once every kWanderPeriod.
+struct Wandering {
+  uint8_t busCode;
+  halvex::DeviceProperty property;
+  double low, high;
+  std::shared_ptr<halvex::simulation::ProfileDeviceState> state;
+};
+constexpr double kWanderPeriodSeconds = 90;
+std::vector<Wandering> gWandering;
+
+void wander(qvbus::Simulator& bus, double seconds) {
+  for (auto& w : gWandering) {
+    const double share = 0.5 - 0.5 * std::cos(2 * M_PI * seconds / kWanderPeriodSeconds);
+    const halvex::DevicePropertyValue value = halvex::NumberPropertyValue{std::round(w.low + (w.high - w.low) * share)};
+    bus.withDevice(w.busCode, [&](qvbus::Device& device) { halvex::simulation::setProfileValue(device, *w.state, w.property, value); });
+  }
+}
+
 int usage(const char* message) {
   std::fprintf(stderr, "%s\nusage: qvbus_simulator [BUS CODE (hex)]...\n"
                        "       qvbus_simulator --profile NAME [--address pp|qv1..qv16] [--profiles FOLDER]\n"
-                       "                       [--serial SERIAL] [--type TEXT] [--set DATAPOINT=VALUE]...\n",
+                       "                       [--serial SERIAL] [--type TEXT] [--set DATAPOINT=VALUE]...\n"
+                       "                       [--wander DATAPOINT=LOW:HIGH]...\n",
                message);
   return 2;
 }
@@ -72,6 +95,7 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
   std::string name, folder = HALVEX_DEVICE_PROFILES_DIR, address = "pp";
   halvex::simulation::ProfileDeviceSettings settings{halvex::SerialNumber(1, 22, 33, 4, 5678, 0, 90, 12), "Simulated device", {}};
   std::map<std::string, std::string> texts;
+  std::map<std::string, std::pair<std::string, std::string>> wandering;
   for (size_t i = 0; i < options.size(); ++i) {
     const std::string& option = options[i];
     if (i + 1 >= options.size()) return usage(("missing value after " + option).c_str());
@@ -92,6 +116,11 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
       const auto equals = value.find('=');
       if (equals == std::string::npos) return usage(("expected DATAPOINT=VALUE: " + value).c_str());
       texts[value.substr(0, equals)] = value.substr(equals + 1);
+    } else if (option == "--wander") {
+      const auto equals = value.find('=');
+      const auto colon = value.find(':', equals == std::string::npos ? 0 : equals);
+      if (equals == std::string::npos || colon == std::string::npos) return usage(("expected DATAPOINT=LOW:HIGH: " + value).c_str());
+      wandering[value.substr(0, equals)] = {value.substr(equals + 1, colon - equals - 1), value.substr(colon + 1)};
     } else {
       return usage(("unknown option " + option).c_str());
     }
@@ -108,7 +137,21 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
     if (!value) return usage(("not a value for " + point + ": " + text).c_str());
     settings.values[point] = *value;
   }
-  halvex::simulation::installProfileDevice(bus, *code, *profile, settings);
+  std::vector<Wandering> moving;
+  for (const auto& [point, range] : wandering) {
+    const auto property = profile->getDevicePropertyByName(point);
+    if (!property) return usage(("the profile has no data point " + point).c_str());
+    const auto low = parseValue(*property, range.first), high = parseValue(*property, range.second);
+    const auto* lowNumber = low ? std::get_if<halvex::NumberPropertyValue>(&*low) : nullptr;
+    const auto* highNumber = high ? std::get_if<halvex::NumberPropertyValue>(&*high) : nullptr;
+    if (!lowNumber || !highNumber) return usage(("not a number range for " + point).c_str());
+    moving.push_back({*code, *property, lowNumber->value, highNumber->value, nullptr});
+  }
+  const auto state = halvex::simulation::installProfileDevice(bus, *code, *profile, settings);
+  for (auto& w : moving) {
+    w.state = state;
+    gWandering.push_back(std::move(w));
+  }
   std::printf("%s at %s (bus code 0x%02X)\n", name.c_str(), address.c_str(), *code);
   return 0;
 }
@@ -152,6 +195,11 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n", bus.slavePath().c_str());
   std::fflush(stdout);
-  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto started = std::chrono::steady_clock::now();
+  int tick = 0;
+  while (!gStop) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (++tick % 10 == 0) wander(bus, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
   return 0;
 }

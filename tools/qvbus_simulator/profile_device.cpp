@@ -124,6 +124,22 @@ std::shared_ptr<ProfileDeviceState> installProfileDevice(qvbus::Simulator& bus, 
   return state;
 }
 
+void setProfileValue(qvbus::Device& device, ProfileDeviceState& state, const DeviceProperty& property,
+                     const DevicePropertyValue& value) {
+  const auto bytes = profileValueBytes(property, value);
+  if (property.poolId) {
+    device.pools[static_cast<uint32_t>(*property.poolId)] = bytes;
+    return;
+  }
+  const auto& read = property.readOperation;
+  if (!read) return;
+  if (read->opCode == ops::peek(0).opCode && read->address) {
+    for (size_t i = 0; i < bytes.size(); ++i) device.memory[static_cast<uint32_t>(*read->address + static_cast<int64_t>(i))] = bytes[i];
+    return;
+  }
+  if (auto data = state.commandData.find(read->opCode); data != state.commandData.end()) data->second = bytes;
+}
+
 std::optional<DeviceProfile> loadProfileFile(const std::string& folder, const std::string& name) {
   std::ifstream in(folder + "/" + name + ".xml");
   if (!in) return std::nullopt;

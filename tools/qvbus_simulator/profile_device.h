@@ -44,6 +44,11 @@ std::shared_ptr<ProfileDeviceState> installProfileDevice(qvbus::Simulator& bus, 
                                                          const DeviceProfile& profile,
                                                          const ProfileDeviceSettings& settings);
 
+// Puts a new value into the place the data point is read from, as the device's own measurement
+// would (call inside Simulator::withDevice with that device).
+void setProfileValue(qvbus::Device& device, ProfileDeviceState& state, const DeviceProperty& property,
+                     const DevicePropertyValue& value);
+
 // The delivered profile of this name from a folder of profile documents; none when missing or
 // rejected by the loader.
 std::optional<DeviceProfile> loadProfileFile(const std::string& folder, const std::string& name);

@@ -1010,6 +1010,14 @@ TEST_F(FeatureWorkflowRoadTest, TrivexWritesDeviceAThroughTheDeviceViewsWriteFlo
   ASSERT_TRUE(processEventsUntil([&] { return cubit->state().screen == trivex::TrivexScreen::edit; }, 20s))
       << "the write ends on device B's screen";
   EXPECT_EQ(cubit->state().deviceIndex, 1);
+  const auto toastSays = [this](const QString& text) {
+    for (auto* shownText : window.findChildren<ui_library::StyledText*>())
+      if (shownText->isVisible() && shownText->text() == text) return true;
+    return false;
+  };
+  EXPECT_TRUE(processEventsUntil([&] { return toastSays("Device A commissioning successful"); }, 5s))
+      << "device A's success is told in a toast";
+  EXPECT_TRUE(toastSays("Please continue with Device B"));
   EXPECT_EQ(deviceValue("ControlMode"), presetValue);
   const auto shownValue = deviceView()->cubit()->state().currentDeviceConfiguration.getValue(controlMode);
   EXPECT_EQ(shownValue, DevicePropertyValue(NumberPropertyValue{presetValue})) << "the device view shows what was written";

@@ -1,11 +1,14 @@
 #include "ui/workflows/mid/mid_activation_view.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
 
 #include "shared/assets/delivered_assets.h"
 
 #include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/icons/halvex_icons.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
 #include "ui/common/common_widgets.h"
 
@@ -64,9 +67,15 @@ QWidget* midActivationScreen(const Theme& theme, const l10n::AppLocalizations& t
     case MidActivationScreen::parameters:
       return page(theme, sections(theme, t, state, true, actions), {primary(theme, continueText, actions.onContinue)}, back);
     case MidActivationScreen::review: {
-      auto* terms = new HalvexCard(
+      auto* heading = new QWidget;
+      auto* headingRow = new QHBoxLayout(heading);
+      headingRow->setContentsMargins(0, 0, 0, 0);
+      headingRow->setSpacing(8);
+      headingRow->addWidget(new HalvexIcon(HalvexIcons::attention, 24, theme.semanticColors().info.value));
+      headingRow->addWidget(titleText(theme, str(t.midActivationTermsTitle())), 1);
+      auto* terms = outlinedCard(
           theme,
-          column({titleText(theme, str(t.midActivationTermsTitle())),
+          column({heading,
                   new CheckboxField(theme, state.termsAccepted, [toggle = actions.onToggleTerms](bool) { if (toggle) toggle(); },
                                     CheckboxFieldLabel{ui::qtext(t.midActivationTermsContent()), std::nullopt})}),
           HalvexCardType::info);

@@ -116,7 +116,8 @@ QWidget* ownershipScreen(const Theme& theme, const l10n::AppLocalizations& t, co
       auto* next = new PrimaryButton(theme, ButtonOptions{actions.onContinue, ui::qtext(t.continueAction()), std::nullopt, busy,
                                                           !form.continueEnabled() || form.transferInProgress});
       next->setObjectName("ownershipContinue");
-      return page(theme, outlinedCard(theme, column(rows)), {next}, actions.onBack);
+      // The card as high as its rows; the page below it stays empty.
+      return page(theme, column({outlinedCard(theme, column(rows))}), {next}, actions.onBack);
     }
     case OwnershipScreen::reading:
       if (actions.readFlow) return actions.readFlow(state);

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
 #include "cloud_communication/cloud_fixture.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "l10n/app_localizations_delegate.h"
 #include "shared/exceptions/thrown.h"
+#include "support/event_loop.h"
+#include "ui/workflows/ownership/manage_digital_ownership_view.h"
 #include "ui/workflows/ownership/manage_digital_ownership_cubit.h"
 #include "ui/workflows/simulated_workflow_support.h"
 
@@ -118,6 +127,55 @@ TEST_F(DigitalOwnershipTest, AReceiverTheCloudRejectsKeepsTheFormEditable) {
   cubit->onClose();
   EXPECT_EQ(events->lines(),
             (std::vector<std::string>{"completed DIGITAL_OWNERSHIP TRANSFER_HAS_BEEN_INITIATED_USER_NEEDS_TO_ACCEPT"}));
+}
+
+// The view over the workflow: what the user types and what a failed cloud shows.
+class DigitalOwnershipViewTest : public DigitalOwnershipTest {
+protected:
+  std::unique_ptr<ManageDigitalOwnershipView> show(std::shared_ptr<ManageDigitalOwnershipCubit> cubit) {
+    auto view = std::make_unique<ManageDigitalOwnershipView>(ui_library::Theme::light(),
+                                                              l10n::lookupAppLocalizations(l10n::Locale::parse("en")),
+                                                              std::move(cubit), [] {});
+    view->resize(480, 700);
+    view->show();
+    test::drainEvents();
+    return view;
+  }
+  static QString allTexts(QWidget& view) {
+    QString all;
+    for (auto* text : view.findChildren<ui_library::StyledText*>())
+      if (text->isVisibleTo(&view)) all += text->text() + "\n";
+    return all;
+  }
+};
+
+// Typed key by key, the receiver stays in the same field with the focus: the screen is not rebuilt
+// under the user's fingers.
+TEST_F(DigitalOwnershipViewTest, TheReceiverIsTypedWithoutLosingTheField) {
+  std::shared_ptr<ManageDigitalOwnershipCubit> cubit = open(user.id);
+  auto view = show(cubit);
+  cubit->onClaimTransferChanged(ClaimTransfer::transfer);
+  test::drainEvents();
+  QPointer<QLineEdit> field = view->findChild<QLineEdit*>("ownerIdInput");
+  ASSERT_TRUE(field);
+  field->setFocus();
+  QTest::keyClicks(field, "user-2");
+  test::drainEvents();
+  ASSERT_TRUE(field) << "the field was rebuilt while typing";
+  EXPECT_EQ(view->findChild<QLineEdit*>("ownerIdInput"), field.data());
+  EXPECT_EQ(QApplication::focusWidget(), field.data());
+  EXPECT_EQ(field->text(), "user-2");
+  EXPECT_EQ(cubit->state().form.ownerId, "user-2");
+}
+
+// A cloud answering 503 ends on the error screen, which says the cloud is under maintenance.
+TEST_F(DigitalOwnershipViewTest, ACloudUnderMaintenanceIsSaidOnTheErrorScreen) {
+  cloud.fail("GET", "/device-api/devices/.*", fake_cloud::Failure::withStatus(503).always());
+  std::shared_ptr<ManageDigitalOwnershipCubit> cubit = open(std::nullopt);
+  ASSERT_EQ(cubit->state().screen, OwnershipScreen::error);
+  auto view = show(cubit);
+  const QString shown = allTexts(*view);
+  EXPECT_TRUE(shown.contains("Cloud is under maintenance. Please try again later.")) << shown.toStdString();
 }
 
 }  // namespace

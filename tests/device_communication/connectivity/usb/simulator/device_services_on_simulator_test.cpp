@@ -38,6 +38,16 @@ protected:
     }
     return *connected.successResponse();
   }
+  // The delivered actuator profile's device on the line with its defaults, connected.
+  std::shared_ptr<simulation::ProfileDeviceState> installActuatorOfItsProfile(std::optional<DeviceProfile>& profile,
+                                                                              std::shared_ptr<HalvexDevice>& device) {
+    profile = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", "PROFILE_DDV_01_000001");
+    if (!profile) return nullptr;
+    auto state = simulation::installProfileDevice(bus, busCode(AddressMode::pp), *profile,
+                                                  {test::SimulatedBusActuator::serialNumber(), test::SimulatedBusActuator::kType, {}});
+    device = connect();
+    return state;
+  }
 
   qvbus::Simulator bus;
   std::shared_ptr<YknSerialChannelWrapper> wrapper =
@@ -132,22 +142,21 @@ TEST_F(DeviceServicesOnSimulator, ADeviceMadeFromTheDeliveredProfileReadsItsDefa
   EXPECT_TRUE(std::any_of(readable.begin(), readable.end(), [](const DeviceProperty& p) { return p.defaultValue.has_value(); }));
 }
 
+// A written value lands in the device's bytes and reads back; a value the device then changes
+// itself (a measurement moving) is what the next read gets.
 TEST_F(DeviceServicesOnSimulator, AValueWrittenToAProfileDeviceLandsInItsBytesAndReadsBack) {
-  const auto profile = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", "PROFILE_DDV_01_000001");
-  ASSERT_TRUE(profile);
-  const auto state = simulation::installProfileDevice(
-      bus, busCode(AddressMode::pp), *profile,
-      {test::SimulatedBusActuator::serialNumber(), test::SimulatedBusActuator::kType, {}});
-  auto device = connect();
-  ASSERT_TRUE(device);
+  std::optional<DeviceProfile> profile;
+  std::shared_ptr<HalvexDevice> device;
+  const auto state = installActuatorOfItsProfile(profile, device);
+  ASSERT_TRUE(profile && state && device);
   // One data point per place a device keeps its data: a data pool, memory, its own command.
   const struct {
     const char* name;
-    DevicePropertyValue value;
+    DevicePropertyValue value, changed;
   } cases[] = {
-      {"SetPoint", NumberPropertyValue{7350}},
-      {"ModuleIpAddress", StringPropertyValue{"192.168.44.7"}},
-      {"ControlMode", NumberPropertyValue{1}},
+      {"SetPoint", NumberPropertyValue{7350}, NumberPropertyValue{4321}},
+      {"ModuleIpAddress", StringPropertyValue{"192.168.44.7"}, StringPropertyValue{"10.0.0.9"}},
+      {"ControlMode", NumberPropertyValue{1}, NumberPropertyValue{2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,6 +178,11 @@ TEST_F(DeviceServicesOnSimulator, AValueWrittenToAProfileDeviceLandsInItsBytesAn
     auto again = test::runTask(services.readConfiguration(device, {}, {property}));
     ASSERT_TRUE(again.isSuccess()) << again.errorResponse()->toString();
     EXPECT_EQ(*again.successResponse()->propertyToValue().get(property), c.value);
+
+    bus.withDevice(busCode(AddressMode::pp), [&](qvbus::Device& d) { simulation::setProfileValue(d, *state, property, c.changed); });
+    auto changed = test::runTask(services.readConfiguration(device, {}, {property}));
+    ASSERT_TRUE(changed.isSuccess()) << changed.errorResponse()->toString();
+    EXPECT_EQ(*changed.successResponse()->propertyToValue().get(property), c.changed);
   }
 }
 
