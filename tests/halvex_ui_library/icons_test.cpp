@@ -3,9 +3,14 @@
 #include <QImage>
 #include <QPainter>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
+#include "halvex_ui_library/icons/profile_icons.h"
+#include "shared/assets/assets_directory.h"
 #include "tests/support/recording_logger.h"
 
 namespace halvex::ui_library {
@@ -42,6 +47,52 @@ TEST(IconsTest, EveryGlyphHasItsOwnDrawing) {
     const QImage image = HalvexIcons::render(e.codePoint, 36, Qt::black);
     EXPECT_GT(opaquePixels(image), 20) << e.name << " draws (almost) nothing";
   }
+}
+
+// Read from the delivered profiles themselves, so that a new profile or button is covered too.
+std::set<std::string> iconNamesOfDeliveredUiProfiles() {
+  std::set<std::string> names;
+  const std::regex iconLine(R"(^\s*icon:\s*["']?([^"'\s#]+))");
+  for (const auto& file : std::filesystem::directory_iterator(assetsDirectory() / "profiles" / "ui_profiles")) {
+    if (file.path().extension() != ".yaml") continue;
+    std::ifstream in(file.path());
+    for (std::string line; std::getline(in, line);)
+      if (std::smatch m; std::regex_search(line, m, iconLine)) names.insert(m[1]);
+  }
+  return names;
+}
+
+TEST(IconsTest, EveryIconNameOfTheDeliveredUiProfilesHasAFittingDrawing) {
+  const auto names = iconNamesOfDeliveredUiProfiles();
+  ASSERT_FALSE(names.empty());
+  for (const auto& name : names) {
+    const auto glyph = HalvexIcons::iconDataFromValue(name);
+    ASSERT_TRUE(glyph) << name;
+    EXPECT_NE(*glyph, HalvexIcons::list) << name << " would look like an unnamed button";
+    EXPECT_GT(opaquePixels(HalvexIcons::render(*glyph, 36, Qt::black)), 20) << name;
+  }
+  // A profile name borrowing a glyph of the table keeps the table's name (and so its drawing);
+  // one with a drawing of its own has a code point no table glyph uses.
+  EXPECT_EQ(HalvexIcons::nameOf(*HalvexIcons::iconDataFromValue("show_chart")), "trend");
+  std::set<Glyph> tableGlyphs;
+  for (const auto& e : HalvexIcons::table()) tableGlyphs.insert(e.codePoint);
+  std::set<Glyph> ownGlyphs;
+  for (const auto& e : profileIconNames()) {
+    if (tableGlyphs.count(e.codePoint)) continue;
+    EXPECT_TRUE(ownGlyphs.insert(e.codePoint).second) << "code point used twice: " << e.name;
+    EXPECT_TRUE(std::filesystem::exists(HalvexIcons::iconFolder() / (std::string(e.name) + ".svg"))) << e.name;
+  }
+}
+
+TEST(IconsTest, UnknownProfileIconFallsBackAndIsLoggedOnce) {
+  auto logger = std::make_shared<test::RecordingLogger>("HalvexIcons");
+  HalvexIcons::setLogger(logger);
+  EXPECT_EQ(profileIconOrDefault(std::nullopt, HalvexIcons::list), HalvexIcons::list);
+  EXPECT_EQ(profileIconOrDefault("show_chart", HalvexIcons::list), *HalvexIcons::iconDataFromValue("trend"));
+  EXPECT_EQ(profileIconOrDefault("Show_chart", HalvexIcons::list), HalvexIcons::list);
+  EXPECT_EQ(profileIconOrDefault("Show_chart", HalvexIcons::list), HalvexIcons::list);
+  EXPECT_EQ(logger->texts(logging::LogLevel::error), (std::vector<std::string>{"Unknown icon name Show_chart"}));
+  HalvexIcons::setLogger(nullptr);
 }
 
 TEST(IconsTest, DrawnInTheAskedColourWithCutOuts) {

@@ -140,12 +140,12 @@ ButtonPropertyUiModel featureButton(ButtonAction action, std::string name, std::
 
 std::vector<SectionUiModel> featureSections() {
   return {SectionUiModel{TranslatedString::simple("Workflows"),
-                         {featureButton(ButtonAction::resetConfiguration, "Reset", "Reset configuration", "list"),
-                          featureButton(ButtonAction::startMidActivation, "Mid", "MID activation", "ok"),
-                          featureButton(ButtonAction::enablePoe, "Poe", "Enable PoE", "discover", false)}},
+                         {featureButton(ButtonAction::resetConfiguration, "Reset", "Reset configuration", "restore"),
+                          featureButton(ButtonAction::startMidActivation, "Mid", "MID activation", "verified"),
+                          featureButton(ButtonAction::enablePoe, "Poe", "Enable PoE", "power", false)}},
           SectionUiModel{TranslatedString::simple("Documents"),
-                         {featureButton(ButtonAction::showReports, "Reports", "Device reports", "list"),
-                          featureButton(ButtonAction::sendConfiguration, "Send", "Save configuration as text", "downArrow")}}};
+                         {featureButton(ButtonAction::showReports, "Reports", "Device reports", "description"),
+                          featureButton(ButtonAction::sendConfiguration, "Send", "Save configuration as text", "send")}}};
 }
 
 QWidget* features(const Theme& theme, const QString&) {

@@ -2,6 +2,7 @@
 #include <QLabel>
 
 #include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/icons/profile_icons.h"
 #include "halvex_ui_library/theme/colors.h"
 #include "ui_gallery/gallery.h"
 
@@ -10,8 +11,9 @@ namespace halvex::gallery {
 using namespace ui_library;
 
 void addIconEntries(std::vector<GalleryEntry>& entries) {
-  // Every glyph of the set with its name, and the placeholder of an unknown glyph.
-  entries.push_back({"HalvexIcons", {"rest", "unknown name"}, false,
+  // Every glyph of the set with its name, the icons the UI profiles name, and the placeholder of an
+  // unknown glyph.
+  entries.push_back({"HalvexIcons", {"rest", "profile names", "unknown name"}, false,
                      [](const Theme&, const QString& state, QWidget* host) {
                        auto* sheet = new QWidget(host);
                        auto* grid = new QGridLayout(sheet);
@@ -23,7 +25,8 @@ void addIconEntries(std::vector<GalleryEntry>& entries) {
                          grid->addWidget(new QLabel(QStringLiteral("0xF000 (no such glyph)"), sheet), 0, 1);
                          return sheet;
                        }
-                       for (const auto& e : HalvexIcons::table()) {
+                       const bool profiles = state == QLatin1String("profile names");
+                       for (const auto& e : profiles ? profileIconNames() : HalvexIcons::table()) {
                          auto* cell = new QWidget(sheet);
                          auto* column = new QVBoxLayout(cell);
                          column->setContentsMargins(0, 0, 0, 0);

@@ -1,4 +1,5 @@
 #include "halvex_ui_library/icons/halvex_icons.h"
+#include "halvex_ui_library/icons/profile_icons.h"
 
 #include <QFile>
 #include <QHash>
@@ -213,16 +214,43 @@ const std::vector<HalvexIcons::Entry>& HalvexIcons::table() {
   return entries;
 }
 
+const std::vector<HalvexIcons::Entry>& profileIconNames() {
+  static const std::vector<HalvexIcons::Entry> entries{
+    {"show_chart", 0xE995},          // trend
+    {"content_copy", 0xE9CE},        // copyPasteConfiguration
+    {"description", 0xE97C},         // report
+    {"summarize", 0xE97D},           // reports
+    {"tune", 0xE9A1},                // slider
+    {"compare_arrows", 0xE996},      // transfer
+    {"restart_alt", 0xE969},         // restart
+    {"restore", 0xE9D6},             // configurationReset
+    {"send", 0xEA10},
+    {"lan", 0xEA11},
+    {"power_off", 0xEA12},
+    {"verified", 0xEA13},
+    {"playlist_add_check", 0xEA14}  };
+  return entries;
+}
+
 std::optional<Glyph> HalvexIcons::iconDataFromValue(std::optional<std::string_view> name) {
   if (!name) return std::nullopt;
-  for (const Entry& e : table())
-    if (*name == e.name) return e.codePoint;
+  for (const auto* entries : {&table(), &profileIconNames()})
+    for (const Entry& e : *entries)
+      if (*name == e.name) return e.codePoint;
   return std::nullopt;
 }
 
+Glyph profileIconOrDefault(std::optional<std::string_view> name, Glyph fallback) {
+  if (const auto glyph = HalvexIcons::iconDataFromValue(name)) return *glyph;
+  if (name) reportOnce("Unknown icon name {Name}", std::string(*name));
+  return fallback;
+}
+
+// The table's name first: a profile name that borrows a table glyph must find the table's drawing.
 std::optional<std::string> HalvexIcons::nameOf(Glyph glyph) {
-  for (const Entry& e : table())
-    if (e.codePoint == glyph) return std::string(e.name);
+  for (const auto* entries : {&table(), &profileIconNames()})
+    for (const Entry& e : *entries)
+      if (e.codePoint == glyph) return std::string(e.name);
   return std::nullopt;
 }
 

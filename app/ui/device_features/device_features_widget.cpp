@@ -9,6 +9,7 @@
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
+#include "halvex_ui_library/icons/profile_icons.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "shared/async/tasks.h"
@@ -139,7 +140,7 @@ void DeviceFeaturesWidget::rebuild() {
     for (const auto& button : buttons) {
       const bool busy = state.currentButton && state.currentButton->displayParameter.name == button.displayParameter.name;
       const QColor colour = button.isEnabled ? theme_.colorScheme.secondary : QColor::fromRgba(0xFFC4C4C4);
-      const auto glyph = HalvexIcons::iconDataFromValue(button.displayParameter.icon).value_or(0xE959);
+      const auto glyph = profileIconOrDefault(button.displayParameter.icon, HalvexIcons::list);
       ListItemOptions options;
       options.leading = new HalvexIcon(glyph, 36, colour);
       options.title = qtext(titleOf(button, language));

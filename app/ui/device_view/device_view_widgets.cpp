@@ -140,7 +140,8 @@ QString deviceImageFile(const std::string& name) {
 }
 
 // The device picture: as wide as its column less its margin of 16 on each side, or at its natural
-// size where no width is given; the program's generic device picture when the named one is missing.
+// size where no width is given, though never wider than that (a large picture would be cut off in a
+// narrow window); the program's generic device picture when the named one is missing.
 class DeviceImage final : public QLabel {
 public:
   DeviceImage(const std::optional<std::string>& name, bool fitWidth) : fitWidth_(fitWidth) {
@@ -149,24 +150,28 @@ public:
     if (name) picture_.load(deviceImageFile(*name));
     if (picture_.isNull()) picture_.load(deviceImageFile("default_device"));
     setProperty("pictureFound", !picture_.isNull());
-    if (!fitWidth_ && !picture_.isNull()) setPixmap(picture_);
     setMinimumWidth(0);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   }
 protected:
   void resizeEvent(QResizeEvent* event) override {
     QLabel::resizeEvent(event);
-    if (!fitWidth_ || picture_.isNull()) return;
-    const int width = std::max(1, this->width() - 32);
-    if (pixmap().isNull() || pixmap().width() != width) setPixmap(picture_.scaledToWidth(width, Qt::SmoothTransformation));
+    if (picture_.isNull()) return;
+    const int width = shownWidth(this->width());
+    if (pixmap().isNull() || pixmap().width() != width)
+      setPixmap(width == picture_.width() ? picture_ : picture_.scaledToWidth(width, Qt::SmoothTransformation));
   }
-  bool hasHeightForWidth() const override { return fitWidth_ && !picture_.isNull(); }
+  bool hasHeightForWidth() const override { return !picture_.isNull(); }
   int heightForWidth(int width) const override {
     if (!hasHeightForWidth()) return QLabel::heightForWidth(width);
-    return picture_.height() * std::max(1, width - 32) / std::max(1, picture_.width());
+    return picture_.height() * shownWidth(width) / std::max(1, picture_.width());
   }
 
 private:
+  int shownWidth(int columnWidth) const {
+    const int room = std::max(1, columnWidth - 32);
+    return fitWidth_ ? room : std::min(room, picture_.width());
+  }
   QPixmap picture_;
   bool fitWidth_;
 };

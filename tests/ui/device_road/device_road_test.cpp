@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "../connect/usb_fixture.h"
 #include "../device_view/device_view_fixture.h"
@@ -17,6 +19,8 @@
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/icons/halvex_icons.h"
 #include "halvex_ui_library/overlays/modal_layout.h"
 #include "device_communication/device/simulation/simulated_device.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
@@ -655,6 +659,13 @@ TEST_F(DeviceRoadTest, FeatureButtonsOpenTheShowScreenSaveTheConfigurationTextAn
   auto* view = deviceView();
   auto* panel = shown<DeviceFeaturesWidget>(view);
   ASSERT_TRUE(panel);
+  // Each tile leads with the icon its profile names, none with the glyph of an unnamed button.
+  std::set<ui_library::Glyph> leading;
+  for (auto* tile : panel->findChildren<QWidget*>(QRegularExpression("^featureTile\\d+$")))
+    for (auto* icon : tile->findChildren<ui_library::HalvexIcon*>()) leading.insert(icon->icon());
+  EXPECT_FALSE(leading.empty());
+  EXPECT_FALSE(leading.count(ui_library::HalvexIcons::list));
+  EXPECT_TRUE(leading.count(*ui_library::HalvexIcons::iconDataFromValue("lan")));
   // Live values keep coming: the panel stays the same widget all along.
   ASSERT_TRUE(processEventsUntil([&] { return view->cubit()->state().isLive; }, 5s));
   test::processEventsUntil([] { return false; }, 600ms);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "../device_view/device_on_simulator.h"
 #include "english_look.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
+#include "shared/assets/assets_directory.h"
 #include "halvex_ui_library/form/comment_input_field.h"
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/screen_type.h"
@@ -539,7 +541,7 @@ TEST_F(DeviceViewScreens, TheEnergyCardShowsAPoweredMetersFiguresInThePreferredU
 }
 
 // Eight key figures, and a health value in warning whose explanation is marked up.
-std::string manyFiguresProfile() {
+std::string manyFiguresProfile(const std::string& picture = "no_such_picture") {
   std::string yaml = "deviceDescription: Many figures\ndemoModeFamily: Air\ndemoModeDefault: false\nstrings:\n";
   for (int i = 1; i <= 8; ++i) yaml += "  - {name: label_P" + std::to_string(i) + ", en: Figure " + std::to_string(i) + "}\n";
   yaml += "  - {name: label_Title, en: Filter clogged}\n"
@@ -550,7 +552,7 @@ std::string manyFiguresProfile() {
     if (i == 1) yaml += "    getHealthStatus: return 'WARN';\n    parameterDescription: {title: label_Title, text: label_Text}\n";
   }
   yaml += "deviceDataWidgetConfiguration:\n  kpiDatapoints: [P1, P2, P3, P4, P5, P6, P7, P8]\n"
-          "  getDeviceImage: return 'no_such_picture';\n"
+          "  getDeviceImage: return '" + picture + "';\n"
           "  deviceDataSections:\n    - {title: label_P1, parameters: [P1]}\n"
           "deviceHealthWidgetConfiguration:\n  section: {parameters: [P1]}\n";
   return yaml;
@@ -558,7 +560,7 @@ std::string manyFiguresProfile() {
 
 class ManyFiguresScreens : public DeviceViewScreens {
 protected:
-  std::unique_ptr<DeviceView> openMany(QSize size) {
+  std::unique_ptr<DeviceView> openMany(QSize size, const std::string& picture = "no_such_picture") {
     std::vector<DeviceProperty> properties;
     PropertyToValueMap values;
     for (int i = 1; i <= 8; ++i) {
@@ -566,7 +568,7 @@ protected:
       values.set(properties.back(), NumberPropertyValue{double(i * 10)});
     }
     const auto profile = test::deviceProfileOf(properties);
-    device = std::make_shared<SimulatedDevice>(profile, true, PhysicalChannel::nfc, test::uiProfileOf(manyFiguresProfile(), *profile));
+    device = std::make_shared<SimulatedDevice>(profile, true, PhysicalChannel::nfc, test::uiProfileOf(manyFiguresProfile(picture), *profile));
     connectionType->setConnectionType(ConnectionType::simulation);
     cubit = makeCubit(DeviceConfiguration(device->metadata(), profile, PhysicalChannel::nfc, values));
     auto view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [] {}, nullptr, nullptr});
@@ -624,6 +626,27 @@ TEST_F(ManyFiguresScreens, AllFiguresAreSetApartAfterTheSixthAndThePictureFitsIt
       EXPECT_EQ(picture->pixmap().width(), picture->width() - 32);
       EXPECT_GT(picture->mapTo(view->dataWidget(), QPoint()).y(), topWithSix) << "centred beside the eight";
     }
+    cubit->close();
+  }
+}
+
+// A delivered picture larger than a narrow window's column shrinks to the column less its margin
+// instead of being cut off; a small one keeps its natural size.
+TEST_F(ManyFiguresScreens, TheNarrowLayoutNeverCutsThePictureOff) {
+  const struct {
+    const char* picture;
+    bool natural;
+  } cases[] = {{"kpl_actuator", false}, {"no_such_picture", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    auto view = openMany({400, 1400}, c.picture);
+    ASSERT_TRUE(view->dataWidget());
+    auto* picture = find<QLabel>(view->dataWidget(), "deviceImage");
+    ASSERT_TRUE(picture && !picture->pixmap().isNull());
+    EXPECT_LE(picture->pixmap().width(), picture->width() - 32);
+    const int natural = QImage(QString::fromStdString(
+        (assetsDirectory() / "profiles/ui_profiles/device_images" / (c.natural ? "default_device.png" : "kpl_actuator.png")).string())).width();
+    EXPECT_EQ(picture->pixmap().width() == natural, c.natural);
     cubit->close();
   }
 }

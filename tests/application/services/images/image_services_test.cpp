@@ -1,6 +1,9 @@
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <regex>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "application/services/device_image_service.h"
+#include "shared/assets/assets_directory.h"
 #include "application/services/halvex_image_picker.h"
 #include "application/services/image_services.h"
 #include "support/event_loop.h"
@@ -185,6 +189,31 @@ TEST(DeviceImageServiceTest, DeliveredPictureIsFoundUnderItsPathAndDecodes) {
   QImage picture(QString::fromStdString(files::deliveredAssetFile(path).string()));
   EXPECT_EQ(picture.width(), 128);
   EXPECT_EQ(picture.height(), 128);
+}
+
+// Every picture a delivered UI profile's image rule can name is delivered too, large enough for the
+// data panel's picture column (up to about 400 wide) without being scaled up into a blur.
+TEST(DeviceImageServiceTest, EveryImageNameOfTheDeliveredUiProfilesHasASharpPicture) {
+  std::set<std::string> names;
+  const std::regex returned(R"(return\s+['"]([^'"]+)['"])");
+  for (const auto& file : std::filesystem::directory_iterator(assetsDirectory() / "profiles" / "ui_profiles")) {
+    if (file.path().extension() != ".yaml") continue;
+    std::ifstream in(file.path());
+    bool inRule = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("getDeviceImage:") != std::string::npos) { inRule = true; continue; }
+      // The rule's body is indented deeper than its key; the next key of its level ends it.
+      if (inRule && line.rfind("    ", 0) != 0) inRule = false;
+      if (std::smatch m; inRule && std::regex_search(line, m, returned)) names.insert(m[1]);
+    }
+  }
+  ASSERT_FALSE(names.empty());
+  const DeviceImageService service(nullptr);
+  for (const auto& name : names) {
+    QImage picture(QString::fromStdString(files::deliveredAssetFile(service.getDeviceImagePath(name)).string()));
+    ASSERT_FALSE(picture.isNull()) << name;
+    EXPECT_GE(picture.width(), 400) << name;
+  }
 }
 
 }  // namespace
