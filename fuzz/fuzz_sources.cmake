@@ -84,6 +84,9 @@ set(MANUFACTURING_SOURCES
   ${APP}/domain/workflows/communication_module_settings.cpp
   ${APP}/domain/workflows/rs485_parameters.cpp
   ${APP}/domain/workflows/device_configuration.cpp
+  ${APP}/domain/workflows/workflow.cpp
+  ${APP}/domain/device/device_metadata.cpp
+  ${APP}/domain/device/device_version.cpp
   ${APP}/domain/device/correlation_id.cpp
   ${APP}/shared/async/clock.cpp)
 set(QVMON_SOURCES

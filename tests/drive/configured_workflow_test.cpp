@@ -14,9 +14,12 @@ TEST_P(ConfiguredWorkflowRoad, QuickCommissioning) {
   user->click(user->scrollTo("Quick commissioning"));
   user->waitFor("Continue");
   user->snap("workflow_opened");
-  if (user->window()->width() > GetParam().width)
-    GTEST_SKIP() << "the workflow dialog widens the window from " << GetParam().width << " to "
-                 << user->window()->width() << " px";
+  // A workflow dialog asks for a window of at least 769 x 769: a narrower one is widened, and
+  // the road goes on in it.
+  if (GetParam().width < 769 || GetParam().height < 769) {
+    EXPECT_GE(user->window()->width(), 769) << "the dialog does not widen the narrow window";
+    EXPECT_GE(user->window()->height(), 769);
+  }
   for (const QString text : {"Control mode", "Set point", "Maximum air flow"}) user->expectUnclipped(user->scrollTo(text));
   user->expectCardsLaidOut(user->topLayer());
 

@@ -16,7 +16,15 @@ protected:
 // Hub, USB, gateway, bus scan, QV1, read, device view, parameters, edit, write, read back; what
 // the program then says about the upload matches what the fake cloud received.
 TEST_P(UsbRoad, Usb) {
-  readToDeviceView(kActuator);
+  // The gateway page's back arrow leads back to the hub first.
+  acceptLicenceAgreement();
+  user->click("USB");
+  user->waitForContaining("YKN", 30s);
+  user->clickIcon("backButton");
+  if (!user->waitGone("YKN", 10s)) user->stop("the gateway page's back arrow does not leave it");
+  user->waitFor("USB");
+  user->snap("back_at_hub");
+  readFromHub(kActuator);
   ASSERT_TRUE(editAndWrite(kActuator.parameter, kActuator.typed, kActuator.readBack)) << "the parameter window does not show " << kActuator.readBack << " after the write";
   if (user->waitUntil([this] { return !program->cloud().deviceData().empty(); }, 10s)) {
     EXPECT_EQ(program->cloud().deviceData().front().dump().find("12233-45678-090-012") != std::string::npos, true)

@@ -97,13 +97,15 @@ QWidget* makeBackButtonHeader(const Theme& theme, std::function<void()> onBack, 
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 16, 0, 16);
   QPointer<QWidget> self(row);
-  layout->addWidget(makeBackButton(theme, [self, onBack = std::move(onBack)] {
+  auto* back = makeBackButton(theme, [self, onBack = std::move(onBack)] {
     if (onBack) {
       onBack();
     } else if (self) {
       if (RouteStack* stack = nearestRouteStack(self)) stack->maybePop();
     }
-  }));
+  });
+  back->setObjectName("backButton");
+  layout->addWidget(back);
   layout->addStretch(1);
   if (trailing) layout->addWidget(trailing);
   return row;
