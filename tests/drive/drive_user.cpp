@@ -470,9 +470,14 @@ bool DriveUser::scrollIntoView(QWidget* widget) {
     const QRect view = viewport->rect();
     const bool inView = box.height() <= view.height() ? view.contains(box)
                                                        : box.top() <= view.top() + 1 && box.bottom() >= view.top();
-    if (inView) return true;
+    // A footer or header laid over the page covers part of its view: in view there is not yet
+    // in reach, and a page that can go on scrolling brings it out from under them.
+    const bool covered = inView && !Spot{widget, widget->rect(), {}}.isHittable();
+    if (inView && !covered) return true;
     const int before = area->verticalScrollBar()->value();
-    const int steps = box.top() < view.top() ? 1 : -1;
+    const int steps = covered ? (box.center().y() > view.center().y() ? -1 : 1) : box.top() < view.top() ? 1 : -1;
+    if (covered && (steps < 0 ? before == area->verticalScrollBar()->maximum() : before == area->verticalScrollBar()->minimum()))
+      return true;  // as far as it goes: the click names what covers it
     wheel(viewport->mapTo(window_, view.center()), steps);
     if (area->verticalScrollBar()->value() == before) {
       std::fprintf(stderr, "drive: the page stays at %d of %d; %s at %d,%d in a view of %d\n", before,

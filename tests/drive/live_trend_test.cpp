@@ -25,7 +25,7 @@ protected:
 };
 
 // From the actuator's device view: the live trend draws the device's values, and another data
-// set's when the user picks it; Share with the
+// set's when the user picks it; the override is written from its card; Share with the
 // folder choice cancelled saves nothing and the trend goes on; Share into a folder saves the
 // chart's picture and the samples as CSV named by the device, and pauses the trend, which
 // Retry starts again; Finish goes back to the device view.
@@ -55,6 +55,12 @@ TEST_P(LiveTrendRoad, LiveTrend) {
   };
   if (!user->waitUntil(drawsTemperature, 15s)) user->stop("the chart does not draw the temperature data set");
   user->snap("temperature_drawn");
+
+  // The override, in the "Controls" card under the chart: a pick is written to the device, and the
+  // row shows it, open to the next pick, once a read finds the device holding it.
+  user->expectUnclipped(user->scrollTo("Controls"));
+  EXPECT_EQ(choose("Manual override", "On"), "On");
+  user->snap("override_on");
 
   // A cancelled folder choice: nothing saved, the trend goes on.
   const QString folder = QString::fromStdString((program->home() / "Documents" / "trend").string());

@@ -5,15 +5,17 @@
 
 namespace halvex::ui_library {
 
-ScrollPositionKeeper::ScrollPositionKeeper(QScrollArea* area) : QObject(area), area_(area) {
+ScrollPositionKeeper::ScrollPositionKeeper(QScrollArea* area) : ScrollPositionKeeper(area, area->verticalScrollBar()->value()) {}
+
+ScrollPositionKeeper::ScrollPositionKeeper(QScrollArea* area, int kept) : QObject(area), area_(area), kept_(kept) {
   auto* bar = area_->verticalScrollBar();
-  kept_ = bar->value();
   connect(bar, &QScrollBar::rangeChanged, this, [this](int, int) { restore(); });
   connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
     // A shorter content pulls the position to its end: that is no position the user chose.
     const bool clamped = value == bar->maximum() && kept_ > value;
     if (!restoring_ && !clamped) kept_ = value;
   });
+  restore();
 }
 
 void ScrollPositionKeeper::restore() {

@@ -12,9 +12,13 @@ namespace halvex::ui_library {
 class ScrollPositionKeeper : public QObject {
 public:
   explicit ScrollPositionKeeper(QScrollArea* area);
+  // Takes over a position kept elsewhere: a scroll area built anew for the same content.
+  ScrollPositionKeeper(QScrollArea* area, int kept);
 
   // After the content is rebuilt: back to the kept position when the content allows it.
   void restore();
+  // The position the user left, also while a shorter content holds the area above it.
+  int kept() const { return kept_; }
 
 private:
   QScrollArea* area_;

@@ -241,13 +241,16 @@ TEST_F(LiveTrendOnBus, OverrideIsWrittenBeforeReadsAndResetWhenTheTrendCloses) {
   const auto control = cubit->state().uiModel.controlConfiguration;
   ASSERT_TRUE(control);
   EXPECT_EQ(control->parameter.displayParameter.name, "OverrideActive");
+  const int reportedBefore = bus.logSearch->successfulWrites;
   test::runTask(cubit->onOverrideControlSelected(control->parameter.displayParameter, 1));
   EXPECT_EQ(bus.deviceValue("OverrideActive"), DevicePropertyValue(NumberPropertyValue{1}));
   ASSERT_EQ(cubit->overrideValues().size(), 1u);
+  EXPECT_EQ(bus.logSearch->successfulWrites, reportedBefore + 1) << "the pick's write is reported";
   auto& device = *bus.flakyConnector->flaky;
   const int writes = device.writes;
   ASSERT_TRUE(test::processEventsUntil([&] { return device.writes >= writes + 2; }, 5s));
   EXPECT_EQ(device.written.back().keys().front().name, "OverrideActive");
+  EXPECT_EQ(bus.logSearch->successfulWrites, reportedBefore + 1) << "its repetitions before each read are not";
 
   cubit->close();
   test::runTask(cubit->closed());

@@ -8,6 +8,9 @@
 #include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "l10n/app_localizations_delegate.h"
+#include "ui/common/common_widgets.h"
+#include "ui/device_view/parameter_list.h"
+#include "ui/services/translated_string_extension.h"
 #include "ui/workflows/live_trend/live_trend_widget.h"
 #include "workflow_test_support.h"
 
@@ -29,9 +32,13 @@ private:
 class LiveTrendView : public ::testing::Test {
 protected:
   void SetUp() override {
+    // The program shows workflow sections in the device view's cards.
+    setSectionListFactory(sectionCardListFactory(
+        std::make_shared<units::LocalizedNumberRounder>([] { return std::string("en-US"); })));
     access = bus.openDeviceView();
     ASSERT_TRUE(access);
   }
+  void TearDown() override { setSectionListFactory(nullptr); }
   std::unique_ptr<LiveTrendWidget> open(std::optional<std::filesystem::path> folder) {
     LiveTrendDependencies d;
     d.deviceView = access;
@@ -88,18 +95,55 @@ TEST_F(LiveTrendView, ShareSavesThePictureAndTheSamplesThenPauses) {
   finish(std::move(view));
 }
 
-// The override control says which parameter it overrides, with its translated title.
-TEST_F(LiveTrendView, TheOverrideControlIsNamedByItsParameter) {
+// The override control is the device view's parameter row in a "Controls" card: named by the
+// parameter's title, it writes a pick at once, shows the pick as changed and read-only until a read
+// of the device confirms it, and is then open to the next pick.
+TEST_F(LiveTrendView, TheOverrideControlIsTheParameterRowOfAControlsCard) {
   auto view = open(std::nullopt);
   sample(*view);
-  auto* title = view->findChild<ui_library::StyledText*>("overrideTitle");
-  ASSERT_NE(title, nullptr);
-  EXPECT_TRUE(title->isVisibleTo(view.get()));
-  EXPECT_FALSE(title->text().isEmpty());
-  EXPECT_NE(title->text(), "OverrideActive") << "the title, not the data point's name";
-  auto* options = view->findChild<QWidget*>("overrideDropdown");
-  ASSERT_NE(options, nullptr);
-  EXPECT_LT(title->mapTo(view.get(), QPoint()).y(), options->mapTo(view.get(), QPoint()).y()) << "above its choice";
+  const auto control = view->cubit().state().uiModel.controlConfiguration;
+  ASSERT_TRUE(control && control->parameter.displayTitle);
+  const QString title = qtext(translate(*control->parameter.displayTitle, *texts));
+  ASSERT_NE(title, "OverrideActive");
+  // The control as shown: a pick builds the view again and the old one goes later.
+  const auto controlsShown = [&]() -> QWidget* {
+    for (auto* controls : view->findChildren<QWidget*>("overrideDropdown"))
+      if (controls->isVisibleTo(view.get())) return controls;
+    return nullptr;
+  };
+  const auto shownTexts = [&] {
+    QStringList out;
+    if (auto* controls = controlsShown())
+      for (auto* text : controls->findChildren<ui_library::StyledText*>())
+        if (text->isVisibleTo(view.get())) out << text->text();
+    return out;
+  };
+  const auto row = [&]() -> ui_library::OptionsList* {
+    auto* controls = controlsShown();
+    return controls ? controls->findChild<ui_library::OptionsList*>() : nullptr;
+  };
+  auto* card = controlsShown();
+  ASSERT_NE(card, nullptr);
+  EXPECT_GT(card->mapTo(view.get(), QPoint()).y(), view->chart()->mapTo(view.get(), QPoint()).y()) << "below the chart";
+  EXPECT_TRUE(shownTexts().contains("Controls")) << shownTexts().join(" | ").toStdString();
+  EXPECT_TRUE(shownTexts().contains(title)) << shownTexts().join(" | ").toStdString();
+  ASSERT_NE(row(), nullptr) << "editable while the device holds its first value";
+  ASSERT_EQ(row()->items().size(), control->parameter.options.size());
+  EXPECT_TRUE(row()->items()[0].isSelected);
+
+  const QString picked = row()->items()[1].text;
+  row()->handleSelection(row()->items()[1]);
+  ASSERT_NE(controlsShown(), nullptr);
+  EXPECT_EQ(row(), nullptr) << "read-only until a read confirms the pick";
+  EXPECT_NE(controlsShown()->findChild<QWidget*>("readOnlyRow"), nullptr);
+  EXPECT_TRUE(shownTexts().contains(picked)) << shownTexts().join(" | ").toStdString();
+  EXPECT_TRUE(test::processEventsUntil([&] { return bus.deviceValue("OverrideActive") == DevicePropertyValue(NumberPropertyValue{1}); }, 5s));
+  for (int i = 0; i < 3 && row() == nullptr; ++i) {
+    timer->fire();
+    test::processEventsUntil([&] { return row() != nullptr; }, 2s);
+  }
+  ASSERT_NE(row(), nullptr) << "open again once the device holds the pick";
+  EXPECT_TRUE(row()->items()[1].isSelected);
   finish(std::move(view));
 }
 

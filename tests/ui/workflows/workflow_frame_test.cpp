@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "application/cloud_communication/halvex_cloud_exception.h"
@@ -10,6 +12,7 @@
 #include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/overlays/modal_layout.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/common/common_widgets.h"
 #include "ui/workflows/frame/retry_write_configuration_use_case.h"
@@ -179,6 +182,31 @@ TEST_F(WorkflowScreens, FrameShowsTheScreensBackAndCloseAndSwallowsEscapeWhileRu
   ASSERT_TRUE(page.closeButton());
   QTest::mouseClick(page.closeButton(), Qt::LeftButton);
   EXPECT_EQ(closes, 2);
+}
+
+// A dialog built again around the same body (a live value, a pick) stays where the user scrolled
+// it; a new body starts at its top.
+TEST_F(WorkflowScreens, TheSameBodyInARebuiltDialogKeepsItsScrollPosition) {
+  WorkflowFrame frame(theme, *texts, QString("Workflow"), [] {});
+  frame.resize(1200, 800);
+  frame.show();
+  const auto tall = [] {
+    auto* body = new QWidget;
+    body->setMinimumHeight(3000);
+    return body;
+  };
+  auto* body = tall();
+  frame.setScreen({body, {{"Continue", [] {}, true, true, "continue"}}, [] {}, true});
+  test::drainEvents();
+  const auto bar = [&frame] { return frame.modal()->layout()->bodyArea()->verticalScrollBar(); };
+  ASSERT_GT(bar()->maximum(), 1000);
+  bar()->setValue(900);
+  frame.setScreen({body, {{"Continue", [] {}, false, true, "continue"}}, [] {}, true});
+  test::drainEvents();
+  EXPECT_EQ(bar()->value(), 900);
+  frame.setScreen({tall(), {{"Continue", [] {}, true, true, "continue"}}, [] {}, true});
+  test::drainEvents();
+  EXPECT_EQ(bar()->value(), 0);
 }
 
 // The section list shows options as option lists and values as text fields: the chosen option

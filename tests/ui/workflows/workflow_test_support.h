@@ -51,8 +51,16 @@ public:
     record("LIVE_TREND_SHARED", std::nullopt, id);
     co_return;
   }
+  QCoro::Task<void> submitSuccessfulOperation(std::optional<std::string>, std::optional<CorrelationId>, DeviceMetadataPtr,
+                                              HalvexDeviceOperation operation, std::chrono::milliseconds,
+                                              std::optional<std::chrono::system_clock::time_point>,
+                                              HalvexDeviceTransferType) override {
+    if (operation == HalvexDeviceOperation::write) ++successfulWrites;
+    co_return;
+  }
   std::vector<std::string> events;
   std::vector<std::optional<CorrelationId>> correlationIds;
+  int successfulWrites = 0;  // kept apart: flows write often, and the events above keep the workflow's steps
 
 private:
   void record(std::string id, const std::optional<std::string>& context, std::optional<CorrelationId> correlationId) {

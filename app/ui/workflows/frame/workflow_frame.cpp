@@ -2,12 +2,16 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/buttons/halvex_close_button.h"
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/helpers/screen_type.h"
+#include "halvex_ui_library/helpers/scroll_position_keeper.h"
+#include "halvex_ui_library/overlays/modal_layout.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
 #include "ui/common/common_widgets.h"
 
@@ -40,6 +44,10 @@ void WorkflowFrame::setScreen(WorkflowScreen screen) {
     body_->setParent(nullptr);
     body_->deleteLater();
   }
+  // The same body in a new dialog stays where the user scrolled it (a live value, a pick).
+  int keptScroll = 0;
+  if (scrollKeeper_ && body_ && body_ == screen.body) keptScroll = scrollKeeper_->kept();
+  scrollKeeper_ = nullptr;
   if (screen.body) screen.body->setParent(nullptr);
   body_ = screen.body;
   screen_ = std::move(screen);
@@ -78,6 +86,7 @@ void WorkflowFrame::setScreen(WorkflowScreen screen) {
       options.contentInset = QMargins(0, 100, 0, 0);  // the header's room
     }
     modal_ = new Modal(theme_, options, this);
+    scrollKeeper_ = new ui_library::ScrollPositionKeeper(modal_->layout()->bodyArea(), keptScroll);
     chrome_ = modal_;
   } else {
     auto* page = new QWidget(this);

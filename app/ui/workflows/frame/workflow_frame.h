@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "halvex_ui_library/helpers/scroll_position_keeper.h"
 #include "halvex_ui_library/overlays/modal_layout.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
@@ -76,6 +77,7 @@ private:
   QPointer<QWidget> body_;
   QWidget* chrome_ = nullptr;
   ui::Modal* modal_ = nullptr;
+  ui_library::ScrollPositionKeeper* scrollKeeper_ = nullptr;  // of the dialog's body, dies with it
   ui_library::HalvexModalFooter* pageFooter_ = nullptr;
   ui_library::HalvexButton* pageClose_ = nullptr;
   std::vector<ui_library::HalvexButton*> buttons_;

@@ -262,15 +262,17 @@ QCoro::Task<void> LiveTrendCubit::samplingLoop() {
 
 QCoro::Task<bool> LiveTrendCubit::writeOverride() {
   if (overrideValues_.empty()) co_return true;
-  co_return co_await writeValues(overrideValues_);
+  // The pick's own write was reported; its repetitions before every read would only flood the
+  // log search, so only their failures are.
+  co_return co_await writeValues(overrideValues_, true);
 }
 
-QCoro::Task<bool> LiveTrendCubit::writeValues(PropertyToValueMap values) {
+QCoro::Task<bool> LiveTrendCubit::writeValues(PropertyToValueMap values, bool repetition) {
   auto alive = alive_;
   writeInProgress_ = true;
   auto services = services_;
   auto written = co_await services->writeConfiguration(state().deviceConfiguration.correlationId(), device_, std::move(values),
-                                                       {}, std::string(workflow_id::liveTrend));
+                                                       {}, std::string(workflow_id::liveTrend), repetition);
   if (!*alive) co_return false;
   writeInProgress_ = false;
   if (written.isSuccess()) {

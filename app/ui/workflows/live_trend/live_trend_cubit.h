@@ -119,7 +119,7 @@ private:
   void onTick(int tick);
   void addSample(double x);
   static QCoro::Task<void> resetOverrideAndFinish(std::shared_ptr<LiveTrendCubit> self);
-  QCoro::Task<bool> writeValues(PropertyToValueMap values);  // counted like every write; false ends sampling
+  QCoro::Task<bool> writeValues(PropertyToValueMap values, bool repetition = false);  // counted like every write; false ends sampling
   void start();
   void publish(LiveTrendState next);
   LiveTrendState withStatus(LiveTrendStatus status) const;

@@ -1,7 +1,6 @@
 #include "ui/workflows/live_trend/live_trend_widget.h"
 
 #include <QBuffer>
-#include <QComboBox>
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/buttons/primary_button.h"
@@ -20,6 +19,7 @@
 #include "ui/nfc/transfer_status_views.h"
 #include "ui/services/translated_string_extension.h"
 #include "ui/workflows/frame/workflow_screens.h"
+#include "ui/workflows/frame/workflow_section_list.h"
 #include "ui/workflows/live_trend/live_trend_export.h"
 
 namespace halvex::ui::workflows {
@@ -158,6 +158,10 @@ QWidget* LiveTrendWidget::loadingView() const {
   return page;
 }
 
+namespace {
+constexpr int kDialogChartHeight = 440;
+}
+
 QWidget* LiveTrendWidget::liveView(const LiveTrendState& state) {
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
@@ -185,33 +189,48 @@ QWidget* LiveTrendWidget::liveView(const LiveTrendState& state) {
   const auto settings = access_->uiModelInputs().unitSettings;
   chart_ = new ui_library::HalvexChart(theme_, chartGraphsOf(state.graphs, texts_, settings), options);
   chart_->setObjectName("liveTrendChart");
-  column->addWidget(chart_, 1);
+  // In the dialog the chart is 440 high across the dialog's width; on a page it is half as high as wide.
+  if (frame_->isDialog()) chart_->setFixedHeight(kDialogChartHeight);
+  column->addWidget(chart_);
+  column->addSpacing(16);
   const auto& control = state.uiModel.controlConfiguration;
   if (control && state.initialUiModel && state.initialUiModel->controlConfiguration) {
-    column->addWidget(new ui_library::StyledText(qtext(texts_.controls()), theme_.textTheme.titleSmall, 1));
-    // The choice is named by its parameter, as in the parameter list; its name if it has no title.
-    const auto& title = control->parameter.displayTitle;
-    auto* name = new ui_library::StyledText(
-        title ? qtext(translate(*title, texts_)) : QString::fromStdString(control->parameter.displayParameter.name),
-        theme_.textTheme.bodyMedium, 1);
-    name->setObjectName("overrideTitle");
-    column->addWidget(name);
-    auto* options = new QComboBox;
-    options->setObjectName("overrideDropdown");
-    for (const auto& option : control->parameter.options) options->addItem(qtext(translate(option, texts_)));
-    const auto shown = textForm(control->parameter.value);
-    for (int i = 0; i < options->count(); ++i)
-      if (control->parameter.options[static_cast<std::size_t>(i)].en == shown) options->setCurrentIndex(i);
-    options->setEnabled(control->parameter.editable &&
-                        control->parameter.value == state.initialUiModel->controlConfiguration->parameter.value);
+    // The parameter row of the device view: editable while the device still holds the value it
+    // started with, else read-only and marked changed.
+    const auto& initial = state.initialUiModel->controlConfiguration->parameter;
+    SectionListRequest request;
+    request.sections = {SectionUiModel{TranslatedString::simple(std::string(texts_.controls())), {control->parameter}}};
+    request.referenceParameters = {initial};
+    request.unitSettings = settings;
+    request.editable = control->parameter.editable && control->parameter.value == initial.value;
     auto cubit = cubit_;
-    const auto parameter = control->parameter.displayParameter;
-    connect(options, &QComboBox::activated, options,
-            [cubit, parameter](int index) { fireAndForget(cubit->onOverrideControlSelected(parameter, index)); });
-    column->addWidget(options);
+    const auto options = control->parameter.options;
+    request.onValueChanged = [cubit, options](const DisplayParameter& parameter, const ParameterValue& value) {
+      int index = -1;
+      if (const auto* position = std::get_if<double>(&value)) index = static_cast<int>(*position);
+      if (const auto* name = std::get_if<std::string>(&value))
+        for (std::size_t i = 0; i < options.size(); ++i)
+          if (options[i].name == *name) index = static_cast<int>(i);
+      if (index >= 0) fireAndForget(cubit->onOverrideControlSelected(parameter, index));
+    };
+    auto* controls = sectionListFactory()(theme_, texts_, std::move(request));
+    controls->setObjectName("overrideDropdown");
+    column->addWidget(controls);
+    column->addSpacing(32);
   }
   return page;
 }
+
+namespace {
+// What the override control shows (its value, the value before the latest update, whether it may
+// be picked); the live view is built again when it changes.
+std::optional<std::tuple<ParameterValue, ParameterValue, bool>> overrideShown(const LiveTrendState& state) {
+  const auto& control = state.uiModel.controlConfiguration;
+  if (!control || !state.initialUiModel || !state.initialUiModel->controlConfiguration) return std::nullopt;
+  return std::tuple(control->parameter.value, state.initialUiModel->controlConfiguration->parameter.value,
+                    control->parameter.editable);
+}
+}  // namespace
 
 void LiveTrendWidget::render(const LiveTrendState& state) {
   // The device view follows the live values.
@@ -220,7 +239,8 @@ void LiveTrendWidget::render(const LiveTrendState& state) {
   const bool sameLiveView = shown_ && chart_ && shown_->status == LiveTrendStatus::ongoing &&
                             state.status == LiveTrendStatus::ongoing && !shown_->graphs.empty() && !state.graphs.empty() &&
                             shown_->selectedDataSetIndex == state.selectedDataSetIndex &&
-                            shown_->connectionType == state.connectionType;
+                            shown_->connectionType == state.connectionType &&
+                            overrideShown(*shown_) == overrideShown(state);
   shown_ = state;
   if (sameLiveView) {
     // Sampling emits many states: only the chart needs the new points.
