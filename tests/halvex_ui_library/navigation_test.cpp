@@ -66,6 +66,35 @@ TEST(HeaderTest, NavigationByWidthClass) {
   EXPECT_EQ(Header::horizontalPadding(1200), 32);
 }
 
+// The navigation area is the header's own colour beside its items, also when a flow hides them:
+// no band of the window's colour across the header.
+TEST(HeaderTest, TheNavigationAreaShowsTheHeaderColourBesideItsItems) {
+  const Theme theme = Theme::light();
+  const QColor header = theme.extension<HeaderTheme>().backgroundColor;
+  std::vector<int> taps;
+  int presses = 0;
+  for (const int width : {900, 1400}) {
+    for (const bool withItems : {true, false}) {
+      QWidget window;
+      QPalette palette = window.palette();
+      palette.setColor(QPalette::Window, QColor(0xF4, 0xF4, 0xF4));
+      window.setPalette(palette);
+      auto options = headerOptions(&taps, &presses);
+      if (!withItems) options.items.clear();
+      auto* responsive = new ResponsiveHeader(theme, options, &window);
+      showAt(&window, width, 300);
+      responsive->setGeometry(0, 0, width, 96);
+      QApplication::processEvents();
+      QWidget* navigation = responsive->navigation();
+      ASSERT_NE(navigation, nullptr) << width;
+      const QImage shot = responsive->grab().toImage();
+      const QPoint beside = navigation->mapTo(responsive, QPoint(navigation->width() - 4, navigation->height() / 2));
+      EXPECT_EQ(shot.pixelColor(beside * shot.devicePixelRatio()).name().toStdString(), header.name().toStdString())
+          << width << (withItems ? " with items" : " without items");
+    }
+  }
+}
+
 TEST(HeaderTest, MenuListsTabsAndPrimaryAndClosesOnResize) {
   const Theme theme = Theme::light();
   std::vector<int> taps;

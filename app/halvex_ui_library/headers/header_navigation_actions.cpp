@@ -21,7 +21,6 @@ void fillRow(Area* area, const HeaderNavigationActionsLook& look, std::vector<Na
   area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->viewport()->setAutoFillBackground(false);
   auto* row = new QWidget;
-  row->setAutoFillBackground(false);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(spacing);
@@ -31,6 +30,8 @@ void fillRow(Area* area, const HeaderNavigationActionsLook& look, std::vector<Na
                       0, Qt::AlignVCenter);
   layout->addStretch(1);
   area->setWidget(row);
+  // After setWidget, which fills the row with the window colour: the header's own shows through.
+  row->setAutoFillBackground(false);
 }
 
 }  // namespace
