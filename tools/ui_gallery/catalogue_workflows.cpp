@@ -1,6 +1,9 @@
 // The device workflows' screens in each of their states, at every width class, on a simulated
 // device made from the delivered profiles (no bus, no cloud). Writes never start: the write flow
 // of the shots shows its page of a running or paused write.
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "application/cloud_communication/halvex_cloud_exception.h"
@@ -170,6 +173,9 @@ std::shared_ptr<ui::NfcBleFlowParts> liveTrendConnectionParts(std::shared_ptr<ui
 }
 
 QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
+  // The override is the device view's parameter row, as the app shell registers it.
+  ui::workflows::setSectionListFactory(
+      ui::sectionCardListFactory(std::make_shared<units::LocalizedNumberRounder>([] { return std::string("en-US"); })));
   auto access = deviceView("PROFILE_DDV_01_000001");
   const auto connection = liveTrendConnection(state);
   QString shown = state;
@@ -198,7 +204,7 @@ QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
   }
   auto& cubit = view->cubit();
   auto next = cubit.state();
-  if (is(shown, "sampling") || is(shown, "share")) {
+  if (is(shown, "sampling") || is(shown, "share") || is(shown, "override picked")) {
     next.status = LiveTrendStatus::ongoing;
     next.isAddingToGraphs = true;
     next.initialUiModel = next.uiModel;
@@ -223,6 +229,20 @@ QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
       next.uiModel.predefinedDatapointGroups.push_back(temperature);
       next.initialUiModel = next.uiModel;
     }
+    if (!next.uiModel.controlConfiguration) {
+      // The override control, as a profile gives it; "override picked": written, not yet read back.
+      ControlConfigurationUiModel control;
+      control.parameterInitialValue = TranslatedString::simple("Off");
+      control.parameter.kind = WidgetType::optionsList;
+      control.parameter.displayParameter.name = "OverrideActive";
+      control.parameter.displayTitle = TranslatedString::simple("Manual override");
+      control.parameter.options = {TranslatedString::simple("Off"), TranslatedString::simple("On")};
+      control.parameter.value = TranslatedString::simple("Off");
+      control.parameter.editable = true;
+      next.initialUiModel->controlConfiguration = control;
+      if (is(shown, "override picked")) control.parameter.value = TranslatedString::simple("On");
+      next.uiModel.controlConfiguration = control;
+    }
     for (int i = 0; i < 24; ++i) {
       auto group = next.selectedDataSetUiModel();
       for (std::size_t k = 0; k < group.datapoints.size(); ++k)
@@ -242,6 +262,11 @@ QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
   next.revision += 1;
   cubit.emitState(next);
   if (is(shown, "share")) fireAndForget(view->share());  // over NFC: the move-away dialog
+  if (is(shown, "override picked"))  // scrolled down to the override, under the chart
+    QTimer::singleShot(0, view, [view] {
+      for (auto* area : view->findChildren<QScrollArea*>("modalBody"))
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    });
   return boxed(host, view);
 }
 
@@ -329,7 +354,7 @@ void addWorkflowEntries(std::vector<GalleryEntry>& entries) {
                       "writing", "write paused", "success"},
                      true, rs485});
   entries.push_back({"LiveTrend",
-                     {"ready", "sampling", "paused", "error", "nfc ready", "nfc scanning", "nfc sampling", "nfc share",
+                     {"ready", "sampling", "override picked", "paused", "error", "nfc ready", "nfc scanning", "nfc sampling", "nfc share",
                       "nfc paused", "nfc error", "ble ready", "ble scanning", "ble sampling", "ble paused", "ble error",
                       "ble converter lost"},
                      true, liveTrend});

@@ -8,6 +8,7 @@
 
 #include "halvex_ui_library/buttons/secondary_icon_button.h"
 #include "halvex_ui_library/helpers/screen_type.h"
+#include "halvex_ui_library/helpers/scroll_page_content.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 
 namespace halvex::ui_library {
@@ -96,7 +97,7 @@ ModalLayout::ModalLayout(const Theme& theme, ModalLayoutOptions options, QWidget
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->viewport()->setAutoFillBackground(false);
-  auto* holder = new QWidget;
+  auto* holder = new ScrollPageContent;
   holder->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(bodyPadding());

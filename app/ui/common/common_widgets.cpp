@@ -11,6 +11,7 @@
 #include "halvex_ui_library/buttons/secondary_icon_button.h"
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/helpers/screen_type.h"
+#include "halvex_ui_library/helpers/scroll_page_content.h"
 #include "shared/assets/delivered_assets.h"
 #include "ui/helpers/layout_rules.h"
 
@@ -55,7 +56,7 @@ ContentAndFooter::ContentAndFooter(const Theme& theme, QWidget* content, HalvexM
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  auto* padded = new QWidget;
+  auto* padded = new ScrollPageContent;
   padded->setAutoFillBackground(true);
   QPalette palette = padded->palette();
   palette.setColor(QPalette::Window, theme.colorScheme.surface);

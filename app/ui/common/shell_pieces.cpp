@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include "halvex_ui_library/dialog/halvex_dialog.h"
+#include "halvex_ui_library/helpers/scroll_page_content.h"
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "shared/async/tasks.h"
 #include "ui/helpers/layout_rules.h"
@@ -97,6 +98,7 @@ void DismissOnKeyboardPressListener::keyPressEvent(QKeyEvent* event) {
 RemoveWidgetOnConstraints::RemoveWidgetOnConstraints(Builder builder, int preferredHeight, QWidget* parent)
     : QWidget(parent), builder_(std::move(builder)), preferredHeight_(preferredHeight) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  ui_library::ScrollPageContent::markSqueezable(this);
 }
 
 void RemoveWidgetOnConstraints::resizeEvent(QResizeEvent* event) {

@@ -171,8 +171,22 @@ QWidget* cautionCard(const ui_library::Theme& theme, const QString& title, const
   return card;
 }
 
-namespace {
-constexpr int kPictureHeight = 200;
+QWidget* workflowPicture(std::function<QWidget*(QSize fits)> build, QSize maxSize, const QString& objectName) {
+  auto* place = new RemoveWidgetOnConstraints([build = std::move(build), maxSize](QSize available) -> QWidget* {
+    const QSize fits = maxSize.boundedTo(available);
+    QWidget* picture = build(fits);
+    if (!picture) return nullptr;
+    // Centred at the top of its room, whatever size the picture took.
+    auto* holder = new QWidget;
+    auto* row = new QVBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(picture, 0, Qt::AlignHCenter | Qt::AlignTop);
+    row->addStretch();
+    return holder;
+  }, maxSize.height());
+  place->setObjectName(objectName + "Place");
+  place->setMaximumHeight(maxSize.height());
+  return place;
 }
 
 QWidget* instructionsCard(const ui_library::Theme& theme, const QString& title, const QString& html,
@@ -185,18 +199,15 @@ QWidget* instructionsCard(const ui_library::Theme& theme, const QString& title, 
   column->addWidget(text);
   QPixmap picture;
   if (!picturePath.isEmpty() && picture.load(picturePath)) {
-    // The picture takes the free height below the text, up to 300 x 200, and goes in a low window.
-    auto* place = new RemoveWidgetOnConstraints([picture](QSize available) {
-      auto* image = new QLabel;
-      image->setObjectName("instructionsPicture");
-      image->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-      image->setPixmap(picture.scaled(std::min(300, available.width()), std::min(kPictureHeight, available.height()),
-                                      Qt::KeepAspectRatio, Qt::SmoothTransformation));
-      return image;
-    }, kPictureHeight);
-    place->setObjectName("instructionsPicturePlace");
-    place->setMaximumHeight(kPictureHeight);
-    column->addWidget(place);
+    // The picture takes the free height below the text, up to 300 x 200.
+    column->addWidget(workflowPicture(
+        [picture](QSize fits) {
+          auto* image = new QLabel;
+          image->setObjectName("instructionsPicture");
+          image->setPixmap(picture.scaled(fits, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+          return image;
+        },
+        QSize(300, 200), "instructionsPicture"));
   }
   auto* card = new PlainCard(theme, inner);
   card->setObjectName("instructionsCard");

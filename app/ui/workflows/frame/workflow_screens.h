@@ -52,6 +52,9 @@ void showConfirmationDialog(ui_library::HalvexPopup& popup, const ui_library::Th
 
 // A card in the error or warning colour with the caution icon and an HTML text.
 QWidget* cautionCard(const ui_library::Theme& theme, const QString& title, const QString& html, bool error);
+// A picture of a workflow page: built for the room its column leaves it, at most `maxSize`, and
+// gone in a window too low for it. `build` makes the picture at a size that fits.
+QWidget* workflowPicture(std::function<QWidget*(QSize fits)> build, QSize maxSize, const QString& objectName);
 // A card with a title, an HTML text and, when given, a picture at most 300 x 200.
 QWidget* instructionsCard(const ui_library::Theme& theme, const QString& title, const QString& html,
                           const QString& picturePath = {});

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QImageReader>
 #include <QMovie>
 
 #include "shared/assets/delivered_assets.h"
@@ -11,6 +12,7 @@
 #include "halvex_ui_library/icons/halvex_icons.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
 #include "ui/common/common_widgets.h"
+#include "ui/workflows/frame/workflow_screens.h"
 
 namespace halvex::mid {
 
@@ -45,16 +47,27 @@ QWidget* sections(const Theme& theme, const l10n::AppLocalizations& t, const Mid
   return column(cards);
 }
 
-// The finger pressing the meter's button, turning while the screen shows.
+// The finger pressing the meter's button, turning while the screen shows: at most 512 high, and
+// gone in a window too low for it.
 QWidget* confirmAnimation() {
-  auto* label = new QLabel;
-  label->setObjectName("midActivationAnimation");
-  label->setAlignment(Qt::AlignCenter);
-  auto* movie = new QMovie(QString::fromStdString(files::deliveredAssetFile("assets/images/mid_activation.gif").string()), {},
-                           label);
-  label->setMovie(movie);
-  movie->start();
-  return label;
+  constexpr int kMaxHeight = 512;
+  const QString file = QString::fromStdString(files::deliveredAssetFile("assets/images/mid_activation.gif").string());
+  QSize natural = QImageReader(file).size();
+  if (!natural.isValid() || natural.isEmpty()) natural = QSize(kMaxHeight, kMaxHeight);
+  const QSize largest = natural.height() > kMaxHeight ? natural.scaled(QSize(natural.width(), kMaxHeight), Qt::KeepAspectRatio) : natural;
+  return ui::workflows::workflowPicture(
+      [file, natural](QSize fits) {
+        const QSize size = natural.scaled(fits, Qt::KeepAspectRatio);
+        auto* label = new QLabel;
+        label->setObjectName("midActivationAnimation");
+        label->setFixedSize(size);
+        auto* movie = new QMovie(file, {}, label);
+        movie->setScaledSize(size);
+        label->setMovie(movie);
+        movie->start();
+        return label;
+      },
+      largest, "midActivationAnimation");
 }
 
 }  // namespace

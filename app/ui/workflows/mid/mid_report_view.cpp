@@ -14,6 +14,7 @@
 #include "halvex_ui_library/list_item/list_item.h"
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
+#include "ui/workflows/frame/workflow_screens.h"
 #include "ui/services/translated_string_extension.h"
 #include "ui/usb/connect_widgets.h"
 
@@ -148,7 +149,13 @@ QWidget* midReportScreen(const Theme& theme, const l10n::AppLocalizations& t, co
       return page(theme, informationSections(theme, t, state, false, actions),
                   {primary(theme, continueText, actions.onContinue)}, actions.onBack);
     case MidReportScreen::selectPictures: {
-      auto* device = new ui::AssetPicture("MID_Device.svg", QSize(320, 320));
+      // The meter, square, at most 512 high and gone in a window too low for it.
+      auto* device = ui::workflows::workflowPicture(
+          [](QSize fits) {
+            const int side = std::min(fits.width(), fits.height());
+            return new ui::AssetPicture("MID_Device.svg", QSize(side, side));
+          },
+          QSize(512, 512), "MID_Device");
       return page(theme,
                   column({titleText(theme, str(t.selectPictures())), bodyText(theme, str(t.selectPicturesText())), device}),
                   {secondary(theme, str(t.pictures()), actions.onSelectPictures), primary(theme, continueText, actions.onContinue)},
