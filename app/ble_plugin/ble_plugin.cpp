@@ -128,8 +128,7 @@ private:
 
 std::shared_ptr<BlePeripheralConnection> SimulatedBleCentral::connect(const std::string& deviceId) {
   const bool advertised = std::any_of(advertised_.begin(), advertised_.end(), [&deviceId](const DiscoveredBleDevice& d) { return d.id == deviceId; });
-  auto& peripheral = peripherals_[deviceId];
-  if (!peripheral) peripheral = std::make_shared<Peripheral>();
+  const auto peripheral = peripheralOf(deviceId);
   if (!advertised) throw BleConnectionFailure("Device " + deviceId + " is not in range");
   if (peripheral->refused) throw BleConnectionFailure("Device " + deviceId + " refused the connection");
   auto connection = std::make_shared<Connection>(peripheral);
@@ -138,17 +137,17 @@ std::shared_ptr<BlePeripheralConnection> SimulatedBleCentral::connect(const std:
   return connection;
 }
 
-void SimulatedBleCentral::setCharacteristic(const std::string& deviceId, const BlePluginUuid& characteristic, std::vector<uint8_t> value) {
+std::shared_ptr<SimulatedBleCentral::Peripheral> SimulatedBleCentral::peripheralOf(const std::string& deviceId) {
   auto& peripheral = peripherals_[deviceId];
   if (!peripheral) peripheral = std::make_shared<Peripheral>();
-  peripheral->characteristics[characteristic.bytes()] = std::move(value);
+  return peripheral;
 }
 
-void SimulatedBleCentral::refuseConnections(const std::string& deviceId) {
-  auto& peripheral = peripherals_[deviceId];
-  if (!peripheral) peripheral = std::make_shared<Peripheral>();
-  peripheral->refused = true;
+void SimulatedBleCentral::setCharacteristic(const std::string& deviceId, const BlePluginUuid& characteristic, std::vector<uint8_t> value) {
+  peripheralOf(deviceId)->characteristics[characteristic.bytes()] = std::move(value);
 }
+
+void SimulatedBleCentral::refuseConnections(const std::string& deviceId) { peripheralOf(deviceId)->refused = true; }
 
 void SimulatedBleCentral::dropConnections(const std::string& deviceId) {
   auto found = peripherals_.find(deviceId);

@@ -114,6 +114,8 @@ private:
   std::vector<Scan> scans_;
   int scansStarted_ = 0;
   int nextId_ = 0;
+  // The device's peripheral, made on first mention.
+  std::shared_ptr<Peripheral> peripheralOf(const std::string& deviceId);
   std::map<std::string, std::shared_ptr<Peripheral>> peripherals_;
   int connectionsOpened_ = 0;
 };

@@ -2,15 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/buttons/halvex_close_button.h"
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/helpers/screen_type.h"
-#include "halvex_ui_library/helpers/scroll_position_keeper.h"
 #include "halvex_ui_library/overlays/modal_layout.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
 #include "ui/common/common_widgets.h"

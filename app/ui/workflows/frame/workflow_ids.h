@@ -1,18 +1,20 @@
 #pragma once
 #include <string>
 
+#include "domain/workflows/workflow.h"
+
 namespace halvex::ui::workflows {
 
 // Fixed workflow ids: the workflow argument of the read and write flows, the stem of the
 // log-search events ("<id>_COMPLETED") and of the action log entry ("Workflow <id>").
 namespace workflow_id {
-inline constexpr const char* configurationReset = "CONFIGURATION_RESET";
-inline constexpr const char* restartDevice = "RESTART_DEVICE";
-inline constexpr const char* enablePoe = "ENABLE_POE";
-inline constexpr const char* disablePoe = "DISABLE_POE";
-inline constexpr const char* disableNfc = "DISABLE_NFC";
-inline constexpr const char* digitalOwnership = "DIGITAL_OWNERSHIP";
-inline constexpr const char* liveTrend = "LIVE_TREND";
+inline const std::string& configurationReset = workflowId(Workflow::configurationReset);
+inline const std::string& restartDevice = workflowId(Workflow::restartDevice);
+inline const std::string& enablePoe = workflowId(Workflow::enablePoe);
+inline const std::string& disablePoe = workflowId(Workflow::disablePoe);
+inline const std::string& disableNfc = workflowId(Workflow::disableNfc);
+inline const std::string& digitalOwnership = workflowId(Workflow::digitalOwnership);
+inline const std::string& liveTrend = workflowId(Workflow::liveTrend);
 inline std::string configuredWorkflow(const std::string& name) { return "CONFIGURED_WORKFLOW_" + name; }
 }  // namespace workflow_id
 
