@@ -63,7 +63,7 @@ TEST_P(ConfiguredWorkflowRoad, QuickCommissioning) {
   if (uploaded()) user->snap("cloud_received");
 }
 
-DRIVE_AT_EVERY_SIZE(ConfiguredWorkflowRoad);
+DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(ConfiguredWorkflowRoad);
 
 }  // namespace
 }  // namespace halvex::drive

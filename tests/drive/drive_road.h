@@ -72,5 +72,9 @@ struct DriveSizeName {
 
 #define DRIVE_AT_EVERY_SIZE(Fixture) \
   INSTANTIATE_TEST_SUITE_P(Sizes, Fixture, ::testing::ValuesIn(::halvex::drive::driveSizes()), ::halvex::drive::DriveSizeName())
+// Roads through the device view and the workflow dialogs also run on a 1024 x 600 screen.
+#define DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(Fixture)                                                           \
+  INSTANTIATE_TEST_SUITE_P(Sizes, Fixture, ::testing::ValuesIn(::halvex::drive::driveSizesWithSmallScreen()), \
+                           ::halvex::drive::DriveSizeName())
 
 }  // namespace halvex::drive

@@ -148,7 +148,13 @@ QString firstTextIn(QWidget* widget) {
 
 }  // namespace
 
-std::vector<DriveSize> driveSizes() { return {{1366, 768}, {1920, 1080}, {400, 800}}; }
+std::vector<DriveSize> driveSizes() { return {{1366, 768}, {1280, 720}, {1920, 1080}, {400, 800}}; }
+
+std::vector<DriveSize> driveSizesWithSmallScreen() {
+  std::vector<DriveSize> sizes = driveSizes();
+  sizes.push_back({1024, 600});
+  return sizes;
+}
 
 QString ownText(const QWidget* widget) {
   if (auto* text = qobject_cast<const StyledText*>(widget)) return plain(text->text());

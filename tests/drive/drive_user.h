@@ -42,7 +42,7 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// The three window sizes every road runs at.
+// The window sizes every road runs at: common laptop screens, a large one and a phone-like one.
 struct DriveSize {
   int width;
   int height;
@@ -50,6 +50,9 @@ struct DriveSize {
   QSize size() const { return {width, height}; }
 };
 std::vector<DriveSize> driveSizes();
+// The same and a small laptop screen (1024 x 600), for the roads through the device view and the
+// workflow dialogs, whose layout is the tightest there.
+std::vector<DriveSize> driveSizesWithSmallScreen();
 
 // Every text a user can see in the program's windows (the main window and any open menu),
 // visible and not hidden behind a closed page, top window first.

@@ -103,7 +103,7 @@ TEST_P(LiveTrendRoad, LiveTrend) {
   user->snap("back_in_device_view");
 }
 
-DRIVE_AT_EVERY_SIZE(LiveTrendRoad);
+DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(LiveTrendRoad);
 
 }  // namespace
 }  // namespace halvex::drive

@@ -54,7 +54,7 @@ TEST_P(UsbRoad, UsbHeatMeter) {
   user->snap("cloud_received");
 }
 
-DRIVE_AT_EVERY_SIZE(UsbRoad);
+DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(UsbRoad);
 
 }  // namespace
 }  // namespace halvex::drive

@@ -84,7 +84,7 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
   user->snap("back_in_device_view");
 }
 
-DRIVE_AT_EVERY_SIZE(MidReportRoad);
+DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(MidReportRoad);
 
 // The copy of the actuator's configuration: a parameter picked, then Close asks before the
 // choice is thrown away; "No" keeps the dialog, "Yes" closes it.
@@ -130,7 +130,7 @@ TEST_P(CopyConfigurationRoad, ClosingAChangedCopyAsksFirst) {
   user->snap("closed");
 }
 
-DRIVE_AT_EVERY_SIZE(CopyConfigurationRoad);
+DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(CopyConfigurationRoad);
 
 }  // namespace
 }  // namespace halvex::drive
