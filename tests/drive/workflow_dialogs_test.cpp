@@ -86,34 +86,47 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(MidReportRoad);
 
-// The copy of the actuator's configuration: a parameter picked, then Close asks before the
-// choice is thrown away; "No" keeps the dialog, "Yes" closes it.
-class CopyConfigurationRoad : public DriveRoad {};
+// The copy of the actuator's configuration: a parameter picked, then back and Close ask before
+// the choice is thrown away; "No" keeps the dialog, "Yes" closes it.
+class CopyConfigurationRoad : public DriveRoad {
+protected:
+  // Opens the copy from the actuator's device view and ticks the set point.
+  void tickSetPoint() {
+    user->click(user->scrollTo("Copy configuration"));
+    user->waitFor("Continue", 20s);
+    const auto setPoint = user->findInTopLayer("Set point");
+    if (!setPoint) user->stop("the copy offers no \"Set point\"");
+    user->snap("copy_opened");
+    user->expectCardsLaidOut(user->topLayer());
+    // The tick box at the start of the parameter's row.
+    ui_library::HalvexCheckbox* tick = nullptr;
+    for (QWidget* row = setPoint->widget; row && !tick; row = row->parentWidget())
+      for (auto* box : row->findChildren<ui_library::HalvexCheckbox*>()) {
+        const QRect boxRect(box->mapTo(row, QPoint(0, 0)), box->size());
+        const QRect labelRect(setPoint->widget->mapTo(row, QPoint(0, 0)), setPoint->widget->size());
+        if (box->isVisible() && boxRect.top() < labelRect.bottom() && labelRect.top() < boxRect.bottom()) tick = box;
+      }
+    if (!tick) user->stop("no tick box in the \"Set point\" row");
+    user->clickWidget(tick);
+    const auto revertEnabled = [this] {
+      const auto revert = user->findInTopLayer("Revert");
+      return revert && revert->widget->isEnabled();
+    };
+    if (!user->waitUntil(revertEnabled, 5s)) user->stop("the tick does not count as a change (\"Revert\" stays disabled)");
+    user->snap("parameter_picked");
+  }
+};
 
 TEST_P(CopyConfigurationRoad, ClosingAChangedCopyAsksFirst) {
   readToDeviceView(kActuator);
-  user->click(user->scrollTo("Copy configuration"));
-  user->waitFor("Continue", 20s);
-  const auto setPoint = user->findInTopLayer("Set point");
-  if (!setPoint) user->stop("the copy offers no \"Set point\"");
-  user->snap("copy_opened");
-  user->expectCardsLaidOut(user->topLayer());
-  // The tick box at the start of the parameter's row.
-  ui_library::HalvexCheckbox* tick = nullptr;
-  for (QWidget* row = setPoint->widget; row && !tick; row = row->parentWidget())
-    for (auto* box : row->findChildren<ui_library::HalvexCheckbox*>()) {
-      const QRect boxRect(box->mapTo(row, QPoint(0, 0)), box->size());
-      const QRect labelRect(setPoint->widget->mapTo(row, QPoint(0, 0)), setPoint->widget->size());
-      if (box->isVisible() && boxRect.top() < labelRect.bottom() && labelRect.top() < boxRect.bottom()) tick = box;
-    }
-  if (!tick) user->stop("no tick box in the \"Set point\" row");
-  user->clickWidget(tick);
-  const auto revertEnabled = [this] {
-    const auto revert = user->findInTopLayer("Revert");
-    return revert && revert->widget->isEnabled();
-  };
-  if (!user->waitUntil(revertEnabled, 5s)) user->stop("the tick does not count as a change (\"Revert\" stays disabled)");
-  user->snap("parameter_picked");
+  tickSetPoint();
+  user->clickIcon("modalBackButton");
+  const Spot backQuestion = user->waitForContaining("All unwritten changes will be lost");
+  user->snap("back_asked");
+  user->expectUnclipped(backQuestion);
+  user->click("No");
+  if (!user->waitGone("All unwritten changes will be lost")) user->stop("the question stays after \"No\"");
+  if (!user->findInTopLayer("Set point")) user->stop("\"No\" after back closed the copy");
   user->clickIcon("modalCloseButton");
   const Spot question = user->waitForContaining("All unwritten changes will be lost");
   user->snap("asked");
