@@ -115,6 +115,14 @@ protected:
     if (!user->waitUntil(revertEnabled, 5s)) user->stop("the tick does not count as a change (\"Revert\" stays disabled)");
     user->snap("parameter_picked");
   }
+  // The write's target picking: the gateway, then the bus device at `address`.
+  void pickTarget(const BusDevice& device) {
+    user->click(user->waitForContaining("YKN", 30s));
+    const QString row = QString(device.address) + " " + device.type;
+    user->waitFor(row, 60s);
+    user->snap(std::string("target_") + device.address);
+    user->click(row);  // found again: the list is built anew with every device the scan finds
+  }
 };
 
 TEST_P(CopyConfigurationRoad, ClosingAChangedCopyAsksFirst) {
@@ -141,6 +149,36 @@ TEST_P(CopyConfigurationRoad, ClosingAChangedCopyAsksFirst) {
   if (!user->waitGone("Select configuration")) user->stop("\"Yes\" does not close the copy");
   user->waitFor("Device parameters");
   user->snap("closed");
+}
+
+// The set point pasted: the target picking offers back and close; the source itself is refused,
+// "Switch converter" leads to the second actuator, which gets the value.
+TEST_P(CopyConfigurationRoad, PastedOntoTheSecondActuator) {
+  readToDeviceView(kActuator);
+  tickSetPoint();
+  user->click("Continue");
+  user->waitFor("Edit configuration");
+  user->snap("edit");
+  user->click("Write");
+  user->waitForContaining("YKN", 30s);
+  user->snap("pick_gateway");
+  user->clickIcon("modalBackButton", 5s);
+  if (!user->waitFor("Edit configuration").widget) user->stop("back from the target picking does not lead to the edit screen");
+  user->snap("back_from_picking");
+  user->click("Write");
+  pickTarget(kActuator);
+  const Spot refused = user->waitFor("Device was already used in this workflow. Please scan another device.", 60s);
+  user->snap("source_refused");
+  user->expectUnclipped(refused);
+  user->click("Switch converter");
+  pickTarget(kSecondActuator);
+  user->waitFor("Pasted to", 60s);
+  const Spot target = user->waitFor(QString("SN:  ") + kSecondActuator.serial);
+  user->snap("pasted");
+  user->expectUnclipped(target);
+  user->click("Finish");
+  if (!user->waitGone("Pasted to")) user->stop("the copy stays after \"Finish\"");
+  user->snap("finished");
 }
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(CopyConfigurationRoad);

@@ -1206,10 +1206,12 @@ TEST_P(ClosingAChangedWorkflow, GoingBackAsksToo) {
   click(question()->findChild<QWidget*>("dialogDecline"));
   test::drainEvents();
   ASSERT_TRUE(panel->dialog()) << "No keeps the workflow";
-  if (auto* copy = inDialog<copy_paste::CopyPasteConfigurationView>(panel))
+  if (auto* copy = inDialog<copy_paste::CopyPasteConfigurationView>(panel)) {
     EXPECT_TRUE(copy->cubit()->state().hasUnsavedChanges()) << "and the choice";
-  if (auto* trivex = inDialog<trivex::TrivexCommissioningView>(panel))
+  }
+  if (auto* trivex = inDialog<trivex::TrivexCommissioningView>(panel)) {
     EXPECT_TRUE(trivex->cubit()->state().hasAdditionalDeviceConfigChanges()) << "and the edit";
+  }
   ASSERT_NO_FATAL_FAILURE(pressBack(panel));
   ASSERT_TRUE(question());
   click(question()->findChild<QWidget*>("dialogConfirm"));
