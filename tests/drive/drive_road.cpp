@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -37,6 +38,15 @@ void DriveRoad::SetUp() {
 
 void DriveRoad::TearDown() {
   if (user) user->snap("end");
+  if (!DriveProgram::restarted()) return;
+  // A second half ends its process here, its verdict first: the program started in this process
+  // has no end of its own in a test, and its statics (the database worker) would wait for an
+  // event loop that no longer runs. The bus simulator and the agent end with `program`.
+  const bool failed = HasFailure() || IsSkipped();
+  user.reset();
+  program.reset();
+  std::cout << (failed ? kSecondHalfFailed : kSecondHalfPassed) << std::endl;
+  std::_Exit(failed ? 1 : 0);
 }
 
 void DriveRoad::closeWindow() {
@@ -54,7 +64,7 @@ void DriveRoad::restartIntoSecondHalf() {
   const int code = program->runRestarted(filter, output);
   std::cout << "--- the road after the restart (" << filter << ") ---\n" << output << "--- end of the restarted road ---\n";
   ASSERT_EQ(code, 0) << "the road after the restart failed";
-  ASSERT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << "the road after the restart did not run";
+  ASSERT_NE(output.find(kSecondHalfPassed), std::string::npos) << "the road after the restart did not run";
 }
 
 void DriveRoad::acceptLicenceAgreement() {

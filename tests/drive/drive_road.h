@@ -44,6 +44,8 @@ protected:
   // new process (DriveProgram::runRestarted) and fails when it fails. A test named so runs only as
   // such a second half.
   static constexpr const char* kSecondHalfSuffix = "AfterRestart";
+  static constexpr const char* kSecondHalfPassed = "The road after the restart passed.";
+  static constexpr const char* kSecondHalfFailed = "The road after the restart failed.";
   void closeWindow();
   void restartIntoSecondHalf();
 
