@@ -1,6 +1,7 @@
 #include "ui/device_view/device_cubit_wiring.h"
 
 #include "application/cloud_communication/authentication_service.h"
+#include "application/platform/os_api.h"
 #include "application/platform/platform_services.h"
 #include "application/repositories/settings_repository.h"
 #include "application/use_cases/settings/general_settings/debug_settings_service.h"
@@ -93,7 +94,10 @@ DeviceCubitDependencies deviceCubitDependenciesFromLocator(
                               return std::make_shared<DeviceServices>(DeviceServices::withConnector(std::move(c)));
                             },
                             .reopenUsbGateway = nullptr,
-                            .rounder = nullptr,
+                            // Hints and wildcard numbers in the interface's language, as the values.
+                            .rounder = locator->isRegistered<OsApi>()
+                                           ? std::make_shared<const units::LocalizedNumberRounder>()
+                                           : nullptr,
                             .timings = {}};
   if (locator->isRegistered<usb::UsbDeviceConnectorHandler>()) {
     auto handler = locator->get<usb::UsbDeviceConnectorHandler>();
