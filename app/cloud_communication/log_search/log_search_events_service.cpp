@@ -84,7 +84,9 @@ QCoro::Task<LogSearchEventBuilder> LogSearchEventsServiceImpl::createEventBuilde
       const std::string version = co_await std::move(versionTask);
       auto buildTask = parts_.versions->buildNumber();
       const std::string build = co_await std::move(buildTask);
-      builder.setAppVersion(version + "+" + build);
+      auto revisionTask = parts_.versions->sourceRevision();
+      const std::string revision = co_await std::move(revisionTask);
+      builder.setAppVersion(version + "+" + build + (revision.empty() ? "" : "." + revision));
     }
   } catch (...) {
     failure = describeThrown(std::current_exception());
