@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <csignal>
 #include <sys/stat.h>
 
 #include "application/startup/app_entry.h"
@@ -130,6 +131,10 @@ DriveProgram::~DriveProgram() {
 }
 
 bool DriveProgram::canStart() { return !gStarted; }
+
+void DriveProgram::pressDeviceButtons() {
+  if (bus_.state() == QProcess::Running) ::kill(static_cast<pid_t>(bus_.processId()), SIGUSR1);
+}
 
 void DriveProgram::startBus() {
   const auto arguments = busArgumentsOfRunScript(fs::path(HALVEX_SOURCE_DIR) / "scripts" / "run");

@@ -119,6 +119,7 @@ std::shared_ptr<ProfileDeviceState> installProfileDevice(qvbus::Simulator& bus, 
                        return qvbus::Answer::ok({});
                      });
   }
+  state->midMeter = installMidMeter(device, state->standard, profile);
   bus.addDevice(busCode);
   bus.withDevice(busCode, [&device](qvbus::Device& placed) { placed = std::move(device); });
   return state;

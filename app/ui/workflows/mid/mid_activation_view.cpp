@@ -132,8 +132,12 @@ MidActivationView::MidActivationView(const Theme& theme, std::shared_ptr<const l
       [c](const DisplayParameter& p, const std::string& v) { c->onPropertyChanged(p, v); },
       [c] { c->onContinue(); },
       [c] { c->onDisclaimerReadCheckboxToggled(); },
-      [c, close] {
-        if (!c->onBack() && close) close();
+      // Back from the parameters leaves the workflow: unsaved edits are asked about first.
+      [this, c, close, theme, texts] {
+        const bool leaves = c->state().screen == MidActivationScreen::parameters;
+        leaveAsking(leaves && c->hasUnsavedChanges(), theme, *texts, [c, close] {
+          if (!c->onBack() && close) close();
+        });
       },
       close,
       [c, close, afterReportAsked] {

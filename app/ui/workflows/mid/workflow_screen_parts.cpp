@@ -1,6 +1,7 @@
 #include "ui/workflows/mid/workflow_screen_parts.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@
 #include "shared/ioc/service_provider.h"
 #include "ui/common/common_widgets.h"
 #include "ui/device_view/parameter_list.h"
+#include "ui/workflows/frame/workflow_screens.h"
 
 namespace halvex::ui::workflow_parts {
 
@@ -49,6 +51,13 @@ QWidget* titleText(const Theme& theme, const std::string& text) {
 
 QWidget* bodyText(const Theme& theme, const std::string& text) {
   return new StyledText(qtext(text), theme.textTheme.bodyMedium, 0);
+}
+
+QWidget* divider() {
+  auto* line = new QFrame;
+  line->setFrameShape(QFrame::HLine);
+  line->setStyleSheet("color: #C4C4C4;");
+  return line;
 }
 
 QWidget* page(const Theme& theme, QWidget* content, std::vector<HalvexButton*> buttons, std::function<void()> onBack) {
@@ -137,6 +146,17 @@ QWidget* messageScreen(const Theme& theme, MessageKind kind, const std::string& 
 StateView::StateView(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+}
+
+StateView::~StateView() = default;
+
+void StateView::leaveAsking(bool ask, const Theme& theme, const l10n::AppLocalizations& texts, std::function<void()> leave) {
+  if (!ask) {
+    if (leave) leave();
+    return;
+  }
+  if (!question_) question_ = HalvexPopup::of(this, theme);
+  workflows::showAreYouSureYouWantToCancelDialog(*question_, theme, texts, std::move(leave));
 }
 
 void StateView::showScreen(QWidget* screen) {
