@@ -81,7 +81,8 @@ void DriveRoad::readFromHub(const BusDevice& device) {
   user->expectUnclipped(row);
   user->expectUnclipped(user->waitFor(device.serial));
   user->snap("bus_devices");
-  user->click(row);
+  // Found again: the list is built anew whenever the scan finds another device.
+  user->click(QString(device.address) + " " + device.type);
   user->waitFor("Device parameters", 60s);
   user->snap("device_view");
   user->expectCardsLaidOut();

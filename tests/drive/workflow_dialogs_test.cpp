@@ -171,34 +171,55 @@ TEST_P(MidActivationRoad, ActivatesTheMeter) {
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(MidActivationRoad);
 
-// The copy of the actuator's configuration: a parameter picked, then Close asks before the
-// choice is thrown away; "No" keeps the dialog, "Yes" closes it.
-class CopyConfigurationRoad : public DriveRoad {};
+// The copy of the actuator's configuration: a parameter picked, then back and Close ask before
+// the choice is thrown away; "No" keeps the dialog, "Yes" closes it.
+class CopyConfigurationRoad : public DriveRoad {
+protected:
+  // Opens the copy from the actuator's device view and ticks the set point.
+  void tickSetPoint() {
+    user->click(user->scrollTo("Copy configuration"));
+    user->waitFor("Continue", 20s);
+    const auto setPoint = user->findInTopLayer("Set point");
+    if (!setPoint) user->stop("the copy offers no \"Set point\"");
+    user->snap("copy_opened");
+    user->expectCardsLaidOut(user->topLayer());
+    // The tick box at the start of the parameter's row.
+    ui_library::HalvexCheckbox* tick = nullptr;
+    for (QWidget* row = setPoint->widget; row && !tick; row = row->parentWidget())
+      for (auto* box : row->findChildren<ui_library::HalvexCheckbox*>()) {
+        const QRect boxRect(box->mapTo(row, QPoint(0, 0)), box->size());
+        const QRect labelRect(setPoint->widget->mapTo(row, QPoint(0, 0)), setPoint->widget->size());
+        if (box->isVisible() && boxRect.top() < labelRect.bottom() && labelRect.top() < boxRect.bottom()) tick = box;
+      }
+    if (!tick) user->stop("no tick box in the \"Set point\" row");
+    user->clickWidget(tick);
+    const auto revertEnabled = [this] {
+      const auto revert = user->findInTopLayer("Revert");
+      return revert && revert->widget->isEnabled();
+    };
+    if (!user->waitUntil(revertEnabled, 5s)) user->stop("the tick does not count as a change (\"Revert\" stays disabled)");
+    user->snap("parameter_picked");
+  }
+  // The write's target picking: the gateway, then the bus device at `address`.
+  void pickTarget(const BusDevice& device) {
+    user->click(user->waitForContaining("YKN", 30s));
+    const QString row = QString(device.address) + " " + device.type;
+    user->waitFor(row, 60s);
+    user->snap(std::string("target_") + device.address);
+    user->click(row);  // found again: the list is built anew with every device the scan finds
+  }
+};
 
 TEST_P(CopyConfigurationRoad, ClosingAChangedCopyAsksFirst) {
   readToDeviceView(kActuator);
-  user->click(user->scrollTo("Copy configuration"));
-  user->waitFor("Continue", 20s);
-  const auto setPoint = user->findInTopLayer("Set point");
-  if (!setPoint) user->stop("the copy offers no \"Set point\"");
-  user->snap("copy_opened");
-  user->expectCardsLaidOut(user->topLayer());
-  // The tick box at the start of the parameter's row.
-  ui_library::HalvexCheckbox* tick = nullptr;
-  for (QWidget* row = setPoint->widget; row && !tick; row = row->parentWidget())
-    for (auto* box : row->findChildren<ui_library::HalvexCheckbox*>()) {
-      const QRect boxRect(box->mapTo(row, QPoint(0, 0)), box->size());
-      const QRect labelRect(setPoint->widget->mapTo(row, QPoint(0, 0)), setPoint->widget->size());
-      if (box->isVisible() && boxRect.top() < labelRect.bottom() && labelRect.top() < boxRect.bottom()) tick = box;
-    }
-  if (!tick) user->stop("no tick box in the \"Set point\" row");
-  user->clickWidget(tick);
-  const auto revertEnabled = [this] {
-    const auto revert = user->findInTopLayer("Revert");
-    return revert && revert->widget->isEnabled();
-  };
-  if (!user->waitUntil(revertEnabled, 5s)) user->stop("the tick does not count as a change (\"Revert\" stays disabled)");
-  user->snap("parameter_picked");
+  tickSetPoint();
+  user->clickIcon("modalBackButton");
+  const Spot backQuestion = user->waitForContaining("All unwritten changes will be lost");
+  user->snap("back_asked");
+  user->expectUnclipped(backQuestion);
+  user->click("No");
+  if (!user->waitGone("All unwritten changes will be lost")) user->stop("the question stays after \"No\"");
+  if (!user->findInTopLayer("Set point")) user->stop("\"No\" after back closed the copy");
   user->clickIcon("modalCloseButton");
   const Spot question = user->waitForContaining("All unwritten changes will be lost");
   user->snap("asked");
@@ -213,6 +234,36 @@ TEST_P(CopyConfigurationRoad, ClosingAChangedCopyAsksFirst) {
   if (!user->waitGone("Select configuration")) user->stop("\"Yes\" does not close the copy");
   user->waitFor("Device parameters");
   user->snap("closed");
+}
+
+// The set point pasted: the target picking offers back and close; the source itself is refused,
+// "Switch converter" leads to the second actuator, which gets the value.
+TEST_P(CopyConfigurationRoad, PastedOntoTheSecondActuator) {
+  readToDeviceView(kActuator);
+  tickSetPoint();
+  user->click("Continue");
+  user->waitFor("Edit configuration");
+  user->snap("edit");
+  user->click("Write");
+  user->waitForContaining("YKN", 30s);
+  user->snap("pick_gateway");
+  user->clickIcon("modalBackButton", 5s);
+  if (!user->waitFor("Edit configuration").widget) user->stop("back from the target picking does not lead to the edit screen");
+  user->snap("back_from_picking");
+  user->click("Write");
+  pickTarget(kActuator);
+  const Spot refused = user->waitFor("Device was already used in this workflow. Please scan another device.", 60s);
+  user->snap("source_refused");
+  user->expectUnclipped(refused);
+  user->click("Switch converter");
+  pickTarget(kSecondActuator);
+  user->waitFor("Pasted to", 60s);
+  const Spot target = user->waitFor(QString("SN:  ") + kSecondActuator.serial);
+  user->snap("pasted");
+  user->expectUnclipped(target);
+  user->click("Finish");
+  if (!user->waitGone("Pasted to")) user->stop("the copy stays after \"Finish\"");
+  user->snap("finished");
 }
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(CopyConfigurationRoad);

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "application/services/storage/secure_local_settings.h"
+#include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
 #include "halvex_ui_library/overlays/halvex_popup.h"
 #include "halvex_ui_library/overlays/toast.h"
 #include "shared/async/tasks.h"
@@ -473,8 +474,10 @@ QWidget* copyPasteView(const FeatureWorkflowRequest& r) {
   d.currentConfiguration = [access] { return access->deviceConfiguration(); };
   d.buildProfileUiModel = modelBuilder(access);
   d.propertyChanged = valueEditing(access);
-  if (auto usb = r.flows.usb; usb && r.device->connectionType() == ConnectionType::usb)
+  if (auto usb = r.flows.usb; usb && r.device->connectionType() == ConnectionType::usb) {
     d.switchGateway = [usb]() { return usb->switchGateway(); };
+    if (auto scanner = located<usb::QvBusScannerHandler>()) d.resumeBusScanner = [scanner] { scanner->resumeScanning(); };
+  }
   d.events = located<cloud::LogSearchEventsService>();
   d.logger = logging::LoggerFactoryInstance::getLoggerByName("CopyPasteConfiguration");
   using Cubit = copy_paste::CopyPasteConfigurationCubit;
@@ -509,9 +512,7 @@ QWidget* copyPasteView(const FeatureWorkflowRequest& r) {
     });
   };
   auto* screens = new copy_paste::CopyPasteConfigurationView(r.look.theme, r.look.texts, cubit, r.close, writeFlow);
-  const auto closable = [](const copy_paste::CopyPasteConfigurationState& s) {
-    return s.screen != copy_paste::CopyPasteScreen::writing;
-  };
+  const auto closable = [](const copy_paste::CopyPasteConfigurationState& s) { return s.closeOffered(); };
   const auto ask = [](const Cubit& c) -> std::optional<LeaveQuestion> {
     const auto& s = c.state();
     if (s.screen == copy_paste::CopyPasteScreen::completed || !s.hasUnsavedChanges()) return std::nullopt;
@@ -708,9 +709,12 @@ void registerDeliveredWorkflowViews() {
     });
   }
   registerFeatureWorkflowView(ButtonAction::disableNfc, [logSearch](const FeatureWorkflowRequest& r) -> QWidget* {
-    return new workflows::DisableNfcWidget(r.look.theme, *r.look.texts,
-                                           std::make_shared<DeviceCubitViewAccess>(r.device), titleOf(r), r.close,
-                                           logSearch());
+    auto* view = new workflows::DisableNfcWidget(r.look.theme, *r.look.texts,
+                                                 std::make_shared<DeviceCubitViewAccess>(r.device), titleOf(r), r.close,
+                                                 logSearch());
+    // A device met over NFC or BLE is given up after the write: back on the home screen.
+    if (r.device->connectionType() != ConnectionType::usb) view->setReturnHome(r.returnHome);
+    return view;
   });
   registerFeatureWorkflowView(ButtonAction::configuredWorkflow,
                               [logSearch](const FeatureWorkflowRequest& r) -> QWidget* {
