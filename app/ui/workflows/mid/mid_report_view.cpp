@@ -221,7 +221,8 @@ QWidget* midReportScreen(const Theme& theme, const l10n::AppLocalizations& t, co
 MidReportView::MidReportView(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
                              std::shared_ptr<MidReportCubit> cubit, std::function<void()> close, MidReportViewHooks hooks,
                              QWidget* parent)
-    : StateView(parent), theme_(theme), texts_(std::move(texts)), cubit_(std::move(cubit)), hooks_(std::move(hooks)) {
+    : StateView(parent), theme_(theme), texts_(std::move(texts)), cubit_(std::move(cubit)), hooks_(std::move(hooks)),
+      questions_(this, theme) {
   auto* c = cubit_.get();
   MidReportActions actions;
   actions.onTemplateSelected = [c](const MidReportTemplateUiModel& t) { fireAndForget(c->onTemplateSelected(t)); };
@@ -234,7 +235,7 @@ MidReportView::MidReportView(const Theme& theme, std::shared_ptr<const l10n::App
   // Back from the templates leaves the workflow: edits made since are asked about first.
   actions.onBack = [this, c, close] {
     const bool leaves = c->state().screen == MidReportScreen::selectTemplate;
-    leaveAsking(leaves && c->hasUnsavedChanges(), theme_, *texts_, [c, close] {
+    questions_.leaveAsking(leaves && c->hasUnsavedChanges(), *texts_, [c, close] {
       if (!c->onBack() && close) close();
     });
   };

@@ -12,6 +12,7 @@
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/workflows/mid/mid_report_cubit.h"
+#include "ui/workflows/frame/workflow_screens.h"
 #include "ui/workflows/mid/workflow_screen_parts.h"
 
 namespace halvex::mid {
@@ -71,6 +72,7 @@ private:
   std::unique_ptr<ui_library::HalvexPopup> notOpened_;
   std::optional<std::filesystem::path> opened_;
   Subscription reactions_;
+  ui::workflows::ViewPopup questions_;
 };
 
 }  // namespace halvex::mid

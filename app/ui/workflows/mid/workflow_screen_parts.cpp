@@ -20,7 +20,6 @@
 #include "shared/ioc/service_provider.h"
 #include "ui/common/common_widgets.h"
 #include "ui/device_view/parameter_list.h"
-#include "ui/workflows/frame/workflow_screens.h"
 
 namespace halvex::ui::workflow_parts {
 
@@ -146,17 +145,6 @@ QWidget* messageScreen(const Theme& theme, MessageKind kind, const std::string& 
 StateView::StateView(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-}
-
-StateView::~StateView() = default;
-
-void StateView::leaveAsking(bool ask, const Theme& theme, const l10n::AppLocalizations& texts, std::function<void()> leave) {
-  if (!ask) {
-    if (leave) leave();
-    return;
-  }
-  if (!question_) question_ = HalvexPopup::of(this, theme);
-  workflows::showAreYouSureYouWantToCancelDialog(*question_, theme, texts, std::move(leave));
 }
 
 void StateView::showScreen(QWidget* screen) {

@@ -11,7 +11,6 @@
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/form/autofill_input_field.h"
-#include "halvex_ui_library/overlays/halvex_popup.h"
 #include "l10n/app_localizations.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "shared/async/stream.h"
@@ -65,13 +64,8 @@ QWidget* messageScreen(const ui_library::Theme& theme, MessageKind kind, const s
 class StateView : public QWidget {
 public:
   explicit StateView(QWidget* parent = nullptr);
-  ~StateView() override;
   void showScreen(QWidget* screen);
   QWidget* screen() const { return screen_; }
-  // Runs `leave` at once, or, when `ask`, only after "Yes" to the question whether the unsaved
-  // edits may go (showAreYouSureYouWantToCancelDialog).
-  void leaveAsking(bool ask, const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
-                   std::function<void()> leave);
 
   // `shows` (shown state, new state) true: the screen shows the new state already (what a field
   // took as typed), so it stays, with the focus and the cursor where they are.
@@ -90,7 +84,6 @@ public:
 private:
   QWidget* screen_ = nullptr;
   Subscription subscription_;
-  std::unique_ptr<ui_library::HalvexPopup> question_;
 };
 
 inline std::string str(std::string_view text) { return std::string(text); }
