@@ -24,6 +24,8 @@ struct BusDevice {
 };
 
 inline constexpr BusDevice kActuator{"QV1", "Simulated actuator", "12233-45678-090-012", "Set point", "33.5", "33.50 %"};
+// A second actuator of the same profile as kActuator, its twin on the line.
+inline constexpr BusDevice kSecondActuator{"QV4", "Simulated actuator", "12233-45681-090-015", "Set point", "44.5", "44.50 %"};
 inline constexpr BusDevice kHeatMeter{"QV2", "Simulated heat meter", "12233-45679-090-013", "Valve position", "40.5", "40.50 %"};
 
 // One road through the program at one window size: the program started fresh (first start, its
@@ -36,6 +38,16 @@ protected:
 
   // The road's name: the test's name without its size.
   static std::string roadName();
+
+  // A road that goes on after a restart on the same home: its first half (this test) closes the
+  // window, then `restartInto` runs the test named `<first half>AfterRestart` at the same size in a
+  // new process (DriveProgram::runRestarted) and fails when it fails. A test named so runs only as
+  // such a second half.
+  static constexpr const char* kSecondHalfSuffix = "AfterRestart";
+  static constexpr const char* kSecondHalfPassed = "The road after the restart passed.";
+  static constexpr const char* kSecondHalfFailed = "The road after the restart failed.";
+  void closeWindow();
+  void restartIntoSecondHalf();
 
   // The first start's licence agreement: accepted, and the home tab shown.
   void acceptLicenceAgreement();

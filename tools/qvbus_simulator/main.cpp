@@ -7,7 +7,8 @@
 // delivered device profiles, each holding the profile's default values except those set; every
 // "--profile" starts another device on the same line. "--wander DATAPOINT=LOW:HIGH" makes a
 // measured number swing slowly between the two values (as --set gives them), so a demo's live
-// values and trends move.
+// values and trends move. SIGUSR1 presses the button of every MID meter that waits for it
+// (kill -USR1 PID), as the installer does to confirm an activation.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <vector>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <QCoreApplication>
 
@@ -31,24 +33,23 @@
 namespace {
 
 volatile std::sig_atomic_t gStop = 0;
+volatile std::sig_atomic_t gButtonPressed = 0;
 
-// A measured value that swings between two values, once every kWanderPeriod.
-struct Wandering {
-  uint8_t busCode;
-  halvex::DeviceProperty property;
-  double low, high;
-  std::shared_ptr<halvex::simulation::ProfileDeviceState> state;
-};
-constexpr double kWanderPeriodSeconds = 90;
-std::vector<Wandering> gWandering;
+// The devices of the line, for their buttons.
+std::vector<std::shared_ptr<halvex::simulation::ProfileDeviceState>> gDevices;
 
-void wander(qvbus::Simulator& bus, double seconds) {
-  for (auto& w : gWandering) {
-    const double share = 0.5 - 0.5 * std::cos(2 * M_PI * seconds / kWanderPeriodSeconds);
-    const halvex::DevicePropertyValue value = halvex::NumberPropertyValue{std::round(w.low + (w.high - w.low) * share)};
-    bus.withDevice(w.busCode, [&](qvbus::Device& device) { halvex::simulation::setProfileValue(device, *w.state, w.property, value); });
+void pressButtons(qvbus::Simulator& bus) {
+  for (const auto& state : gDevices) {
+    if (!state->midMeter) continue;
+    bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
+      if (halvex::simulation::pressMidMeterButton(device, *state->midMeter))
+        std::printf("the MID meter at bus code 0x%02X is activated\n", device.busCode);
+    });
   }
+  std::fflush(stdout);
 }
+
+std::vector<halvex::simulation::WanderingValue> gWandering;
 
 int usage(const char* message) {
   std::fprintf(stderr, "%s\nusage: qvbus_simulator [BUS CODE (hex)]...\n"
@@ -137,7 +138,7 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
     if (!value) return usage(("not a value for " + point + ": " + text).c_str());
     settings.values[point] = *value;
   }
-  std::vector<Wandering> moving;
+  std::vector<halvex::simulation::WanderingValue> moving;
   for (const auto& [point, range] : wandering) {
     const auto property = profile->getDevicePropertyByName(point);
     if (!property) return usage(("the profile has no data point " + point).c_str());
@@ -145,9 +146,12 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
     const auto* lowNumber = low ? std::get_if<halvex::NumberPropertyValue>(&*low) : nullptr;
     const auto* highNumber = high ? std::get_if<halvex::NumberPropertyValue>(&*high) : nullptr;
     if (!lowNumber || !highNumber) return usage(("not a number range for " + point).c_str());
-    moving.push_back({*code, *property, lowNumber->value, highNumber->value, nullptr});
+    moving.push_back({nullptr, *property, lowNumber->value, highNumber->value});
   }
   const auto state = halvex::simulation::installProfileDevice(bus, *code, *profile, settings);
+  // A device of this line knows the bus speeds, not the service plug's.
+  bus.withDeviceOf(state->identity, [](qvbus::Device& device) { device.speeds = {1200, 9600}; });
+  gDevices.push_back(state);
   for (auto& w : moving) {
     w.state = state;
     gWandering.push_back(std::move(w));
@@ -177,6 +181,7 @@ int serveProfile(qvbus::Simulator& bus, int argc, char** argv) {
 int main(int argc, char** argv) {
   std::signal(SIGINT, [](int) { gStop = 1; });
   std::signal(SIGTERM, [](int) { gStop = 1; });
+  std::signal(SIGUSR1, [](int) { gButtonPressed = 1; });
   QCoreApplication application(argc, argv);  // the profile loader logs through the main worker
   qvbus::Simulator bus;
   if (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) {
@@ -199,7 +204,12 @@ int main(int argc, char** argv) {
   int tick = 0;
   while (!gStop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (++tick % 10 == 0) wander(bus, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    if (gButtonPressed) {
+      gButtonPressed = 0;
+      pressButtons(bus);
+    }
+    if (++tick % 10 == 0)
+      halvex::simulation::wander(bus, gWandering, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
   return 0;
 }

@@ -7,6 +7,8 @@
 #include "application/repositories/app_configuration_repository.h"
 #include "application/services/help_resources_service/help_resources_service.h"
 #include "application/use_cases/settings/general_settings/general_settings_services.h"
+#include "application/use_cases/unit/localized_number_rounder.h"
+#include "application/use_cases/unit/number_locale.h"
 #include "cloud_communication/api_factory/client_api_factory.h"
 #include "cloud_communication/feed/feed_api.h"
 #include "halvex_ui_library/helpers/screen_type.h"
@@ -84,6 +86,7 @@ HalvexOvrellaApp::HalvexOvrellaApp(const startup::AppColors& colors, QWidget* pa
       texts_(systemLanguageTexts()),
       holders_(std::make_unique<AppStateHolders>()) {
   setObjectName("halvexOvrellaApp");
+  units::setInterfaceLanguage(std::string(texts_->localeName()));
   registerHalvexTextFont();
   AppStateHolders::install(holders_.get());
   auto locator = ioc::serviceLocator();
@@ -96,6 +99,8 @@ HalvexOvrellaApp::HalvexOvrellaApp(const startup::AppColors& colors, QWidget* pa
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, theme_.colorScheme.surface);
   setPalette(palette);
+  // Before the main screen is built: its first frame shows the stored language.
+  followLanguage();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   rootView_ = new NavigatorView(root_, [this](const std::string& name, const RouteArguments& arguments) {
@@ -110,7 +115,6 @@ HalvexOvrellaApp::HalvexOvrellaApp(const startup::AppColors& colors, QWidget* pa
         locator->get<cloud::AuthenticationService>()->userStream()));
   }
   holders_->authenticationCubit();
-  followLanguage();
   followLicenseAgreement();
 
   fireAndForget(logoutOnFreshInstall(locator->get<settings::AppInfoRepository>(),
@@ -127,7 +131,15 @@ void HalvexOvrellaApp::followLanguage() {
     QMetaObject::invokeMethod(
         self, [self, texts] { if (self) self->setTexts(texts); }, Qt::QueuedConnection);
   });
-  fireAndForget(settings->loadLanguageSettings(hostlink::UserLocaleSettings().localeName()));
+  // A load that another holder of the cubit started, or that ends at once from the cached
+  // settings, has emitted before this listener: its state counts too.
+  if (!settings->state().locale)
+    fireAndForget(settings->loadLanguageSettings(hostlink::UserLocaleSettings().localeName()));
+  if (const auto locale = settings->state().locale) {
+    auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse(*locale));
+    if (rootView_ == nullptr) texts_ = std::move(texts);
+    else setTexts(std::move(texts));
+  }
 }
 
 void HalvexOvrellaApp::followLicenseAgreement() {
@@ -162,11 +174,13 @@ HalvexOvrellaApp::~HalvexOvrellaApp() {
   mainScreen_ = nullptr;
   if (mainCubit_) mainCubit_->close();
   if (debugData_) debugData_->close();
+  units::setInterfaceLanguage(std::nullopt);
 }
 
 void HalvexOvrellaApp::setTexts(std::shared_ptr<const l10n::AppLocalizations> texts) {
   if (texts->localeName() == texts_->localeName()) return;
   texts_ = std::move(texts);
+  units::setInterfaceLanguage(std::string(texts_->localeName()));
   // The tab stacks live in the tabs, so a rebuilt main screen shows the same routes.
   auto* layout = this->layout();
   layout->removeWidget(rootView_);

@@ -27,6 +27,7 @@
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "ui/services/ui_services.h"
+#include "ui/settings/settings_page_place.h"
 #include "ui/settings/settings_screen.h"
 
 namespace halvex::ui {
@@ -62,6 +63,19 @@ void openLicenseAgreementForReading(const SettingsTabContext& c, std::shared_ptr
   shown->show(new LicenseAgreementModal(context, false, [shown] { shown->remove(); }));
 }
 
+// Where the settings page of a root stands: it outlives the page, which a new language builds anew.
+// Known by the root's screen holder, so a later root never takes over an earlier one's place.
+std::shared_ptr<SettingsPagePlace> settingsPagePlaceOf(AppStateHolders& holders) {
+  static std::weak_ptr<ScreenCubit> owner;
+  static std::shared_ptr<SettingsPagePlace> place;
+  const auto screen = holders.screenCubit();
+  if (!place || owner.lock() != screen) {
+    owner = screen;
+    place = std::make_shared<SettingsPagePlace>();
+  }
+  return place;
+}
+
 QWidget* settingsScreen(const SettingsTabContext& c) {
   auto locator = ioc::serviceLocator();
   SettingsScreenCards cards;
@@ -73,7 +87,8 @@ QWidget* settingsScreen(const SettingsTabContext& c) {
       if (navigator) navigator->pushNamed("/demo_mode_settings");
     };
     auto authentication = c.holders->authenticationCubit();
-    actions.signOut = [authentication] { fireAndForget(authentication->revokeAuthenticatedUser()); };
+    // Switching the cloud off signs out also while the cloud is down: no "Logout failed" then.
+    actions.signOut = [authentication] { fireAndForget(authentication->revokeAuthenticatedUser(false, false)); };
     return new GeneralSettingsCard(c.theme, c.texts, c.holders->generalSettingsCubit(), supported, actions);
   };
   cards.appVersion = [c, locator]() -> QWidget* {
@@ -86,8 +101,10 @@ QWidget* settingsScreen(const SettingsTabContext& c) {
   };
   cards.reportOutbox = [c]() -> QWidget* {
     auto locator = ioc::serviceLocator();
+    std::shared_ptr<storage::StoragePathProvider> paths;
+    if (locator->isRegistered<storage::StoragePathProvider>()) paths = locator->get<storage::StoragePathProvider>();
     auto cubit = std::make_shared<ReportOutboxCubit>(locator->get<cloud::AuthenticationService>(),
-                                                     locator->get<report::ReportService>());
+                                                     locator->get<report::ReportService>(), paths);
     cubit->start();
     std::shared_ptr<ClipboardServices> clipboard;
     if (locator->isRegistered<ClipboardServices>()) clipboard = locator->get<ClipboardServices>();
@@ -162,7 +179,9 @@ QWidget* settingsScreen(const SettingsTabContext& c) {
     return new DeleteAccountCard(c.theme, c.texts, c.holders->authenticationCubit(), std::move(services),
                                  env::HalvexUrls::redirectDeleteAccountUrl());
   };
-  return new SettingsScreen(c.theme, cards);
+  auto* page = new SettingsScreen(c.theme, cards);
+  if (c.holders) new SettingsPagePlaceKeeper(page, settingsPagePlaceOf(*c.holders));
+  return page;
 }
 
 }  // namespace
