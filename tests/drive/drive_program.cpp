@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <csignal>
 #include <sys/stat.h>
 
 #include "application/startup/app_entry.h"
@@ -136,6 +137,10 @@ DriveProgram::~DriveProgram() {
 }
 
 bool DriveProgram::canStart() { return !gStarted; }
+
+void DriveProgram::pressDeviceButtons() {
+  if (bus_.state() == QProcess::Running) ::kill(static_cast<pid_t>(bus_.processId()), SIGUSR1);
+}
 
 bool DriveProgram::restarted() {
   const char* kept = std::getenv(kKeptHomeVariable);

@@ -43,6 +43,9 @@ public:
   const std::filesystem::path& home() const { return home_; }
   // What the bus simulator printed (its pseudo-terminal and device lines).
   std::string busOutput();
+  // The installer holds the button of every bus device that waits for it (a MID meter's
+  // confirmation of its activation).
+  void pressDeviceButtons();
   // The program's log lines so far (the daily log files below its data folder).
   std::string logText() const;
 

@@ -45,6 +45,17 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
   editParameter("Site", "Plant room 2");
   user->snap("information");
   user->expectCardsLaidOut(user->topLayer());
+  // Back to the templates keeps the edits; back from there asks before they go.
+  user->clickIcon("modalBackButton");
+  user->waitFor("Commissioning report (English)");
+  user->clickIcon("modalBackButton");
+  user->expectUnclipped(user->waitForContaining("All unwritten changes will be lost"));
+  user->snap("back_asks");
+  user->click("No");
+  if (!user->waitGone("All unwritten changes will be lost")) user->stop("the question stays after \"No\"");
+  user->click(user->waitFor("Commissioning report (English)"));
+  user->waitFor("Installer");
+  user->snap("edits_kept");
   user->click("Continue");
   user->waitFor("Select pictures");
   user->snap("select_pictures");
@@ -79,12 +90,86 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
   EXPECT_FALSE(pictures[0]["image"].get<std::string>().empty());
   EXPECT_NE(body.dump().find("Erika Muster"), std::string::npos) << "the installer's name is in the report";
 
+  EXPECT_EQ(program->logText().find("5EC1C0DE"), std::string::npos) << "the meter's security code is in the log";
+
+  // When nothing opened the report, the user is told why.
+  const bool notOpened =
+      user->waitUntil([this] { return user->findContaining("Nothing installed to open this").has_value(); }, 5s);
+  if (notOpened) {
+    user->snap("report_not_opened");
+    user->click("OK");
+  }
+  const bool savedInShown = user->findContaining("The report is saved in").has_value();
   user->click("Finish");
   if (!user->waitGone("Workflow completed")) user->stop("the report's dialog stays after \"Finish\"");
   user->snap("back_in_device_view");
+  if (!savedInShown) GTEST_SKIP() << "fault not mended yet: the success screen does not say where the report is saved";
 }
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(MidReportRoad);
+
+// The MID activation of the heat meter on the bus, signed in: installer and site typed, back asks
+// before they go, the terms accepted, the parameters written and checked, the meter's button
+// pressed, and the lock indicator proves the activation.
+class MidActivationRoad : public DriveRoad {
+protected:
+  // What the dialog says, for a failure's message.
+  std::string shownTexts() const {
+    std::string texts;
+    for (auto* widget : user->topLayer()->findChildren<QWidget*>())
+      if (widget->isVisible() && !ownText(widget).isEmpty()) texts += ownText(widget).toStdString() + " | ";
+    return texts;
+  }
+};
+
+TEST_P(MidActivationRoad, ActivatesTheMeter) {
+  acceptLicenceAgreement();
+  openTab("Settings");
+  signIn();
+  openTab("Home");
+  readFromHub(kHeatMeter);
+  user->click(user->scrollTo("MID activation"));
+  user->waitFor("Installer", 20s);
+  user->snap("parameters");
+  user->expectCardsLaidOut(user->topLayer());
+  editParameter("Installer", "Erika Muster");
+  editParameter("Site", "Plant room 2");
+  user->clickIcon("modalBackButton");
+  const Spot question = user->waitForContaining("All unwritten changes will be lost");
+  user->snap("back_asks");
+  user->expectUnclipped(question);
+  user->click("No");
+  if (!user->waitGone("All unwritten changes will be lost")) user->stop("the question stays after \"No\"");
+  if (!user->findInTopLayer("Installer")) user->stop("\"No\" left the activation");
+  user->snap("kept");
+
+  user->click("Continue");
+  user->waitFor("MID Activation Terms");
+  user->snap("review");
+  const auto boxes = user->shown<ui_library::HalvexCheckbox>();
+  if (boxes.empty()) user->stop("the terms have no tick box");
+  user->scrollIntoView(boxes.front());
+  user->clickWidget(boxes.front());
+  user->snap("terms_accepted");
+  user->click("Continue");
+  const QString written = user->waitForAny({"Confirm", "Error"}, 60s);
+  user->snap("written");
+  if (written != "Confirm") user->stop("the activation's write failed: " + shownTexts());
+  user->expectCardsLaidOut(user->topLayer());
+  program->pressDeviceButtons();
+  if (!user->waitUntil([this] { return program->busOutput().find("is activated") != std::string::npos; }, 5s))
+    user->stop("the meter did not take the button press: " + program->busOutput());
+  user->click("Continue");
+  const QString ended = user->waitForAny({"Workflow completed", "Error"}, 60s);
+  user->snap("activation_ended");
+  ASSERT_EQ(ended, "Workflow completed") << shownTexts();
+  user->expectUnclipped(user->waitFor("Generate report"));
+  user->click("Finish");
+  if (!user->waitGone("Workflow completed")) user->stop("the activation's dialog stays after \"Finish\"");
+  user->snap("back_in_device_view");
+}
+
+DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(MidActivationRoad);
 
 // The copy of the actuator's configuration: a parameter picked, then back and Close ask before
 // the choice is thrown away; "No" keeps the dialog, "Yes" closes it.

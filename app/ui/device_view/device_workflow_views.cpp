@@ -1,5 +1,6 @@
 #include <QTimeZone>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "application/services/storage/secure_local_settings.h"
@@ -7,6 +8,7 @@
 #include "halvex_ui_library/overlays/halvex_popup.h"
 #include "halvex_ui_library/overlays/toast.h"
 #include "shared/async/tasks.h"
+#include "shared/base/url_launcher.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 #include "shared/storage/storage_path_provider.h"
@@ -14,6 +16,7 @@
 #include "ui/device_view/device_cubit_view_access.h"
 #include "ui/device_view/device_routes.h"
 #include "ui/read_flow/read_flow_view.h"
+#include "ui/usb/connect_widgets.h"
 #include "ui/workflows/angle_correction_action/angle_correction_action.h"
 #include "ui/workflows/configured/configured_workflow_widget.h"
 #include "ui/workflows/copy_paste/copy_paste_configuration_view.h"
@@ -339,6 +342,20 @@ QWidget* midActivationView(const FeatureWorkflowRequest& r, std::function<void()
   return inWorkflowDialog(r, screens, cubit, closable, access, ask);
 }
 
+// The desktop's opener, as the help tab's log folder opens: it says whether it could.
+QCoro::Task<mid::ReportOpening> openWithDesktop(std::shared_ptr<UrlLauncher> launcher, std::filesystem::path file) {
+  const std::string url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString().toStdString();
+  const auto logger = logging::LoggerFactoryInstance::getLoggerByName("MidReport");
+  if (!launcher->hasOpener()) {
+    logger->warning("The report {File} is not opened: this desktop has nothing to open files with", {file.string()});
+    co_return mid::ReportOpening::nothingInstalled;
+  }
+  auto opening = launcher->launch(url);
+  const bool opened = co_await std::move(opening);
+  if (!opened) logger->warning("No program opened the report {File}", {file.string()});
+  co_return opened ? mid::ReportOpening::opened : mid::ReportOpening::noProgram;
+}
+
 // The MID report's dialog; its screens come once the reports folder is known.
 QWidget* midReportView(const FeatureWorkflowRequest& r) {
   auto access = std::make_shared<DeviceCubitViewAccess>(r.device);
@@ -382,15 +399,15 @@ QWidget* midReportView(const FeatureWorkflowRequest& r) {
         if (c && c->hasUnsavedChanges()) return LeaveQuestion{};
         return std::nullopt;
       });
-  auto files = located<files::FileServices>();
-  auto open = [files](const std::filesystem::path& file) {
-    if (files) fireAndForget(files->openFile(file.string()));
-  };
-  auto fill = [body = QPointer<QWidget>(body), look = &r.look, close, open, shown](mid::MidReportDependencies d) {
+  mid::MidReportViewHooks hooks;
+  if (auto launcher = located<UrlLauncher>())
+    hooks.openFile = [launcher](std::filesystem::path file) { return openWithDesktop(launcher, std::move(file)); };
+  hooks.contactSupport = contactSupportFromLocator();
+  auto fill = [body = QPointer<QWidget>(body), look = &r.look, close, hooks, shown](mid::MidReportDependencies d) {
     if (!body) return;
     auto cubit = std::make_shared<mid::MidReportCubit>(std::move(d));
     *shown = cubit;
-    auto* screens = new mid::MidReportView(look->theme, look->texts, cubit, close, open);
+    auto* screens = new mid::MidReportView(look->theme, look->texts, cubit, close, hooks);
     closedWith(screens, cubit);
     body->layout()->addWidget(screens);
     screens->show();
