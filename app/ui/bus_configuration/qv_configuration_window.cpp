@@ -266,7 +266,12 @@ QvConfigurationButton::QvConfigurationButton(const ConnectScreenContext& context
 }
 
 QvConfigurationButton::~QvConfigurationButton() {
-  if (popup_ && modal_) popup_->remove();
+  // The page under the window can go while it is open (a lost gateway sends it back to the
+  // gateway list): the window goes with it, and so does its minimum size.
+  if (modal_) {
+    if (popup_) popup_->remove();
+    if (services_.windowManager) fireAndForget(services_.windowManager->setMinimumSize(kNormalMinimum));
+  }
   dialogs_.reset();
 }
 
