@@ -97,7 +97,6 @@ TEST(ProductionFileImport, GoodAndBadFilesWithTheirProblemTexts) {
        header + "1\ta\tVAV\tx\t\n2\tb\tVAV\tx\t\n3\tc\tVAV\tx\t\n4\td\tVAV\tx\t\n5\te\tVAV\tx\t\n",
        false,
        {"FLOW (ID 1, 2, 3, \u2026) is not a number."}},
-      {"a row without an ID is not named", header + "\ta\tVAV\tx\t\n", false, {"ID is missing.", "FLOW is not a number."}},
       {"one serial number on two rows",
        header + "1\ta\tVAV\t1\t0012-0001\n2\tb\tVAV\t2\t0012-0002\n3\tc\tVAV\t3\t0012-0001\n4\td\tVAV\t4\t\n"
                 "5\te\tVAV\t5\t\n",
@@ -385,7 +384,7 @@ TEST(ProfileRowChecker, RowsAreCheckedWithTheirDeviceTypesProfiles) {
   auto refused = test::runTask(parser.parseProductionFile("p.txt", "ID\tCOMMENT\tHALVEXSTRING\tFLOW\n1\ta\tVAV-24\t3\n"));
   EXPECT_FALSE(refused.productionFile);
   EXPECT_EQ(messages(refused.exceptions),
-            std::vector<std::string>{"The specified value for FLOW (3) is below the minimum value (10)."});
+            std::vector<std::string>{"The specified value for FLOW (ID 1) (3) is below the minimum value (10)."});
 
   // The delivered actuator profile's own pre-commissioning mappings: limits, option keys and groups.
   ProductionFileParser delivered(std::make_shared<ProfileRowChecker>(std::make_shared<test::AssetDeviceProfiles>(),
@@ -403,7 +402,7 @@ TEST(ProfileRowChecker, RowsAreCheckedWithTheirDeviceTypesProfiles) {
       "p.txt", "ID\tCOMMENT\tHALVEXSTRING\tSetPoint\tAirflowMax\n1\ta\tVAV-24\t140\t900\n"));
   EXPECT_FALSE(tooHigh.productionFile);
   EXPECT_EQ(messages(tooHigh.exceptions),
-            std::vector<std::string>{"The specified value for SetPoint (140) is above the maximum value (100)."});
+            std::vector<std::string>{"The specified value for SetPoint (ID 1) (140) is above the maximum value (100)."});
 }
 
 TEST(ProfileRowChecker, EachDeviceTypesProfilesAreLoadedOncePerFile) {

@@ -245,7 +245,7 @@ TEST(QtPrinterDriverOnCups, PrintersAreListedAsTheyAreNow) {
 TEST(PdfWords, BoxesAreReadWithTheirSigns) {
   const auto words = test::pdfWordsOfBboxPage(
       R"(<page width="595" height="842"><word xMin="0.000000" yMin="-0.000443" xMax="72.0" yMax="1e1">SN&amp;1</word>)"
-      R"(<word xMin="+72" yMin="7.2" xMax="144" yMax="14.4">No4/9</word></page>)");
+      R"(<word xMin="+72" yMin="0.5" xMax="144" yMax="10.5">No4/9</word></page>)");
   ASSERT_EQ(words.size(), 2u);
   EXPECT_EQ(words[0].text, "SN&1");
   EXPECT_NEAR(words[0].yMin, -0.000443 * 25.4 / 72, 1e-9);
