@@ -3,7 +3,6 @@
 #include <QFile>
 
 #include <filesystem>
-#include <map>
 
 #include "drive/drive_road.h"
 #include "halvex_ui_library/buttons/secondary_icon_button.h"
@@ -18,6 +17,28 @@ class ManufacturingRoad : public DriveRoad {
 protected:
   // The demo's files as a new user finds them; the run writes its serial numbers into the
   // production file, so it works on a copy.
+  // A production file of the demo's device type beside the demo's, with the given data rows.
+  QString productionFileWith(const std::string& name, const std::string& rows) const {
+    const fs::path path = program->home() / "Documents" / name;
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::WriteOnly)) ADD_FAILURE() << "cannot write " << path;
+    file.write(("WORKFLOWS:preCommissioning,printLabel\n"
+                "ID\tCOMMENT\tCOMMENT1\tHALVEXSTRING\tSetPoint\tAirflowMax\tTorque\tControlMode\tDeviceName\tLocation\t"
+                "SERIAL_NUMBER\n" +
+                rows)
+                   .c_str());
+    return QString::fromStdString(path.string());
+  }
+  // Uploads a production file that is refused and looks at the toast that says why.
+  void expectRefused(const QString& file, const QString& why, const std::string& step) {
+    user->answerFileDialog(file);
+    user->click(below("Production file", "Browse"));
+    user->expectUnclipped(user->waitFor("The file you uploaded is invalid."));
+    const Spot reason = user->waitFor(why);
+    user->snap(step);
+    user->expectUnclipped(reason);
+    EXPECT_FALSE(user->find("File setup").has_value()) << "a refused file opens no file setup";
+  }
   QString productionFile() const {
     const fs::path copy = program->home() / "Documents" / "production_file.txt";
     if (!fs::exists(copy)) fs::copy_file(fs::path(HALVEX_SOURCE_DIR) / "demo/manufacturing/production_file.txt", copy);
@@ -52,6 +73,15 @@ TEST_P(ManufacturingRoad, Manufacturing) {
   }
   user->expectUnclipped(user->waitFor("Production file"));
   user->expectCardsLaidOut();
+  // Two devices cannot carry one serial number; a value that is wrong names its row.
+  expectRefused(productionFileWith("two_with_one_serial.txt",
+                                   "1\tDemo box\tFloor 1\tSimulated actuator\t40\t1200\tMEDIUM\tBUS\tDemo VAV 1\tRoom 101\t0042-0007\n"
+                                   "2\tDemo box\tFloor 1\tSimulated actuator\t40\t1200\tMEDIUM\tBUS\tDemo VAV 2\tRoom 102\t0042-0007\n"),
+                "Serial number 0042-0007 (ID 1, 2) is given to more than one device.", "duplicate_serial_refused");
+  expectRefused(productionFileWith("set_point_not_a_number.txt",
+                                   "1\tDemo box\tFloor 1\tSimulated actuator\t40\t1200\tMEDIUM\tBUS\tDemo VAV 1\tRoom 101\t\n"
+                                   "2\tDemo box\tFloor 1\tSimulated actuator\tforty\t1200\tMEDIUM\tBUS\tDemo VAV 2\tRoom 102\t\n"),
+                "SetPoint (ID 2) is not a number.", "value_error_names_its_row");
   user->answerFileDialog(productionFile());
   user->click(below("Production file", "Browse"));
   user->waitFor("File setup", 10s);
@@ -85,13 +115,7 @@ TEST_P(ManufacturingRoad, Manufacturing) {
   const fs::path pdf = program->home() / "labels" / labelPdfs().front().toStdString();
   fs::copy_file(pdf, user->pictures() / "label.pdf", fs::copy_options::overwrite_existing);
   // The label's lines as printed, one per line of the configuration.
-  std::map<int, std::string> lineAt;
-  for (const auto& word : test::pdfWordsOf(pdf.string())) {
-    auto& line = lineAt[static_cast<int>(word.yMin)];
-    line += (line.empty() ? "" : " ") + word.text;
-  }
-  std::vector<std::string> label;
-  for (const auto& [y, line] : lineAt) label.push_back(line);
+  const std::vector<std::string> label = test::pdfLinesOf(test::pdfWordsOf(pdf.string()));
   ASSERT_EQ(label.size(), 4u) << ::testing::PrintToString(label);
 
   // The run ends with the device done and its serial number written into the production file.

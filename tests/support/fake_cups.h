@@ -28,7 +28,10 @@ public:
   std::vector<std::string> sentFiles;
   std::vector<int> cancelled;
   size_t looks = 0;
+  std::vector<std::string> printerNames{"Line 3"};
 
+  std::vector<std::string> printers() override { return printerNames; }
+  std::string defaultPrinter() override { return printerNames.empty() ? "" : printerNames.front(); }
   std::optional<CupsQueue> queue(const std::string& printer) override {
     return printer == "Line 3" ? queued : std::nullopt;
   }

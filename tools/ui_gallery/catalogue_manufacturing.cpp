@@ -390,7 +390,7 @@ QWidget* angleStep(const Theme& theme, const QString& state) {
 }
 
 QWidget* printStep(const Theme& theme, const QString& state) {
-  const bool automatic = is(state, "automatic, printing");
+  const bool automatic = is(state, "automatic, printing") || is(state, "automatic, job waiting at the printer");
   FileSetup setup = runSetup(automatic, 2);
   auto printing = keep(std::make_shared<FakePrinting>());
   PrintLabelCubit::Services services{keep(std::make_shared<HeldCommunication>()), nullptr, printing, english(),
@@ -400,6 +400,7 @@ QWidget* printStep(const Theme& theme, const QString& state) {
   PrintLabelState s = cubit->state();
   if (!is(state, "listing printers")) s.kind = PrintLabelState::Kind::masterDetail;
   if (automatic) s.workflows = runList(Wf::printLabel, St::processing);
+  s.jobWaiting = is(state, "automatic, job waiting at the printer");
   if (is(state, "done")) s.workflows = runList(Wf::printLabel, St::done);
   if (is(state, "paper out")) {
     s.kind = PrintLabelState::Kind::error;
@@ -524,7 +525,8 @@ void addManufacturingEntries(std::vector<GalleryEntry>& entries) {
                      [](const Theme& theme, const QString& state, QWidget*) { return angleAction(theme, state); }});
   entries.push_back({"VavCalibrationActionModal", {"connecting", "settings", "pressure too low", "calibrating", "finished", "paused", "error"},
                      false, [](const Theme& theme, const QString& state, QWidget*) { return vavAction(theme, state); }});
-  entries.push_back({"PrintLabelModal", {"listing printers", "manual", "automatic, printing", "done", "paper out", "paper size not supported"},
+  entries.push_back({"PrintLabelModal", {"listing printers", "manual", "automatic, printing", "automatic, job waiting at the printer", "done",
+                      "paper out", "paper size not supported"},
                      false,
                      [](const Theme& theme, const QString& state, QWidget*) { return printStep(theme, state); }});
 }

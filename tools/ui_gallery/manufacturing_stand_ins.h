@@ -57,10 +57,12 @@ public:
     ++enumerations;
     return {{"Office"}, {"Store"}};
   }
-  Result<std::monostate, manufacturing::PrintingError> print(const std::string&, const manufacturing::PrintJobProperties&,
-                                                             const LabelInfo&, const manufacturing::DataPointValueProvider&,
-                                                             const std::string&) override {
-    return Result<std::monostate, manufacturing::PrintingError>::success(std::monostate{});
+  QCoro::Task<Result<std::monostate, manufacturing::PrintingError>> print(std::string, manufacturing::PrintJobProperties,
+                                                                          const LabelInfo&,
+                                                                          const manufacturing::DataPointValueProvider&,
+                                                                          std::string,
+                                                                          manufacturing::PrintJobWatch) override {
+    co_return Result<std::monostate, manufacturing::PrintingError>::success(std::monostate{});
   }
 };
 

@@ -1,9 +1,7 @@
 #include "application/initializer/configure_services.h"
 
 #include "application/communication_state/communication_state_repository.h"
-#include "application/device_connection/connection_holders.h"
 #include "application/device_data/device_data_service.h"
-#include "application/javascript/javascript_executor.h"
 #include "application/report/report_generation_service.h"
 #include "application/profiles/ui_profile/repository_compatible_profiles.h"
 #include "application/services/device_image_service.h"
@@ -28,10 +26,6 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   app_configuration::addHelpResourcesService(services);
   app_configuration::addLicenseAgreementService(services);
   images::addDeviceImageService(services);
-  addOperationStatusTracker(services);
-  addConnectionStateListener(services);
-  addConnectionTypeService(services);
-  addJavaScriptExecutor(services);
   addCompatibleProfiles(services);
   return services;
 }

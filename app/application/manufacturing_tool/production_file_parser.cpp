@@ -77,11 +77,18 @@ QCoro::Task<ManufacturingToolFileEntriesResult> ProductionFileParser::parseEntri
   for (const auto& row : table.rows) {
     std::map<std::string, std::string> rowMap;
     for (size_t i = 0; i < table.headers.size() && i < row.fields.size(); ++i) rowMap[table.headers[i]] = row.fields[i];
+    // The row's problems name it by its "ID", when it has one.
+    const auto idOf = rowMap.find(H::id);
+    const std::vector<std::string> rowId{idOf == rowMap.end() ? std::string() : idOf->second};
+    const auto inThisRow = [&rowId](ProductionFileProblem p) {
+      auto named = p->alsoInRows(rowId);
+      return named ? named : p;
+    };
     bool reachesMandatory = true;
     for (const auto& column : H::getRequiredHeaderNames()) {
       auto it = rowMap.find(column);
       if (it == rowMap.end() || it->second.empty())
-        problems.push_back(problem<ManufacturingToolFileMandatoryValueMissingException>(column));
+        problems.push_back(inThisRow(problem<ManufacturingToolFileMandatoryValueMissingException>(column)));
       if (it == rowMap.end()) reachesMandatory = false;
     }
     if (!reachesMandatory) continue;
@@ -97,7 +104,7 @@ QCoro::Task<ManufacturingToolFileEntriesResult> ProductionFileParser::parseEntri
     auto checkTask = checker_->check(profileName, values);
     RowValueCheck check = co_await std::move(checkTask);
     if (check.leaveOut) continue;
-    problems.insert(problems.end(), check.problems.begin(), check.problems.end());
+    for (const auto& p : check.problems) problems.push_back(inThisRow(p));
     for (; problemsSeen < problems.size(); ++problemsSeen) anyError = anyError || !problems[problemsSeen]->isWarning();
     if (anyError) continue;
 
@@ -127,6 +134,18 @@ QCoro::Task<ManufacturingToolFileEntriesResult> ProductionFileParser::parseEntri
       break;
     }
   }
+  // One serial number on two rows would make two devices one: the file is refused, naming the rows.
+  std::map<std::string, std::vector<std::string>> rowsOfSerial;
+  std::vector<std::string> serialsInOrder;
+  for (const auto& e : entries) {
+    if (!e.isConfigured()) continue;
+    auto& rows = rowsOfSerial[*e.serialNumber];
+    if (rows.empty()) serialsInOrder.push_back(*e.serialNumber);
+    rows.push_back(e.id);
+  }
+  for (const auto& serial : serialsInOrder)
+    if (const auto& rows = rowsOfSerial[serial]; rows.size() > 1)
+      problems.push_back(problem<ManufacturingToolFileDuplicateSerialNumberException>(serial)->alsoInRows(rows));
   ManufacturingToolFileEntriesResult result;
   result.exceptions = withoutRepeats(problems);
   if (hasError(result.exceptions)) co_return result;

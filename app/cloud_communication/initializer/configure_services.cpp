@@ -27,14 +27,14 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   addCloudDeviceRepository(services);
   addOutboxCloudServices(services);
   addCloudInitializerAsync(services);
-  addReportRepository(services);
-  addReportService(services);
   addVersionCheckerService(services);
   addLogSearchJobService(services);
   addLogSearchEventsService(services);
   addRemoteLogoutListener(services);
+  addReportRepository(services);
   addMaintenanceNotificationService(services);
   addRegistrationService(services);
+  addReportService(services);
   return services;
 }
 

@@ -1,5 +1,7 @@
 #include "device_communication/initializer/configure_services.h"
 
+#include "application/device_connection/connection_holders.h"
+#include "application/javascript/javascript_executor.h"
 #include "device_communication/connectivity/ble/ble_gateway_discovery.h"
 #include "device_communication/connectivity/nfc/connector/nfc_device_connector.h"
 #include "device_communication/connectivity/usb/usb_gateway_scanner.h"
@@ -16,17 +18,23 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   ble::addBleDeviceConnectorFactory(services);
   ble::addBleGatewayManager(services);
   ble::addBleReaderWriterFactory(services);
+  // The connection holders and the rule executor are the application's; the device side registers them.
+  addOperationStatusTracker(services);
+  addConnectionStateListener(services);
+  addConnectionTypeService(services);
+  addJavaScriptExecutor(services);
   usb::QvBusScannerHandlerExtension::addQvBusScannerHandler(services);
   usb::QvBusAddresserHandlerExtension::addQvBusAddresserHandler(services);
   usb::CommunicationModuleSettingsHandlerExtension::addCommunicationModuleSettingsHandler(services);
+  nfc::addNfcDeviceConnector(services);
   usb::UsbDeviceConnectorHandlerConfigurationExtension::addUsbDeviceConnectorHandler(services);
   usb::addUsbGatewayScanner(services);
   usb::CharacteristicRepositoryExtension::addCharacteristicRepository(services);
-  usb::ExternalQvBusMasterListenerExtension::addExternalQvBusMasterListener(services);
-  usb::QvChannelConfigurationServiceExtension::addQvChannelConfigurationService(services);
+  // Application services whose implementations are the device side's, in the application's order.
   usb::addAngleCorrectionServices(services);
-  nfc::addNfcDeviceConnector(services);
+  usb::ExternalQvBusMasterListenerExtension::addExternalQvBusMasterListener(services);
   ble::addBluetoothGatewayAddressProvider(services);
+  usb::QvChannelConfigurationServiceExtension::addQvChannelConfigurationService(services);
   return services;
 }
 

@@ -1,6 +1,7 @@
 #include "domain/manufacturing_tool/production_file_problems.h"
 
-#include <set>
+#include <algorithm>
+#include <map>
 #include <typeindex>
 #include <typeinfo>
 
@@ -20,6 +21,26 @@ bool ManufacturingToolFileException::sameAs(const ManufacturingToolFileException
 bool ManufacturingToolFileException::before(const ManufacturingToolFileException& other) const {
   const std::type_index mine(typeid(*this)), theirs(typeid(other));
   return mine != theirs ? mine < theirs : fields_ < other.fields_;
+}
+
+ProductionFileProblem ManufacturingToolFileException::alsoInRows(const std::vector<std::string>& ids) const {
+  std::shared_ptr<ManufacturingToolFileException> named = copy();
+  if (!named) return nullptr;
+  // Rows past those shown only make the "…": a file of many rows with one fault keeps a few.
+  for (const auto& id : ids) {
+    if (named->rowIds_.size() > kShownRows) break;
+    if (!id.empty() && std::find(named->rowIds_.begin(), named->rowIds_.end(), id) == named->rowIds_.end())
+      named->rowIds_.push_back(id);
+  }
+  return named;
+}
+
+std::string ManufacturingToolFileException::withRows(const std::string& column) const {
+  if (rowIds_.empty()) return column;
+  std::string rows;
+  for (size_t i = 0; i < rowIds_.size() && i < kShownRows; ++i) rows += (i > 0 ? ", " : "") + rowIds_[i];
+  if (rowIds_.size() > kShownRows) rows += ", \u2026";
+  return column + " (ID " + rows + ")";
 }
 
 std::string joinColumns(const std::vector<std::string>& columns) {
@@ -51,13 +72,13 @@ std::vector<std::string> enumFields(const std::string& column, const std::string
 
 ManufacturingToolFileInvalidEnumValueException::ManufacturingToolFileInvalidEnumValueException(
     std::string column, std::string value, std::vector<std::string> validValues)
-    : ColumnProblem(column, enumFields(column, value, validValues)), value_(std::move(value)),
+    : RowProblem(column, enumFields(column, value, validValues)), value_(std::move(value)),
       validValues_(std::move(validValues)) {}
 
 ManufacturingToolFileValuesWillBeIgnoredDueToMissingIndicatorWarning::
     ManufacturingToolFileValuesWillBeIgnoredDueToMissingIndicatorWarning(std::vector<std::string> columns,
                                                                          std::string indicator)
-    : ManufacturingToolFileWarning([&] {
+    : RowProblem([&] {
         std::vector<std::string> fields = columns;
         fields.push_back(indicator);
         return fields;
@@ -73,6 +94,10 @@ std::string ManufacturingToolFileDataRowsMissingException::translatedMessage(con
 std::string ManufacturingToolFileDuplicateIdsException::translatedMessage(const l10n::AppLocalizations& t) const {
   return std::string(t.duplicateIds());
 }
+std::string ManufacturingToolFileDuplicateSerialNumberException::translatedMessage(
+    const l10n::AppLocalizations& t) const {
+  return t.duplicateSerialNumber(withRows(serialNumber_));
+}
 std::string ManufacturingToolFileRequiredColumnMissingException::translatedMessage(
     const l10n::AppLocalizations& t) const {
   return t.requiredColumnMissing(column());
@@ -82,37 +107,37 @@ std::string ManufacturingToolFileDuplicateColumnException::translatedMessage(con
 }
 std::string ManufacturingToolFileMandatoryValueMissingException::translatedMessage(
     const l10n::AppLocalizations& t) const {
-  return t.mandatoryValueMissing(column());
+  return t.mandatoryValueMissing(withRows(column()));
 }
 std::string ManufacturingToolFileUnknownColumnException::translatedMessage(const l10n::AppLocalizations& t) const {
   return t.unknownColumn(column());
 }
 std::string ManufacturingToolNotANumberException::translatedMessage(const l10n::AppLocalizations& t) const {
-  return t.notANumber(column());
+  return t.notANumber(withRows(column()));
 }
 std::string ManufacturingToolFileStringTooLongException::translatedMessage(const l10n::AppLocalizations& t) const {
-  return t.stringTooLong(column(), maxLength_);
+  return t.stringTooLong(withRows(column()), maxLength_);
 }
 std::string ManufacturingToolBelowMinException::translatedMessage(const l10n::AppLocalizations& t) const {
-  return t.numberBelowMinimum(column(), value_, minimum_);
+  return t.numberBelowMinimum(withRows(column()), value_, minimum_);
 }
 std::string ManufacturingToolAboveMaxException::translatedMessage(const l10n::AppLocalizations& t) const {
-  return t.numberAboveMaximum(column(), value_, maximum_);
+  return t.numberAboveMaximum(withRows(column()), value_, maximum_);
 }
 std::string ManufacturingToolFileInvalidEnumValueException::translatedMessage(const l10n::AppLocalizations& t) const {
-  return t.invalidEnumValue(value_, column(), joinColumns(validValues_));
+  return t.invalidEnumValue(value_, withRows(column()), joinColumns(validValues_));
 }
 std::string ManufacturingToolFileValuesWereNotProvidedTogetherException::translatedMessage(
     const l10n::AppLocalizations& t) const {
-  return t.valuesNotProvidedTogether(joinColumns(columns_));
+  return t.valuesNotProvidedTogether(withRows(joinColumns(columns_)));
 }
 std::string ManufacturingToolFileRs485ParametersWithoutBusProtocolException::translatedMessage(
     const l10n::AppLocalizations& t) const {
-  return t.rs485ParametersWithoutBusProtocol(joinColumns(columns_));
+  return t.rs485ParametersWithoutBusProtocol(withRows(joinColumns(columns_)));
 }
 std::string ManufacturingToolFileValuesWillBeIgnoredDueToMissingIndicatorWarning::translatedMessage(
     const l10n::AppLocalizations& t) const {
-  return t.valuesWillBeIgnoredBecauseIndicatorMissing(indicator_, joinColumns(columns_));
+  return t.valuesWillBeIgnoredBecauseIndicatorMissing(indicator_, withRows(joinColumns(columns_)));
 }
 
 ProductionFileProblems withoutRepeats(const ProductionFileProblems& problems) {
@@ -120,10 +145,24 @@ ProductionFileProblems withoutRepeats(const ProductionFileProblems& problems) {
   auto order = [](const ManufacturingToolFileException* a, const ManufacturingToolFileException* b) {
     return a->before(*b);
   };
-  std::set<const ManufacturingToolFileException*, decltype(order)> seen(order);
+  std::map<const ManufacturingToolFileException*, size_t, decltype(order)> seen(order);
   ProductionFileProblems kept;
-  for (const auto& p : problems)
-    if (seen.insert(p.get()).second) kept.push_back(p);
+  std::vector<std::vector<std::string>> moreRows;
+  for (const auto& p : problems) {
+    const auto [at, isNew] = seen.emplace(p.get(), kept.size());
+    if (isNew) {
+      kept.push_back(p);
+      moreRows.emplace_back();
+    } else {
+      // The one problem kept names the rows of its repeats too.
+      auto& rows = moreRows[at->second];
+      if (rows.size() <= ManufacturingToolFileException::kShownRows)
+        rows.insert(rows.end(), p->rowIds().begin(), p->rowIds().end());
+    }
+  }
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (!moreRows[i].empty())
+      if (auto named = kept[i]->alsoInRows(moreRows[i])) kept[i] = std::move(named);
   return kept;
 }
 

@@ -11,6 +11,10 @@ namespace halvex::manufacturing {
 
 // One problem of a production or box-type file import. Problems are values: equal when of the
 // same class with equal fields, so that an import reports each problem once.
+class ManufacturingToolFileException;
+using ProductionFileProblem = std::shared_ptr<const ManufacturingToolFileException>;
+using ProductionFileProblems = std::vector<ProductionFileProblem>;
+
 class ManufacturingToolFileException : public HalvexException {
 public:
   // The user text of the problem; a kind without a text of its own gets the general one.
@@ -20,16 +24,35 @@ public:
   // Orders problems so that exactly those that are the same (sameAs) compare equivalent.
   bool before(const ManufacturingToolFileException& other) const;
 
+  // The "ID"s of the rows the problem was found in, so that its text names them; not compared:
+  // the same problem in many rows is one problem.
+  const std::vector<std::string>& rowIds() const { return rowIds_; }
+  // This problem found in those rows as well (a kind that names no row stays as it is).
+  ProductionFileProblem alsoInRows(const std::vector<std::string>& ids) const;
+  // A few rows are enough to find the fault; a long list would push the rest of the text away.
+  static constexpr size_t kShownRows = 3;
+
 protected:
   explicit ManufacturingToolFileException(std::vector<std::string> fields = {});
   const std::vector<std::string>& fields() const { return fields_; }
+  virtual std::shared_ptr<ManufacturingToolFileException> copy() const { return nullptr; }
+  // A column (or list of columns) as the text shows it: followed by the rows, "SetPoint (ID 3, 7)".
+  std::string withRows(const std::string& column) const;
 
 private:
   std::vector<std::string> fields_;  // text forms of the fields, compared in order
+  std::vector<std::string> rowIds_;
 };
 
-using ProductionFileProblem = std::shared_ptr<const ManufacturingToolFileException>;
-using ProductionFileProblems = std::vector<ProductionFileProblem>;
+// A kind of problem that names the rows it is found in.
+template <typename Self, typename Base>
+class RowProblem : public Base {
+protected:
+  using Base::Base;
+  std::shared_ptr<ManufacturingToolFileException> copy() const override {
+    return std::make_shared<Self>(static_cast<const Self&>(*this));
+  }
+};
 
 // Errors refuse a file; the one warning lets it through.
 class ManufacturingToolFileInvalidException : public ManufacturingToolFileException {
@@ -65,6 +88,19 @@ public:
   std::string translatedMessage(const l10n::AppLocalizations& t) const override;
 };
 
+// Two rows carry one serial number: two devices would be one. Names the rows.
+class ManufacturingToolFileDuplicateSerialNumberException
+    : public RowProblem<ManufacturingToolFileDuplicateSerialNumberException, ManufacturingToolFileInvalidException> {
+public:
+  explicit ManufacturingToolFileDuplicateSerialNumberException(std::string serialNumber)
+      : RowProblem(std::vector<std::string>{serialNumber}), serialNumber_(std::move(serialNumber)) {}
+  const std::string& serialNumber() const { return serialNumber_; }
+  std::string translatedMessage(const l10n::AppLocalizations& t) const override;
+
+private:
+  std::string serialNumber_;
+};
+
 // The problems that name one column.
 class ColumnProblem : public ManufacturingToolFileInvalidException {
 public:
@@ -89,9 +125,10 @@ public:
   std::string translatedMessage(const l10n::AppLocalizations& t) const override;
 };
 
-class ManufacturingToolFileMandatoryValueMissingException : public ColumnProblem {
+class ManufacturingToolFileMandatoryValueMissingException
+    : public RowProblem<ManufacturingToolFileMandatoryValueMissingException, ColumnProblem> {
 public:
-  explicit ManufacturingToolFileMandatoryValueMissingException(std::string column) : ColumnProblem(std::move(column)) {}
+  explicit ManufacturingToolFileMandatoryValueMissingException(std::string column) : RowProblem(std::move(column)) {}
   std::string translatedMessage(const l10n::AppLocalizations& t) const override;
 };
 
@@ -101,16 +138,18 @@ public:
   std::string translatedMessage(const l10n::AppLocalizations& t) const override;
 };
 
-class ManufacturingToolNotANumberException : public ColumnProblem {
+class ManufacturingToolNotANumberException
+    : public RowProblem<ManufacturingToolNotANumberException, ColumnProblem> {
 public:
-  explicit ManufacturingToolNotANumberException(std::string column) : ColumnProblem(std::move(column)) {}
+  explicit ManufacturingToolNotANumberException(std::string column) : RowProblem(std::move(column)) {}
   std::string translatedMessage(const l10n::AppLocalizations& t) const override;
 };
 
-class ManufacturingToolFileStringTooLongException : public ColumnProblem {
+class ManufacturingToolFileStringTooLongException
+    : public RowProblem<ManufacturingToolFileStringTooLongException, ColumnProblem> {
 public:
   ManufacturingToolFileStringTooLongException(std::string column, int64_t maxLength)
-      : ColumnProblem(std::move(column), {std::to_string(maxLength)}), maxLength_(maxLength) {}
+      : RowProblem(std::move(column), {std::to_string(maxLength)}), maxLength_(maxLength) {}
   int64_t maxLength() const { return maxLength_; }
   std::string translatedMessage(const l10n::AppLocalizations& t) const override;
 
@@ -118,10 +157,11 @@ private:
   int64_t maxLength_;
 };
 
-class ManufacturingToolBelowMinException : public ColumnProblem {
+class ManufacturingToolBelowMinException
+    : public RowProblem<ManufacturingToolBelowMinException, ColumnProblem> {
 public:
   ManufacturingToolBelowMinException(std::string column, int64_t value, int64_t minimum)
-      : ColumnProblem(std::move(column), {std::to_string(value), std::to_string(minimum)}), value_(value),
+      : RowProblem(std::move(column), {std::to_string(value), std::to_string(minimum)}), value_(value),
         minimum_(minimum) {}
   int64_t value() const { return value_; }
   int64_t minimum() const { return minimum_; }
@@ -131,10 +171,11 @@ private:
   int64_t value_, minimum_;
 };
 
-class ManufacturingToolAboveMaxException : public ColumnProblem {
+class ManufacturingToolAboveMaxException
+    : public RowProblem<ManufacturingToolAboveMaxException, ColumnProblem> {
 public:
   ManufacturingToolAboveMaxException(std::string column, int64_t value, int64_t maximum)
-      : ColumnProblem(std::move(column), {std::to_string(value), std::to_string(maximum)}), value_(value),
+      : RowProblem(std::move(column), {std::to_string(value), std::to_string(maximum)}), value_(value),
         maximum_(maximum) {}
   int64_t value() const { return value_; }
   int64_t maximum() const { return maximum_; }
@@ -144,7 +185,8 @@ private:
   int64_t value_, maximum_;
 };
 
-class ManufacturingToolFileInvalidEnumValueException : public ColumnProblem {
+class ManufacturingToolFileInvalidEnumValueException
+    : public RowProblem<ManufacturingToolFileInvalidEnumValueException, ColumnProblem> {
 public:
   ManufacturingToolFileInvalidEnumValueException(std::string column, std::string value,
                                                  std::vector<std::string> validValues);
@@ -157,10 +199,11 @@ private:
   std::vector<std::string> validValues_;
 };
 
-class ManufacturingToolFileValuesWereNotProvidedTogetherException : public ManufacturingToolFileInvalidException {
+class ManufacturingToolFileValuesWereNotProvidedTogetherException
+    : public RowProblem<ManufacturingToolFileValuesWereNotProvidedTogetherException, ManufacturingToolFileInvalidException> {
 public:
   explicit ManufacturingToolFileValuesWereNotProvidedTogetherException(std::vector<std::string> columns)
-      : ManufacturingToolFileInvalidException(columns), columns_(std::move(columns)) {}
+      : RowProblem(columns), columns_(std::move(columns)) {}
   const std::vector<std::string>& columns() const { return columns_; }
   std::string translatedMessage(const l10n::AppLocalizations& t) const override;
 
@@ -168,10 +211,11 @@ private:
   std::vector<std::string> columns_;
 };
 
-class ManufacturingToolFileRs485ParametersWithoutBusProtocolException : public ManufacturingToolFileInvalidException {
+class ManufacturingToolFileRs485ParametersWithoutBusProtocolException
+    : public RowProblem<ManufacturingToolFileRs485ParametersWithoutBusProtocolException, ManufacturingToolFileInvalidException> {
 public:
   explicit ManufacturingToolFileRs485ParametersWithoutBusProtocolException(std::vector<std::string> columns)
-      : ManufacturingToolFileInvalidException(columns), columns_(std::move(columns)) {}
+      : RowProblem(columns), columns_(std::move(columns)) {}
   const std::vector<std::string>& columns() const { return columns_; }
   std::string translatedMessage(const l10n::AppLocalizations& t) const override;
 
@@ -179,7 +223,8 @@ private:
   std::vector<std::string> columns_;
 };
 
-class ManufacturingToolFileValuesWillBeIgnoredDueToMissingIndicatorWarning : public ManufacturingToolFileWarning {
+class ManufacturingToolFileValuesWillBeIgnoredDueToMissingIndicatorWarning
+    : public RowProblem<ManufacturingToolFileValuesWillBeIgnoredDueToMissingIndicatorWarning, ManufacturingToolFileWarning> {
 public:
   ManufacturingToolFileValuesWillBeIgnoredDueToMissingIndicatorWarning(std::vector<std::string> columns,
                                                                        std::string indicator);

@@ -218,6 +218,11 @@ std::vector<OptionsListEntry*> OptionsList::entries() const {
 }
 
 void OptionsList::open() {
+  if (options_.itemsOnOpen) {
+    items_ = options_.itemsOnOpen();
+    if (!options_.suppressAssigningNewIndex)
+      for (std::size_t i = 0; i < items_.size(); ++i) items_[i].index = static_cast<int>(i);
+  }
   if (!overlay_) overlay_ = std::make_unique<HalvexOverlay>(this);
   // Callbacks of the layer may come after the list is gone (it is deleted later).
   QPointer<OptionsList> self(this);

@@ -30,6 +30,8 @@ struct OptionsListOptions {
   QWidget* tooltip = nullptr;
   QWidget* trailingLeftIcon = nullptr;
   bool suppressAssigningNewIndex = false;
+  // Asked each time the panel opens; its items replace the list's (entries that may change meanwhile).
+  std::function<std::vector<OptionsListItem>()> itemsOnOpen;
 };
 
 // One entry of the opened panel, 60 high, its text on at most two lines.

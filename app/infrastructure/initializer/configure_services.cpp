@@ -61,20 +61,25 @@ ioc::ServiceCollection& configureServices(ioc::ServiceCollection& services) {
   data_access::addLogSearchJobRepository(services);
   data_access::addDeviceDataJobRepositories(services);
   data_access::addReportDataRepository(services);
-  addDatabaseInitializationService(services);
-  sync_agent::addSyncAgentController(services);
   database::addUserDao(services);
+  addDatabaseInitializationService(services);
   addVolumeService(services);
-  addUiProfileRepository(services);
-  addJavaScriptValidator(services);
-  // The demo set-up (scripts/run) prints labels into PDF files when no label printer is installed.
+  // Services of the other areas' tables whose implementations are here, each in its table's order.
+  // Application:
+  // the demo set-up (scripts/run) prints labels into PDF files when no label printer is installed.
   manufacturing::QtPrinterOptions printer;
   if (const char* folder = std::getenv("HALVEX_LABEL_PDF_FOLDER"); folder != nullptr && *folder != 0)
     printer.pdfFolder = folder;
   manufacturing::addPrintingService(services, printer);
   settings::addBleGatewaySettingsService(services);
   app_configuration::addAppConfigurationRepository(services);
+  // Cloud communication:
+  sync_agent::addSyncAgentController(services);
+  // Device communication:
   addDeviceProfileRepository(services);
+  addJavaScriptValidator(services);
+  addUiProfileRepository(services);
+  // Shared:
   platform_information::addAppInformationProvider(services);
   return services;
 }

@@ -14,6 +14,23 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 class LibCupsApi final : public CupsApi {
 public:
+  std::vector<std::string> printers() override {
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+      if (!dests[i].instance) names.emplace_back(dests[i].name);
+    cupsFreeDests(count, dests);
+    return names;
+  }
+
+  std::string defaultPrinter() override {
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    std::string name = dest && dest->name ? dest->name : "";
+    if (dest) cupsFreeDests(1, dest);
+    return name;
+  }
+
   std::optional<CupsQueue> queue(const std::string& printer) override {
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
     if (!dest) return std::nullopt;

@@ -24,6 +24,10 @@ enum class CupsJobState { pending = 3, held = 4, processing = 5, stopped = 6, ca
 class CupsApi {
 public:
   virtual ~CupsApi() = default;
+  // The queues as the scheduler lists them now: one added meanwhile is among them.
+  virtual std::vector<std::string> printers() = 0;
+  // "" when there is none.
+  virtual std::string defaultPrinter() = 0;
   // None when the scheduler knows no queue of that name (or cannot be reached).
   virtual std::optional<CupsQueue> queue(const std::string& printer) = 0;
   // The sizes of paper the queue takes.

@@ -6,12 +6,11 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <thread>
 
+#include "shared/async/tasks.h"
 #include "shared/logging/logger_factory_instance.h"
 
 namespace halvex::manufacturing {
@@ -29,7 +28,7 @@ QPageSize pageSizeOf(PageFormat format) {
 QtPrinterDriver::QtPrinterDriver(Options options)
     : options_(std::move(options)), logger_(logging::LoggerFactoryInstance::getLogger<QtPrinterDriver>()) {
   if (!options_.cups) options_.cups = makeLibCupsApi();
-  if (!options_.wait) options_.wait = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+  if (!options_.wait) options_.wait = [](std::chrono::milliseconds d) { return delay(d); };
 }
 
 QtPrinterDriver::~QtPrinterDriver() {
@@ -42,15 +41,14 @@ bool QtPrinterDriver::isPdf(const std::string& printerName) const {
 
 std::string QtPrinterDriver::getDefaultPrinter() {
   requireGui();
-  std::string name = QPrinterInfo::defaultPrinterName().toStdString();
+  std::string name = options_.cups->defaultPrinter();
   if (name.empty() && options_.pdfFolder) return kPdfPrinterName;
   return name;
 }
 
 std::vector<std::string> QtPrinterDriver::enumPrinters() {
   requireGui();
-  std::vector<std::string> names;
-  for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(name.toStdString());
+  std::vector<std::string> names = options_.cups->printers();
   if (options_.pdfFolder) names.push_back(kPdfPrinterName);
   return names;
 }
@@ -162,32 +160,56 @@ void QtPrinterDriver::endDocument() {
 
 void QtPrinterDriver::sendToQueue() {
   const std::string printer = std::exchange(spoolPrinter_, std::string());
-  std::unique_ptr<QTemporaryDir> spool = std::move(spool_);
+  std::shared_ptr<QTemporaryDir> spool = std::move(spool_);
   auto& cups = *options_.cups;
   const int job = cups.printFile(printer, lastPdfPath_, "HalvexLabels", paperName(spoolFormat_));
   if (job <= 0) {
     logger_->warning("Printer \"{Printer}\" refused the job: {Error}.", {printer, cups.lastError()});
     throwIfNotReady(printer, PrinterStatus::error);
   }
+  sent_ = SentJob{printer, job, std::move(spool)};
+}
+
+QCoro::Task<void> QtPrinterDriver::waitUntilPrinted(PrintJobWatch watch) {
+  if (!sent_) co_return;  // "PDF": the file is the print
+  // Ours from here: the driver may start the next document while this one waits.
+  const SentJob sent = *std::exchange(sent_, std::nullopt);
+  const std::string job = std::to_string(sent.id);
+  const std::shared_ptr<CupsApi> cups = options_.cups;
+  const auto cancel = [&] {
+    cups->cancelJob(sent.printer, sent.id);
+    logger_->info("Printer \"{Printer}\": job {Job} cancelled.", {sent.printer, job});
+  };
   // Not done before CUPS completes the job: a queue that stops, or a printer that jams or runs
-  // out while the job waits, is a failed print.
-  for (std::chrono::milliseconds waited{0};; waited += options_.jobPollInterval) {
-    const auto state = cups.jobState(printer, job);
+  // out while the job waits, is a failed print. A job behind others of a working queue waits.
+  bool toldWaiting = false;
+  std::chrono::milliseconds stalled{0};
+  for (;;) {
+    const auto state = cups->jobState(sent.printer, sent.id);
     if (state == CupsJobState::completed) {
-      logger_->debug("Printer \"{Printer}\" completed job {Job}.", {printer, std::to_string(job)});
-      return;
+      logger_->debug("Printer \"{Printer}\" completed job {Job}.", {sent.printer, job});
+      co_return;
     }
-    const auto queue = cups.queue(printer);
-    const PrinterStatus status = queue ? queueStatus(printer, *queue) : PrinterStatus::error;
+    const auto queue = cups->queue(sent.printer);
+    const PrinterStatus status = queue ? queueStatus(sent.printer, *queue) : PrinterStatus::error;
     const bool ended = !state || *state == CupsJobState::canceled || *state == CupsJobState::aborted ||
                        *state == CupsJobState::stopped;
-    if (ended || status != PrinterStatus::ready || waited >= options_.jobTimeout) {
+    const bool worked = state == CupsJobState::processing || (queue && queue->state == CupsQueue::State::processing);
+    if (worked) stalled = std::chrono::milliseconds{0};
+    if (ended || status != PrinterStatus::ready || stalled >= options_.stalledJobTimeout) {
       logger_->warning("Printer \"{Printer}\" did not complete job {Job} (state {State}).",
-                       {printer, std::to_string(job), state ? std::to_string(static_cast<int>(*state)) : "unknown"});
-      if (!ended) cups.cancelJob(printer, job);
-      throwIfNotReady(printer, status == PrinterStatus::ready ? PrinterStatus::error : status);
+                       {sent.printer, job, state ? std::to_string(static_cast<int>(*state)) : "unknown"});
+      if (!ended) cancel();
+      throwIfNotReady(sent.printer, status == PrinterStatus::ready ? PrinterStatus::error : status);
     }
-    options_.wait(options_.jobPollInterval);
+    if (!std::exchange(toldWaiting, true) && watch.onWaiting) watch.onWaiting();
+    auto pause = options_.wait(options_.jobPollInterval);
+    co_await std::move(pause);
+    if (watch.abandoned && watch.abandoned()) {
+      cancel();
+      throw GeneralPrintingException();
+    }
+    stalled += options_.jobPollInterval;
   }
 }
 
@@ -201,11 +223,8 @@ void QtPrinterDriver::abortDocument() {
 }
 
 void addPrintingService(ioc::ServiceCollection& services, QtPrinterDriver::Options options) {
-  auto printer = std::make_shared<LabelPrinter>(std::make_shared<QtPrinterDriver>(std::move(options)));
-  services.addTransientFactoryWithDependencies<PrintingServices>([printer](ioc::ServiceProvider& locator) {
-    return std::make_shared<PrintingServicesImpl>(printer, locator.get<DeviceProfileRepository>(),
-                                                  locator.get<UiProfileRepository>());
-  });
+  addPrintingService(services, std::function<std::shared_ptr<PrinterDriverApi>()>(
+                                   [options] { return std::make_shared<QtPrinterDriver>(options); }));
 }
 
 }  // namespace halvex::manufacturing

@@ -23,16 +23,19 @@ struct QtPrinterOptions {
   double pdfMarginMm = 0;
   // The scheduler the queues' states come from and the jobs go to; none: libcups.
   std::shared_ptr<CupsApi> cups{};
-  // How a sent job is waited for: between two looks, and at most until it completes.
-  std::function<void(std::chrono::milliseconds)> wait{};  // none: sleeps
+  // How a sent job is waited for: the pause between two looks, on the caller's loop.
+  std::function<QCoro::Task<void>(std::chrono::milliseconds)> wait{};  // none: a timer
   std::chrono::milliseconds jobPollInterval{250};
-  std::chrono::milliseconds jobTimeout{60000};
+  // A job that nobody works on (held, or pending on an idle queue) this long is given up; one of a
+  // queue that is printing is waited for as long as the queue stays healthy.
+  std::chrono::milliseconds stalledJobTimeout{60000};
 };
 
 // Printing through Qt and CUPS: the CUPS printers of the machine and, when a folder is given, a
 // printer "PDF" whose documents are files there. A queue's state comes from its CUPS
 // printer-state-reasons; a document is drawn into a PDF file that goes to the queue as one job,
-// and the print succeeds only when CUPS completes that job. Needs the desktop program.
+// and the print succeeds only when CUPS completes that job, waited for on a timer so that the
+// window goes on meanwhile. Needs the desktop program.
 class QtPrinterDriver final : public PrinterDriverApi {
 public:
   using Options = QtPrinterOptions;
@@ -51,6 +54,7 @@ public:
                                       CommonRectangle clip, double lineSpacingFactor) override;
   void endPage() override;
   void endDocument() override;
+  QCoro::Task<void> waitUntilPrinted(PrintJobWatch watch) override;
   void abortDocument() override;
 
   // The file of the last document printed on "PDF".
@@ -61,7 +65,14 @@ private:
   double toDevice(double mm) const;
   PrinterStatus queueStatus(const std::string& printerName, const CupsQueue& queue);
   void sendToQueue();
+  // A document handed to CUPS and not yet seen printed.
+  struct SentJob {
+    std::string printer;
+    int id = 0;
+    std::shared_ptr<QTemporaryDir> spool;
+  };
   Options options_;
+  std::optional<SentJob> sent_;
   std::unique_ptr<QTemporaryDir> spool_;
   std::string spoolPrinter_;  // the queue the spooled document goes to; "" for "PDF"
   PageFormat spoolFormat_ = PageFormat::a4;
@@ -74,7 +85,7 @@ private:
   logging::LoggerPtr logger_;
 };
 
-// One printer for the program; every request for PrintingServices gets a new service over it.
+// PrintingServices over the one printer of the program, printing through Qt and CUPS.
 void addPrintingService(ioc::ServiceCollection& services, QtPrinterDriver::Options options = {});
 
 }  // namespace halvex::manufacturing

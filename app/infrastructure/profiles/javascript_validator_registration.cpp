@@ -7,7 +7,7 @@
 namespace halvex {
 
 void addJavaScriptValidator(ioc::ServiceCollection& services) {
-  services.addSingletonFactoryWithDependencies<JavaScriptValidator>([](ioc::ServiceProvider&) {
+  services.addSingletonFactory<JavaScriptValidator>([] {
     return std::make_shared<JsHintJavaScriptValidator>([]() -> QCoro::Task<std::string> {
       files::RootBundleAssetLoader loader;
       co_return co_await loader.loadAsset("assets/jshint.js");

@@ -166,7 +166,7 @@ void FileSetupCubit::updatePrintingSettings(const std::function<void(PrintingSet
   update([&](auto& s) { change(*s.printingSettings); });
 }
 void FileSetupCubit::onPrinterSelected(std::string name) {
-  updatePrintingSettings([&](auto& p) { p.selectedPrinter = name; });
+  updatePrintingSettings([&](auto& p) { printers_.choose(p, name); });
 }
 void FileSetupCubit::onProjectNameChanged(std::string name) {
   updatePrintingSettings([&](auto& p) { p.projectName = name; });

@@ -78,6 +78,7 @@ public:
   QCoro::Task<void> onAngleCorrectionCurveFileUploaded();
   QCoro::Task<void> onPrintLabelConfigurationFileUploaded();
   void onPrinterSelected(std::string name);
+  std::vector<std::string> listPrinters() { return printers_.list(printing_.get()); }
   void onProjectNameChanged(std::string name);
   void onCompanyNameChanged(std::string name);
   void onNumberOfLabelsPerDeviceChanged(int number);
@@ -95,6 +96,7 @@ private:
   std::shared_ptr<usb::AngleCorrectionServices> angleCorrection_;
   std::shared_ptr<manufacturing::PrintingServices> printing_;
   std::shared_ptr<files::FileServices> fileServices_;
+  manufacturing::FreshPrinterList printers_;
   bool continuing_ = false;
 };
 

@@ -126,7 +126,7 @@ ManufacturingDeviceCard::ManufacturingDeviceCard(const ManufacturingRunnerLook& 
 
 ManufacturingWorkflowsMasterView::ManufacturingWorkflowsMasterView(
     const ManufacturingRunnerLook& look, const std::vector<manufacturing::ManufacturingToolFileEntry>& entries,
-    const WorkflowsWithStatus& workflows, bool reading, QWidget* parent)
+    const WorkflowsWithStatus& workflows, bool reading, QString statusText, QWidget* parent)
     : QWidget(parent) {
   const Theme& theme = look.theme;
   const auto& t = look.t();
@@ -144,6 +144,7 @@ ManufacturingWorkflowsMasterView::ManufacturingWorkflowsMasterView(
     text = qtext(manufacturing::getWritingText(current->workflow, t));
     badge = ManufacturingDeviceCard::Badge::spinner;
   }
+  if (!statusText.isEmpty()) text = statusText;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -175,9 +176,10 @@ ManufacturingWorkflowsMasterDetailView::ManufacturingWorkflowsMasterDetailView(c
                                                                                const FileSetup& setup,
                                                                                const WorkflowsWithStatus& workflows,
                                                                                QWidget* detail, bool reading,
-                                                                               QWidget* parent)
+                                                                               QString statusText, QWidget* parent)
     : QWidget(parent), detail_(detail) {
-  master_ = new ManufacturingWorkflowsMasterView(look, setup.productionFile.entries(), workflows, reading);
+  master_ = new ManufacturingWorkflowsMasterView(look, setup.productionFile.entries(), workflows, reading,
+                                                 std::move(statusText));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);

@@ -56,13 +56,15 @@ private:
   bool devicePicture_ = false;
 };
 
-// The device card over one row per workflow of the entry with its status.
+// The device card over one row per workflow of the entry with its status; a status text, when
+// given, says more than the current workflow's own text.
 class ManufacturingWorkflowsMasterView final : public QWidget {
   Q_OBJECT
 public:
   ManufacturingWorkflowsMasterView(const ManufacturingRunnerLook& look,
                                    const std::vector<manufacturing::ManufacturingToolFileEntry>& entries,
-                                   const WorkflowsWithStatus& workflows, bool reading, QWidget* parent = nullptr);
+                                   const WorkflowsWithStatus& workflows, bool reading, QString statusText = {},
+                                   QWidget* parent = nullptr);
   ManufacturingDeviceCard* deviceCard() const { return card_; }
   // Each row's workflow name, in order, for tests.
   const std::vector<QWidget*>& rows() const { return rows_; }
@@ -78,7 +80,7 @@ class ManufacturingWorkflowsMasterDetailView final : public QWidget {
 public:
   ManufacturingWorkflowsMasterDetailView(const ManufacturingRunnerLook& look, const FileSetup& setup,
                                          const WorkflowsWithStatus& workflows, QWidget* detail = nullptr,
-                                         bool reading = false, QWidget* parent = nullptr);
+                                         bool reading = false, QString statusText = {}, QWidget* parent = nullptr);
   ManufacturingWorkflowsMasterView* master() const { return master_; }
   QWidget* detail() const { return detail_; }
 

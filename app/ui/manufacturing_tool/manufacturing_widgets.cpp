@@ -195,10 +195,18 @@ void addPrintingSettingsRows(QLayout* rows, const Theme& theme, const l10n::AppL
   for (size_t i = 0; i < p.printerInfos.size(); ++i)
     printers.push_back({qtext(p.printerInfos[i].name), p.printerInfos[i].name == p.selectedPrinter, static_cast<int>(i)});
   rows->addWidget(thinDivider());
+  OptionsListOptions printerOptions;
+  if (a.listPrinters)
+    printerOptions.itemsOnOpen = [list = a.listPrinters, selected = p.selectedPrinter] {
+      std::vector<OptionsListItem> items;
+      for (const auto& name : list()) items.push_back({qtext(name), name == selected, static_cast<int>(items.size())});
+      return items;
+    };
   rows->addWidget(new OptionsList(theme, printers, qtext(t.printerSelection()), qtext(p.selectedPrinter),
                                   [f = a.onPrinterSelected](const OptionsListItem& item) {
                                     if (f) f(item.text.toStdString());
-                                  }));
+                                  },
+                                  std::move(printerOptions)));
   rows->addWidget(thinDivider());
   rows->addWidget(new EditableValueRow(
       theme, t, qtext(t.projectName()), qtext(p.projectName),

@@ -78,6 +78,8 @@ private:
 // What the printing settings rows change.
 struct PrintingSettingsActions {
   std::function<void(std::string)> onPrinterSelected, onProjectNameChanged, onCompanyNameChanged;
+  // The printers as they are now, asked for when the printer list opens; none: the settings' list.
+  std::function<std::vector<std::string>()> listPrinters;
   std::function<void(int)> onNumberOfLabelsPerDeviceChanged, onNextPrintableColumnPositionChanged,
       onNextPrintableRowPositionChanged;
 };
@@ -86,6 +88,7 @@ template <typename Cubit>
 PrintingSettingsActions printingSettingsActionsOf(Cubit* c) {
   PrintingSettingsActions a;
   a.onPrinterSelected = [c](std::string v) { c->onPrinterSelected(std::move(v)); };
+  a.listPrinters = [c] { return c->listPrinters(); };
   a.onProjectNameChanged = [c](std::string v) { c->onProjectNameChanged(std::move(v)); };
   a.onCompanyNameChanged = [c](std::string v) { c->onCompanyNameChanged(std::move(v)); };
   a.onNumberOfLabelsPerDeviceChanged = [c](int v) { c->onNumberOfLabelsPerDeviceChanged(v); };

@@ -48,7 +48,7 @@ int PrintLabelState::indexOfCurrentProductionFileEntry() const {
 bool PrintLabelState::operator==(const PrintLabelState& o) const {
   const bool sameError = error.has_value() == o.error.has_value() && (!error || error->pointer() == o.error->pointer());
   return kind == o.kind && fileSetup == o.fileSetup && workflows == o.workflows && profileUiModel == o.profileUiModel &&
-         markedDeviceAsDone == o.markedDeviceAsDone && sameError;
+         markedDeviceAsDone == o.markedDeviceAsDone && sameError && jobWaiting == o.jobWaiting;
 }
 
 manufacturing::DataPointValueProviderImpl::Inputs labelValueInputs(
@@ -94,6 +94,8 @@ PrintLabelCubit::PrintLabelCubit(Services services, DataForProfileUiModel model,
   });
 }
 
+PrintLabelCubit::~PrintLabelCubit() { *gone_ = true; }
+
 void PrintLabelCubit::start() { setUp(); }
 
 void PrintLabelCubit::setUp() {
@@ -119,14 +121,17 @@ void PrintLabelCubit::setUp() {
   if (next.fileSetup.proceedAutomatically) onPrint();
 }
 
-void PrintLabelCubit::onPrint() {
-  if (state().isPrinting() || state().isDone()) return;
+void PrintLabelCubit::onPrint() { fireAndForget(print()); }
+
+QCoro::Task<void> PrintLabelCubit::print() {
+  if (state().isPrinting() || state().isDone()) co_return;
   setStatus(Status::processing);
   const PrintLabelState s = state();
-  const auto fail = [&](manufacturing::PrintingError error) {
+  const auto fail = [this](manufacturing::PrintingError error) {
     PrintLabelState failed = state();
     failed.kind = Kind::error;
     failed.markedDeviceAsDone = false;
+    failed.jobWaiting = false;
     failed.error = std::move(error);
     emitState(std::move(failed));
   };
@@ -134,7 +139,7 @@ void PrintLabelCubit::onPrint() {
   const auto& labels = s.fileSetup.printLabelConfigurationFile;
   if (!settings || settings->selectedPrinter.empty() || !labels || !s_.printing) {
     fail(manufacturing::PrintingError::of(manufacturing::GeneralPrintingException()));
-    return;
+    co_return;
   }
   const auto& info = labels->labelInfo;
   const int index = s.indexOfCurrentProductionFileEntry();
@@ -144,10 +149,30 @@ void PrintLabelCubit::onPrint() {
   manufacturing::PrintJobProperties job{settings->numberOfLabelsPerDevice, column, row};
   manufacturing::DataPointValueProviderImpl provider(labelValueInputs(s, model_, s_.texts, s_.rounder));
   const auto& profile = model_.configuration.deviceProfile();
-  auto printed = s_.printing->print(settings->selectedPrinter, job, info, provider, profile ? profile->name() : std::string());
-  if (isClosed()) return;
-  if (printed.isSuccess()) setStatus(Status::done);
-  else fail(*printed.errorResponse());
+  // Held here: the step may go while the job waits, and the job's wait must outlive it.
+  const std::shared_ptr<manufacturing::PrintingServices> printing = s_.printing;
+  const std::shared_ptr<bool> gone = gone_;
+  manufacturing::PrintJobWatch watch{
+      .onWaiting =
+          [this, gone] {
+            if (*gone || isClosed()) return;
+            PrintLabelState waiting = state();
+            waiting.jobWaiting = true;
+            emitState(std::move(waiting));
+          },
+      .abandoned = [this, gone] { return *gone || isClosed(); }};
+  auto printTask = printing->print(settings->selectedPrinter, job, info, provider,
+                                   profile ? profile->name() : std::string(), std::move(watch));
+  auto printed = co_await std::move(printTask);
+  if (*gone || isClosed()) co_return;
+  if (printed.isSuccess()) {
+    PrintLabelState done = state();
+    done.jobWaiting = false;
+    emitState(std::move(done));
+    setStatus(Status::done);
+  } else {
+    fail(*printed.errorResponse());
+  }
 }
 
 void PrintLabelCubit::onRetry() {
@@ -214,7 +239,7 @@ void PrintLabelDetailViewCubit::change(const std::function<void(manufacturing::P
   emitState(std::move(s));
 }
 void PrintLabelDetailViewCubit::onPrinterSelected(std::string name) {
-  change([&](auto& p) { p.selectedPrinter = name; });
+  change([&](auto& p) { printers_.choose(p, name); });
 }
 void PrintLabelDetailViewCubit::onProjectNameChanged(std::string name) {
   change([&](auto& p) { p.projectName = name; });
@@ -388,7 +413,9 @@ void PrintLabelModal::render(const PrintLabelState& state) {
   options.onClose = [onClose, context] {
     if (onClose) onClose(context);
   };
-  options.closeDisabled = state.kind == Kind::reading || (state.kind == Kind::masterDetail && state.isPrinting());
+  // A job waiting at the printer may take long: the operator can leave, and the job is cancelled.
+  options.closeDisabled =
+      state.kind == Kind::reading || (state.kind == Kind::masterDetail && state.isPrinting() && !state.jobWaiting);
   int height = 620;
   detail_ = nullptr;
   switch (state.kind) {
@@ -407,7 +434,11 @@ void PrintLabelModal::render(const PrintLabelState& state) {
           if (self->callbacks_.onFileSetupChanged) self->callbacks_.onFileSetupChanged(setup);
         });
       }
-      options.body = new ManufacturingWorkflowsMasterDetailView(look_, state.fileSetup, state.workflows, detail_);
+      const auto& settings = state.fileSetup.printingSettings;
+      const QString waiting =
+          state.jobWaiting && settings ? qtext(t.printJobWaiting(settings->selectedPrinter)) : QString();
+      options.body = new ManufacturingWorkflowsMasterDetailView(look_, state.fileSetup, state.workflows, detail_, false,
+                                                                waiting);
       if (!automatic) {
         options.footerButtons = workflowStepButtons(look_, state.workflows, ManufacturingToolWorkflow::printLabel, onClose,
                                                     [cubit] { cubit->onPrint(); }, qtext(t.print()), callbacks_.onContinue);

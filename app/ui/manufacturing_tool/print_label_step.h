@@ -24,6 +24,8 @@ struct PrintLabelState {
   std::shared_ptr<const ProfileUiModel> profileUiModel;
   bool markedDeviceAsDone = false;
   std::optional<manufacturing::PrintingError> error;
+  // The job is at the printer and not printed yet: the operator may leave, which cancels it.
+  bool jobWaiting = false;
 
   bool isDone() const;
   bool isPrinting() const;
@@ -50,8 +52,10 @@ public:
     std::shared_ptr<const units::LocalizedNumberRounder> rounder;  // none: the locator's
   };
   PrintLabelCubit(Services services, DataForProfileUiModel model, FileSetup setup, WorkflowsWithStatus workflows);
+  ~PrintLabelCubit() override;
   // Lists the printers (and prints in an automatic run); call once after the owner is listening.
   void start();
+  // Prints in the background: the state says when the job waits at the printer and how it ended.
   void onPrint();
   void onRetry();
   void onMarkDeviceAsDone();
@@ -59,10 +63,13 @@ public:
 
 private:
   void setUp();
+  QCoro::Task<void> print();
 
   Services s_;
   DataForProfileUiModel model_;
   bool setupPending_ = false;
+  // Told to a print still waiting when the step goes.
+  std::shared_ptr<bool> gone_ = std::make_shared<bool>(false);
 };
 
 struct PrintLabelDetailViewState {
@@ -79,6 +86,7 @@ public:
                             std::shared_ptr<files::FileServices> fileServices, FileSetup setup);
   QCoro::Task<void> onFileUpload();
   void onPrinterSelected(std::string name);
+  std::vector<std::string> listPrinters() { return printers_.list(printing_.get()); }
   void onProjectNameChanged(std::string name);
   void onCompanyNameChanged(std::string name);
   void onNumberOfLabelsPerDeviceChanged(int number);
@@ -90,6 +98,7 @@ private:
 
   std::shared_ptr<manufacturing::PrintingServices> printing_;
   std::shared_ptr<files::FileServices> fileServices_;
+  manufacturing::FreshPrinterList printers_;
 };
 
 class PrintLabelDetailView final : public QWidget {

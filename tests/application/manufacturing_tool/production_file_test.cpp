@@ -85,34 +85,43 @@ TEST(ProductionFileImport, GoodAndBadFilesWithTheirProblemTexts) {
          return t;
        }(),
        false,
-       {"COMMENT is missing.", "Column X is unknown."}},
+       {"COMMENT (ID 1) is missing.", "Column X is unknown."}},
       {"duplicate ids", header + "7\ta\tVAV\t1\t\n7\tb\tVAV\t2\t\n", false, {"File contains duplicate IDs."}},
       {"7 and 07 differ", header + "7\ta\tVAV\t1\t\n07\tb\tVAV\t2\t\n", true, {}},
       {"number checks keep their values apart",
        header + "1\ta\tVAV\t600\t\n2\tb\tVAV\t700\t\n3\tc\tVAV\t600\t\n4\td\tVAV\tmuch\t\n",
        false,
-       {"The specified value for FLOW (600) is above the maximum value (500).",
-        "The specified value for FLOW (700) is above the maximum value (500).", "FLOW is not a number."}},
+       {"The specified value for FLOW (ID 1, 3) (600) is above the maximum value (500).",
+        "The specified value for FLOW (ID 2) (700) is above the maximum value (500).", "FLOW (ID 4) is not a number."}},
+      {"a fault of many rows names the first few",
+       header + "1\ta\tVAV\tx\t\n2\tb\tVAV\tx\t\n3\tc\tVAV\tx\t\n4\td\tVAV\tx\t\n5\te\tVAV\tx\t\n",
+       false,
+       {"FLOW (ID 1, 2, 3, \u2026) is not a number."}},
+      {"one serial number on two rows",
+       header + "1\ta\tVAV\t1\t0012-0001\n2\tb\tVAV\t2\t0012-0002\n3\tc\tVAV\t3\t0012-0001\n4\td\tVAV\t4\t\n"
+                "5\te\tVAV\t5\t\n",
+       false,
+       {"Serial number 0012-0001 (ID 1, 3) is given to more than one device."}},
       {"rs-485 without protocol",
        "ID\tCOMMENT\tHALVEXSTRING\tBUS_PROTOCOL\tRS485_BAUDRATE\n1\ta\tVAV\t\t9600\n",
        false,
-       {"The following RS-485 parameters were provided without a bus protocol: RS485_BAUDRATE."}},
+       {"The following RS-485 parameters were provided without a bus protocol: RS485_BAUDRATE (ID 1)."}},
       {"modbus without parity",
        "ID\tCOMMENT\tHALVEXSTRING\tBUS_PROTOCOL\tRS485_ADDRESS\tRS485_BAUDRATE\tRS485_TERMINATING_RESISTOR\tSETPOINT_SOURCE\n"
        "1\ta\tVAV\tModbus RTU\t5\t9600\ttrue\tBus\n",
        false,
        {"The following values must be specified together: BUS_PROTOCOL, RS485_ADDRESS, RS485_BAUDRATE, "
-        "RS485_TERMINATING_RESISTOR, SETPOINT_SOURCE, RS485_PARITY."}},
+        "RS485_TERMINATING_RESISTOR, SETPOINT_SOURCE, RS485_PARITY (ID 1)."}},
       {"bad baud rate and protocol case",
        "ID\tCOMMENT\tHALVEXSTRING\tBUS_PROTOCOL\tRS485_ADDRESS\tRS485_BAUDRATE\tRS485_TERMINATING_RESISTOR\t"
        "SETPOINT_SOURCE\tRS485_PARITY\n"
        "1\ta\tVAV\tModbus RTU\t248\t4800\tyes\tBus\tN1\n"
        "2\ta\tVAV\tbacnet ms/tp\t1\t9600\ttrue\tBus\tN1\n",
        false,
-       {"The specified value for RS485_ADDRESS (248) is above the maximum value (247).",
-        "\"4800\" is not a valid value for RS485_BAUDRATE. Valid values are: 9600, 19200, 38400, 76800, 115200.",
-        "\"yes\" is not a valid value for RS485_TERMINATING_RESISTOR. Valid values are: true, false.",
-        "\"bacnet ms/tp\" is not a valid value for BUS_PROTOCOL. Valid values are: BACnet MS/TP, Modbus RTU, QV."}},
+       {"The specified value for RS485_ADDRESS (ID 1) (248) is above the maximum value (247).",
+        "\"4800\" is not a valid value for RS485_BAUDRATE (ID 1). Valid values are: 9600, 19200, 38400, 76800, 115200.",
+        "\"yes\" is not a valid value for RS485_TERMINATING_RESISTOR (ID 1). Valid values are: true, false.",
+        "\"bacnet ms/tp\" is not a valid value for BUS_PROTOCOL (ID 2). Valid values are: BACnet MS/TP, Modbus RTU, QV."}},
       {"rows without a device profile are left out silently", header + "1\ta\tNOPROFILE-1\t1\t\n", true, {}},
   };
   for (const auto& c : cases) {
@@ -138,7 +147,7 @@ TEST(ProductionFileImport, WarningsLetTheFileThroughAndUnknownKindsGetTheGeneral
   ASSERT_TRUE(result.productionFile);
   EXPECT_EQ(result.productionFile->entries().size(), 2u);
   EXPECT_EQ(messages(result.exceptions),
-            std::vector<std::string>{"The following values will be ignored because the indicator M is missing: M, A, B."});
+            std::vector<std::string>{"The following values will be ignored because the indicator M is missing: M, A, B (ID 1, 2)."});
 
   class OtherProblem final : public ManufacturingToolFileInvalidException {};
   auto t = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
@@ -375,7 +384,7 @@ TEST(ProfileRowChecker, RowsAreCheckedWithTheirDeviceTypesProfiles) {
   auto refused = test::runTask(parser.parseProductionFile("p.txt", "ID\tCOMMENT\tHALVEXSTRING\tFLOW\n1\ta\tVAV-24\t3\n"));
   EXPECT_FALSE(refused.productionFile);
   EXPECT_EQ(messages(refused.exceptions),
-            std::vector<std::string>{"The specified value for FLOW (3) is below the minimum value (10)."});
+            std::vector<std::string>{"The specified value for FLOW (ID 1) (3) is below the minimum value (10)."});
 
   // The delivered actuator profile's own pre-commissioning mappings: limits, option keys and groups.
   ProductionFileParser delivered(std::make_shared<ProfileRowChecker>(std::make_shared<test::AssetDeviceProfiles>(),
@@ -393,7 +402,7 @@ TEST(ProfileRowChecker, RowsAreCheckedWithTheirDeviceTypesProfiles) {
       "p.txt", "ID\tCOMMENT\tHALVEXSTRING\tSetPoint\tAirflowMax\n1\ta\tVAV-24\t140\t900\n"));
   EXPECT_FALSE(tooHigh.productionFile);
   EXPECT_EQ(messages(tooHigh.exceptions),
-            std::vector<std::string>{"The specified value for SetPoint (140) is above the maximum value (100)."});
+            std::vector<std::string>{"The specified value for SetPoint (ID 1) (140) is above the maximum value (100)."});
 }
 
 TEST(ProfileRowChecker, EachDeviceTypesProfilesAreLoadedOncePerFile) {

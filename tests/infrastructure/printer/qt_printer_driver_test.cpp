@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "infrastructure/printer/qt_printer_driver.h"
 #include "support/fake_cups.h"
+#include "support/event_loop.h"
 #include "support/pdf_words.h"
 #include "l10n/app_localizations_delegate.h"
 
@@ -30,17 +32,20 @@ public:
 using Word = test::PdfWord;
 const auto wordsOf = test::pdfWordsOf;
 
-// The boxes sit at their millimetres from the paper's edge whatever unprintable margin the printer has.
+// The boxes sit at their millimetres from the paper's edge whatever unprintable margin the printer
+// has, and in whatever font the machine gives for the label's (a fixed-width and a proportional one).
 TEST(QtPrinterDriver, ALabelJobPrintedToPdfPutsTheBoxesAtTheirMillimetres) {
-  for (double margin : {0.0, 12.0}) {
-    SCOPED_TRACE("margin " + std::to_string(margin));
+  const QString fonts[] = {QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                           QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
+  for (const auto& [font, margin] : {std::pair{fonts[0], 0.0}, std::pair{fonts[0], 12.0}, std::pair{fonts[1], 0.0}}) {
+    SCOPED_TRACE("font " + font.toStdString() + ", margin " + std::to_string(margin));
     QTemporaryDir folder;
     auto driver = std::make_shared<QtPrinterDriver>(QtPrinterDriver::Options{folder.path().toStdString(), margin});
     LabelPrinter printer(driver);
     auto info = LabelInfo::createFromXmlString(
         R"(<Labels><Layout><Page><Format Name="A4"/><Borders Top="10" Bottom="10" Left="5" Right="5"/></Page>)"
         R"(<Label><Size Height="30" Width="70"/><Borders Top="4" Bottom="2" Left="3" Right="3"/></Label></Layout>)"
-        R"(<Content DeviceProfile="P" Version="1" FontName="DejaVu Sans Mono" FontSize="10">)"
+        R"(<Content DeviceProfile="P" Version="1" FontName=")" + font.toStdString() + R"(" FontSize="10">)"
         R"(<Line Text="SN{0}"><Value Type="Device" Name="Serial"/></Line>)"
         R"(<Line Text="No{0}/{1}"><Value Type="DeviceListPosition" Name="CurrentDevice"/>)"
         R"(<Value Type="DeviceListPosition" Name="LastDevice"/></Line></Content></Labels>)");
@@ -50,7 +55,7 @@ TEST(QtPrinterDriver, ALabelJobPrintedToPdfPutsTheBoxesAtTheirMillimetres) {
     auto printers = printer.enumeratePrinters(false);
     EXPECT_NE(std::find(printers.begin(), printers.end(), PrinterInfo{"PDF"}), printers.end());
     // Three labels from column 2, row 1: (2,1), then (1,2) and (2,2).
-    printer.print("PDF", {3, 2, 1}, *info.successResponse(), Values(), "P");
+    test::runTask(printer.print("PDF", {3, 2, 1}, *info.successResponse(), Values(), "P"));
     auto words = wordsOf(driver->lastPdfPath());
     ASSERT_EQ(words.size(), 6u);
     const std::vector<std::pair<double, double>> boxes{{5 + 3 + 70, 10 + 4}, {5 + 3, 10 + 4 + 30}, {5 + 3 + 70, 10 + 4 + 30}};
@@ -76,25 +81,30 @@ TEST(QtPrinterDriver, APrinterThatIsNotThereGivesItsText) {
       R"(<L><Layout><Page><Format Name="Letter"/><Borders Top="0" Bottom="0" Left="0" Right="0"/></Page>)"
       R"(<Label><Size Height="30" Width="70"/><Borders Top="0" Bottom="0" Left="0" Right="0"/></Label></Layout>)"
       R"(<Content DeviceProfile="P" Version="1"><Line Text="x"/></Content></L>)");
-  auto result = services.print("Halvex No Such Queue", {1, 1, 1}, *info.successResponse(), Values(), "P");
+  auto result = test::runTask(services.print("Halvex No Such Queue", {1, 1, 1}, *info.successResponse(), Values(), "P"));
   ASSERT_TRUE(result.isError());
   auto t = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
   EXPECT_EQ(result.errorResponse()->exception().translatedMessage(*t),
             "Printer \"Halvex No Such Queue\" is not available for printing. Please check the printer and queue.");
   // Letter paper prints on the PDF printer too.
-  EXPECT_TRUE(services.print("PDF", {1, 1, 1}, *info.successResponse(), Values(), "P").isSuccess());
+  EXPECT_TRUE(test::runTask(services.print("PDF", {1, 1, 1}, *info.successResponse(), Values(), "P")).isSuccess());
 }
 
 using test::FakeCups;
 using test::queueWith;
+
+QCoro::Task<void> counted(int& waits) {
+  ++waits;
+  co_return;
+}
 
 struct CupsRig {
   std::shared_ptr<FakeCups> cups = std::make_shared<FakeCups>();
   int waits = 0;
   PrintingServicesImpl services{
       std::make_shared<LabelPrinter>(std::make_shared<QtPrinterDriver>(QtPrinterDriver::Options{
-          std::nullopt, 0, cups, [this](std::chrono::milliseconds) { ++waits; }, std::chrono::milliseconds(250),
-          std::chrono::milliseconds(2000)})),
+          std::nullopt, 0, cups, [this](std::chrono::milliseconds) { return counted(waits); },
+          std::chrono::milliseconds(250), std::chrono::milliseconds(2000)})),
       nullptr, nullptr};
   LabelInfo info = *LabelInfo::createFromXmlString(
       R"(<L><Layout><Page><Format Name="A4"/><Borders Top="0" Bottom="0" Left="0" Right="0"/></Page>)"
@@ -102,8 +112,8 @@ struct CupsRig {
       R"(<Content DeviceProfile="P" Version="1"><Line Text="SN{0}"><Value Type="Device" Name="S"/></Line></Content></L>)")
       .successResponse();
   // The user's text of the failure; "" for a print that succeeded.
-  std::string print() {
-    auto result = services.print("Line 3", {1, 1, 1}, info, Values(), "P");
+  std::string print(PrintJobWatch watch = {}) {
+    auto result = test::runTask(services.print("Line 3", {1, 1, 1}, info, Values(), "P", std::move(watch)));
     if (result.isSuccess()) return "";
     return result.errorResponse()->exception().translatedMessage(*l10n::lookupAppLocalizations(l10n::Locale::parse("en")));
   }
@@ -155,8 +165,9 @@ TEST(QtPrinterDriverOnCups, EachReasonOfTheQueueGivesItsStatusAndText) {
   EXPECT_EQ(printerStatusOfBits(bits::manualFeed | bits::tonerLow), PrinterStatus::ready);
 }
 
-// The print is done only when CUPS completes the job; a job that ends otherwise, a queue that
-// faults while the job waits, or a job still not done at the bound fails, the waiting job cancelled.
+// The print is done only when CUPS completes the job; a job that ends otherwise or a queue that
+// faults while the job waits fails, the waiting job cancelled. A job the queue works on is waited
+// for past the bound; one nobody works on (held, or pending on an idle queue) is given up there.
 TEST(QtPrinterDriverOnCups, APrintSucceedsOnlyWhenCupsCompletesTheJob) {
   struct Case {
     const char* name;
@@ -165,18 +176,28 @@ TEST(QtPrinterDriverOnCups, APrintSucceedsOnlyWhenCupsCompletesTheJob) {
     bool refuse;
     std::string text;
     bool cancelled;
+    int waits;
   };
   using S = CupsJobState;
+  const auto times = [](int n, S state, std::optional<S> last) {
+    std::vector<std::optional<S>> states(static_cast<size_t>(n), state);
+    if (last) states.push_back(*last);
+    return states;
+  };
+  const CupsQueue working = queueWith({}, CupsQueue::State::processing);
   const std::vector<Case> cases{
-      {"completed after printing", {S::pending, S::processing, S::completed}, {}, false, "", false},
-      {"refused", {S::completed}, {}, true, kNotAvailable, false},
-      {"aborted", {S::processing, S::aborted}, {}, false, kNotAvailable, false},
-      {"cancelled at the printer", {S::canceled}, {}, false, kNotAvailable, false},
-      {"stopped", {S::stopped}, {}, false, kNotAvailable, false},
-      {"job forgotten", {std::nullopt}, {}, false, kNotAvailable, false},
-      {"jams while printing", {S::processing}, {{1, queueWith({"media-jam-error"})}}, false, kJam, true},
-      {"goes offline while waiting", {S::pending}, {{0, queueWith({"offline-report"})}}, false, kNotAvailable, true},
-      {"never completes", {S::processing}, {}, false, kNotAvailable, true},
+      {"completed after printing", {S::pending, S::processing, S::completed}, {}, false, "", false, 2},
+      {"refused", {S::completed}, {}, true, kNotAvailable, false, 0},
+      {"aborted", {S::processing, S::aborted}, {}, false, kNotAvailable, false, 1},
+      {"cancelled at the printer", {S::canceled}, {}, false, kNotAvailable, false, 0},
+      {"stopped", {S::stopped}, {}, false, kNotAvailable, false, 0},
+      {"job forgotten", {std::nullopt}, {}, false, kNotAvailable, false, 0},
+      {"jams while printing", {S::processing}, {{1, queueWith({"media-jam-error"})}}, false, kJam, true, 1},
+      {"goes offline while waiting", {S::pending}, {{0, queueWith({"offline-report"})}}, false, kNotAvailable, true, 0},
+      {"still printing past the bound", times(20, S::processing, S::completed), {}, false, "", false, 20},
+      {"behind the jobs of a working queue", times(20, S::pending, S::completed), {{0, working}}, false, "", false, 20},
+      {"pending on an idle queue", {S::pending}, {}, false, kNotAvailable, true, 8},
+      {"held", {S::held}, {}, false, kNotAvailable, true, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,8 +208,51 @@ TEST(QtPrinterDriverOnCups, APrintSucceedsOnlyWhenCupsCompletesTheJob) {
     EXPECT_EQ(rig.print(), c.text);
     EXPECT_EQ(rig.cups->sentFiles.size(), 1u);
     EXPECT_EQ(rig.cups->cancelled, c.cancelled ? std::vector<int>{42} : std::vector<int>{});
-    EXPECT_LE(rig.waits, 8) << "2 s bound in 250 ms steps";
+    EXPECT_EQ(rig.waits, c.waits) << "250 ms steps, 2 s for a job nobody works on";
   }
+}
+
+// The caller hears once that the job waits, and a caller that has gone cancels it.
+TEST(QtPrinterDriverOnCups, AWaitingJobIsToldOnceAndCancelledWhenTheCallerGoes) {
+  CupsRig rig;
+  rig.cups->jobStates = {CupsJobState::pending, CupsJobState::processing, CupsJobState::processing,
+                         CupsJobState::completed};
+  int told = 0;
+  EXPECT_EQ(rig.print({.onWaiting = [&] { ++told; }, .abandoned = {}}), "");
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(rig.cups->cancelled.empty());
+
+  CupsRig gone;
+  gone.cups->jobStates = {CupsJobState::processing};
+  EXPECT_EQ(gone.print({.onWaiting = {}, .abandoned = [&] { return gone.waits >= 3; }}),
+            "There is a problem with the printer.");
+  EXPECT_EQ(gone.cups->cancelled, std::vector<int>{42});
+  EXPECT_EQ(gone.waits, 3);
+}
+
+// Printers are the scheduler's as they are now: a queue added while the program runs is listed.
+TEST(QtPrinterDriverOnCups, PrintersAreListedAsTheyAreNow) {
+  auto cups = std::make_shared<FakeCups>();
+  PrintingServicesImpl services(std::make_shared<LabelPrinter>(
+      std::make_shared<QtPrinterDriver>(QtPrinterDriver::Options{std::nullopt, 0, cups})));
+  EXPECT_EQ(services.enumeratePrinters(), std::vector<PrinterInfo>{{"Line 3"}});
+  EXPECT_EQ(services.getDefaultPrinter(), "Line 3");
+  cups->printerNames.push_back("Line 4");
+  EXPECT_EQ(services.enumeratePrinters(), (std::vector<PrinterInfo>{{"Line 3"}, {"Line 4"}}));
+}
+
+// pdftotext's boxes as numbers of any sign: a glyph reaching above the page's edge starts below 0.
+TEST(PdfWords, BoxesAreReadWithTheirSigns) {
+  const auto words = test::pdfWordsOfBboxPage(
+      R"(<page width="595" height="842"><word xMin="0.000000" yMin="-0.000443" xMax="72.0" yMax="1e1">SN&amp;1</word>)"
+      R"(<word xMin="+72" yMin="0.5" xMax="144" yMax="10.5">No4/9</word></page>)");
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0].text, "SN&1");
+  EXPECT_NEAR(words[0].yMin, -0.000443 * 25.4 / 72, 1e-9);
+  EXPECT_NEAR(words[0].xMax, 25.4, 1e-9);
+  EXPECT_NEAR(words[0].yMax, 10 * 25.4 / 72, 1e-9);
+  EXPECT_NEAR(words[1].xMin, 25.4, 1e-9);
+  EXPECT_EQ(test::pdfLinesOf(words), (std::vector<std::string>{"SN&1 No4/9"}));
 }
 
 }  // namespace

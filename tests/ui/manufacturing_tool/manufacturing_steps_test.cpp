@@ -83,13 +83,15 @@ public:
     ++enumerations;
     return {{"Office"}, {"Store"}};
   }
-  Result<std::monostate, manufacturing::PrintingError> print(const std::string& printer,
-                                                             const manufacturing::PrintJobProperties& job,
-                                                             const LabelInfo&, const manufacturing::DataPointValueProvider&,
-                                                             const std::string&) override {
+  QCoro::Task<Result<std::monostate, manufacturing::PrintingError>> print(std::string printer,
+                                                                          manufacturing::PrintJobProperties job,
+                                                                          const LabelInfo&,
+                                                                          const manufacturing::DataPointValueProvider&,
+                                                                          std::string,
+                                                                          manufacturing::PrintJobWatch) override {
     jobs.emplace_back(printer, job);
-    if (failWith) return Result<std::monostate, manufacturing::PrintingError>::error(*failWith);
-    return Result<std::monostate, manufacturing::PrintingError>::success(std::monostate{});
+    if (failWith) co_return Result<std::monostate, manufacturing::PrintingError>::error(*failWith);
+    co_return Result<std::monostate, manufacturing::PrintingError>::success(std::monostate{});
   }
 };
 

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "application/initializer/configure_services.h"
+#include "application/use_cases/settings/general_settings/debug_settings_service.h"
+#include "cloud_communication/initializer/configure_services.h"
 #include "device_communication/connectivity/usb/bus_exceptions.h"
+#include "device_communication/initializer/configure_services.h"
+#include "infrastructure/initializer/configure_services.h"
+#include "shared/assets/assets_directory.h"
+#include "shared/initializer/configure_services.h"
+#include "ui/initializer/configure_services.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "support/error_log_locator.h"
 #include "support/temp_home.h"
@@ -135,6 +143,44 @@ TEST_F(ReadFlowCubitTest, AFailedReadOffersTheErrorLogOnlyWhenTheDebugOptionAsks
     EXPECT_TRUE(std::holds_alternative<ReadError>(cubit->state())) << seen.back();
     cubit->close();
   });
+}
+
+// The program's flows take their services from the locator the start-up builds: a failed read
+// there shows the program's error log when the debug option asks for it.
+TEST_F(ReadFlowCubitTest, AFlowOfTheProgramsLocatorShowsTheProgramsErrorLog) {
+  test::TempHome home;
+  setAssetsDirectoryOverride(std::filesystem::path(HALVEX_SOURCE_DIR) / "assets");
+  ioc::ServiceCollection collection;
+  for (const auto& table : {application::configureServices, cloud::configureServices,
+                            device_communication::configureServices, infrastructure::configureServices,
+                            ui::configureServices, shared::configureServices})
+    table(collection);
+  ioc::setServiceLocator(collection.buildServiceLocator());
+  auto locator = ioc::serviceLocator();
+  auto debug = locator->get<settings::DebugSettingsService>();
+  test::runTask(debug->setDebugMode(true));
+  test::runTask(debug->setLogToFiles(true));
+  test::runTask(debug->setShowLogOnErrors(true));
+  std::vector<ErrorLogData> shown;
+  Subscription shownLogs =
+      locator->get<ErrorLogHandler>()->errorLogStream().listen([&](const ErrorLogData& d) { shown.push_back(d); });
+
+  addDevice(serialA());
+  ASSERT_TRUE(openGateway());
+  bus.unplug();
+  {
+    auto cubit = ReadFlowCubit::create(DeviceFlowServices::fromLocator(handler->deviceConnector()), {});
+    ASSERT_TRUE(test::processEventsUntil([&] { return ended(*cubit); }));
+    EXPECT_TRUE(std::holds_alternative<ReadError>(cubit->state()));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !shown.empty(); }, std::chrono::seconds(10)))
+        << "the failed read does not reach the program's error log";
+    cubit->close();
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].path.rfind(home.dataHome().string(), 0), 0u) << "the program's log file: " << shown[0].path;
+  shownLogs.cancel();
+  ioc::setServiceLocator(nullptr);
+  setAssetsDirectoryOverride(std::nullopt);
 }
 
 TEST(IsReadAllowedFunctions, TheSameDeviceInTheSamePowerStateIsAllowed) {

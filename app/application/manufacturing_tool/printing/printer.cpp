@@ -61,17 +61,23 @@ bool LabelPrinter::supportsFormat(const std::vector<PaperSize>& papers, PageForm
   return false;
 }
 
-void LabelPrinter::print(const std::string& printerName, const PrintJobProperties& job, const LabelInfo& labelInfo,
-                         const DataPointValueProvider& provider, const std::string& deviceProfile) {
+QCoro::Task<void> PrinterDriverApi::waitUntilPrinted(PrintJobWatch) { co_return; }
+
+QCoro::Task<void> LabelPrinter::print(std::string printerName, PrintJobProperties job, const LabelInfo& labelInfo,
+                                      const DataPointValueProvider& provider, std::string deviceProfile,
+                                      PrintJobWatch watch) {
   Document document = Layouter(labelInfo).layoutDocument(job, provider, deviceProfile);
 
   auto status = driver_->getStatus(printerName);
   if (!status)
     throw PrinterNotAvailableException(printerName, "Printer " + printerName + " is not available for printing.");
   PageFormat format = labelInfo.config().layout.page.format;
+  const std::vector<PaperSize> papers = driver_->getPaperSizes(printerName);
+  // A queue set up without a driver knows no paper at all: that is the fault, not the format.
+  if (papers.empty())
+    throw PrinterDriverException("Printer " + printerName + " lists no paper sizes: it has no driver");
   // Drivers name their paper in many ways ("A4", "ISO A4 210 x 297 mm"): the size decides.
-  if (!supportsFormat(driver_->getPaperSizes(printerName), format))
-    throw PrinterDoesNotSupportPaperSizeException(printerName, paperName(format));
+  if (!supportsFormat(papers, format)) throw PrinterDoesNotSupportPaperSizeException(printerName, paperName(format));
   logger_->debug("Printer \"{Printer}\" status check: \"{Status}\".", {printerName, toString(*status)});
   throwIfNotReady(printerName, *status);
 
@@ -89,6 +95,8 @@ void LabelPrinter::print(const std::string& printerName, const PrintJobPropertie
     throw;
   }
   driver_->endDocument();
+  auto printed = driver_->waitUntilPrinted(std::move(watch));
+  co_await std::move(printed);
 }
 
 }  // namespace halvex::manufacturing

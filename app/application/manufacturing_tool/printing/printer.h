@@ -1,8 +1,11 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QCoro/QCoroTask>
 
 #include "domain/manufacturing_tool/label_layout.h"
 #include "halvex_logging/logger.h"
@@ -17,6 +20,12 @@ void throwIfNotReady(const std::string& printerName, PrinterStatus status);
 struct PaperSize {
   std::string name;
   double width = 0, height = 0;  // mm
+};
+
+// What the caller of a print learns while the job waits at the printer, and how it gives up.
+struct PrintJobWatch {
+  std::function<void()> onWaiting;  // told once: the document is in the printer's queue, not yet printed
+  std::function<bool()> abandoned;  // asked between looks: true cancels the waiting job
 };
 
 // The platform's printing: printers, their state and paper, and drawing a document. Failures of
@@ -36,7 +45,11 @@ public:
   virtual void printMultiLineTextWithClipping(const std::vector<std::string>& lines, const Font& font, Point topLeft,
                                               CommonRectangle clip, double lineSpacingFactor) = 0;
   virtual void endPage() = 0;
+  // Hands the document to the platform.
   virtual void endDocument() = 0;
+  // Waits, without blocking the caller's loop, until the platform has printed the document ended
+  // last; throws the printing exception of a job that fails meanwhile.
+  virtual QCoro::Task<void> waitUntilPrinted(PrintJobWatch watch);
   // Gives up a started document; nothing is printed.
   virtual void abortDocument() = 0;
 };
@@ -47,9 +60,11 @@ public:
   virtual ~Printer() = default;
   virtual std::string getDefaultPrinter() = 0;
   virtual std::vector<PrinterInfo> enumeratePrinters(bool includePaperSizes) = 0;
-  // Lays out, checks and prints one job; throws a PrintingException.
-  virtual void print(const std::string& printerName, const PrintJobProperties& job, const LabelInfo& labelInfo,
-                     const DataPointValueProvider& provider, const std::string& deviceProfile) = 0;
+  // Lays out, checks and prints one job, done when the printer has printed it; throws a
+  // PrintingException. The label configuration and values are used before the first wait.
+  virtual QCoro::Task<void> print(std::string printerName, PrintJobProperties job, const LabelInfo& labelInfo,
+                                  const DataPointValueProvider& provider, std::string deviceProfile,
+                                  PrintJobWatch watch = {}) = 0;
 };
 
 // Jobs over a driver: layout, paper by size, readiness, then the pages.
@@ -58,8 +73,9 @@ public:
   explicit LabelPrinter(std::shared_ptr<PrinterDriverApi> driver);
   std::string getDefaultPrinter() override;
   std::vector<PrinterInfo> enumeratePrinters(bool includePaperSizes) override;
-  void print(const std::string& printerName, const PrintJobProperties& job, const LabelInfo& labelInfo,
-             const DataPointValueProvider& provider, const std::string& deviceProfile) override;
+  QCoro::Task<void> print(std::string printerName, PrintJobProperties job, const LabelInfo& labelInfo,
+                          const DataPointValueProvider& provider, std::string deviceProfile,
+                          PrintJobWatch watch = {}) override;
 
   static constexpr double kLineSpacingFactor = 1.2;
   // Paper sizes within this of the format's count as that format, in either orientation.

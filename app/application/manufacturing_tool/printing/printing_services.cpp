@@ -1,5 +1,6 @@
 #include "application/manufacturing_tool/printing/printing_services.h"
 
+#include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 
 namespace halvex::manufacturing {
@@ -63,7 +64,10 @@ QCoro::Task<UploadedLabelConfiguration> PrintingServicesImpl::loadFile(files::Fi
   if (text.isError()) co_return R::error({labelProblem<GeneralPrintLabelConfigurationFileException>()});
   auto parsed = LabelInfo::createFromXmlString(*text.successResponse());
   if (parsed.isError()) co_return R::error(*parsed.errorResponse());
-  ValidateLabelConfigurationPlaceholdersUseCase check(*parsed.successResponse(), deviceProfiles_, uiProfiles_);
+  const auto locator = deviceProfiles_ && uiProfiles_ ? nullptr : ioc::serviceLocator();
+  ValidateLabelConfigurationPlaceholdersUseCase check(
+      *parsed.successResponse(), deviceProfiles_ ? deviceProfiles_ : locator->get<DeviceProfileRepository>(),
+      uiProfiles_ ? uiProfiles_ : locator->get<UiProfileRepository>());
   auto checkTask = check.execute();
   LabelProblems problems = co_await std::move(checkTask);
   if (!problems.empty()) co_return R::error(problems);
@@ -88,17 +92,45 @@ std::vector<PrinterInfo> PrintingServicesImpl::enumeratePrinters() {
   }
 }
 
-Result<std::monostate, PrintingError> PrintingServicesImpl::print(const std::string& printerName,
-                                                                  const PrintJobProperties& job,
-                                                                  const LabelInfo& labelInfo,
-                                                                  const DataPointValueProvider& provider,
-                                                                  const std::string& deviceProfile) {
+QCoro::Task<Result<std::monostate, PrintingError>> PrintingServicesImpl::print(
+    std::string printerName, PrintJobProperties job, const LabelInfo& labelInfo, const DataPointValueProvider& provider,
+    std::string deviceProfile, PrintJobWatch watch) {
+  using R = Result<std::monostate, PrintingError>;
+  std::optional<PrintingError> failure;
   try {
-    printer_->print(printerName, job, labelInfo, provider, deviceProfile);
-    return Result<std::monostate, PrintingError>::success(std::monostate{});
+    auto printing = printer_->print(std::move(printerName), job, labelInfo, provider, std::move(deviceProfile),
+                                    std::move(watch));
+    co_await std::move(printing);
   } catch (const PrintingException&) {
-    return Result<std::monostate, PrintingError>::error(PrintingError::fromCurrent());
+    failure = PrintingError::fromCurrent();
   }
+  if (failure) co_return R::error(std::move(*failure));
+  co_return R::success(std::monostate{});
+}
+
+std::vector<std::string> FreshPrinterList::list(PrintingServices* printing) {
+  listed_ = printing ? printing->enumeratePrinters() : std::vector<PrinterInfo>{};
+  std::vector<std::string> names;
+  for (const auto& p : *listed_) names.push_back(p.name);
+  return names;
+}
+
+void FreshPrinterList::choose(PrintingSettings& settings, std::string name) const {
+  settings.selectedPrinter = std::move(name);
+  if (listed_) settings.printerInfos = *listed_;
+}
+
+void addPrintingService(ioc::ServiceCollection& services,
+                        std::function<std::shared_ptr<PrinterDriverApi>()> makeDriver) {
+  struct OnePrinter {
+    std::function<std::shared_ptr<PrinterDriverApi>()> makeDriver;
+    std::shared_ptr<Printer> printer;
+  };
+  auto one = std::make_shared<OnePrinter>(OnePrinter{std::move(makeDriver), nullptr});
+  services.addTransientFactory<PrintingServices>([one] {
+    if (!one->printer) one->printer = std::make_shared<LabelPrinter>(one->makeDriver());
+    return std::make_shared<PrintingServicesImpl>(one->printer);
+  });
 }
 
 }  // namespace halvex::manufacturing

@@ -12,6 +12,7 @@
 #include "application/repositories/device_profile_repository.h"
 #include "application/services/storage/file_services.h"
 #include "shared/exceptions/typed_error.h"
+#include "shared/ioc/service_provider.h"
 #include "shared/results/result.h"
 
 namespace halvex::manufacturing {
@@ -51,21 +52,38 @@ public:
   virtual std::string getDefaultPrinter() = 0;
   // Empty when the printers cannot be listed.
   virtual std::vector<PrinterInfo> enumeratePrinters() = 0;
-  virtual Result<std::monostate, PrintingError> print(const std::string& printerName, const PrintJobProperties& job,
-                                                      const LabelInfo& labelInfo, const DataPointValueProvider& provider,
-                                                      const std::string& deviceProfile) = 0;
+  // Done when the printer has printed the job; the window goes on meanwhile. The configuration and
+  // values are used before the first wait.
+  virtual QCoro::Task<Result<std::monostate, PrintingError>> print(std::string printerName, PrintJobProperties job,
+                                                                   const LabelInfo& labelInfo,
+                                                                   const DataPointValueProvider& provider,
+                                                                   std::string deviceProfile, PrintJobWatch watch = {}) = 0;
+};
+
+// The printers a list of them shows, asked for each time it opens, so that a printer added while
+// the program runs is there; a printer chosen from it keeps that list in the settings.
+class FreshPrinterList {
+public:
+  std::vector<std::string> list(PrintingServices* printing);
+  void choose(PrintingSettings& settings, std::string name) const;
+
+private:
+  std::optional<std::vector<PrinterInfo>> listed_;
 };
 
 class PrintingServicesImpl final : public PrintingServices {
 public:
-  PrintingServicesImpl(std::shared_ptr<Printer> printer, std::shared_ptr<DeviceProfileRepository> deviceProfiles,
-                       std::shared_ptr<UiProfileRepository> uiProfiles);
+  // Without repositories, a configuration is checked against the locator's.
+  explicit PrintingServicesImpl(std::shared_ptr<Printer> printer,
+                                std::shared_ptr<DeviceProfileRepository> deviceProfiles = nullptr,
+                                std::shared_ptr<UiProfileRepository> uiProfiles = nullptr);
   QCoro::Task<std::optional<UploadedLabelConfiguration>> uploadFile(files::FileServices& fileServices) override;
   std::string getDefaultPrinter() override;
   std::vector<PrinterInfo> enumeratePrinters() override;
-  Result<std::monostate, PrintingError> print(const std::string& printerName, const PrintJobProperties& job,
-                                              const LabelInfo& labelInfo, const DataPointValueProvider& provider,
-                                              const std::string& deviceProfile) override;
+  QCoro::Task<Result<std::monostate, PrintingError>> print(std::string printerName, PrintJobProperties job,
+                                                           const LabelInfo& labelInfo,
+                                                           const DataPointValueProvider& provider,
+                                                           std::string deviceProfile, PrintJobWatch watch = {}) override;
   // Reads and checks a configuration file (no picker).
   QCoro::Task<UploadedLabelConfiguration> loadFile(files::FileServices& fileServices, std::string path);
 
@@ -75,5 +93,10 @@ private:
   std::shared_ptr<UiProfileRepository> uiProfiles_;
   logging::LoggerPtr logger_;
 };
+
+// Every request for PrintingServices gets a new service over the one printer of the program, which
+// is made at the first request, not at registration: a program that never prints makes none.
+void addPrintingService(ioc::ServiceCollection& services,
+                        std::function<std::shared_ptr<PrinterDriverApi>()> makeDriver);
 
 }  // namespace halvex::manufacturing

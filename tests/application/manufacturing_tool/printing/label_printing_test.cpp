@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -83,7 +84,7 @@ std::string userText(const PrintingError& error) {
 TEST(LabelPrinter, AJobDrawsEveryLabelOfItsPages) {
   auto driver = std::make_shared<RecordingDriver>();
   LabelPrinter printer(driver);
-  printer.print("Office", {3, 2, 9}, labelInfo(), Values(), "PROFILE_DDV_01_000001");
+  test::runTask(printer.print("Office", {3, 2, 9}, labelInfo(), Values(), "PROFILE_DDV_01_000001"));
   EXPECT_EQ(driver->calls, (std::vector<std::string>{
                                "startDocument Office", "startPage",
                                "text SN P-17 at 78,252 clip CommonRectangle(Point(78, 252), Size(64, 26)) x1.2",
@@ -105,6 +106,8 @@ TEST(LabelPrinter, PrinterStatesAndPaperGiveTheirTexts) {
       {"Office", PrinterStatus::ready, {{"ISO A4 210 x 297 mm", 210.0, 297.0}}, ""},
       {"Office", PrinterStatus::ready, {{"Landscape A4", 297.1, 210.2}}, ""},
       {"Office", PrinterStatus::ready, {{"A4", 215.9, 279.4}}, "Printer \"Office\" does not support paper size \"A4\"."},
+      // A queue without a driver lists no paper at all: the driver is the fault.
+      {"Office", PrinterStatus::ready, {}, "There is a problem with the printer driver."},
       {"Office", PrinterStatus::paperJam, a4, "Printer \"Office\" has a paper problem. Please check the paper path."},
       {"Office", PrinterStatus::paperOut, a4, "Printer \"Office\" is out of paper. Please refill the paper tray."},
       {"Office", PrinterStatus::noToner, a4, "Printer \"Office\" is out of toner. Please replace the toner cartridge."},
@@ -118,7 +121,7 @@ TEST(LabelPrinter, PrinterStatesAndPaperGiveTheirTexts) {
     driver->printers["Office"] = c.status;
     driver->papers = c.papers;
     PrintingServicesImpl services(std::make_shared<LabelPrinter>(driver), nullptr, nullptr);
-    auto result = services.print(c.printer, {1, 1, 1}, labelInfo(), Values(), "PROFILE_DDV_01_000001");
+    auto result = test::runTask(services.print(c.printer, {1, 1, 1}, labelInfo(), Values(), "PROFILE_DDV_01_000001"));
     if (c.text.empty()) {
       EXPECT_TRUE(result.isSuccess());
     } else {
@@ -132,13 +135,13 @@ TEST(LabelPrinter, PrinterStatesAndPaperGiveTheirTexts) {
 TEST(LabelPrinter, LayoutAndDriverFailuresEndTheJob) {
   auto driver = std::make_shared<RecordingDriver>();
   PrintingServicesImpl services(std::make_shared<LabelPrinter>(driver), nullptr, nullptr);
-  auto layout = services.print("Office", {1, 3, 1}, labelInfo(), Values(), "PROFILE_DDV_01_000001");
+  auto layout = test::runTask(services.print("Office", {1, 3, 1}, labelInfo(), Values(), "PROFILE_DDV_01_000001"));
   EXPECT_EQ(userText(*layout.errorResponse()), "Print label layout failed.");
-  auto other = services.print("Office", {1, 1, 1}, labelInfo(), Values(), "OTHER_PROFILE");
+  auto other = test::runTask(services.print("Office", {1, 1, 1}, labelInfo(), Values(), "OTHER_PROFILE"));
   EXPECT_EQ(userText(*other.errorResponse()), "Print label layout failed.");
 
   driver->failDrawing = true;
-  auto drawing = services.print("Office", {1, 1, 1}, labelInfo(), Values(), "PROFILE_DDV_01_000001");
+  auto drawing = test::runTask(services.print("Office", {1, 1, 1}, labelInfo(), Values(), "PROFILE_DDV_01_000001"));
   EXPECT_EQ(userText(*drawing.errorResponse()), "There is a problem with the printer driver.");
   EXPECT_EQ(driver->calls, (std::vector<std::string>{"startDocument Office", "startPage", "abortDocument"}));
 
@@ -147,6 +150,26 @@ TEST(LabelPrinter, LayoutAndDriverFailuresEndTheJob) {
   driver->printers.clear();
   EXPECT_EQ(services.getDefaultPrinter(), "");
   EXPECT_TRUE(services.enumeratePrinters().empty());
+}
+
+// The printer is made when first asked for, not at registration, and every request gets a new
+// service over that one printer.
+TEST(PrintingServices, EachRequestGetsANewServiceOverThePrinterMadeAtFirstUse) {
+  std::vector<std::shared_ptr<RecordingDriver>> made;
+  ioc::ServiceCollection services;
+  addPrintingService(services, std::function<std::shared_ptr<PrinterDriverApi>()>([&made] {
+                       made.push_back(std::make_shared<RecordingDriver>());
+                       return made.back();
+                     }));
+  auto locator = services.buildServiceLocator();
+  EXPECT_TRUE(made.empty()) << "no printer before it is needed";
+  auto first = locator->get<PrintingServices>();
+  auto second = locator->get<PrintingServices>();
+  EXPECT_NE(first, second);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_TRUE(test::runTask(first->print("Office", {1, 1, 1}, labelInfo(), Values(), "PROFILE_DDV_01_000001")).isSuccess());
+  EXPECT_TRUE(test::runTask(second->print("Office", {1, 1, 1}, labelInfo(), Values(), "PROFILE_DDV_01_000001")).isSuccess());
+  EXPECT_EQ(std::count(made[0]->calls.begin(), made[0]->calls.end(), "endDocument"), 2);
 }
 
 std::vector<std::string> texts(const LabelProblems& problems) {
