@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
     return std::unique_ptr<BusLine>(SerialLine::open(path, failure, error));
   };
   environment.stop = &gStop;
+  // The program's native library lies in the data folder beside the program.
+  environment.gatewayPorts = [] { return scanGatewayPorts(commandFilePath().parent_path() / "data"); };
   TerminalConsole console;
   return runProgram(arguments, console, environment);
 }

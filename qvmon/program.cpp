@@ -1,5 +1,11 @@
 #include "qvmon/program.h"
 
+#include <dlfcn.h>
+
+#include "platform/utf16.h"
+#include "portwire_native/port_notification.h"
+#include "shared/qv_bus/gateway_usb_ids.h"
+
 namespace halvex::qvmon {
 namespace {
 
@@ -21,10 +27,14 @@ int abortWith(Console& console, const std::string& message) {
   return 1;
 }
 
-std::optional<std::string> interfaceMenu(Console& console) {
+std::optional<std::string> interfaceMenu(Console& console, const std::vector<std::string>& choices) {
   console.clear();
   std::string menu = "Choose interface\r\n---------------\r\n";
-  for (unsigned n = 1; n <= 15; ++n) menu += format("Press '%x': COM%u\r\n", n, n);
+  for (size_t i = 0; i < choices.size(); ++i) {
+    const std::string& choice = choices[i];
+    const bool device = startsWith(choice, "/dev/");
+    menu += format("Press '%x': %s%s\r\n", static_cast<unsigned>(i + 1), device ? "" : "COM", choice.c_str());
+  }
   menu += "\r\nESC: exit\r\n";
   console.print(menu);
   for (;;) {
@@ -35,12 +45,15 @@ std::optional<std::string> interfaceMenu(Console& console) {
     }
     switch (key->key) {
       case Key::escape: console.clear(); return std::nullopt;
-      case Key::f1: return "1";
-      case Key::f2: return "2";
-      case Key::character:
-        if (key->character >= '1' && key->character <= '9') return std::string(1, key->character);
-        if (key->character >= 'a' && key->character <= 'f') return std::to_string(key->character - 'a' + 10);
+      case Key::f1: return choices.at(0);
+      case Key::f2: return choices.at(1);
+      case Key::character: {
+        int entry = -1;
+        if (key->character >= '1' && key->character <= '9') entry = key->character - '1';
+        if (key->character >= 'a' && key->character <= 'f') entry = key->character - 'a' + 9;
+        if (entry >= 0 && static_cast<size_t>(entry) < choices.size()) return choices[static_cast<size_t>(entry)];
         break;
+      }
       default: break;
     }
   }
@@ -73,6 +86,40 @@ std::string shownPort(const std::string& value) {
 }
 
 }  // namespace
+
+std::vector<std::string> interfaceChoices(const std::vector<std::string>& gatewayPorts) {
+  constexpr size_t kEntries = 15;
+  std::vector<std::string> choices;
+  for (const auto& port : gatewayPorts)
+    if (choices.size() < kEntries && portPath(port)) choices.push_back(port);
+  for (unsigned n = 1; choices.size() < kEntries; ++n) choices.push_back(std::to_string(n));
+  return choices;
+}
+
+std::vector<std::string> scanGatewayPorts(const std::filesystem::path& folder) {
+  void* library = dlopen((folder / "libportwire_native.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return {};
+  using Query = PortNotificationDataArray* (*)(uint32_t, PortNotificationFilter*, int32_t*);
+  using Free = void (*)(PortNotificationDataArray*);
+  auto query = reinterpret_cast<Query>(dlsym(library, "UsbSerialPortScanQuery"));
+  auto release = reinterpret_cast<Free>(dlsym(library, "UsbSerialPortScanFree"));
+  std::vector<std::string> ports;
+  if (query != nullptr && release != nullptr) {
+    using namespace gateway_usb_ids;
+    // The program's filters: the YKN gateway (an FTDI adapter) and the Zuzidud.
+    const std::u16string ids[] = {platform::utf8ToUtf16(kYknVendorId), platform::utf8ToUtf16(kYknProductId),
+                                  platform::utf8ToUtf16(kZuzidudVendorId), platform::utf8ToUtf16(kZuzidudProductId)};
+    PortNotificationFilter filters[] = {{ids[0].c_str(), ids[1].c_str(), 1, 0}, {ids[2].c_str(), ids[3].c_str(), 0, 1}};
+    int32_t error = 0;
+    if (auto* found = query(2, filters, &error)) {
+      for (uint32_t i = 0; i < found->count; ++i)
+        if (found->entries[i].portName) ports.push_back(platform::utf16ToUtf8(found->entries[i].portName));
+      release(found);
+    }
+  }
+  dlclose(library);
+  return ports;
+}
 
 ParsedArguments parseArguments(const std::vector<std::string>& argv) {
   const std::string program = argv.empty() ? "qvmon" : argv[0];
@@ -152,7 +199,8 @@ int runProgram(const std::vector<std::string>& argv, Console& console, const Pro
   Arguments arguments = *parsed.arguments;
   if (arguments.portZero) return 0;
   if (!arguments.port) {
-    arguments.port = interfaceMenu(console);
+    arguments.port =
+        interfaceMenu(console, interfaceChoices(environment.gatewayPorts ? environment.gatewayPorts() : std::vector<std::string>{}));
     if (!arguments.port) return 0;
   }
   const std::string path = *portPath(*arguments.port);

@@ -59,7 +59,16 @@ struct ProgramEnvironment {
   const Clock* clock = nullptr;
   std::function<std::unique_ptr<BusLine>(const std::string& path, SerialLine::Failure*, std::string*)> openLine;
   const std::atomic<bool>* stop = nullptr;
+  // The gateway ports the program's own port scan finds (device nodes); the interface menu offers
+  // them first. None: only COM1 and up.
+  std::function<std::vector<std::string>()> gatewayPorts;
 };
+// The interface menu's entries (at most 15, keys 1 to 9 and a to f): the gateway ports, then
+// COM1 and up. Each is the value of "COM=" it stands for.
+std::vector<std::string> interfaceChoices(const std::vector<std::string>& gatewayPorts);
+// The port scan of the program's native library in `folder` (the gateways it knows); empty when
+// the library is missing.
+std::vector<std::string> scanGatewayPorts(const std::filesystem::path& folder);
 int runProgram(const std::vector<std::string>& argv, Console& console, const ProgramEnvironment& environment);
 
 }  // namespace halvex::qvmon

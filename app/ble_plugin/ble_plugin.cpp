@@ -6,6 +6,8 @@
 #include <ctime>
 #include <mutex>
 
+#include <QTimer>
+
 namespace halvex::ble_plugin {
 namespace {
 
@@ -66,6 +68,9 @@ bool SimulatedBleCentral::matches(const Scan& scan, const DiscoveredBleDevice& d
   });
 }
 
+SimulatedBleCentral::SimulatedBleCentral() = default;
+SimulatedBleCentral::~SimulatedBleCentral() = default;
+
 Stream<DiscoveredBleDevice> SimulatedBleCentral::scanForDevices(std::vector<BlePluginUuid> withServices) {
   return Stream<DiscoveredBleDevice>([this, withServices](StreamObserver<DiscoveredBleDevice> observer) {
     const int id = nextId_++;
@@ -80,10 +85,34 @@ Stream<DiscoveredBleDevice> SimulatedBleCentral::scanForDevices(std::vector<BleP
 }
 
 void SimulatedBleCentral::advertise(DiscoveredBleDevice device) {
-  advertised_.push_back(device);
+  auto known = std::find_if(advertised_.begin(), advertised_.end(), [&device](const DiscoveredBleDevice& d) { return d.id == device.id; });
+  if (known == advertised_.end()) advertised_.push_back(device);
+  else *known = device;
   const auto scans = scans_;
   for (const auto& scan : scans)
     if (matches(scan, device) && scan.observer.onData) scan.observer.onData(device);
+}
+
+void SimulatedBleCentral::readvertise() {
+  const auto devices = advertised_;
+  for (const auto& device : devices) {
+    const auto scans = scans_;
+    for (const auto& scan : scans)
+      if (matches(scan, device) && scan.observer.onData) scan.observer.onData(device);
+  }
+}
+
+void SimulatedBleCentral::advertiseEvery(std::chrono::milliseconds interval) {
+  if (!advertising_) {
+    advertising_ = std::make_unique<QTimer>();
+    QObject::connect(advertising_.get(), &QTimer::timeout, [this] { readvertise(); });
+  }
+  advertising_->start(interval);
+}
+
+void SimulatedBleCentral::stopAdvertising(const std::string& deviceId) {
+  advertised_.erase(std::remove_if(advertised_.begin(), advertised_.end(), [&deviceId](const DiscoveredBleDevice& d) { return d.id == deviceId; }),
+                    advertised_.end());
 }
 
 void SimulatedBleCentral::failScans(const std::string& error) {
@@ -94,6 +123,7 @@ void SimulatedBleCentral::failScans(const std::string& error) {
 
 struct SimulatedBleCentral::Peripheral {
   std::map<std::vector<uint8_t>, std::vector<uint8_t>> characteristics;
+  std::map<std::vector<uint8_t>, SimulatedBleCentral::WriteHandler> writeHandlers;
   bool refused = false;
   std::vector<std::weak_ptr<Connection>> connections;
 };
@@ -109,7 +139,14 @@ public:
   }
   void write(const BlePluginUuid& characteristic, std::vector<uint8_t> value) override {
     if (!open_) throw BleConnectionFailure("The connection is closed");
-    peripheral_->characteristics[characteristic.bytes()] = std::move(value);
+    if (auto handler = peripheral_->writeHandlers.find(characteristic.bytes()); handler != peripheral_->writeHandlers.end()) {
+      const auto take = handler->second;  // the handler may change the peripheral's handlers
+      take(value);
+      return;
+    }
+    auto known = peripheral_->characteristics.find(characteristic.bytes());
+    if (known == peripheral_->characteristics.end()) throw BleConnectionFailure("No such characteristic");
+    known->second = std::move(value);
   }
   Stream<bool> lost() const override { return lost_.stream(); }
   void disconnect() override { open_ = false; }
@@ -147,6 +184,10 @@ void SimulatedBleCentral::setCharacteristic(const std::string& deviceId, const B
   peripheralOf(deviceId)->characteristics[characteristic.bytes()] = std::move(value);
 }
 
+void SimulatedBleCentral::onWrite(const std::string& deviceId, const BlePluginUuid& characteristic, WriteHandler handler) {
+  peripheralOf(deviceId)->writeHandlers[characteristic.bytes()] = std::move(handler);
+}
+
 void SimulatedBleCentral::refuseConnections(const std::string& deviceId) { peripheralOf(deviceId)->refused = true; }
 
 void SimulatedBleCentral::dropConnections(const std::string& deviceId) {
@@ -179,7 +220,21 @@ void BleLogger::addToLog(const std::string& text) {
 BleScanner::BleScanner(std::shared_ptr<BleCentral> central, std::shared_ptr<BleLogger> log)
     : central_(std::move(central)), log_(log ? std::move(log) : std::make_shared<BleLogger>()) {}
 
-void BleScanner::publish() { states_.add(BlePluginScannerState{devices_, subscription_.has_value()}); }
+void BleScanner::publish() {
+  BlePluginScannerState state{{}, subscription_.has_value()};
+  for (const auto& seen : devices_) state.discoveredDevices.push_back(seen.device);
+  states_.add(std::move(state));
+}
+
+void BleScanner::sighted(const DiscoveredBleDevice& device) {
+  const auto now = clockNow();
+  auto known = std::find_if(devices_.begin(), devices_.end(), [&device](const Sighting& s) { return s.device.id == device.id; });
+  if (known == devices_.end()) devices_.push_back({device, now});
+  else *known = {device, now};
+  devices_.erase(std::remove_if(devices_.begin(), devices_.end(), [now](const Sighting& s) { return now - s.lastSeen > kUnseenLimit; }),
+                 devices_.end());
+  publish();
+}
 
 void BleScanner::startScan(std::vector<BlePluginUuid> withServices) {
   log_->addToLog("Start ble discovery");
@@ -188,13 +243,7 @@ void BleScanner::startScan(std::vector<BlePluginUuid> withServices) {
   subscription_.reset();
   subscription_ = central_->scanForDevices(std::move(withServices))
                       .listen(
-                          [this](const DiscoveredBleDevice& device) {
-                            auto known = std::find_if(devices_.begin(), devices_.end(),
-                                                      [&device](const DiscoveredBleDevice& d) { return d.id == device.id; });
-                            if (known == devices_.end()) devices_.push_back(device);
-                            else *known = device;
-                            publish();
-                          },
+                          [this](const DiscoveredBleDevice& device) { sighted(device); },
                           [this](std::exception_ptr error) {
                             std::string text = "unknown";
                             try {

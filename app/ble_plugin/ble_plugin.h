@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "shared/async/clock.h"
 #include "shared/async/stream.h"
+
+class QTimer;
 
 // The application side of BLE scanning: scans through the platform's BLE central service for
 // devices advertising given service UUIDs. The desktop has no central service: its shared instance
@@ -83,9 +86,17 @@ public:
 // A central that advertises what a test or demo mode gives it and fails when told to.
 class SimulatedBleCentral final : public BleCentral {
 public:
+  SimulatedBleCentral();
+  ~SimulatedBleCentral() override;
   Stream<DiscoveredBleDevice> scanForDevices(std::vector<BlePluginUuid> withServices) override;
   // Seen by running scans and by every scan started later (when it advertises a scanned UUID).
   void advertise(DiscoveredBleDevice device);
+  // Every advertising device is seen again by the running scans, as a converter's next
+  // advertisement is; `advertiseEvery` does so on a timer, as real converters keep advertising.
+  void readvertise();
+  void advertiseEvery(std::chrono::milliseconds interval);
+  // The device is switched off or out of range: no more sightings, no connections.
+  void stopAdvertising(const std::string& deviceId);
   // The running scans fail with this error.
   void failScans(const std::string& error);
   int scansStarted() const { return scansStarted_; }
@@ -94,6 +105,10 @@ public:
   // Connections to any advertised device; a characteristic answers what was set for it.
   std::shared_ptr<BlePeripheralConnection> connect(const std::string& deviceId) override;
   void setCharacteristic(const std::string& deviceId, const BlePluginUuid& characteristic, std::vector<uint8_t> value);
+  // Writes of the characteristic go to `handler` instead of being stored, as a peripheral's own
+  // logic takes them; it refuses one by throwing BleConnectionFailure.
+  using WriteHandler = std::function<void(const std::vector<uint8_t>&)>;
+  void onWrite(const std::string& deviceId, const BlePluginUuid& characteristic, WriteHandler handler);
   void refuseConnections(const std::string& deviceId);
   // The device's open connections drop.
   void dropConnections(const std::string& deviceId);
@@ -112,6 +127,7 @@ private:
   bool matches(const Scan& scan, const DiscoveredBleDevice& device) const;
   std::vector<DiscoveredBleDevice> advertised_;
   std::vector<Scan> scans_;
+  std::unique_ptr<QTimer> advertising_;
   int scansStarted_ = 0;
   int nextId_ = 0;
   // The device's peripheral, made on first mention.
@@ -141,9 +157,12 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// Drives the central: one scan at a time; its states on a stream that replays the latest.
+// Drives the central: one scan at a time; its states on a stream that replays the latest. A device
+// stays discovered while it keeps advertising: one unseen for `kUnseenLimit` (the ambient clock)
+// leaves the list at the next sighting of any device.
 class BleScanner {
 public:
+  static constexpr std::chrono::milliseconds kUnseenLimit{10000};
   explicit BleScanner(std::shared_ptr<BleCentral> central = BleCentral::shared(), std::shared_ptr<BleLogger> log = nullptr);
   void startScan(std::vector<BlePluginUuid> withServices);
   void stopScan();
@@ -152,10 +171,15 @@ public:
 
 private:
   void publish();
+  void sighted(const DiscoveredBleDevice& device);
   std::shared_ptr<BleCentral> central_;
   std::shared_ptr<BleLogger> log_;
   BehaviorSubject<BlePluginScannerState> states_;  // a late listener gets the current devices
-  std::vector<DiscoveredBleDevice> devices_;
+  struct Sighting {
+    DiscoveredBleDevice device;
+    Clock::TimePoint lastSeen;
+  };
+  std::vector<Sighting> devices_;
   std::optional<Subscription> subscription_;
 };
 

@@ -3,25 +3,17 @@
 #include <stdexcept>
 
 #include "platform/utf16.h"
+#include "shared/qv_bus/gateway_usb_ids.h"
 #include "shared/async/native_ports.h"
 #include "usb_plugin/plugin_native_api.h"
 #include "usb_plugin/win32_exception.h"
 
-#ifndef HALVEX_YKN_PRODUCT_ID
-#define HALVEX_YKN_PRODUCT_ID "6001"
-#endif
-#ifndef HALVEX_ZUZIDUD_VENDOR_ID
-#define HALVEX_ZUZIDUD_VENDOR_ID "16D0"
-#endif
-#ifndef HALVEX_ZUZIDUD_PRODUCT_ID
-#define HALVEX_ZUZIDUD_PRODUCT_ID "0F3B"
-#endif
-
 namespace halvex::usb_plugin {
 
 const UsbGatewayFilter& filterOf(UsbGatewayType type) {
-  static const UsbGatewayFilter ykn{"0403", HALVEX_YKN_PRODUCT_ID, BusType::ftdi};
-  static const UsbGatewayFilter zuzidud{HALVEX_ZUZIDUD_VENDOR_ID, HALVEX_ZUZIDUD_PRODUCT_ID, BusType::usb};
+  using namespace gateway_usb_ids;
+  static const UsbGatewayFilter ykn{kYknVendorId, kYknProductId, BusType::ftdi};
+  static const UsbGatewayFilter zuzidud{kZuzidudVendorId, kZuzidudProductId, BusType::usb};
   return type == UsbGatewayType::ykn ? ykn : zuzidud;
 }
 

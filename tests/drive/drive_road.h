@@ -24,6 +24,8 @@ struct BusDevice {
 };
 
 inline constexpr BusDevice kActuator{"QV1", "Simulated actuator", "12233-45678-090-012", "Set point", "33.5", "33.50 %"};
+// A second actuator of the same profile as kActuator, its twin on the line.
+inline constexpr BusDevice kSecondActuator{"QV4", "Simulated actuator", "12233-45681-090-015", "Set point", "44.5", "44.50 %"};
 inline constexpr BusDevice kHeatMeter{"QV2", "Simulated heat meter", "12233-45679-090-013", "Valve position", "40.5", "40.50 %"};
 
 // One road through the program at one window size: the program started fresh (first start, its

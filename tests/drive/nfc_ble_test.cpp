@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "drive/drive_road.h"
 
 namespace halvex::drive {
@@ -36,20 +38,44 @@ TEST_P(NfcBleRoad, Nfc) {
   user->snap("nfc_read_again");
 }
 
-// BLE: a converter of the simulated scanner, the device read through it, back to the hub; then
-// the firmware-update wizard of the converter that needs one, and its close.
+// BLE: the simulated scanner's converters stay listed while they advertise; a converter's device
+// read through it, back to the hub; the low-battery converter's dialog back to the list; the
+// firmware-update wizard closed, then run to its end, after which the converter needs no update.
 TEST_P(NfcBleRoad, Ble) {
   acceptLicenceAgreement();
   user->click("Bluetooth");
+  const std::vector<QString> converters{"LYRBN-Demo converter", "LYRW-Demo outdated firmware", "LYRW-Demo low battery"};
+  for (const auto& name : converters) user->waitFor(name, 30s);
   user->snap("converters");
+  // Converters advertise again and again: the list stays while they do.
+  const bool oneWentAway = user->waitUntil(
+      [&] {
+        return !user->find("Searching for converters...") ||
+               std::any_of(converters.begin(), converters.end(), [this](const QString& name) { return !user->find(name); });
+      },
+      30s);
+  user->snap("converters_after_30_s");
+  ASSERT_FALSE(oneWentAway) << "a converter left the list while it kept advertising";
+
   user->click(user->waitFor("LYRBN-Demo converter", 30s));
   user->waitFor("Device parameters", 60s);
   user->snap("device_view");
   user->expectCardsLaidOut();
   ASSERT_TRUE(backToHubStays()) << "back from the BLE device view reads through the converter again";
 
-  // The converter whose firmware is old: its update wizard, closed again.
+  // The converter whose battery level is unknown: OK on its dialog returns to the list.
   user->click("Bluetooth");
+  user->click(user->waitFor("LYRW-Demo low battery", 30s));
+  user->waitFor("Battery level too low", 30s);
+  user->snap("battery_too_low");
+  user->clickButton("OK");
+  EXPECT_TRUE(user->waitGone("Battery level too low", 5s));
+  const bool listedAgain = user->waitUntil([this] { return user->find("LYRW-Demo low battery").has_value(); }, 15s);
+  user->snap("battery_too_low_ok");
+  EXPECT_TRUE(listedAgain) << "OK on the low-battery dialog does not return to the converter list";
+  EXPECT_FALSE(user->findContaining("disconnected")) << "OK on the low-battery dialog ends on a converter-disconnected error";
+
+  // The converter whose firmware is old: its update wizard, closed again.
   user->click(user->waitFor("LYRW-Demo outdated firmware", 30s));
   user->waitFor("Firmware update required", 30s);
   user->snap("firmware_update_required");
@@ -64,6 +90,27 @@ TEST_P(NfcBleRoad, Ble) {
   EXPECT_TRUE(user->waitGone("Start update", 5s)) << "the firmware-update wizard stays after its close";
   user->snap("firmware_update_closed");
   EXPECT_FALSE(user->findContaining("disconnected")) << "closing the firmware-update wizard ends on a converter-disconnected error";
+
+  // Again, and through to its end: the converter takes the delivered firmware.
+  user->click(user->waitFor("LYRW-Demo outdated firmware", 30s));
+  user->waitFor("Firmware update required", 30s);
+  user->click("Update");
+  user->click(user->waitFor("Start update", 30s));
+  const QString ended = user->waitForAny({"Converter disconnected", "Firmware updated to version 2.3.0"}, 60s);
+  user->snap("firmware_update_ended");
+  ASSERT_EQ(ended, "Firmware updated to version 2.3.0") << "the firmware update does not reach its end";
+  EXPECT_FALSE(user->findContaining("Transferring new firmware"));
+  user->clickButton("Finish");
+  EXPECT_TRUE(user->waitGone("Finish", 10s)) << "Finish does not close the wizard";
+  const bool backOnList = user->waitUntil([this] { return user->find("LYRW-Demo outdated firmware").has_value(); }, 15s);
+  user->snap("firmware_update_finished");
+  ASSERT_TRUE(backOnList) << "the converter list does not follow the finished update";
+  EXPECT_FALSE(user->findContaining("disconnected"));
+  // Its firmware is current now: chosen again, it asks for no update.
+  user->click("LYRW-Demo outdated firmware");
+  EXPECT_FALSE(user->waitUntil([this] { return user->find("Firmware update required").has_value(); }, 5s))
+      << "the updated converter still asks for a firmware update";
+  user->snap("updated_converter_chosen_again");
 }
 
 DRIVE_AT_EVERY_SIZE(NfcBleRoad);

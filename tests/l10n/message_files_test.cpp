@@ -134,4 +134,28 @@ TEST(MessageFiles, KeysThatShareATextReadTheSame) {
   }
 }
 
+// Some languages keep an English word; the others show their own (a Spanish tab named "Feed" is
+// an untranslated text, not a choice).
+TEST(MessageFiles, TheEnglishWordStaysOnlyInTheLanguagesThatKeepIt) {
+  const struct {
+    const char* key;
+    std::set<std::string> keeping;
+  } words[] = {
+      {"feed", {"de", "it"}},     {"home", {"de", "it"}},
+      {"faq", {"de", "es", "fr", "it"}}, {"logout", {"it"}},
+      {"registerFormEmail", {"it"}}, {"registerFormPassword", {"it"}},
+  };
+  const ordered_json english = load("en");
+  for (const std::string& language : kLanguages) {
+    if (language == "en") continue;
+    const ordered_json file = load(language);
+    for (const auto& word : words) {
+      if (word.keeping.contains(language))
+        EXPECT_EQ(textOf(file, word.key), textOf(english, word.key)) << language << ": " << word.key;
+      else
+        EXPECT_NE(textOf(file, word.key), textOf(english, word.key)) << language << ": " << word.key << " is not translated";
+    }
+  }
+}
+
 }  // namespace

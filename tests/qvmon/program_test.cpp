@@ -13,6 +13,7 @@
 
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "qvbus_simulator/standard_qv_device.h"
+#include "qvmon/program.h"
 #include "qvmon_fixture.h"
 
 namespace halvex::qvmon {
@@ -131,6 +132,32 @@ protected:
   test::TempFolder folder;
   std::optional<RunningMonitor> monitor;
 };
+
+// Started without a port, the monitor offers the gateways the program's own port scan finds (the
+// simulated one here) before COM1 and up, and listens on the one chosen.
+TEST_F(MonitorOnTheBus, TheInterfaceMenuOffersTheGatewaysThePortScanFinds) {
+  setenv("HALVEX_SIMULATED_GATEWAY_PORTS", bus.slavePath().c_str(), 1);
+  monitor.emplace(std::vector<std::string>{}, folder.path());
+  unsetenv("HALVEX_SIMULATED_GATEWAY_PORTS");
+  ASSERT_TRUE(monitor->shows("Press '1': " + bus.slavePath())) << monitor->output();
+  EXPECT_TRUE(monitor->shows("Press '2': COM1"));
+  EXPECT_TRUE(monitor->shows("Press 'f': COM14"));
+  monitor->press("1");
+  ASSERT_TRUE(monitor->shows("Mode Selection")) << "the chosen gateway's port does not open: " << monitor->output();
+  monitor->press("\x1b");
+  EXPECT_EQ(monitor->exitCode(), 0);
+}
+
+TEST(QvmonInterfaceChoices, GatewaysComeFirstAndTheMenuKeepsItsFifteenEntries) {
+  EXPECT_EQ(interfaceChoices({}).front(), "1");
+  EXPECT_EQ(interfaceChoices({}).back(), "15");
+  const auto choices = interfaceChoices({"/dev/ttyUSB0", "not a port", "/dev/pts/7"});
+  ASSERT_EQ(choices.size(), 15u);
+  EXPECT_EQ(choices[0], "/dev/ttyUSB0");
+  EXPECT_EQ(choices[1], "/dev/pts/7") << "what is no port is left out";
+  EXPECT_EQ(choices[2], "1");
+  EXPECT_EQ(interfaceChoices(std::vector<std::string>(20, "/dev/ttyUSB0")).size(), 15u);
+}
 
 TEST_F(MonitorOnTheBus, LogsACommandAndItsAnswerByteForByteAndEndsWithEscape) {
   bus.addDevice(0x01).onCommand(0x71, [](qvbus::Device&, const qvbus::Bytes&) { return qvbus::Answer::ok({0x12, 0x34}); });

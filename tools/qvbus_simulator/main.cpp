@@ -32,23 +32,7 @@ namespace {
 
 volatile std::sig_atomic_t gStop = 0;
 
-// A measured value that swings between two values, once every kWanderPeriod.
-struct Wandering {
-  uint8_t busCode;
-  halvex::DeviceProperty property;
-  double low, high;
-  std::shared_ptr<halvex::simulation::ProfileDeviceState> state;
-};
-constexpr double kWanderPeriodSeconds = 90;
-std::vector<Wandering> gWandering;
-
-void wander(qvbus::Simulator& bus, double seconds) {
-  for (auto& w : gWandering) {
-    const double share = 0.5 - 0.5 * std::cos(2 * M_PI * seconds / kWanderPeriodSeconds);
-    const halvex::DevicePropertyValue value = halvex::NumberPropertyValue{std::round(w.low + (w.high - w.low) * share)};
-    bus.withDevice(w.busCode, [&](qvbus::Device& device) { halvex::simulation::setProfileValue(device, *w.state, w.property, value); });
-  }
-}
+std::vector<halvex::simulation::WanderingValue> gWandering;
 
 int usage(const char* message) {
   std::fprintf(stderr, "%s\nusage: qvbus_simulator [BUS CODE (hex)]...\n"
@@ -137,7 +121,7 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
     if (!value) return usage(("not a value for " + point + ": " + text).c_str());
     settings.values[point] = *value;
   }
-  std::vector<Wandering> moving;
+  std::vector<halvex::simulation::WanderingValue> moving;
   for (const auto& [point, range] : wandering) {
     const auto property = profile->getDevicePropertyByName(point);
     if (!property) return usage(("the profile has no data point " + point).c_str());
@@ -145,9 +129,11 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
     const auto* lowNumber = low ? std::get_if<halvex::NumberPropertyValue>(&*low) : nullptr;
     const auto* highNumber = high ? std::get_if<halvex::NumberPropertyValue>(&*high) : nullptr;
     if (!lowNumber || !highNumber) return usage(("not a number range for " + point).c_str());
-    moving.push_back({*code, *property, lowNumber->value, highNumber->value, nullptr});
+    moving.push_back({nullptr, *property, lowNumber->value, highNumber->value});
   }
   const auto state = halvex::simulation::installProfileDevice(bus, *code, *profile, settings);
+  // A device of this line knows the bus speeds, not the service plug's.
+  bus.withDeviceOf(state->identity, [](qvbus::Device& device) { device.speeds = {1200, 9600}; });
   for (auto& w : moving) {
     w.state = state;
     gWandering.push_back(std::move(w));
@@ -199,7 +185,8 @@ int main(int argc, char** argv) {
   int tick = 0;
   while (!gStop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (++tick % 10 == 0) wander(bus, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    if (++tick % 10 == 0)
+      halvex::simulation::wander(bus, gWandering, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
   return 0;
 }

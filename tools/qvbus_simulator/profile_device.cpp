@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -120,7 +121,11 @@ std::shared_ptr<ProfileDeviceState> installProfileDevice(qvbus::Simulator& bus, 
                      });
   }
   bus.addDevice(busCode);
-  bus.withDevice(busCode, [&device](qvbus::Device& placed) { placed = std::move(device); });
+  bus.withDevice(busCode, [&device, &state](qvbus::Device& placed) {
+    device.identity = placed.identity;
+    state->identity = placed.identity;
+    placed = std::move(device);
+  });
   return state;
 }
 
@@ -138,6 +143,14 @@ void setProfileValue(qvbus::Device& device, ProfileDeviceState& state, const Dev
     return;
   }
   if (auto data = state.commandData.find(read->opCode); data != state.commandData.end()) data->second = bytes;
+}
+
+void wander(qvbus::Simulator& bus, const std::vector<WanderingValue>& values, double seconds, double periodSeconds) {
+  const double share = 0.5 - 0.5 * std::cos(2 * M_PI * seconds / periodSeconds);
+  for (const auto& w : values) {
+    const DevicePropertyValue value = NumberPropertyValue{std::round(w.low + (w.high - w.low) * share)};
+    bus.withDeviceOf(w.state->identity, [&](qvbus::Device& device) { setProfileValue(device, *w.state, w.property, value); });
+  }
 }
 
 std::optional<DeviceProfile> loadProfileFile(const std::string& folder, const std::string& name) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "domain/device/serial_number.h"
 #include "domain/profiles/device_profile/device_profile.h"
@@ -29,6 +30,7 @@ struct ProfileDeviceSettings {
 };
 
 struct ProfileDeviceState {
+  uint64_t identity = 0;  // the device's on the simulator (Simulator::withDeviceOf)
   std::shared_ptr<qvbus::StandardDeviceState> standard;
   // The data bytes a data point's own read command answers, by that command's op code.
   std::map<int64_t, qvbus::Bytes> commandData;
@@ -48,6 +50,17 @@ std::shared_ptr<ProfileDeviceState> installProfileDevice(qvbus::Simulator& bus, 
 // would (call inside Simulator::withDevice with that device).
 void setProfileValue(qvbus::Device& device, ProfileDeviceState& state, const DeviceProperty& property,
                      const DevicePropertyValue& value);
+
+// A measured value that swings slowly between two values, so a demo's live values and trends move.
+struct WanderingValue {
+  std::shared_ptr<ProfileDeviceState> state;
+  DeviceProperty property;
+  double low = 0, high = 0;
+};
+
+// Sets each wandering value for the time since the start (one swing per period), on its device
+// wherever addressing has moved it.
+void wander(qvbus::Simulator& bus, const std::vector<WanderingValue>& values, double seconds, double periodSeconds = 90);
 
 // The delivered profile of this name from a folder of profile documents; none when missing or
 // rejected by the loader.

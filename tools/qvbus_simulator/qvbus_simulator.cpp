@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <stdexcept>
@@ -67,14 +68,28 @@ Simulator::~Simulator() {
 
 Device& Simulator::addDevice(uint8_t busCode) {
   std::lock_guard lock(mutex_);
-  Device& device = devices_[busCode] = Device{};
+  devices_.erase(busCode);
+  Device& device = devices_.emplace(busCode, Device{})->second;
   device.busCode = busCode;
+  device.identity = ++identities_;
   return device;
 }
 
 void Simulator::withDevice(uint8_t busCode, const std::function<void(Device&)>& fn) {
   std::lock_guard lock(mutex_);
-  fn(devices_.at(busCode));
+  const auto found = devices_.find(busCode);
+  if (found == devices_.end()) throw std::out_of_range("no simulated device at that bus code");
+  fn(found->second);
+}
+
+bool Simulator::withDeviceOf(uint64_t identity, const std::function<void(Device&)>& fn) {
+  std::lock_guard lock(mutex_);
+  for (auto& [code, device] : devices_) {
+    if (device.identity != identity) continue;
+    fn(device);
+    return true;
+  }
+  return false;
 }
 
 void Simulator::removeDevice(uint8_t busCode) {
@@ -315,6 +330,7 @@ std::optional<Bytes> Simulator::answerFor(const Bytes& telegram, Clock::time_poi
   const Bytes withCp(telegram.begin(), telegram.end() - 1);
   const bool valid = telegram.size() >= 4 && crossParity(checked) == telegram[telegram.size() - 2] &&
                      lengthParity(withCp) == telegram.back();
+  const int baud = lineSettings().baud;
   std::lock_guard lock(mutex_);
   received_.push_back({telegram, first, last, std::nullopt});
   *index = received_.size() - 1;
@@ -326,24 +342,36 @@ std::optional<Bytes> Simulator::answerFor(const Bytes& telegram, Clock::time_poi
     auto handler = device.handlers.find(opCode);
     return handler == device.handlers.end() ? device.unknownCommand : handler->second(device, parameters);
   };
+  // A device hears only telegrams at a speed it understands.
+  auto hears = [baud](const Device& device) {
+    return device.speeds.empty() || std::find(device.speeds.begin(), device.speeds.end(), baud) != device.speeds.end();
+  };
   if (code == kBroadcast) {
-    for (auto& [c, device] : devices_) act(device);
-    // A broadcast address assignment moves the device it names to its new bus code.
-    std::map<uint8_t, Device> moved;
+    for (auto& [c, device] : devices_)
+      if (hears(device)) act(device);
+    // A broadcast address assignment moves the device it names to its new bus code; a device
+    // already there stays too.
+    std::vector<decltype(devices_)::node_type> moved;
     for (auto it = devices_.begin(); it != devices_.end();) {
-      if (it->second.busCode != it->first) {
-        moved.emplace(it->second.busCode, std::move(it->second));
-        it = devices_.erase(it);
-      } else {
-        ++it;
-      }
+      const auto next = std::next(it);
+      if (it->second.busCode != it->first) moved.push_back(devices_.extract(it));
+      it = next;
     }
-    for (auto& [c, device] : moved) devices_.insert_or_assign(c, std::move(device));
+    for (auto& node : moved) {
+      node.key() = node.mapped().busCode;
+      devices_.insert(std::move(node));
+    }
     return std::nullopt;
   }
-  auto found = devices_.find(code);
-  if (found == devices_.end()) return std::nullopt;
-  Answer answer = act(found->second);
+  const auto [from, to] = devices_.equal_range(code);
+  std::vector<Answer> answers;
+  for (auto it = from; it != to; ++it) {
+    if (!hears(it->second)) continue;
+    Answer a = act(it->second);
+    if (a.kind != Answer::Kind::none) answers.push_back(std::move(a));
+  }
+  if (from == to) return std::nullopt;
+  Answer answer = answers.empty() ? Answer::none() : answers.front();
   std::optional<Fault> fault;
   if (auto f = faults_.find(code); f != faults_.end() && !f->second.empty()) {
     fault = f->second.front().fault;
@@ -355,11 +383,13 @@ std::optional<Bytes> Simulator::answerFor(const Bytes& telegram, Clock::time_poi
   if (fault && fault->kind == Fault::Kind::corruptCheckByte) wire.back() ^= 0x01;
   if (fault && (fault->kind == Fault::Kind::late || fault->kind == Fault::Kind::lateAside)) *delay += fault->delay;
   *aside = fault && fault->kind == Fault::Kind::lateAside;
-  if (fault && fault->kind == Fault::Kind::secondDeviceAnswers) {
-    const Bytes other = answerTelegram(Answer::ok(fault->otherAnswer));
+  // Devices answering at the same moment: the line carries the AND of their answers.
+  auto together = [&wire](const Bytes& other) {
     wire.resize(std::max(wire.size(), other.size()), 0xFF);
     for (size_t i = 0; i < other.size(); ++i) wire[i] &= other[i];
-  }
+  };
+  for (size_t i = 1; i < answers.size(); ++i) together(answerTelegram(answers[i]));
+  if (fault && fault->kind == Fault::Kind::secondDeviceAnswers) together(answerTelegram(Answer::ok(fault->otherAnswer)));
   return wire;
 }
 

@@ -46,6 +46,11 @@ using CommandHandler = std::function<Answer(Device& device, const Bytes& paramet
 // lists by pool number; command handlers read and write them.
 struct Device {
   uint8_t busCode = 0x01;  // pp until addressed; a broadcast handler that changes it moves the device
+  // Given by the simulator when the device is added; it stays the device's wherever it moves.
+  uint64_t identity = 0;
+  // The line speeds (baud) the device understands; empty: every speed. Devices on a bus line
+  // know the bus speeds, not the service plug's fast one.
+  std::vector<int> speeds;
   std::map<uint32_t, uint8_t> memory;
   std::map<uint32_t, Bytes> pools;
   std::map<uint8_t, CommandHandler> handlers;
@@ -104,10 +109,13 @@ public:
   // The port name for the program under test.
   const std::string& slavePath() const { return slavePath_; }
 
-  // Devices are kept by bus code; adding one at a taken code replaces it.
+  // Devices are kept by bus code; adding one at a taken code replaces it. Devices that move to
+  // the same code (addressing, de-addressing) all stay there and answer together.
   Device& addDevice(uint8_t busCode);
   // Runs fn with the device under the simulator's lock (for changes while the bus runs).
   void withDevice(uint8_t busCode, const std::function<void(Device&)>& fn);
+  // The same for a device by its identity, wherever it sits now; false when it is gone.
+  bool withDeviceOf(uint64_t identity, const std::function<void(Device&)>& fn);
   // What the device at the bus code answers to a command reaching it another way than this line
   // (through a device's NFC tag); none when no device is there.
   std::optional<Answer> command(uint8_t busCode, uint8_t opCode, const Bytes& parameters);
@@ -171,7 +179,8 @@ private:
   mutable std::mutex mutex_;
   std::mutex writeMutex_;
   mutable std::condition_variable changed_;
-  std::map<uint8_t, Device> devices_;
+  std::multimap<uint8_t, Device> devices_;
+  uint64_t identities_ = 0;  // under mutex_
   struct PendingFault {
     Fault fault;
     int remaining;

@@ -88,6 +88,19 @@ QWidget* deAddressing(const Theme& theme, const QString& state, QWidget* host) {
   }
   next.items[5].status = Status::busCollision;
   next.isAddressCheckBoxSelected = selectAllValueOf(next.items);
+  // The tab says what it does: the scan at the start, a run after it and how that ended.
+  auto emitProcessing = [&](bool processing) {
+    auto step = next;
+    step.isProcessing = processing;
+    tab->cubit().emitState(step);
+  };
+  if (is(state, "scanning")) {
+    emitProcessing(true);
+    return sized(tab, 900);
+  }
+  emitProcessing(true);
+  emitProcessing(false);
+  if (is(state, "de-addressed")) emitProcessing(true);
   tab->cubit().emitState(next);
   return sized(tab, 900);
 }
@@ -169,7 +182,7 @@ QWidget* simulateDevice(const Theme& theme, const QString& state, QWidget* host)
 
 void addBusConfigurationEntries(std::vector<GalleryEntry>& entries) {
   entries.push_back({"QvAddressingWidget", {"empty", "detected", "processing", "done", "needs changes"}, true, addressing});
-  entries.push_back({"QvDeAddressingWidget", {"scanned", "mixed selection", "de-addressed"}, true, deAddressing});
+  entries.push_back({"QvDeAddressingWidget", {"scanning", "scanned", "mixed selection", "de-addressed"}, true, deAddressing});
   entries.push_back({"QvConfigurationModal", {"channel configuration", "addressing without gateway", "screen too small"},
                      true, configurationWindow, [](QWidget* component, const QString& state) {
                        if (is(state, "screen too small"))

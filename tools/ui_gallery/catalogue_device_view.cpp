@@ -323,6 +323,8 @@ QWidget* sectionCard(const Theme& theme, const QString& state, QWidget* host) {
   hinted.inputHint = TranslatedString::simple("From 0 to 100 %");
   hinted.displayUnit = TranslatedString::simple("%");
   hinted.displayParameter.displayUnit = hinted.displayUnit;
+  hinted.displayParameter.minValue = 0;
+  hinted.displayParameter.maxValue = 100;
   auto name = cardRow(WidgetType::text, "Location", std::string("Plant room"), !is(state, "input hints"));
   name.inputHint = TranslatedString::simple("Where the device is installed");
   std::vector<DisplayParameterUiModel> rows = {name, hinted, cardRow(WidgetType::optionsList, "Mode", std::monostate{}),
@@ -376,6 +378,14 @@ void driveSectionCard(QWidget* component, const QString& state) {
     QApplication::processEvents();
     return;
   }
+  if (is(state, "number beyond its range")) {
+    auto* field = component->findChildren<ui::ExpandableInputField*>().at(1);
+    field->expand();
+    field->field()->setText("150");
+    field->confirm();
+    QApplication::processEvents();
+    return;
+  }
   if (!is(state, "autofill")) return;
   auto* field = component->findChildren<ui::ExpandableInputField*>().front();
   QApplication::setActiveWindow(component->window());
@@ -398,7 +408,7 @@ void addDeviceViewEntries(std::vector<GalleryEntry>& entries) {
   entries.push_back({"ShowScreen", {"dialog", "page", "edited"}, false, showScreen});
   entries.push_back({"SectionCard",
                      {"rest", "dash and grey defaults", "input hints", "colour", "selection", "selection, some", "autofill",
-                      "comment, button, description", "description open"},
+                      "comment, button, description", "description open", "number beyond its range"},
                      false, sectionCard, driveSectionCard});
   entries.push_back({"DebugToast", {"program only", "with device"}, false, debugToast});
 }

@@ -216,11 +216,12 @@ void afterFirmwareUpdate(QWidget* component, const QString& state) {
   auto* screen = static_cast<BleGatewayFirmwareUpdate*>(component);
   auto next = screen->cubit().state();
   if (is(state, "update") || is(state, "converter disconnected")) {
-    screen->cubit().setFirmwareUpdateStep();  // starts the transfer: the link reports no converter
+    screen->cubit().setFirmwareUpdateStep();  // starts the transfer: no converter is connected
     if (is(state, "update")) screen->popup()->remove();
   }
   if (is(state, "update successful")) {
     next.firmwareUpdateStep = FirmwareUpdateStep::updateSuccessful;
+    next.installedVersion = "2.3.0";
     screen->cubit().emitState(next);
   }
   if (is(state, "leave warning")) {

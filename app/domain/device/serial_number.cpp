@@ -1,4 +1,5 @@
 #include "domain/device/serial_number.h"
+#include "domain/device/serial_number_typing.h"
 
 #include <regex>
 
@@ -85,6 +86,15 @@ std::optional<SerialNumber> deserialize(const std::vector<uint8_t>& bytes) {
 namespace SerialNumberStringParser {
 
 std::optional<SerialNumber> parse(std::string_view text) {
+  auto parsed = parseQuietly(text);
+  if (!parsed) {
+    const auto logger = logging::LoggerFactoryInstance::getLoggerByName("SerialNumberStringParser");
+    logger->error("{Text} is not a valid serial number in either representation", {std::string(text)});
+  }
+  return parsed;
+}
+
+std::optional<SerialNumber> parseQuietly(std::string_view text) {
   // [0-9] rather than \d: only ASCII digits count.
   static const std::regex shortForm("^([0-9])([0-9]{2})([0-9]{2})-([0-9])([0-9]{4})-([0-9]{3})-([0-9]{3})$");
   static const std::regex longForm(
@@ -94,8 +104,6 @@ std::optional<SerialNumber> parse(std::string_view text) {
   auto g = [&m](int i) { return static_cast<int64_t>(std::stol(m[i].str())); };
   if (std::regex_match(s, m, shortForm)) return SerialNumber(g(1), g(2), g(3), g(4), g(5), 0, g(6), g(7));
   if (std::regex_match(s, m, longForm)) return SerialNumber(g(1), g(2), g(3), g(4), g(5), g(6), g(7), g(8));
-  const auto logger = logging::LoggerFactoryInstance::getLoggerByName("SerialNumberStringParser");
-  logger->error("{Text} is not a valid serial number in either representation", {s});
   return std::nullopt;
 }
 

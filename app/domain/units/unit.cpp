@@ -1,5 +1,8 @@
 #include "domain/units/unit.h"
 
+#include "domain/units/unit_category_conversion.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -220,6 +223,18 @@ std::optional<UnitCategory> unitCategoryForBaseUnit(Unit unit) {
   return std::nullopt;
 }
 
+std::optional<UnitCategory> unitCategoryOfProfileUnit(Unit unit) {
+  if (auto category = unitCategoryForBaseUnit(unit)) return category;
+  std::optional<UnitCategory> offering;
+  for (auto c : allUnitCategories()) {
+    const auto& choices = choosableUnits(c);
+    if (std::find(choices.begin(), choices.end(), unit) == choices.end()) continue;
+    if (offering) return std::nullopt;
+    offering = c;
+  }
+  return offering;
+}
+
 Unit mapFromPreferencesUnit(UnitCategory category, Unit preferred) {
   if (category != UnitCategory::temperatureDelta) return preferred;
   if (preferred == Unit::kelvin) return Unit::differentialKelvin;
@@ -245,18 +260,54 @@ Decimal convert(Unit from, Unit to, const Decimal& value) {
   throw ConversionNotSupportedError();
 }
 
-int decimalDigitsCountForTargetUnit(int digits, Unit profileUnit, Unit targetUnit) {
-  double x = 0;
-  if (const auto* forward = conversionParameter(profileUnit, targetUnit)) {
-    x = snappedLog10(forward->factor.toDouble());
-  } else if (const auto* backward = conversionParameter(targetUnit, profileUnit)) {
-    x = -snappedLog10(backward->factor.toDouble());
-  } else {
-    return digits;
-  }
-  const int change = static_cast<int>(-std::floor(x));
-  const int result = digits + change;
+namespace {
+
+// The tenfold power of one entry's factor, in the direction asked; none without an entry.
+std::optional<double> entryLog10(Unit from, Unit to) {
+  if (const auto* forward = conversionParameter(from, to)) return std::log(forward->factor.toDouble()) / std::log(10.0);
+  if (const auto* backward = conversionParameter(to, from)) return -std::log(backward->factor.toDouble()) / std::log(10.0);
+  return std::nullopt;
+}
+
+bool hasEntry(Unit from, Unit to) { return conversionParameter(from, to) || conversionParameter(to, from); }
+
+// The base unit of the category that has entries to both units.
+std::optional<Unit> bridgeUnit(UnitCategory category, Unit from, Unit to) {
+  for (auto base : baseUnits(category))
+    if (base != from && base != to && hasEntry(from, base) && hasEntry(base, to)) return base;
+  return std::nullopt;
+}
+
+int adjustedDigits(int digits, double x) {
+  const double nearest = std::round(x);
+  if (std::abs(x - nearest) < 1e-10) x = nearest;
+  const int result = digits + static_cast<int>(-std::floor(x));
   return result <= 0 ? 0 : result;
+}
+
+}  // namespace
+
+int decimalDigitsCountForTargetUnit(int digits, Unit profileUnit, Unit targetUnit) {
+  if (const auto* forward = conversionParameter(profileUnit, targetUnit))
+    return adjustedDigits(digits, snappedLog10(forward->factor.toDouble()));
+  if (const auto* backward = conversionParameter(targetUnit, profileUnit))
+    return adjustedDigits(digits, -snappedLog10(backward->factor.toDouble()));
+  return digits;
+}
+
+Decimal convertInCategory(UnitCategory category, Unit from, Unit to, const Decimal& value) {
+  if (from == to || hasEntry(from, to)) return convert(from, to, value);
+  const auto bridge = bridgeUnit(category, from, to);
+  if (!bridge) throw ConversionNotSupportedError();
+  return convert(*bridge, to, convert(from, *bridge, value));
+}
+
+int decimalDigitsCountInCategory(UnitCategory category, int digits, Unit profileUnit, Unit targetUnit) {
+  if (profileUnit == targetUnit || hasEntry(profileUnit, targetUnit))
+    return decimalDigitsCountForTargetUnit(digits, profileUnit, targetUnit);
+  const auto bridge = bridgeUnit(category, profileUnit, targetUnit);
+  if (!bridge) return digits;
+  return adjustedDigits(digits, *entryLog10(profileUnit, *bridge) + *entryLog10(*bridge, targetUnit));
 }
 
 }  // namespace halvex::units

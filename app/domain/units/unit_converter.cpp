@@ -1,5 +1,7 @@
 #include "domain/units/unit_converter.h"
 
+#include "domain/units/unit_category_conversion.h"
+
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -14,7 +16,7 @@ std::optional<Unit> profileUnitOf(const DisplayParameter& parameter) {
 std::optional<Unit> UnitConverter::getTargetUnit(const DisplayParameter& parameter) const {
   const auto profileUnit = profileUnitOf(parameter);
   if (!profileUnit) return std::nullopt;
-  const auto category = unitCategoryForBaseUnit(*profileUnit);
+  const auto category = unitCategoryOfProfileUnit(*profileUnit);
   if (!category) return std::nullopt;
   const auto key = *category == UnitCategory::temperatureDelta ? UnitCategory::temperature : *category;
   const auto entry = settings_.find(key);
@@ -27,7 +29,9 @@ std::optional<Decimal> UnitConverter::apply(const DisplayParameter& parameter, c
   if (!target) return std::nullopt;
   const auto profileUnit = profileUnitOf(parameter);
   if (!profileUnit) return std::nullopt;
-  return toTarget ? units::convert(*profileUnit, *target, value) : units::convert(*target, *profileUnit, value);
+  const auto category = *unitCategoryOfProfileUnit(*profileUnit);
+  return toTarget ? convertInCategory(category, *profileUnit, *target, value)
+                  : convertInCategory(category, *target, *profileUnit, value);
 }
 
 double UnitConverter::convert(const DisplayParameter& parameter, double value) const {
@@ -53,7 +57,7 @@ int decimalDigitsForDisplay(const DisplayParameter& parameter, const UnitSetting
   const auto profileUnit = profileUnitOf(parameter);
   const auto target = UnitConverter(settings).getTargetUnit(parameter);
   if (!profileUnit || !target || *profileUnit == *target) return digits;
-  return decimalDigitsCountForTargetUnit(digits, *profileUnit, *target);
+  return decimalDigitsCountInCategory(*unitCategoryOfProfileUnit(*profileUnit), digits, *profileUnit, *target);
 }
 
 double roundDouble(int digits, double value) {

@@ -7,6 +7,8 @@
 #include "application/repositories/app_configuration_repository.h"
 #include "application/services/help_resources_service/help_resources_service.h"
 #include "application/use_cases/settings/general_settings/general_settings_services.h"
+#include "application/use_cases/unit/localized_number_rounder.h"
+#include "application/use_cases/unit/number_locale.h"
 #include "cloud_communication/api_factory/client_api_factory.h"
 #include "cloud_communication/feed/feed_api.h"
 #include "halvex_ui_library/helpers/screen_type.h"
@@ -84,6 +86,7 @@ HalvexOvrellaApp::HalvexOvrellaApp(const startup::AppColors& colors, QWidget* pa
       texts_(systemLanguageTexts()),
       holders_(std::make_unique<AppStateHolders>()) {
   setObjectName("halvexOvrellaApp");
+  units::setInterfaceLanguage(std::string(texts_->localeName()));
   registerHalvexTextFont();
   AppStateHolders::install(holders_.get());
   auto locator = ioc::serviceLocator();
@@ -162,11 +165,13 @@ HalvexOvrellaApp::~HalvexOvrellaApp() {
   mainScreen_ = nullptr;
   if (mainCubit_) mainCubit_->close();
   if (debugData_) debugData_->close();
+  units::setInterfaceLanguage(std::nullopt);
 }
 
 void HalvexOvrellaApp::setTexts(std::shared_ptr<const l10n::AppLocalizations> texts) {
   if (texts->localeName() == texts_->localeName()) return;
   texts_ = std::move(texts);
+  units::setInterfaceLanguage(std::string(texts_->localeName()));
   // The tab stacks live in the tabs, so a rebuilt main screen shows the same routes.
   auto* layout = this->layout();
   layout->removeWidget(rootView_);

@@ -38,8 +38,12 @@ BleFlowCubit::BleFlowCubit(std::shared_ptr<ble::BleGatewayManager> gateways,
   connectionStates_ = gateways_->deviceConnectionStates().listen([this](const ble::DeviceConnectionState& state) {
     if (lastConnectionState_ == state) return;  // repeated values are skipped
     lastConnectionState_ = state;
-    if (state == ble::DeviceConnectionState::disconnected && !lettingGo_ && !firmwareUpdateOpen_)
-      emitState(BleFlowState::failed(lostGateway()));
+    if (lettingGo_ || firmwareUpdateOpen_) return;
+    // A converter let go on purpose (a refused update, a discovery scanning again) is no fault;
+    // only the connected view loses its device with it.
+    const bool lost = state == ble::DeviceConnectionState::disconnected ||
+                      (state == ble::DeviceConnectionState::released && this->state().kind == BleFlowState::Kind::connectedToBleGateway);
+    if (lost) emitState(BleFlowState::failed(lostGateway()));
   });
   communication_ = communication->communicationStateStream().listen([this](const CommunicationState&) {
     if (this->state().kind == BleFlowState::Kind::connectedToBleGateway) emitState(BleFlowState::failed(lostGateway()));

@@ -263,7 +263,7 @@ void BleGatewayFirmwareUpdate::onState(const BleGatewayFirmwareUpdateState& prev
         updateHeader(stepTitle(*texts_, next.firmwareUpdateStep), [this] { navigateBack(true); });
         if (!toast_) toast_ = HalvexToast::of(this, theme_);
         ToastContent content;
-        content.title = qtext(texts_->bleFirmwareUpdateUpdateSuccessfulText(""));
+        content.title = qtext(texts_->bleFirmwareUpdateUpdateSuccessfulText(next.installedVersion));
         toast_->showSuccessToast(content, kToastSeconds);
         break;
       }

@@ -7,9 +7,10 @@ namespace halvex::ui {
 
 BleGatewayFirmwareUpdateCubit::BleGatewayFirmwareUpdateCubit(std::shared_ptr<ble::BleGatewayManager> gateways,
                                                              std::shared_ptr<OperationStatusTracker> tracker,
-                                                             logging::LoggerPtr logger)
+                                                             logging::LoggerPtr logger, FirmwareSource firmware)
     : SafeCubit(BleGatewayFirmwareUpdateState{}), gateways_(std::move(gateways)), tracker_(std::move(tracker)),
-      logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLoggerByName("BleGatewayFirmwareUpdateCubit")) {
+      logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLoggerByName("BleGatewayFirmwareUpdateCubit")),
+      firmware_(firmware ? std::move(firmware) : FirmwareSource(ble::deliveredConverterFirmware)) {
   connectionStates_ = gateways_->deviceConnectionStates().listen([this](const ble::DeviceConnectionState& state) {
     if (state != ble::DeviceConnectionState::disconnected) return;
     auto next = this->state();
@@ -31,11 +32,37 @@ void BleGatewayFirmwareUpdateCubit::setFirmwareUpdateStep() {
 }
 
 QCoro::Task<void> BleGatewayFirmwareUpdateCubit::updateFirmware() {
-  logger_->warning(kNoGatewayMessage);
-  auto next = state();
-  next.connectionException = std::make_shared<BleGatewayDisconnectedException>(std::string(kNoGatewayMessage));
-  emitState(next);
-  co_return;
+  auto self = shared_from_this();
+  const auto reportFailure = [this](const std::string& message) {
+    auto next = state();
+    next.connectionException = std::make_shared<BleGatewayDisconnectedException>(message);
+    emitState(next);
+  };
+  if (!gateways_->connectedGateway()) {
+    logger_->warning(kNoGatewayMessage);
+    reportFailure(kNoGatewayMessage);
+    co_return;
+  }
+  const auto reportedBefore = state().connectionException;
+  std::optional<std::string> installed;
+  std::string failure;
+  try {
+    installed = co_await gateways_->updateFirmware(firmware_(), nullptr);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (isClosed() || state().firmwareUpdateCanceled) co_return;
+  if (installed) {
+    logger_->info("BLE gateway firmware updated to version {Version}", {*installed});
+    auto next = state();
+    next.firmwareUpdateStep = FirmwareUpdateStep::updateSuccessful;
+    next.installedVersion = *installed;
+    emitState(next);
+    co_return;
+  }
+  logger_->error("BLE gateway firmware update failed: {Failure}", {failure});
+  // A loss the connection watch reported already has its dialog.
+  if (state().connectionException == reportedBefore) reportFailure(failure);
 }
 
 QCoro::Task<void> BleGatewayFirmwareUpdateCubit::cancelUpdate() {

@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include <QCoro/QCoroTask>
 
@@ -21,17 +23,24 @@ struct BleGatewayFirmwareUpdateState {
   bool firmwareUpdateCanceled = false;
   // Compared by identity: every loss of the gateway is a new one.
   std::shared_ptr<const BleGatewayDisconnectedException> connectionException;
+  // The firmware revision the converter reports after the update.
+  std::string installedVersion;
   bool operator==(const BleGatewayFirmwareUpdateState&) const = default;
 };
 
-// The gateway link offers no firmware transfer: starting the update reports a missing gateway,
-// and acknowledging that cancels the update.
-class BleGatewayFirmwareUpdateCubit final : public SafeCubit<BleGatewayFirmwareUpdateState> {
+// The update step sends the delivered firmware to the connected converter, which installs it and
+// restarts; once it is connected again with current firmware the successful step follows. A
+// missing, lost or refusing converter raises the disconnected dialog, whose acknowledgement
+// cancels the update.
+class BleGatewayFirmwareUpdateCubit final : public SafeCubit<BleGatewayFirmwareUpdateState>,
+                                            public std::enable_shared_from_this<BleGatewayFirmwareUpdateCubit> {
 public:
   static constexpr const char* kNoGatewayMessage = "BLE gateway firmware update was initiated, but no gateway is connected.";
+  using FirmwareSource = std::function<ble::ConverterFirmwareImage()>;
 
+  // `firmware`: the image to send (none: the delivered one).
   BleGatewayFirmwareUpdateCubit(std::shared_ptr<ble::BleGatewayManager> gateways, std::shared_ptr<OperationStatusTracker> tracker,
-                                logging::LoggerPtr logger = nullptr);
+                                logging::LoggerPtr logger = nullptr, FirmwareSource firmware = nullptr);
   static std::shared_ptr<BleGatewayFirmwareUpdateCubit> fromServiceLocator();
 
   void setFirmwareUpdateStep();
@@ -43,6 +52,7 @@ private:
   std::shared_ptr<ble::BleGatewayManager> gateways_;
   std::shared_ptr<OperationStatusTracker> tracker_;
   logging::LoggerPtr logger_;
+  FirmwareSource firmware_;
   Subscription connectionStates_;
 };
 

@@ -279,6 +279,8 @@ QCoro::Task<void> DiscoverBleGateways::runFirmwareUpdate() {
   if (!*alive) co_return;
   if (result == true) {
     co_await cubit->continueWithConnectedGateway();
+    // An updated converter with no device in its field is let go: the list goes on.
+    if (*alive && cubit->state().gatewayStatus != GatewayStatus::connected) co_await cubit->startScan();
   } else if (cubit->state().bleStatus == BleStatus::ready) {
     co_await cubit->startScan();
   } else {

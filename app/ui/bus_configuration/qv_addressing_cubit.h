@@ -10,6 +10,7 @@
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
 #include "device_communication/connectivity/usb/usb_connector/usb_device_connector.h"
 #include "domain/device/serial_number.h"
+#include "domain/device/serial_number_typing.h"
 #include "halvex_logging/logger.h"
 #include "ui/bus_configuration/qv_configuration_item.h"
 #include "ui/bus_configuration/qv_bus_run.h"
@@ -28,7 +29,8 @@ struct QvAddressingItem {
 
   std::optional<SerialNumber> serialNumber() const {
     if (serialNumberString.empty()) return std::nullopt;  // a free row, not a typing error
-    return SerialNumberStringParser::parse(serialNumberString);
+    // A half-typed number is the field's state (it shows "Invalid Serial Number"), not an error.
+    return SerialNumberStringParser::parseQuietly(serialNumberString);
   }
   bool isSerialNumberValid() const { return serialNumber().has_value(); }
   int addressNumber() const { return usb::number(addressMode); }

@@ -11,6 +11,7 @@
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "shared/async/tasks.h"
 #include "ui/bus_configuration/serial_number_input_formatter.h"
+#include "ui/bus_configuration/qv_bus_table.h"
 #include "ui/common/common_widgets.h"
 
 namespace halvex::ui {
@@ -55,8 +56,11 @@ QvAddressingListItem::QvAddressingListItem(const ConnectScreenContext& context,
     : QWidget(parent), context_(context), onAddressChanged_(std::move(onAddressChanged)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 4, 0, 4);
-  row->setSpacing(8);
-  status_ = new HalvexIcon(HalvexIcons::discover, 24);
+  row->setSpacing(qv_bus_table::kSpacing);
+  status_ = new HalvexIcon(HalvexIcons::discover, qv_bus_table::kSymbolWidth);
+  QSizePolicy kept = status_->sizePolicy();
+  kept.setRetainSizeWhenHidden(true);
+  status_->setSizePolicy(kept);
   row->addWidget(status_);
   TextInputFieldOptions field;
   field.fieldOnly = true;
@@ -64,11 +68,15 @@ QvAddressingListItem::QvAddressingListItem(const ConnectScreenContext& context,
   field.inputFormatters = {SerialNumberInputFormatter::asInputFormatter()};
   field.onChanged = [onSerialNumberChanged](const QString& text) { onSerialNumberChanged(text.toStdString()); };
   field_ = new TextInputField(context_.theme, field);
+  field_->setFixedWidth(fieldWidth(context_.theme));
   row->addWidget(field_);
-  row->addWidget(makeDivider());
+  row->addWidget(qv_bus_table::makeColumnDivider());
   trailingArea_ = new QHBoxLayout;
   row->addLayout(trailingArea_, 1);
 }
+
+// The field's frame and inner margins around the serial number.
+int QvAddressingListItem::fieldWidth(const ui_library::Theme& theme) { return qv_bus_table::serialWidth(theme, 24); }
 
 QString QvAddressingListItem::statusTooltip() const { return status_->toolTip(); }
 
@@ -85,7 +93,6 @@ void QvAddressingListItem::setItem(const QvAddressingItem& item, bool isReadOnly
     status_->setToolTip(tooHigh ? qtext(context_.t().addressTooHigh())
                                 : qtext(getTooltip(item.status, context_.t(), AddressingDeAddressing::addressing)));
   }
-  field_->setFixedWidth(symbol ? 160 : 200);
   field_->setEnabled(!isReadOnly);
   // A found device fills an empty field and a moved one clears it; typing is never overwritten.
   const QString shownText = field_->text();
@@ -161,13 +168,8 @@ QvAddressingWidget::QvAddressingWidget(const ConnectScreenContext& context, std:
     instructions += "\n• " + qtext(line);
   column->addWidget(new StyledText(instructions, theme.textTheme.bodyMedium, 0));
   column->addSpacing(16);
-  auto* header = new QWidget;
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(32, 0, 0, 0);
-  headerRow->addWidget(new StyledText(qtext(t.serialNumber()), theme.textTheme.titleSmall));
-  headerRow->addWidget(new StyledText(qtext(t.deviceType()), theme.textTheme.titleSmall), 1);
-  headerRow->addWidget(new StyledText(qtext(t.address()), theme.textTheme.titleSmall));
-  column->addWidget(header);
+  column->addWidget(qv_bus_table::makeHeader(theme, qtext(t.serialNumber()), QvAddressingListItem::fieldWidth(theme),
+                                             qtext(t.deviceType()), qtext(t.address())));
   for (int i = 0; i < 16; ++i) {
     auto cubit = cubit_;
     auto* row = new QvAddressingListItem(

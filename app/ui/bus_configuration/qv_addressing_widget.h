@@ -36,6 +36,8 @@ public:
   void setItem(const QvAddressingItem& item, bool isReadOnly);
   ui_library::TextInputField* serialNumberField() const { return field_; }
   QString statusTooltip() const;
+  // The serial-number field's width: the longest serial number in the field's font fits.
+  static int fieldWidth(const ui_library::Theme& theme);
   QString typeAndCapability() const;
 
 private:

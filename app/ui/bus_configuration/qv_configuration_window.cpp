@@ -266,7 +266,9 @@ QvConfigurationButton::QvConfigurationButton(const ConnectScreenContext& context
 }
 
 QvConfigurationButton::~QvConfigurationButton() {
-  if (popup_ && modal_) popup_->remove();
+  // The page under the window can go while it is open (a lost gateway sends it back to the
+  // gateway list): the window goes with it, and its minimum size with the window's hold.
+  if (modal_ && popup_) popup_->remove();
   dialogs_.reset();
 }
 

@@ -4,11 +4,14 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "shared/async/tasks.h"
+#include "ui/bus_configuration/qv_bus_table.h"
 #include "ui/common/common_widgets.h"
 
 namespace halvex::ui {
@@ -35,13 +38,12 @@ QvDeAddressingWidget::QvDeAddressingWidget(const ConnectScreenContext& context,
   auto* column = makeScrollingColumn(&scroll, QMargins(16, 16, 16, 16));
   outer->addWidget(scroll, 1);
   column->addWidget(new StyledText(qtext(t.resetSelectedActuatorsToPP()), theme.textTheme.bodyMedium, 0));
-  column->addSpacing(16);
-  auto* header = new QWidget;
-  auto* headerRow = new QHBoxLayout(header);
-  headerRow->setContentsMargins(32, 0, 0, 0);
-  headerRow->addWidget(new StyledText(qtext(t.serialNumber()), theme.textTheme.titleSmall));
-  headerRow->addWidget(new StyledText(qtext(t.deviceType()), theme.textTheme.titleSmall), 1);
-  headerRow->addWidget(new StyledText(qtext(t.address()), theme.textTheme.titleSmall));
+  column->addSpacing(8);
+  // What the tab is doing or has done: the scan, a run, its outcome.
+  progress_ = new StyledText("", theme.textTheme.titleSmall, 0);
+  progress_->setObjectName("deAddressingProgress");
+  column->addWidget(progress_);
+  column->addSpacing(8);
   selectAll_ = new QCheckBox;
   selectAll_->setObjectName("selectAll");
   selectAll_->setTristate(true);
@@ -51,25 +53,32 @@ QvDeAddressingWidget::QvDeAddressingWidget(const ConnectScreenContext& context,
     const auto shown = cubit_->state().isAddressCheckBoxSelected;
     cubit_->onIsAddressSelectedChanged(shown != true);
   });
-  headerRow->addWidget(selectAll_);
-  column->addWidget(header);
+  const int serialWidth = qv_bus_table::serialWidth(theme);
+  const int addressWidth = qv_bus_table::addressWidth(theme, qtext(t.address()));
+  column->addWidget(qv_bus_table::makeHeader(theme, qtext(t.serialNumber()), serialWidth, qtext(t.deviceType()),
+                                             qtext(t.address()), selectAll_));
   for (int i = 0; i < 16; ++i) {
     auto* row = new QWidget;
     row->setObjectName(QString("qvDeAddressingRow:%1").arg(i));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 4, 0, 4);
+    line->setSpacing(qv_bus_table::kSpacing);
     Row r;
-    r.status = new HalvexIcon(HalvexIcons::discover, 24);
+    r.status = new HalvexIcon(HalvexIcons::discover, qv_bus_table::kSymbolWidth);
+    QSizePolicy kept = r.status->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    r.status->setSizePolicy(kept);
     r.serial = new StyledText("", theme.textTheme.bodyMedium);
-    r.serial->setFixedWidth(200);
+    r.serial->setFixedWidth(serialWidth);
     r.type = new StyledText("", theme.textTheme.bodyMedium);
     r.selected = new QCheckBox;
     line->addWidget(r.status);
     line->addWidget(r.serial);
-    line->addWidget(makeDivider());
+    line->addWidget(qv_bus_table::makeColumnDivider());
     line->addWidget(r.type, 1);
-    line->addWidget(new StyledText(QString::fromStdString(usb::displayName(*usb::addressModeAt(i + 1))),
-                                   theme.textTheme.titleSmall));
+    auto* address = new StyledText(QString::fromStdString(usb::displayName(*usb::addressModeAt(i + 1))), theme.textTheme.titleSmall);
+    address->setFixedWidth(addressWidth);
+    line->addWidget(address);
     line->addWidget(r.selected);
     connect(r.selected, &QCheckBox::toggled, this, [this, i](bool on) {
       if (!rendering_) cubit_->onIsSelectedChanged(i, on);
@@ -100,7 +109,6 @@ void QvDeAddressingWidget::render(const QvDeAddressingState& previous, const QvD
                         : (item.status == Status::error || item.status == Status::busCollision) ? HalvexIcons::attention
                                                                                                : HalvexIcons::discover);
     row.status->setToolTip(qtext(getTooltip(item.status, context_.t(), AddressingDeAddressing::deAddressing)));
-    row.serial->setFixedWidth(hasStatusSymbol(item.status) ? 160 : 200);
     row.serial->setText(item.serialNumber ? QString::fromStdString(item.serialNumber->representation()) : QString());
     row.type->setText(QString::fromStdString(item.deviceType.value_or("")));
     row.selected->setChecked(item.isSelected);
@@ -111,11 +119,32 @@ void QvDeAddressingWidget::render(const QvDeAddressingState& previous, const QvD
                                                                : Qt::Unchecked);
   selectAll_->setEnabled(!state.isProcessing);
   rendering_ = false;
+  progress_->setText(progressText(previous, state));
   rebuildFooter(state);
   if ((state.isProcessing != previous.isProcessing ||
        state.isDeAddressButtonDisabled() != previous.isDeAddressButtonDisabled()) &&
       onProcessingChanged_)
     onProcessingChanged_(state.isProcessing);
+}
+
+QString QvDeAddressingWidget::progress() const { return progress_->text(); }
+
+QString QvDeAddressingWidget::progressText(const QvDeAddressingState& previous, const QvDeAddressingState& state) {
+  const auto& t = context_.t();
+  // The first run is the scan at the start (from the tab's opening on); every later one resets
+  // the selected devices.
+  if (!scanned_) {
+    if (!(previous.isProcessing && !state.isProcessing)) return qtext(t.connectDeviceSearchingDevices());
+    scanned_ = true;
+    return {};
+  }
+  if (state.isProcessing) return qtext(t.deAddressing());
+  if (!previous.isProcessing) return progress_->text();
+  const auto has = [&state](Status status) {
+    return std::any_of(state.items.begin(), state.items.end(), [status](const auto& i) { return i.status == status; });
+  };
+  if (has(Status::error)) return qtext(t.deAddressingFailed());
+  return has(Status::success) ? qtext(t.deAddressingSuccessful()) : QString();
 }
 
 void QvDeAddressingWidget::rebuildFooter(const QvDeAddressingState& state) {

@@ -30,6 +30,8 @@ public:
   QvDeAddressingCubit& cubit() { return *cubit_; }
   QCheckBox* selectAll() const { return selectAll_; }
   QWidget* footer() const { return footer_; }
+  // The line that says what the tab is doing or what the last run did.
+  QString progress() const;
 
 private:
   struct Row {
@@ -40,6 +42,7 @@ private:
   };
   void render(const QvDeAddressingState& previous, const QvDeAddressingState& state);
   void rebuildFooter(const QvDeAddressingState& state);
+  QString progressText(const QvDeAddressingState& previous, const QvDeAddressingState& state);
 
   ConnectScreenContext context_;
   std::function<void(bool)> onProcessingChanged_;
@@ -51,6 +54,8 @@ private:
   QWidget* footer_ = nullptr;
   QVBoxLayout* footerArea_ = nullptr;
   bool rendering_ = false;
+  ui_library::StyledText* progress_ = nullptr;
+  bool scanned_ = false;  // the scan at the start has ended
 };
 
 }  // namespace halvex::ui

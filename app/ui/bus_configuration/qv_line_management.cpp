@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "ui/common/common_widgets.h"
 #include "ui/usb/discover_usb_gateways.h"
 
 namespace halvex::ui {
@@ -70,7 +72,21 @@ void QvLineManagementWidget::showState(const QvLineManagementState& state) {
       options.onConnected = [cubit](std::shared_ptr<usb::UsbDeviceConnector> connector) {
         cubit->callIfNotClosed([&] { cubit->onConnectedToUsbGateway(connector); });
       };
-      content_ = new DiscoverUsbGateways(context_, services_, options);
+      auto* discovery = new DiscoverUsbGateways(context_, services_, options);
+      if (!hadContent) {
+        content_ = discovery;
+        break;
+      }
+      // The connection went while the tab was shown: say so above the gateways to reconnect to.
+      content_ = new QWidget;
+      content_->setObjectName("discoverUsbGateways");
+      auto* column = new QVBoxLayout(content_);
+      column->setContentsMargins(16, 16, 16, 0);
+      auto* lost = new ui_library::StyledText(qtext(context_.t().connectionToYknGatewayLost()),
+                                              context_.theme.textTheme.titleSmall.withColor(context_.theme.colorScheme.error), 0);
+      lost->setObjectName("gatewayLost");
+      column->addWidget(lost);
+      column->addWidget(discovery, 1);
       break;
     }
     case QvLineManagementKind::connectedToUsbGateway: content_ = builder_(state.connector); break;

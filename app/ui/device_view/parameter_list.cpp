@@ -7,9 +7,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "application/use_cases/value_editing/apply_max_length_use_case.h"
+#include "application/use_cases/value_editing/entered_number_range.h"
 #include "application/use_cases/value_editing/number_input_sanitizer.h"
 #include "domain/profiles/device_profile/ip_address_property.h"
 #include "domain/units/unit_converter.h"
@@ -240,7 +243,7 @@ std::optional<QColor> editableRowColor(const DisplayParameterUiModel& model, con
 
 ExpandableInputField::ExpandableInputField(const DeviceViewLook& look, const DisplayParameterUiModel& model, Options options,
                                            QWidget* parent)
-    : QWidget(parent), model_(model), options_(std::move(options)) {
+    : QWidget(parent), model_(model), options_(std::move(options)), look_(look) {
   setObjectName("expandableInputField");
   const bool isNumber = options_.isNumber;
   const auto& settings = options_.unitSettings;
@@ -349,8 +352,35 @@ void ExpandableInputField::confirm() {
     field_->setErrorText(addressHint_);
     return;
   }
+  // Kept open with the limit: a number beyond it is not silently cut to it.
+  if (const auto error = options_.isNumber ? rangeError(text) : std::nullopt) {
+    field_->setErrorText(*error);
+    return;
+  }
   field_->setErrorText(std::nullopt);
   report(text);
+}
+
+std::optional<QString> ExpandableInputField::rangeError(const QString& text) const {
+  const auto& parameter = model_.displayParameter;
+  const auto& settings = options_.unitSettings;
+  const auto outside = enteredNumberOutOfRange(parameter, settings, text.toStdString());
+  if (!outside) return std::nullopt;
+  const double limit = outside->limit;
+  if (limit == std::floor(limit) && std::abs(limit) < 1e15) {
+    const auto whole = static_cast<std::int64_t>(limit);
+    return qtext(outside->aboveMaximum ? look_.texts->valueTooLarge(whole) : look_.texts->valueTooSmall(whole));
+  }
+  // A limit with decimals: the range as the input hint writes it.
+  const auto shown = [&](const std::optional<double>& bound) -> std::string {
+    if (!bound) return {};
+    DisplayParameterUiModel at = model_;
+    at.value = *bound;
+    return DisplayParameterWithPreferredUnit::getConvertedValue([this](const TranslatedString& t) { return look_.text(t); },
+                                                                at, settings, *look_.rounder);
+  };
+  if (parameter.minValue && parameter.maxValue) return qtext(shown(parameter.minValue) + " \u2013 " + shown(parameter.maxValue));
+  return qtext((outside->aboveMaximum ? "<= " + shown(parameter.maxValue) : ">= " + shown(parameter.minValue)));
 }
 
 void ExpandableInputField::report(const QString& text) {

@@ -57,8 +57,11 @@ public:
 
 private:
   void report(const QString& text);
+  // "Maximum value is 100.00 %." for a number beyond a limit; none within them.
+  std::optional<QString> rangeError(const QString& text) const;
   DisplayParameterUiModel model_;
   Options options_;
+  DeviceViewLook look_;
   ui_library::ListItem* collapsed_ = nullptr;
   QWidget* body_ = nullptr;
   ui_library::TextInputField* field_ = nullptr;

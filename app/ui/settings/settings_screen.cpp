@@ -1,5 +1,7 @@
 #include "ui/settings/settings_screen.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -116,17 +118,20 @@ void GeneralSettingsCard::rebuild(const GeneralSettingsState& state) {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  // Listed by their own names in the order of their letters (so Latin, then Cyrillic, then Chinese
+  // script), the current one marked.
+  std::vector<Language> shown = state.supportedLanguages;
+  std::stable_sort(shown.begin(), shown.end(), [](const Language& a, const Language& b) { return a.displayName < b.displayName; });
   std::vector<OptionsListItem> items;
-  QString selected;
-  for (size_t i = 0; i < state.supportedLanguages.size(); ++i) {
-    const auto& language = state.supportedLanguages[i];
-    items.push_back({QString::fromStdString(language.displayName), language.selected, static_cast<int>(i)});
-    if (language.selected) selected = QString::fromStdString(language.displayName);
+  OptionsListOptions options;
+  for (const auto& language : shown) {
+    items.push_back({QString::fromStdString(language.displayName), language.selected, static_cast<int>(items.size())});
+    if (language.selected) options.selectedOption = items.back();
   }
   auto cubit = cubit_;
-  languages_ = new OptionsList(theme_, items, qtext(t.language()), selected, [cubit](const OptionsListItem& item) {
+  languages_ = new OptionsList(theme_, items, qtext(t.language()), QString(), [cubit](const OptionsListItem& item) {
     fireAndForget(cubit->onSelectLanguage(Language{item.text.toStdString(), true}));
-  });
+  }, options);
   languages_->setObjectName("languageList");
   column->addWidget(languages_);
   column->addWidget(settingsDivider(theme_));

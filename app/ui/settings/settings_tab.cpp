@@ -27,6 +27,7 @@
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "ui/services/ui_services.h"
+#include "ui/settings/settings_page_place.h"
 #include "ui/settings/settings_screen.h"
 
 namespace halvex::ui {
@@ -60,6 +61,19 @@ void openLicenseAgreementForReading(const SettingsTabContext& c, std::shared_ptr
   *reading = ui_library::HalvexPopup::of(anchor, c.theme);
   ui_library::HalvexPopup* shown = reading->get();
   shown->show(new LicenseAgreementModal(context, false, [shown] { shown->remove(); }));
+}
+
+// Where the settings page of a root stands: it outlives the page, which a new language builds anew.
+// Known by the root's screen holder, so a later root never takes over an earlier one's place.
+std::shared_ptr<SettingsPagePlace> settingsPagePlaceOf(AppStateHolders& holders) {
+  static std::weak_ptr<ScreenCubit> owner;
+  static std::shared_ptr<SettingsPagePlace> place;
+  const auto screen = holders.screenCubit();
+  if (!place || owner.lock() != screen) {
+    owner = screen;
+    place = std::make_shared<SettingsPagePlace>();
+  }
+  return place;
 }
 
 QWidget* settingsScreen(const SettingsTabContext& c) {
@@ -162,7 +176,9 @@ QWidget* settingsScreen(const SettingsTabContext& c) {
     return new DeleteAccountCard(c.theme, c.texts, c.holders->authenticationCubit(), std::move(services),
                                  env::HalvexUrls::redirectDeleteAccountUrl());
   };
-  return new SettingsScreen(c.theme, cards);
+  auto* page = new SettingsScreen(c.theme, cards);
+  if (c.holders) new SettingsPagePlaceKeeper(page, settingsPagePlaceOf(*c.holders));
+  return page;
 }
 
 }  // namespace

@@ -113,6 +113,8 @@ void UnitSettingsCard::rebuild(const SettingsState& state) {
     for (auto unit : units::choosableUnits(category))
       items.push_back({QString::fromStdString(units::unitSymbol(unit)), unit == chosen, index++});
     OptionsListOptions options;
+    for (const auto& item : items)
+      if (item.isSelected) options.selectedOption = item;
     options.highlightNewSelection = false;
     options.menuLeading = new HalvexIcon(HalvexIcons::iconDataFromValue(iconName(category)).value_or(HalvexIcons::list), 36);
     auto cubit = cubit_;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "application/use_cases/unit/localized_number_rounder.h"
+#include "application/use_cases/unit/number_locale.h"
+#include "domain/units/unit_category_conversion.h"
 #include "domain/units/unit_converter.h"
 #include "support/recording_logger.h"
 
@@ -65,7 +69,7 @@ TEST(UnitConverter, ConvertsExactlyThroughTheTableBothWays) {
       {"gpm", settingsWith({{UnitCategory::waterFlow, Unit::m3PerHour}}), 10, 2.271247074},
       {"m\u00b3/s", settingsWith({{UnitCategory::waterFlow, Unit::litersPerMinute}}), 0.25, 15000},
       {"Pa", settingsWith({{UnitCategory::pressure, Unit::bar}}), 250000, 2.5},
-      // l/s is no base unit: shown as it is.
+      // l/s is no base unit, and two categories offer it: shown as it is.
       {"l/s", settingsWith({{UnitCategory::airFlow, Unit::m3PerHour}}), 12.3, 12.3},
       // Unknown or absent settings entries leave the value alone.
       {"m\u00b3", UnitSettings{}, 4, 4},
@@ -78,6 +82,43 @@ TEST(UnitConverter, ConvertsExactlyThroughTheTableBothWays) {
     EXPECT_DOUBLE_EQ(converter.convert(p, c.value), c.shown);
     EXPECT_NEAR(converter.unconvert(c.shown, p), c.value, 1e-6);
   }
+}
+
+// A profile may give its values in a unit the settings offer (the heat meter counts kWh): the
+// user's choice applies to it as well, through a base unit where the table has no entry.
+TEST(UnitConverter, ConvertsFromAUnitTheSettingsOfferThroughTheCategorysBaseUnit) {
+  struct Case {
+    const char* unitText;
+    UnitSettings settings;
+    double value;
+    double shown;
+    int digits;  // of a parameter with 3
+  };
+  const Case cases[] = {
+      {"kWh", settingsWith({{UnitCategory::energy, Unit::megawattHour}}), 1234.567, 1.234567, 6},
+      {"kWh", settingsWith({{UnitCategory::energy, Unit::kilowattHour}}), 1234.567, 1234.567, 3},
+      {"kWh", settingsWith({{UnitCategory::energy, Unit::joule}}), 2, 7200000, 0},
+      {"kWh", settingsWith({{UnitCategory::energy, Unit::gigajoule}}), 1000, 3.6, 6},
+      {"kW", settingsWith({{UnitCategory::power, Unit::megawatt}}), 2500, 2.5, 6},
+      {"\u00b0F", settingsWith({{UnitCategory::temperature, Unit::degreeCelsius}}), 70.7, 21.5, 4},
+      {"l/min", settingsWith({{UnitCategory::waterFlow, Unit::m3PerMinute}}), 60, 0.06, 6},
+      {"l", settingsWith({{UnitCategory::volume, Unit::m3}}), 1500, 1.5, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.unitText) + " " + std::to_string(c.shown));
+    const UnitConverter converter(c.settings);
+    const auto p = parameterIn(c.unitText, 3);
+    ASSERT_TRUE(converter.getTargetUnit(p));
+    EXPECT_NEAR(converter.convert(p, c.value), c.shown, std::abs(c.shown) * 1e-12);
+    EXPECT_NEAR(converter.unconvert(c.shown, p), c.value, std::abs(c.value) * 1e-12);
+    EXPECT_EQ(decimalDigitsForDisplay(p, c.settings), c.digits);
+  }
+  // A unit that two categories offer (l/s: air and water) says nothing of its category.
+  EXPECT_FALSE(UnitConverter(settingsWith({})).getTargetUnit(parameterIn("l/s")));
+  EXPECT_FALSE(UnitConverter(settingsWith({})).getTargetUnit(parameterIn("cfm")));
+  EXPECT_EQ(unitCategoryOfProfileUnit(Unit::kilowattHour), UnitCategory::energy);
+  EXPECT_EQ(unitCategoryOfProfileUnit(Unit::m3PerHour), UnitCategory::airFlow);
+  EXPECT_EQ(unitCategoryOfProfileUnit(Unit::litersPerSecond), std::nullopt);
 }
 
 TEST(UnitConverter, TurnsAnEnteredValueBackAtTheScaleOfTheTableEntry) {
@@ -171,6 +212,32 @@ TEST(LocalizedNumberRounder, WritesTheLocaleSeparatorAndLogsAnUnknownLocale) {
   const LocalizedNumberRounder german([] { return std::string("de-DE"); });
   const auto fahrenheit = settingsWith({{UnitCategory::temperature, Unit::degreeFahrenheit}});
   EXPECT_EQ(german.roundAndFormat(celsius, fahrenheit, UnitConverter(fahrenheit).convert(celsius, 21.46)), "70,6");
+}
+
+// Numbers follow the language the program speaks: a French interface on an English system writes
+// 36,9; the system's own locale counts only where it is of that language (Swiss German keeps its point).
+TEST(LocalizedNumberRounder, NumbersAreWrittenInTheInterfacesLanguage) {
+  struct Case {
+    std::optional<std::string> interface;
+    const char* system;
+    const char* locale;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"fr", "en-US", "fr", "36,9"},    {"es", "C", "es", "36,9"},        {"ru", "en-GB", "ru", "36,9"},
+      {"de", "de-CH", "de-CH", "36.9"}, {"de", "de-DE", "de-DE", "36,9"},
+      {"en", "de-DE", "en", "36.9"},    {"zh", "fr-FR", "zh", "36.9"},
+      {std::nullopt, "fr-FR", "fr-FR", "36,9"},  // no window: the background agent
+  };
+  const auto percent = parameterIn("%", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.interface.value_or("none") + " on " + c.system);
+    setInterfaceLanguage(c.interface);
+    EXPECT_EQ(numberLocale(c.system), c.locale);
+    const LocalizedNumberRounder rounder([system = std::string(c.system)] { return numberLocale(system); });
+    EXPECT_EQ(rounder.roundAndFormat(percent, settingsWith({}), 36.91), c.text);
+  }
+  setInterfaceLanguage(std::nullopt);
 }
 
 }  // namespace

@@ -193,6 +193,45 @@ TEST(BleFlow, ClosingTheFirmwareUpdateScansAgainInsteadOfFailing) {
   }
 }
 
+// "Battery level too low", OK: the discovery lets the converter go and lists the converters
+// again; that is no lost converter, so no failure page follows.
+TEST(BleFlow, OkOnTheLowBatteryDialogReturnsToTheConverterList) {
+  for (bool write : {false, true}) {
+    SCOPED_TRACE(write ? "write" : "read");
+    Flow f(write);
+    f.os->ble.add(BleStatus::ready);
+    f.gateways->requireFirmwareUpdate("gw-1", 15);
+    f.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
+    Host::settle();
+    ASSERT_EQ(f.discovery()->cards().size(), 1u);
+    f.discovery()->cards().front()->tap();
+    Host::settle();
+    ui_library::HalvexButton* ok = nullptr;
+    for (auto* button : f.host->window()->findChildren<ui_library::HalvexButton*>())
+      if (button->isVisible() && button->options().text == "OK") ok = button;
+    ASSERT_NE(ok, nullptr) << "the low-battery dialog";
+    QTest::mouseClick(ok, Qt::LeftButton);
+    Host::settle();
+    EXPECT_EQ(f.kind(), BleFlowState::Kind::connectToBleGateway);
+    EXPECT_EQ(f.failures, 0);
+    ASSERT_NE(f.discovery(), nullptr);
+    EXPECT_TRUE(f.discovery()->cubit().state().isScanning);
+    EXPECT_EQ(f.discovery()->cards().size(), 1u) << "the converter is listed again";
+    EXPECT_FALSE(f.gateways->connected());
+  }
+}
+
+// A converter let go while the connected view reads through it (its settings' disconnect) takes
+// the device link with it: the flow fails.
+TEST(BleFlow, LettingTheConverterGoEndsTheConnectedView) {
+  Flow f(false);
+  f.chooseConverterHeldAgainstADevice();
+  ASSERT_EQ(f.kind(), BleFlowState::Kind::connectedToBleGateway);
+  f.gateways->disconnectFromGateway();
+  Host::settle();
+  EXPECT_EQ(f.kind(), BleFlowState::Kind::connectionToBleGatewayFailed);
+}
+
 TEST(BleFlow, ACommunicationChangeBreaksOnlyAConnectedFlow) {
   Flow f(false);
   f.communication->set(CommunicationState::blocked);

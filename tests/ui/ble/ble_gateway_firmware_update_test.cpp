@@ -5,12 +5,14 @@
 #include <QtTest/QTest>
 
 #include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
+#include "device_communication/connectivity/ble/simulated_converter.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/dialog/halvex_dialog.h"
 #include "halvex_ui_library/helpers/screen_type.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/overlays/modal_layout.h"
+#include "halvex_ui_library/overlays/toast.h"
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "halvex_ui_library/progress_indicators/step_progress_indicator.h"
 #include "support/event_loop.h"
@@ -27,19 +29,29 @@ namespace {
 using test::english;
 using test::Host;
 
-// The update screen over a simulated converter link, shown in a window.
+// The update screen over a simulated converter link, shown in a window: an outdated converter
+// with its update service, or a gateway without one.
 struct UpdateScreen {
-  UpdateScreen() {
-    gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
+  explicit UpdateScreen(bool withUpdateService = true) {
+    if (withUpdateService) ble::addSimulatedConverter(*gateways->central(), {"gw-1", "LYRW-Plant 1", "1.0.0", false, 80, false});
+    else gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
     discovery = gateways->startDiscovery().listen([](const std::vector<ble::HalvexGateway>&) {});
     gateways->connectToBleGateway("gw-1");
-    cubit = std::make_shared<BleGatewayFirmwareUpdateCubit>(gateways, tracker, logger);
+    cubit = std::make_shared<BleGatewayFirmwareUpdateCubit>(gateways, tracker, logger, [] {
+      return ble::ConverterFirmwareImage::parse(ble::ConverterFirmwareImage::build("9.9.9", std::vector<uint8_t>(1000, 7)));
+    });
     screen = new BleGatewayFirmwareUpdate(test::theme(), english(), cubit, [this](std::optional<bool> r) {
       results.push_back(r);
     });
     host = std::make_unique<Host>(screen, 800, 800);
   }
   ui_library::HalvexDialog* dialog() const { return host->window()->findChild<ui_library::HalvexDialog*>(); }
+  std::vector<ui_library::HalvexDialog*> dialogs() const {
+    std::vector<ui_library::HalvexDialog*> shown;
+    for (auto* d : host->window()->findChildren<ui_library::HalvexDialog*>())
+      if (d->isVisible()) shown.push_back(d);
+    return shown;
+  }
   ui_library::HalvexButton* dialogButton(const QString& text) const {
     for (auto* b : dialog()->findChildren<ui_library::HalvexButton*>())
       if (b->options().text == text) return b;
@@ -55,6 +67,7 @@ struct UpdateScreen {
     QTest::mouseClick(button, Qt::LeftButton);
     Host::settle();
   }
+  FirmwareUpdateStep step() const { return cubit->state().firmwareUpdateStep; }
 
   std::shared_ptr<ble::SimulatedBleGatewayManager> gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
   std::shared_ptr<OperationStatusTracker> tracker = std::make_shared<OperationStatusTracker>();
@@ -66,13 +79,16 @@ struct UpdateScreen {
   Subscription discovery;
 };
 
-TEST(BleGatewayFirmwareUpdate, StartingShowsTheTransferThenTheLostConverterAndOkClosesWithFalse) {
+// Start update sends the firmware to the converter: the update step with its spinner while it
+// goes, then the successful step; the converter is connected again with current firmware, and
+// Finish answers true.
+TEST(BleGatewayFirmwareUpdate, StartingTransfersTheFirmwareAndFinishClosesWithTrue) {
   UpdateScreen s;
   EXPECT_EQ(s.screen->stepButton()->options().text, "Start update");
   EXPECT_TRUE(s.texts().join(" ").contains("firmware is not compatible"));
-  s.press(s.screen->stepButton());
+  QTest::mouseClick(s.screen->stepButton(), Qt::LeftButton);
 
-  EXPECT_EQ(s.cubit->state().firmwareUpdateStep, FirmwareUpdateStep::update);
+  ASSERT_EQ(s.step(), FirmwareUpdateStep::update) << "the transfer runs on later turns of the event loop";
   auto* stepper = s.screen->content()->findChild<ui_library::MobileStepProgressIndicator*>();
   ASSERT_NE(stepper, nullptr);
   EXPECT_EQ(stepper->currentName(), "Update");
@@ -84,21 +100,61 @@ TEST(BleGatewayFirmwareUpdate, StartingShowsTheTransferThenTheLostConverterAndOk
   EXPECT_NE(qobject_cast<ui_library::HalvexSpinner*>(indicator->mark()), nullptr);
   EXPECT_NE(s.screen->content()->findChild<ui_library::HalvexCard*>(), nullptr) << "the warning panel";
   EXPECT_TRUE(s.screen->stepButton()->isButtonDisabled()) << "Finish waits for the transfer";
-  EXPECT_EQ(s.logger->texts(logging::LogLevel::warning), std::vector<std::string>{BleGatewayFirmwareUpdateCubit::kNoGatewayMessage});
 
-  ASSERT_NE(s.dialog(), nullptr);
-  EXPECT_TRUE(s.dialog()->findChild<ui_library::StyledText*>() != nullptr);
-  s.press(s.dialogButton("OK"));
-  EXPECT_EQ(s.results, std::vector<std::optional<bool>>{false});
-  EXPECT_TRUE(s.tracker->isCancelled());
-  EXPECT_FALSE(s.gateways->connected()) << "the gateway is disconnected";
+  ASSERT_TRUE(halvex::test::processEventsUntil([&s] { return s.step() != FirmwareUpdateStep::update; }));
+  Host::settle();
+  EXPECT_EQ(s.step(), FirmwareUpdateStep::updateSuccessful);
+  EXPECT_TRUE(s.dialogs().empty()) << "the converter's restart is no lost connection";
+  indicator = s.screen->content()->findChild<ConnectionStateIndicator*>();
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_EQ(indicator->progressState(), ProgressState::succeeded);
+  ASSERT_NE(s.screen->toast(), nullptr);
+  ASSERT_NE(s.screen->toast()->toast(), nullptr);
+  EXPECT_EQ(s.screen->toast()->toast()->titleText()->text(), "Firmware updated to version 9.9.9");
+  auto converter = s.gateways->connectedGateway();
+  ASSERT_NE(converter, nullptr);
+  EXPECT_FALSE(converter->requiresFirmwareUpdate());
+  EXPECT_EQ(converter->firmwareVersion(), "9.9.9");
+  EXPECT_TRUE(s.logger->texts(logging::LogLevel::warning).empty());
+
+  EXPECT_FALSE(s.screen->stepButton()->isButtonDisabled());
+  s.press(s.screen->stepButton());
+  EXPECT_EQ(s.results, std::vector<std::optional<bool>>{true});
+  EXPECT_FALSE(s.tracker->isCancelled());
+}
+
+// Without a connected converter, or with one that does not take the image, the update step ends
+// on one "Converter disconnected" dialog; OK cancels and answers false.
+TEST(BleGatewayFirmwareUpdate, AMissingOrRefusingConverterEndsOnTheDisconnectedDialog) {
+  for (bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "missing" : "refusing");
+    UpdateScreen s(/*withUpdateService=*/false);
+    if (missing) s.gateways->disconnectFromGateway();
+    Host::settle();
+    ASSERT_TRUE(s.dialogs().empty()) << "letting the converter go is no loss";
+    s.press(s.screen->stepButton());
+    ASSERT_TRUE(halvex::test::processEventsUntil([&s] { return !s.dialogs().empty(); }));
+    Host::settle();
+    EXPECT_EQ(s.dialogs().size(), 1u);
+    EXPECT_EQ(s.step(), FirmwareUpdateStep::update);
+    if (missing) {
+      EXPECT_EQ(s.logger->texts(logging::LogLevel::warning), std::vector<std::string>{BleGatewayFirmwareUpdateCubit::kNoGatewayMessage});
+    } else {
+      EXPECT_EQ(s.logger->texts(logging::LogLevel::error).size(), 1u) << "the refusal is logged";
+    }
+    s.press(s.dialogButton("OK"));
+    EXPECT_EQ(s.results, std::vector<std::optional<bool>>{false});
+    EXPECT_TRUE(s.tracker->isCancelled());
+    EXPECT_FALSE(s.gateways->connected()) << "the gateway is disconnected";
+  }
 }
 
 TEST(BleGatewayFirmwareUpdate, DuringTheUpdateBackIsRefusedAndClosingAsksFirst) {
   UpdateScreen s;
+  s.gateways->disconnectFromGateway();  // the step then stays, on its missing-converter dialog
   s.cubit->setFirmwareUpdateStep();
   Host::settle();
-  s.screen->popup()->remove();  // the missing-gateway dialog of the step start
+  s.screen->popup()->remove();
   Host::settle();
 
   QKeyEvent back(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

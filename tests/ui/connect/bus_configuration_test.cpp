@@ -9,6 +9,7 @@
 #include "ui/bus_configuration/qv_de_addressing_widget.h"
 #include "ui/bus_configuration/serial_number_input_formatter.h"
 #include "ui/usb/discover_qv_devices.h"
+#include "support/recording_window_manager.h"
 #include "usb_fixture.h"
 
 namespace halvex::ui {
@@ -89,6 +90,7 @@ TEST_F(BusConfigurationTest, AddressesQv1ToQvNAreSetAndDeAddressingReturnsThemTo
 
   auto* deAddressing = sim.show(new QvDeAddressingWidget(context(), connector, {sim.addresser, 5s, 10ms}, {}, {}));
   auto& cubit = deAddressing->cubit();
+  EXPECT_EQ(deAddressing->progress(), "Searching for devices...") << "the scan is not said";
   // The two devices are selected while the scan runs; it ends after the sixteenth address.
   ASSERT_TRUE(processEventsUntil([&] { return cubit.state().items[0].isSelected && !cubit.state().isProcessing; }, 60s));
   EXPECT_TRUE(cubit.state().items[0].isSelected && cubit.state().items[1].isSelected);
@@ -100,6 +102,7 @@ TEST_F(BusConfigurationTest, AddressesQv1ToQvNAreSetAndDeAddressingReturnsThemTo
   ASSERT_TRUE(processEventsUntil([&] { return !cubit.state().isProcessing; }, 60s));
   EXPECT_EQ(cubit.state().items[0].status, Status::success);
   EXPECT_EQ(cubit.state().items[1].status, Status::detected) << "not selected, not touched";
+  EXPECT_EQ(deAddressing->progress(), "De-Addressing successful") << "nothing is said after the run";
   EXPECT_EQ(serialAt(connector, AddressMode::qv_1), "");
   EXPECT_EQ(serialAt(connector, AddressMode::pp), test::busSerial(51).toString());
   delete deAddressing;
@@ -126,6 +129,10 @@ TEST_F(BusConfigurationTest, ARunEndedByALostGatewayIsNotDoneAndTheWindowCanBeCl
   EXPECT_FALSE(window->canClose());
   sim.bus.unplug();
   ASSERT_TRUE(processEventsUntil([&] { return window->findChild<QvAddressingWidget*>() == nullptr; }, 30s));
+  // The tab says why its table went, above the gateways to connect to again.
+  auto* lost = window->findChild<ui_library::StyledText*>("gatewayLost");
+  ASSERT_NE(lost, nullptr) << "the lost gateway is not said";
+  EXPECT_EQ(lost->text(), "Converter disconnected");
   recording.cancel();
   EXPECT_TRUE(std::none_of(states.begin(), states.end(), [](const auto& s) { return s.hasAddressedAllDevices; }));
   EXPECT_TRUE(window->canClose());
@@ -159,6 +166,53 @@ TEST_F(BusConfigurationTest, ClosingTheWindowResumesTheDeviceScan) {
   }));
   ASSERT_TRUE(processEventsUntil([&] { return !devices->deviceRows().empty(); }, 20s));
   delete devices;
+}
+
+// The window's minimum size while the QV configuration is open goes back to the normal one
+// whichever way the user leaves it, also when the page under it goes away (a lost gateway sends
+// it back to the gateway list) and takes the window with it.
+TEST_F(BusConfigurationTest, EveryWayOutOfTheWindowGivesTheWindowItsNormalMinimumBack) {
+  sim.device(AddressMode::qv_3, 81, "Damper");
+  ASSERT_NE(sim.openGateway(), nullptr);
+  struct Case {
+    const char* name;
+    std::function<void(QvConfigurationButton*&)> leave;
+  };
+  const Case cases[] = {
+      {"the close button", [](QvConfigurationButton*& b) { b->modal()->requestClose(); }},
+      {"the addressing tab's Cancel",
+       [](QvConfigurationButton*& b) {
+         b->modal()->selectTab(1);
+         QWidget* cancel = nullptr;
+         processEventsUntil([&] { return (cancel = b->modal()->findChild<QWidget*>("addressingCancel")) != nullptr; });
+         ASSERT_NE(cancel, nullptr);
+         QTest::mouseClick(cancel, Qt::LeftButton);
+       }},
+      {"the page going away",
+       [](QvConfigurationButton*& b) {
+         delete b;
+         b = nullptr;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(1024, 768);
+    auto windowManager = std::make_shared<test::RecordingWindowManager>();
+    auto services = sim.services(std::make_shared<test::ReportedGateways>());
+    services.windowManager = windowManager;
+    auto* button = new QvConfigurationButton(context(), services, {}, &window);
+    window.show();
+    test::drainEvents();
+    button->press();
+    ASSERT_NE(button->modal(), nullptr);
+    c.leave(button);
+    processEventsUntil([&] { return windowManager->minimumSizes.size() >= 2; }, 2s);
+    ASSERT_FALSE(windowManager->minimumSizes.empty());
+    EXPECT_EQ(windowManager->minimumSizes.front(), (std::pair{750, 649}));
+    EXPECT_EQ(windowManager->minimumSizes.back(), (std::pair{360, 200})) << "the window keeps the QV configuration's minimum";
+    delete button;
+  }
 }
 
 TEST_F(BusConfigurationTest, ATooSmallViewShowsItsTextInsteadOfTheWindow) {

@@ -266,6 +266,71 @@ TEST(SectionCard, AnOptionRowMarksTheFirstOptionForAnUnknownValueAndReportsAPosi
   }
 }
 
+// A number beyond a limit keeps the row open with the limit in the user's language; a number
+// within them is taken. A limit with decimals (70.7 °F) is named by the range as the hint writes it.
+TEST(SectionCard, ANumberBeyondALimitIsNamedNotTakenAndOneWithinIsTaken) {
+  auto setPoint = modelOf(WidgetType::number, "SetPoint", 45.0);
+  setPoint.displayUnit = TranslatedString::simple("%");
+  setPoint.displayParameter.displayUnit = setPoint.displayUnit;
+  setPoint.displayParameter.decimalDigits = 2;
+  setPoint.displayParameter.minValue = 0;
+  setPoint.displayParameter.maxValue = 100;
+  const struct {
+    const char* language;
+    const char* typed;
+    QString error;  // empty: taken
+  } cases[] = {
+      {"en", "150", "Maximum value is 100."},
+      {"en", "-5", "Minimum value is 0."},
+      {"fr", "100,5", "La valeur maximale est 100."},
+      {"zh", "150", QString::fromUtf8("最大值为 100。")},
+      {"en", "100", ""},
+      {"fr", "36,9", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.typed);
+    auto look = test::englishLook();
+    look.texts = l10n::lookupAppLocalizations(l10n::Locale::parse(c.language));
+    look.rounder = std::make_shared<units::LocalizedNumberRounder>([language = std::string(c.language)] { return language; });
+    std::vector<std::string> reports;
+    SectionCard card(look, {.parameters = {setPoint},
+                            .onChange = [&](const DisplayParameter&, const ScriptValue& v) { reports.push_back(toString(v)); }});
+    card.resize(450, card.sizeHint().height());
+    card.show();
+    auto* field = card.findChild<ExpandableInputField*>();
+    ASSERT_TRUE(field);
+    field->expand();
+    field->field()->lineEdit()->setText(c.typed);
+    field->confirm();
+    QApplication::processEvents();
+    if (c.error.isEmpty()) {
+      EXPECT_EQ(reports, std::vector<std::string>{c.typed});
+      EXPECT_FALSE(field->isExpanded());
+    } else {
+      EXPECT_TRUE(reports.empty()) << "the limit was written instead: " << reports.front();
+      EXPECT_TRUE(field->isExpanded());
+      EXPECT_EQ(field->field()->shownErrorText(), c.error);
+    }
+  }
+  auto temperature = setPoint;
+  temperature.displayUnit = TranslatedString::simple("°C");
+  temperature.displayParameter.displayUnit = temperature.displayUnit;
+  temperature.displayParameter.decimalDigits = 1;
+  temperature.displayParameter.minValue = 21.5;
+  std::vector<std::string> reports;
+  SectionCard card(test::englishLook(),
+                   {.parameters = {temperature},
+                    .unitSettings = {{units::UnitCategory::temperature, units::Unit::degreeFahrenheit}},
+                    .onChange = [&](const DisplayParameter&, const ScriptValue& v) { reports.push_back(toString(v)); }});
+  card.show();
+  auto* field = card.findChild<ExpandableInputField*>();
+  field->expand();
+  field->field()->lineEdit()->setText("60");
+  field->confirm();
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(field->field()->shownErrorText(), QString::fromUtf8("70.7 \u2013 212.0"));
+}
+
 TEST(SectionCard, RowsAreDividedExceptAfterAWarning) {
   auto warning = modelOf(WidgetType::warning, "Careful", std::monostate{});
   ShownCard shown({.parameters = {modelOf(WidgetType::number, "A", 1.0), warning, modelOf(WidgetType::number, "B", 2.0),

@@ -7,6 +7,7 @@
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "l10n/app_localizations_delegate.h"
 #include "shared/async/clock.h"
+#include "shared/async/tasks.h"
 #include "shared/logging/use_cases/log_to_files_use_case.h"
 #include "shared/logging/use_cases/log_to_system_console_use_case.h"
 #include "support/event_loop.h"
@@ -65,6 +66,37 @@ TEST_F(DebugSettingsTest, FiveTapsWithinTwoSecondsOfTheFirstSwitchDebugModeOn) {
   taps(4, std::chrono::milliseconds(300));
   EXPECT_TRUE(cubit->state().debugMode);
   EXPECT_TRUE(runTask(service->getDebugMode())) << "stored";
+}
+
+// Taps on the version card at the pace people tap, through the window's own handling of the
+// pointer, where two taps close together make a double click.
+TEST_F(DebugSettingsTest, FiveTapsOnTheVersionCardAtAUsersPaceSwitchDebugModeOn) {
+  int timestamp = 100000;
+  for (const int apart : {120, 250, 350, 400, 450}) {
+    SCOPED_TRACE(std::to_string(apart) + " ms apart");
+    runTask(cubit->setDebugMode(false));
+    QWidget window;
+    window.resize(400, 200);
+    auto* card = new ui::AppVersionCard(ui_library::Theme::light(), *l10n::lookupAppLocalizations(l10n::Locale::parse("en")),
+                                        "Halvex Ovrella", "6.10.8+2043",
+                                        [this] { fireAndForget(cubit->incrementDebugModeEnablerClickCounter()); }, &window);
+    card->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWindow* handle = window.windowHandle();
+    const QPoint at(200, 40);
+    const QPointF global = handle->mapToGlobal(QPointF(at));
+    for (int tap = 0; tap < 5; ++tap) {
+      timestamp += apart;
+      qt_handleMouseEvent(handle, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, timestamp);
+      qt_handleMouseEvent(handle, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, timestamp + 50);
+      drainEvents();
+      clock.advance(std::chrono::milliseconds(apart));
+    }
+    EXPECT_TRUE(processEventsUntil([&] { return cubit->state().debugMode; }, std::chrono::seconds(2)));
+    timestamp += 5000;
+    clock.advance(std::chrono::seconds(5));
+  }
 }
 
 TEST_F(DebugSettingsTest, TheCardShowsOnlyInDebugModeAndLogToFilesGatesShowLogOnErrors) {

@@ -87,6 +87,31 @@ TEST_F(GeneralSettingsTest, AChosenLanguageAppliesAtOnceAndPersists) {
   next->close();
 }
 
+// The opened list is in the order of the names' letters and marks the language in use, also after
+// a change.
+TEST_F(GeneralSettingsTest, TheLanguageListIsInOrderAndMarksTheCurrentLanguage) {
+  const auto opened = [&] {
+    auto* list = card->languageList();
+    list->toggleExpansion();
+    drainEvents();
+    std::vector<std::string> names, current;
+    for (auto* entry : list->entries()) {
+      names.push_back(entry->item().text.toStdString());
+      if (entry->isCurrent()) current.push_back(names.back());
+    }
+    list->toggleExpansion();
+    drainEvents();
+    return std::pair{names, current};
+  };
+  const std::vector<std::string> order{"Deutsch", "English", "Español", "Français", "Italiano", "Русский", "简体中文"};
+  EXPECT_EQ(opened(), std::pair(order, std::vector<std::string>{"English"}));
+  card->languageList()->handleSelection({"Русский", false, 5});
+  ASSERT_TRUE(processEventsUntil([&] { return card->languageList()->valueText() == "Русский"; }));
+  EXPECT_EQ(opened(), std::pair(order, std::vector<std::string>{"Русский"}));
+  EXPECT_EQ(cubit->supportedLocales(), (std::vector<std::string>{"zh", "en", "fr", "de", "it", "ru", "es"}))
+      << "the program's own order of its languages stays";
+}
+
 TEST_F(GeneralSettingsTest, SwitchingTheCloudOffAsksAndCancelKeepsEverything) {
   queueReports(2);
   for (int round = 0; round < 2; ++round) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "halvex_ui_library/dropdown/options_list.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/list_item/list_item.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "l10n/app_localizations_delegate.h"
 #include "support/event_loop.h"
@@ -54,6 +57,20 @@ TEST_F(UnitSettingsTest, AChosenUnitIsStoredUnderItsCategoryAndTheOthersStay) {
     if (category == UnitCategory::pressure) continue;
     EXPECT_EQ(unit, std::find_if(before.begin(), before.end(), [&](auto& e) { return e.first == category; })->second);
   }
+  // The opened list marks the unit in use.
+  card->show();
+  drainEvents();
+  ui_library::OptionsList* pressure = nullptr;
+  for (auto* list : card->findChildren<ui_library::OptionsList*>())
+    if (list->isVisible() && list->row()->titleText()->text() == "Pressure") pressure = list;
+  ASSERT_TRUE(pressure);
+  pressure->toggleExpansion();
+  drainEvents();
+  std::vector<QString> current;
+  for (auto* entry : pressure->entries())
+    if (entry->isCurrent()) current.push_back(entry->item().text);
+  EXPECT_EQ(current, std::vector<QString>{"Bar"});
+  pressure->toggleExpansion();
 }
 
 }  // namespace

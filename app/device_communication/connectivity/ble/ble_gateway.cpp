@@ -1,5 +1,7 @@
 #include "device_communication/connectivity/ble/ble_gateway.h"
 
+#include "device_communication/connectivity/ble/converter_firmware.h"
+
 #include "device_communication/connectivity/nfc/connector/nfc_device_connector.h"
 
 namespace halvex::ble {
@@ -61,6 +63,8 @@ std::shared_ptr<BleGateway> BleGatewayFactoryImpl::create(const HalvexGateway& g
   if (auto battery = link->read(kBatteryLevelCharacteristic); battery && !battery->empty() && battery->front() <= 100)
     status.batteryPercent = battery->front();
   if (auto field = link->read(kDeviceInFieldCharacteristic); field && !field->empty()) status.holdsDevice = field->front() == 1;
+  if (auto revision = link->read(kFirmwareRevisionCharacteristic); revision && !revision->empty())
+    status.firmwareVersion = std::string(revision->begin(), revision->end());
   return std::make_shared<ConnectedBleGateway>(gateway, status, std::move(link));
 }
 

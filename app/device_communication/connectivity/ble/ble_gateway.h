@@ -25,7 +25,9 @@ inline constexpr const char* kGatewayPrefixPattern = "^LYR(BN|W)";
 inline constexpr int kDisplayNameMaxLength = 28;  // bytes of UTF-8
 
 enum class BleGatewayType { halvexLink, lyrBtNfc };
-enum class DeviceConnectionState { connected, disconnected };
+// `disconnected`: the gateway went away (switched off, out of range); `released`: the program let
+// it go on purpose, which is no fault to report.
+enum class DeviceConnectionState { connected, disconnected, released };
 
 // A gateway as discovered from its advertisement.
 struct HalvexGateway {
@@ -79,6 +81,10 @@ public:
   virtual std::optional<int> batteryPercent() const = 0;
   // A device lies in the gateway's field.
   virtual bool holdsDevice() const = 0;
+  // The gateway's firmware revision, where it reports one.
+  virtual std::optional<std::string> firmwareVersion() const { return std::nullopt; }
+  // The open link to the gateway's characteristics; none where there is none.
+  virtual std::shared_ptr<BleReaderWriter> link() const { return nullptr; }
   // One event when the gateway goes away.
   virtual Stream<bool> lost() const = 0;
   virtual void disconnect() = 0;
@@ -91,6 +97,7 @@ public:
     bool requiresFirmwareUpdate = false;
     std::optional<int> batteryPercent;
     bool holdsDevice = false;
+    std::optional<std::string> firmwareVersion;
   };
   ConnectedBleGateway(HalvexGateway advertised, Status status, std::shared_ptr<BleReaderWriter> link = nullptr)
       : advertised_(std::move(advertised)), status_(status), link_(std::move(link)) {}
@@ -98,6 +105,8 @@ public:
   bool requiresFirmwareUpdate() const override { return status_.requiresFirmwareUpdate; }
   std::optional<int> batteryPercent() const override { return status_.batteryPercent; }
   bool holdsDevice() const override { return status_.holdsDevice; }
+  std::optional<std::string> firmwareVersion() const override { return status_.firmwareVersion; }
+  std::shared_ptr<BleReaderWriter> link() const override { return link_; }
   Stream<bool> lost() const override { return link_ ? link_->lost() : never_.stream(); }
   void disconnect() override {
     if (link_) link_->close();

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "shared/async/post.h"
+#include "shared/async/tasks.h"
 #include "shared/logging/logger_factory_instance.h"
 
 namespace halvex::ble {
@@ -211,23 +212,89 @@ std::shared_ptr<BleGateway> BleGatewayManagerImpl::connectToBleGateway(const std
     logger_->error("{Message}", {*e.message()});
     throw;
   }
-  gateway_ = gateway;
-  gatewayLost_ = gateway->lost().listen([this](bool) {
-    logger_->info("The gateway {Id} went away", {gateway_ ? gateway_->id() : std::string()});
-    forgetGateway();
-  });
+  hold(gateway);
   connected_.add(gateway->advertised());
   connectionStates_.add(DeviceConnectionState::connected);
   return gateway;
 }
 
-void BleGatewayManagerImpl::forgetGateway() {
+void BleGatewayManagerImpl::hold(std::shared_ptr<BleGateway> gateway) {
+  if (gatewayLost_) gatewayLost_->cancel();
+  gateway_ = std::move(gateway);
+  gatewayLost_ = gateway_->lost().listen([this](bool) {
+    if (restarting_) {
+      droppedWhileUpdating_ = true;
+      return;
+    }
+    logger_->info("The gateway {Id} went away", {gateway_ ? gateway_->id() : std::string()});
+    forgetGateway(DeviceConnectionState::disconnected);
+  });
+}
+
+QCoro::Task<std::string> BleGatewayManager::updateFirmware(ConverterFirmwareImage, std::function<void(double)>) {
+  throw BleGatewayDisconnectedException(std::string("No gateway is connected"));
+  co_return std::string();
+}
+
+QCoro::Task<std::string> BleGatewayManagerImpl::updateFirmware(ConverterFirmwareImage image, std::function<void(double)> progress) {
+  auto gateway = gateway_;
+  if (!gateway || !gateway->link()) throw BleGatewayDisconnectedException(std::string("No gateway is connected"));
+  const HalvexGateway advertised = gateway->advertised();
+  const std::string version = image.version;
+  logger_->info("Updating the firmware of the gateway {Id} to {Version}", {advertised.id, version});
+  // Its restart after the install command drops the link: that loss is expected.
+  restarting_ = true;
+  droppedWhileUpdating_ = false;
+  try {
+    co_await sendConverterFirmware(gateway->link(), std::move(image), std::move(progress));
+  } catch (const BleGatewayCommunicationException& e) {
+    restarting_ = false;
+    if (gateway_ != gateway) throw BleGatewayDisconnectedException(std::string(e.what()));
+    if (droppedWhileUpdating_) {
+      logger_->info("The gateway {Id} went away during its firmware update", {advertised.id});
+      forgetGateway(DeviceConnectionState::disconnected);
+      throw BleGatewayDisconnectedException(std::string(e.what()));
+    }
+    logger_->error("The gateway {Id} did not take the firmware: {Failure}", {advertised.id, std::string(e.what())});
+    throw;
+  }
+  if (gateway_ != gateway) {
+    restarting_ = false;
+    throw BleGatewayDisconnectedException(std::string("The gateway was let go during its firmware update"));
+  }
+  gateway->disconnect();
+  std::shared_ptr<BleGateway> restarted;
+  for (int attempt = 0; attempt < kReconnectAttempts && !restarted; ++attempt) {
+    co_await delay(attempt == 0 ? std::chrono::milliseconds(0) : kReconnectPause);
+    if (gateway_ != gateway) break;  // let go meanwhile
+    try {
+      restarted = gatewayFactory_->create(advertised);
+    } catch (const BleGatewayCommunicationException& e) {
+      logger_->info("The gateway {Id} is not back yet: {Failure}", {advertised.id, std::string(e.what())});
+    }
+  }
+  restarting_ = false;
+  if (!restarted) {
+    if (gateway_ == gateway) forgetGateway(DeviceConnectionState::disconnected);
+    throw BleGatewayDisconnectedException(std::string("The gateway did not come back after its firmware update"));
+  }
+  hold(restarted);
+  if (restarted->requiresFirmwareUpdate()) {
+    logger_->error("The gateway {Id} still asks for a firmware update after installing {Version}", {advertised.id, version});
+    throw BleGatewayCommunicationException("The gateway still asks for a firmware update after installing " + version);
+  }
+  const std::string installed = restarted->firmwareVersion().value_or(version);
+  logger_->info("The gateway {Id} runs the firmware {Version}", {advertised.id, installed});
+  co_return installed;
+}
+
+void BleGatewayManagerImpl::forgetGateway(DeviceConnectionState why) {
   if (gatewayLost_) gatewayLost_->cancel();
   gatewayLost_.reset();
   if (!gateway_) return;
   gateway_.reset();
   connected_.add(std::nullopt);
-  connectionStates_.add(DeviceConnectionState::disconnected);
+  connectionStates_.add(why);
 }
 
 void BleGatewayManagerImpl::disconnectFromGateway() {
@@ -237,7 +304,7 @@ void BleGatewayManagerImpl::disconnectFromGateway() {
   }
   logger_->info("Disconnecting from the gateway {Id}", {gateway_->id()});
   gateway_->disconnect();
-  forgetGateway();
+  forgetGateway(DeviceConnectionState::released);
 }
 
 std::shared_ptr<DeviceConnector> BleGatewayManagerImpl::deviceLink() const {

@@ -10,6 +10,7 @@
 #include "shared/results/result.h"
 #include "ble_plugin/ble_plugin.h"
 #include "device_communication/connectivity/ble/ble_gateway.h"
+#include "device_communication/connectivity/ble/converter_firmware.h"
 #include "device_communication/device/exceptions/device_communication_exception.h"
 #include "device_communication/device/halvex_device.h"
 #include "halvex_logging/logger.h"
@@ -103,6 +104,13 @@ public:
   // The connected gateway's link to the device it is held against; none while no gateway is
   // connected or the link reaches no device (the gateway link offers none).
   virtual std::shared_ptr<DeviceConnector> deviceLink() const { return nullptr; }
+  // The connected gateway; none while none is connected.
+  virtual std::shared_ptr<BleGateway> connectedGateway() const { return nullptr; }
+  // Sends `image` to the connected gateway, which installs it and restarts; the gateway is then
+  // connected again and its firmware revision returned. BleGatewayDisconnectedException when no
+  // gateway is connected or it is lost or let go on the way; BleGatewayCommunicationException when
+  // it refuses the image or still asks for an update afterwards.
+  virtual QCoro::Task<std::string> updateFirmware(ConverterFirmwareImage image, std::function<void(double)> progress);
 };
 
 class BluetoothGatewayAddressProvider {
@@ -132,11 +140,20 @@ public:
   Stream<std::optional<HalvexGateway>> bleGatewayStream() const override { return connected_.stream(); }
   Stream<DeviceConnectionState> deviceConnectionStates() const override { return connectionStates_.stream(); }
   std::shared_ptr<DeviceConnector> deviceLink() const override;
+  std::shared_ptr<BleGateway> connectedGateway() const override { return gateway_; }
+  QCoro::Task<std::string> updateFirmware(ConverterFirmwareImage image, std::function<void(double)> progress) override;
+  // Attempts and pause of the reconnection after a gateway restarted into new firmware.
+  static constexpr int kReconnectAttempts = 5;
+  static constexpr std::chrono::milliseconds kReconnectPause{1000};
   const std::vector<HalvexGateway>& discovered() const { return *discovered_; }
   const std::shared_ptr<cloud::LogSearchEventsService>& logSearch() const { return logSearch_; }
 
 private:
-  void forgetGateway();
+  void forgetGateway(DeviceConnectionState why);
+  void hold(std::shared_ptr<BleGateway> gateway);
+  // While an update runs the gateway's loss is expected (its restart into the new firmware).
+  bool restarting_ = false;
+  bool droppedWhileUpdating_ = false;
   std::shared_ptr<HalvexGatewayScanner> scanner_;
   std::shared_ptr<BleGatewayFactoryImpl> gatewayFactory_;
   std::shared_ptr<BleDeviceConnectorFactory> deviceConnectors_;

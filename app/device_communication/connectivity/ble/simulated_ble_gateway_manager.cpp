@@ -1,5 +1,7 @@
 #include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
 
+#include "device_communication/connectivity/ble/simulated_converter.h"
+
 
 namespace halvex::ble {
 
@@ -22,12 +24,35 @@ std::shared_ptr<BleGateway> SimulatedBleGatewayManager::connectToBleGateway(cons
     discovery_->disconnectFromGateway();
     throw BleGatewayCommunicationException("Gateway with id: " + id + " refused the connection.");
   }
-  ConnectedBleGateway::Status status{reached->requiresFirmwareUpdate(), reached->batteryPercent(), reached->holdsDevice()};
-  if (auto outdated = outdated_.find(id); outdated != outdated_.end()) status = {true, outdated->second, status.holdsDevice};
+  ConnectedBleGateway::Status status{reached->requiresFirmwareUpdate(), reached->batteryPercent(), reached->holdsDevice(),
+                                     reached->firmwareVersion()};
+  if (auto outdated = outdated_.find(id); outdated != outdated_.end()) {
+    status.requiresFirmwareUpdate = true;
+    status.batteryPercent = outdated->second;
+  }
   current_ = std::make_shared<ConnectedBleGateway>(reached->advertised(), status);
   connected_.add(current_->advertised());
   states_.add(DeviceConnectionState::connected);
   return current_;
+}
+
+QCoro::Task<std::string> SimulatedBleGatewayManager::updateFirmware(ConverterFirmwareImage image, std::function<void(double)> progress) {
+  if (!current_) throw BleGatewayDisconnectedException(std::string("No gateway is connected"));
+  const std::string id = current_->id();
+  std::string version;
+  try {
+    version = co_await discovery_->updateFirmware(std::move(image), std::move(progress));
+  } catch (const BleGatewayDisconnectedException&) {
+    loseGateway();
+    throw;
+  }
+  outdated_.erase(id);
+  if (auto restarted = discovery_->connectedGateway()) {
+    current_ = std::make_shared<ConnectedBleGateway>(
+        restarted->advertised(), ConnectedBleGateway::Status{restarted->requiresFirmwareUpdate(), restarted->batteryPercent(),
+                                                             restarted->holdsDevice(), restarted->firmwareVersion()});
+  }
+  co_return version;
 }
 
 std::shared_ptr<DeviceConnector> SimulatedBleGatewayManager::deviceLink() const {
@@ -38,15 +63,17 @@ std::shared_ptr<DeviceConnector> SimulatedBleGatewayManager::deviceLink() const 
 
 void SimulatedBleGatewayManager::disconnectFromGateway() {
   ++disconnects_;
-  loseGateway();
+  forget(DeviceConnectionState::released);
 }
 
-void SimulatedBleGatewayManager::loseGateway() {
+void SimulatedBleGatewayManager::loseGateway() { forget(DeviceConnectionState::disconnected); }
+
+void SimulatedBleGatewayManager::forget(DeviceConnectionState why) {
   if (!current_) return;
   current_.reset();
   discovery_->disconnectFromGateway();
   connected_.add(std::nullopt);
-  states_.add(DeviceConnectionState::disconnected);
+  states_.add(why);
 }
 
 void SimulatedBleGatewayManager::advertiseGateway(const std::string& id, const std::string& name) {
@@ -54,18 +81,10 @@ void SimulatedBleGatewayManager::advertiseGateway(const std::string& id, const s
 }
 
 void advertiseDemoConverters(ble_plugin::SimulatedBleCentral& central) {
-  const auto service = ble_plugin::BlePluginUuid::parse(kGatewayServiceUuids[0]);
-  const auto firmware = ble_plugin::BlePluginUuid::parse(kFirmwareStateCharacteristic);
-  const auto battery = ble_plugin::BlePluginUuid::parse(kBatteryLevelCharacteristic);
-  central.advertise({"DE:40:00:00:00:01", "LYRBN-Demo converter", {service}, -60});
-  central.setCharacteristic("DE:40:00:00:00:01", firmware, {0});
-  central.setCharacteristic("DE:40:00:00:00:01", battery, {90});
-  central.setCharacteristic("DE:40:00:00:00:01", ble_plugin::BlePluginUuid::parse(kDeviceInFieldCharacteristic), {1});
-  central.advertise({"DE:40:00:00:00:02", "LYRW-Demo outdated firmware", {service}, -60});
-  central.setCharacteristic("DE:40:00:00:00:02", firmware, {1});
-  central.setCharacteristic("DE:40:00:00:00:02", battery, {80});
-  central.advertise({"DE:40:00:00:00:03", "LYRW-Demo low battery", {service}, -60});
-  central.setCharacteristic("DE:40:00:00:00:03", firmware, {1});
+  addSimulatedConverter(central, {"DE:40:00:00:00:01", "LYRBN-Demo converter", "2.3.0", true, 90, true});
+  addSimulatedConverter(central, {"DE:40:00:00:00:02", "LYRW-Demo outdated firmware", "1.4.2", false, 80, false});
+  addSimulatedConverter(central, {"DE:40:00:00:00:03", "LYRW-Demo low battery", "1.4.2", false, std::nullopt, false});
+  central.advertiseEvery(std::chrono::seconds(1));
 }
 
 }  // namespace halvex::ble

@@ -28,6 +28,10 @@ public:
   Stream<std::optional<HalvexGateway>> bleGatewayStream() const override { return connected_.stream(); }
   Stream<DeviceConnectionState> deviceConnectionStates() const override { return states_.stream(); }
   std::shared_ptr<DeviceConnector> deviceLink() const override;
+  std::shared_ptr<BleGateway> connectedGateway() const override { return current_; }
+  // Through the real chain: a gateway advertised with `advertiseGateway` has no update service
+  // and refuses; a converter of `addSimulatedConverter` takes the image.
+  QCoro::Task<std::string> updateFirmware(ConverterFirmwareImage image, std::function<void(double)> progress) override;
 
   const std::shared_ptr<ble_plugin::SimulatedBleCentral>& central() const { return central_; }
   // A gateway advertising under the gateway service, as the maker's converters do.
@@ -48,6 +52,7 @@ public:
   }
 
 private:
+  void forget(DeviceConnectionState why);
   std::shared_ptr<ble_plugin::SimulatedBleCentral> central_;
   std::shared_ptr<BleGatewayManager> discovery_;
   std::set<std::string> refused_;

@@ -178,6 +178,25 @@ TEST_F(AppConfigurationTest, LicenceTextIsTheUsersLanguageElseEnglishElseAnError
   }
 }
 
+// Every delivered agreement is written in its language and names the licence version as a
+// reader would, not as the file names spell it ("LicensesV5.2.3").
+TEST_F(AppConfigurationTest, EveryDeliveredAgreementIsInItsLanguageAndReadsTheVersionAsText) {
+  const auto configuration = AppConfigurationRepositoryImpl().get();
+  for (const std::string language : {"de", "en", "es", "fr", "it", "ru", "zh"}) {
+    for (const bool icp : {false, true}) {
+      const auto file = assetsDirectory() / "licenses" / licenseFileName(configuration, language, icp);
+      if (icp && language != "zh") continue;
+      SCOPED_TRACE(file.filename().string());
+      std::ifstream in(file);
+      ASSERT_TRUE(in.good());
+      const std::string text{std::istreambuf_iterator<char>(in), {}};
+      EXPECT_NE(text.find("<html lang=\"" + language + "\">"), std::string::npos);
+      EXPECT_EQ(text.find(configuration.licenseName), std::string::npos) << "the file name's token is shown";
+      EXPECT_NE(text.find("5.2.3"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(AppConfigurationTest, WithoutAStoredLanguageTheSystemLocaleIsCutAtItsFirstSeparator) {
   osApi->locale = "fr-CH";
   EXPECT_EQ(runTask(licenceService()->getLicenseAgreementUri()), "assets/licenses/halvex_LicensesV5.2.3_fr_windows.html");

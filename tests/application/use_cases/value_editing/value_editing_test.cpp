@@ -3,6 +3,7 @@
 #include "../../../domain/profiles/ui_profile/ui_profile_test_support.h"
 #include "application/use_cases/value_editing/apply_max_length_use_case.h"
 #include "application/use_cases/value_editing/device_property_changed_use_case.h"
+#include "application/use_cases/value_editing/entered_number_range.h"
 #include "application/use_cases/value_editing/number_input_sanitizer.h"
 #include "domain/profiles/device_profile/ip_address_property.h"
 #include "support/recording_logger.h"
@@ -129,6 +130,48 @@ TEST_F(ValueEditingTest, LimitsAreComparedInThePreferredUnitAndTheValueGoesBackT
     const auto value = single(edit(in), "Temp");
     ASSERT_TRUE(value);
     EXPECT_DOUBLE_EQ(std::get<NumberPropertyValue>(*value).value, c.raw);
+  }
+}
+
+// The input row asks again for a number beyond a limit rather than writing the limit instead; the
+// limits are the ones the hint shows, in the unit typed in.
+TEST(EnteredNumberOutOfRange, NamesTheLimitPassedInTheUnitTypedIn) {
+  DisplayParameter percent;
+  percent.name = "SetPoint";
+  percent.displayUnit = TranslatedString::simple("%");
+  percent.decimalDigits = 2;
+  percent.minValue = 0;
+  percent.maxValue = 100;
+  DisplayParameter celsius = percent;
+  celsius.displayUnit = TranslatedString::simple("°C");
+  celsius.decimalDigits = 1;
+  celsius.minValue = 0.55;
+  DisplayParameter open = percent;
+  open.minValue.reset();
+  open.maxValue.reset();
+  const units::UnitSettings fahrenheit{{units::UnitCategory::temperature, units::Unit::degreeFahrenheit}};
+  const struct {
+    const DisplayParameter* parameter;
+    units::UnitSettings settings;
+    const char* typed;
+    std::optional<bool> aboveMaximum;  // none: accepted
+    double limit;
+  } cases[] = {
+      {&percent, {}, "150", true, 100},        {&percent, {}, "100", std::nullopt, 0},
+      {&percent, {}, "100,001", true, 100},    {&percent, {}, "-5", false, 0},
+      {&percent, {}, "0", std::nullopt, 0},    {&percent, {}, "abc", std::nullopt, 0},
+      {&percent, {}, "", std::nullopt, 0},     {&open, {}, "1e9", std::nullopt, 0},
+      // 100 °C is 212 °F; 0.55 °C is 32.99 °F, shown (and accepted) as 33.0 at one decimal.
+      {&celsius, fahrenheit, "212", std::nullopt, 0}, {&celsius, fahrenheit, "212.5", true, 212},
+      {&celsius, fahrenheit, "33", std::nullopt, 0},  {&celsius, fahrenheit, "32.9", false, 33},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " for " + c.parameter->displayUnit->en);
+    const auto outside = enteredNumberOutOfRange(*c.parameter, c.settings, c.typed);
+    ASSERT_EQ(outside.has_value(), c.aboveMaximum.has_value());
+    if (!outside) continue;
+    EXPECT_EQ(outside->aboveMaximum, *c.aboveMaximum);
+    EXPECT_DOUBLE_EQ(outside->limit, c.limit);
   }
 }
 

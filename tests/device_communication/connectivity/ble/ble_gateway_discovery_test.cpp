@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "device_communication/connectivity/ble/ble_gateway_discovery.h"
+#include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
+#include "shared/async/clock.h"
 #include "support/event_loop.h"
 
 namespace halvex::ble {
@@ -115,6 +120,47 @@ TEST(BleGatewayDiscoveryTimeLimit, SilenceForTheTimeLimitEmptiesTheListOfActiveG
   EXPECT_TRUE(lists.back().empty());
   subscription.cancel();
   manager.stopDiscovery();
+}
+
+// Converters advertise again and again: one stays listed while its advertisements keep coming,
+// one switched off leaves once unseen for the scanner's limit.
+TEST_F(Discovery, AConverterStaysWhileItAdvertisesAndLeavesOnceUnseen) {
+  ManualClock clock(Clock::TimePoint{} + std::chrono::hours(1));
+  ScopedClockOverride override(clock);
+  advertise("gw-1", "LYRW-Plant 1");
+  advertise("gw-2", "LYRW-Plant 2");
+  subscriptions.add(manager.startDiscovery().listen([this](const std::vector<HalvexGateway>& l) { lists.push_back(l); }));
+  ASSERT_EQ(lists.back().size(), 2u);
+  central->stopAdvertising("gw-2");
+  const auto ids = [this] {
+    std::vector<std::string> out;
+    for (const auto& g : lists.back()) out.push_back(g.id);
+    return out;
+  };
+  for (int second = 1; second <= 60; ++second) {
+    clock.advance(std::chrono::seconds(1));
+    central->readvertise();
+    const bool unseenTooLong = std::chrono::seconds(second) > ble_plugin::BleScanner::kUnseenLimit;
+    SCOPED_TRACE(second);
+    ASSERT_EQ(ids(), unseenTooLong ? std::vector<std::string>{"gw-1"} : (std::vector<std::string>{"gw-1", "gw-2"}));
+  }
+  // Back in range, it is listed again (after the others, as newly seen).
+  advertise("gw-2", "LYRW-Plant 2");
+  EXPECT_EQ(ids(), (std::vector<std::string>{"gw-1", "gw-2"}));
+}
+
+// The demo's converters keep advertising by themselves, each of them again and again.
+TEST(BleGatewayDiscoveryDemo, TheDemoConvertersAdvertiseAgainAndAgain) {
+  SimulatedBleCentral central;
+  advertiseDemoConverters(central);
+  std::map<std::string, int> sightings;
+  auto scan = central.scanForDevices({BlePluginUuid::parse(kGatewayServiceUuids[0])})
+                  .listen([&sightings](const DiscoveredBleDevice& d) { ++sightings[d.id]; });
+  EXPECT_EQ(sightings.size(), 3u);
+  ASSERT_TRUE(test::processEventsUntil(
+      [&] { return std::all_of(sightings.begin(), sightings.end(), [](const auto& s) { return s.second >= 3; }); },
+      std::chrono::seconds(10)));
+  scan.cancel();
 }
 
 TEST(BleGatewayDiscoveryOnTheDesktop, TheSharedCentralReportsScansAsUnsupported) {

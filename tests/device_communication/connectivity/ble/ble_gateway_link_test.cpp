@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "device_communication/connectivity/ble/simulated_converter.h"
 #include "device_communication/initializer/configure_services.h"
+#include "shared/async/tasks.h"
 #include "support/demo_converters.h"
 #include "support/manual_communication_state.h"
 
@@ -67,7 +71,7 @@ TEST_F(RegisteredConverterLink, ConnectsToEachConverterAndReadsItsStatus) {
   gateways->disconnectFromGateway();
   EXPECT_FALSE(held);
   EXPECT_EQ(demo.central->openConnections(), 0);
-  EXPECT_EQ(states.back(), DeviceConnectionState::disconnected);
+  EXPECT_EQ(states.back(), DeviceConnectionState::released) << "letting a converter go is no loss";
 
   // The registered reader-writer reaches a converter's characteristics by itself.
   auto link = locator->get<BleReaderWriterFactory>()->create("DE:40:00:00:00:02");
@@ -107,11 +111,11 @@ TEST(BleGatewayFactory, ReadsTheStatusTheConverterAnswers) {
     ConnectedBleGateway::Status expected;
   };
   const std::vector<Case> cases{
-      {"nothing answered", std::nullopt, std::nullopt, std::nullopt, {false, std::nullopt, false}},
-      {"empty answers", std::vector<uint8_t>{}, std::vector<uint8_t>{}, std::vector<uint8_t>{}, {false, std::nullopt, false}},
-      {"update needed, full", std::vector<uint8_t>{2}, std::vector<uint8_t>{100}, std::vector<uint8_t>{1}, {true, 100, true}},
-      {"battery out of range", std::vector<uint8_t>{0}, std::vector<uint8_t>{101}, std::vector<uint8_t>{0}, {false, std::nullopt, false}},
-      {"empty battery", std::vector<uint8_t>{0}, std::vector<uint8_t>{0}, std::vector<uint8_t>{7}, {false, 0, false}},
+      {"nothing answered", std::nullopt, std::nullopt, std::nullopt, {false, std::nullopt, false, std::nullopt}},
+      {"empty answers", std::vector<uint8_t>{}, std::vector<uint8_t>{}, std::vector<uint8_t>{}, {false, std::nullopt, false, std::nullopt}},
+      {"update needed, full", std::vector<uint8_t>{2}, std::vector<uint8_t>{100}, std::vector<uint8_t>{1}, {true, 100, true, std::nullopt}},
+      {"battery out of range", std::vector<uint8_t>{0}, std::vector<uint8_t>{101}, std::vector<uint8_t>{0}, {false, std::nullopt, false, std::nullopt}},
+      {"empty battery", std::vector<uint8_t>{0}, std::vector<uint8_t>{0}, std::vector<uint8_t>{7}, {false, 0, false, std::nullopt}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,6 +138,84 @@ TEST(BleGatewayFactory, TheDesktopCentralReachesNoConverter) {
   } catch (const BleGatewayCommunicationException& e) {
     EXPECT_EQ(*e.message(), "Connecting to the gateway DE:40:00:00:00:01 failed: BLE is not supported on this platform");
   }
+}
+
+// The outdated demo converter takes the delivered firmware: it installs it, restarts and is
+// connected again with current firmware; its restart is no loss to report.
+TEST_F(RegisteredConverterLink, AnOutdatedConverterTakesTheDeliveredFirmwareAndComesBackCurrent) {
+  ASSERT_TRUE(gateways->connectToBleGateway("DE:40:00:00:00:02")->requiresFirmwareUpdate());
+  const auto image = deliveredConverterFirmware();
+  std::vector<double> progress;
+  const auto version = blockOn(gateways->updateFirmware(image, [&progress](double p) { progress.push_back(p); }));
+  EXPECT_EQ(version, image.version);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+  auto gateway = gateways->connectedGateway();
+  ASSERT_TRUE(gateway);
+  EXPECT_FALSE(gateway->requiresFirmwareUpdate());
+  EXPECT_EQ(gateway->firmwareVersion(), image.version);
+  EXPECT_EQ(states, std::vector<DeviceConnectionState>{DeviceConnectionState::connected}) << "the restart is no loss";
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->id, "DE:40:00:00:00:02");
+  EXPECT_EQ(demo.central->openConnections(), 1) << "the connection before the restart is closed";
+  // Let go and connected again, it stays current.
+  gateways->disconnectFromGateway();
+  EXPECT_FALSE(gateways->connectToBleGateway("DE:40:00:00:00:02")->requiresFirmwareUpdate());
+}
+
+// What goes wrong on the way ends the update with the converter as it was: refused images and
+// a flat battery leave it connected and outdated, a converter lost part-way is reported lost.
+TEST_F(RegisteredConverterLink, AFailedUpdateLeavesTheConverterAsItWas) {
+  addSimulatedConverter(*demo.central, {"DE:40:00:00:00:09", "LYRW-Flat battery", "1.4.2", false, 15, false});
+  demo.central->advertise({"DE:40:00:00:00:0A", "LYRW-No update service", {BlePluginUuid::parse(kGatewayServiceUuids[0])}, -60});
+  demo.central->setCharacteristic("DE:40:00:00:00:0A", BlePluginUuid::parse(kFirmwareStateCharacteristic), {1});
+  const auto delivered = deliveredConverterFirmware();
+  ConverterFirmwareImage notAnImage{"6.6.6", std::vector<uint8_t>(300, 0x5A)};
+  struct Case {
+    const char* name;
+    std::string id;
+    ConverterFirmwareImage image;
+    bool dropHalfWay;
+    bool lost;
+  };
+  for (const auto& c : {Case{"not an image", "DE:40:00:00:00:02", notAnImage, false, false},
+                        Case{"battery too low", "DE:40:00:00:00:09", delivered, false, false},
+                        Case{"no update service", "DE:40:00:00:00:0A", delivered, false, false},
+                        Case{"lost half-way", "DE:40:00:00:00:02", delivered, true, true}}) {
+    SCOPED_TRACE(c.name);
+    states.clear();
+    gateways->connectToBleGateway(c.id);
+    const auto progress = [&c, this](double p) {
+      if (c.dropHalfWay && p >= 0.5) demo.central->dropConnections(c.id);
+    };
+    try {
+      blockOn(gateways->updateFirmware(c.image, progress));
+      ADD_FAILURE() << "the update went through";
+    } catch (const BleGatewayDisconnectedException&) {
+      EXPECT_TRUE(c.lost);
+    } catch (const BleGatewayCommunicationException&) {
+      EXPECT_FALSE(c.lost);
+    }
+    if (c.lost) {
+      EXPECT_EQ(gateways->connectedGateway(), nullptr);
+      EXPECT_EQ(states.back(), DeviceConnectionState::disconnected);
+    } else {
+      ASSERT_NE(gateways->connectedGateway(), nullptr) << "a refusing converter stays connected";
+      EXPECT_EQ(states, std::vector<DeviceConnectionState>{DeviceConnectionState::connected});
+    }
+    gateways->disconnectFromGateway();
+    EXPECT_TRUE(gateways->connectToBleGateway(c.id)->requiresFirmwareUpdate()) << "nothing was installed";
+    // A refused update leaves no transfer open on the converter: the next one starts afresh.
+    gateways->disconnectFromGateway();
+  }
+  EXPECT_EQ(demo.central->openConnections(), 0);
+}
+
+// Without a connected converter nothing is sent.
+TEST_F(RegisteredConverterLink, AnUpdateWithoutAConnectedConverterIsRefusedAsDisconnected) {
+  EXPECT_THROW(blockOn(gateways->updateFirmware(deliveredConverterFirmware(), nullptr)), BleGatewayDisconnectedException);
+  EXPECT_TRUE(states.empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "application/workflows/trivex/trivex_device_check.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/communication_errors/error_message_mapper.h"
@@ -132,6 +134,30 @@ TEST_F(TrivexOnSimulator, TwoDevicesAreCommissionedOneAfterTheOther) {
   ASSERT_EQ(cubit->state().screen, TrivexScreen::completed);
   EXPECT_EQ(events->lines(), (std::vector<std::string>{"completed TRIVEX_COMMISSIONING"}));
   EXPECT_EQ(handedBack.size(), 1u) << "only device A's result goes to the device view";
+}
+
+// The twin damper's settings are headed by the card it was chosen from: in every language that
+// heading names the second actuator, noun and all ("Second actionneur - Réglages").
+TEST_F(TrivexOnSimulator, TheSettingsHeadingOfTheTwinDamperNamesTheSecondActuatorInEveryLanguage) {
+  const std::map<std::string, std::string> expected{
+      {"en", "Second actuator"}, {"de", "Zweiter Antrieb"}, {"es", "Segundo actuador"}, {"fr", "Second actionneur"},
+      {"it", "Secondo attuatore"}, {"ru", "Второй привод"}, {"zh", "第二个执行器"}};
+  const auto& twin = cubit->state().selections.at(0).applications.at(1);
+  ASSERT_TRUE(twin.nextSelection);
+  const auto& card = twin.nextSelection->at(0);
+  for (const auto& [language, words] : expected) {
+    SCOPED_TRACE(language);
+    TrivexCommissioningCubit on(dependencies(deviceA));
+    const auto& root = on.state().selections.at(0).applications.at(1);
+    on.onNextSelection(*root.nextSelection, root.name);
+    const auto* workflow = on.workflowOf(card.applications.at(0));
+    ASSERT_TRUE(workflow);
+    on.showDeviceAEditParameterScreen(workflow->id, card.applications.at(0).name, card.sectionTitle.inLanguage(language), false);
+    // The words of the title stand apart as the heading shows them.
+    std::string shown = on.state().sectionPrefix;
+    for (std::string::size_type at; (at = shown.find("\u00a0")) != std::string::npos;) shown.replace(at, 2, " ");
+    EXPECT_EQ(shown, words);
+  }
 }
 
 TEST_F(TrivexOnSimulator, ADeviceInAnotherPowerStateIsRefusedBeforeItsSerialNumberIsLookedAt) {

@@ -93,6 +93,10 @@ QCoro::Task<PhysicalChannel> UsbDeviceConnector::detectPhysicalChannel(std::shar
 QCoro::Task<HalvexDevicePtr> UsbDeviceConnector::connect() {
   auto self = shared_from_this();
   if (d_.connectionState) d_.connectionState->onConnectionStateChanged(ConnectionState::connected);
+  // The device is read at the speed the scan found it at: a scan stopped by the tap on it may
+  // have left the line at the speed of its next step.
+  if (qvDevice_ && qvDevice_->addressMode == addressMode_ && wrapper_->baudRate() != qvDevice_->baudRate)
+    co_await wrapper_->change(qvDevice_->baudRate);
   std::optional<UsbDeviceInformation> information;
   DeviceProfilePtr profile;
   try {

@@ -3,6 +3,8 @@
 #include "device_communication/connectivity/usb/bus_exceptions.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_request_factory.h"
 #include "device_communication/device/image/eeprom_data.h"
+#include "device_communication/connectivity/usb/usb_device_communication_exception.h"
+#include "shared/logging/logger_factory_instance.h"
 
 namespace halvex::usb {
 namespace {
@@ -43,8 +45,18 @@ QCoro::Task<PropertyToValueMap> QvBatchPropertyReader::read(std::vector<DevicePr
   PropertyToValueMap values;
   for (const auto& property : properties) {
     checkCancelled();
-    auto value = co_await reader->read(property);
-    values.set(property, std::move(value));
+    std::optional<DevicePropertyValue> value;
+    try {
+      value = co_await reader->read(property);
+    } catch (const GeneralUsbDeviceCommunicationException& e) {
+      // A pool the device refuses (a bus error answer) leaves that data point without a value; the
+      // others are still read. Every other failure ends the read.
+      if (!property.poolId || !e.errorCode()) throw;
+      static const auto logger = logging::LoggerFactoryInstance::getLoggerByName("QvBatchPropertyReader");
+      logger->warning("{Property} was not read: the device answered its pool with {Error}",
+                       {property.name, e.toString()});
+    }
+    if (value) values.set(property, std::move(*value));
   }
   metric->stop(static_cast<int>(values.size()));
   co_return values;

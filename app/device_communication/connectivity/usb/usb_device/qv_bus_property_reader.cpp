@@ -95,8 +95,8 @@ QCoro::Task<void> QvSlavePoolAccess::write(DeviceProperty property, DeviceProper
                                                                           static_cast<int>(*property.poolId))) {
     request = markedFor(property, std::move(request));
     auto response = co_await client_->invoke(request);
-    logger_->debug("Executing {Operation} of {Property} responded with {Answer}",
-                   {request.operation.symbolicName, property.name, answerText(property, response.data)});
+    logger_->debug("Executing {Operation} responded with {Answer}",
+                   {request.operation.symbolicName, answerText(property, response.data)});
   }
 }
 
@@ -125,15 +125,13 @@ QCoro::Task<DevicePropertyValue> QvSlaveDevice::read(DeviceProperty property) {
     }
     QvPeekInvoker peek(client_, addressMode_, isConfidentialProperty(property));
     bytes = co_await peek.invoke(*operation.address, static_cast<int>(property.numberOfBytes));
-    logger_->debug("Executing {Operation} of {Property} responded with {Answer}",
-                   {operation.symbolicName, property.name, answerText(property, bytes)});
+    logger_->debug("Executing {Operation} responded with {Answer}", {operation.symbolicName, answerText(property, bytes)});
     bytes.resize(std::min<size_t>(bytes.size(), static_cast<size_t>(property.numberOfBytes)));
   } else {
     auto request = markedFor(property, QvRequestFactory::createRequest(addressMode_, {}, operation));
     auto response = co_await client_->invoke(request);
     bytes = QvResponsePayloadExtractor::extract(request, response);
-    logger_->debug("Executing {Operation} of {Property} responded with {Answer}",
-                   {operation.symbolicName, property.name, answerText(property, bytes)});
+    logger_->debug("Executing {Operation} responded with {Answer}", {operation.symbolicName, answerText(property, bytes)});
   }
   co_return decoder_(bytes, property);
 }
@@ -158,15 +156,14 @@ QCoro::Task<void> QvSlaveDevice::write(DeviceProperty property, DevicePropertyVa
                                              addressMode_, *operation.address + static_cast<int64_t>(offset),
                                              {bytes.begin() + offset, bytes.begin() + end}));
       auto response = co_await client_->invoke(request);
-      logger_->debug("Executing {Operation} of {Property} responded with {Answer}",
-                     {operation.symbolicName, property.name, answerText(property, response.data)});
+      logger_->debug("Executing {Operation} responded with {Answer}",
+                     {operation.symbolicName, answerText(property, response.data)});
     }
   } else {
     auto request = markedFor(property, QvRequestFactory::createRequest(addressMode_, bytes, operation));
     auto response = co_await client_->invoke(request);
-    logger_->debug("Executing {Operation} of {Property} responded with {Answer}",
-                   {operation.symbolicName, property.name,
-                    answerText(property, QvResponsePayloadExtractor::extract(request, response))});
+    logger_->debug("Executing {Operation} responded with {Answer}",
+                   {operation.symbolicName, answerText(property, QvResponsePayloadExtractor::extract(request, response))});
   }
 }
 

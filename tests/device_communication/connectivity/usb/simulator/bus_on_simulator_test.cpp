@@ -154,6 +154,14 @@ struct ShortWait : QvChannelConfigurationService {
   QCoro::Task<void> setQvBusScannerWaitTime(int) override { co_return; }
 };
 
+// Starts the program's scan and waits for its first pass over the line (PP fast, then QV1 to
+// QV16): the devices it lists then.
+bool scanOnePass(QvBusScannerHandlerImpl& handler, std::shared_ptr<QvBusScannerImpl> scanner, std::vector<QvDevice>& devices) {
+  auto reports = std::make_shared<int>(0);
+  test::runTask(handler.scan(scanner, [&devices, reports](const std::vector<QvDevice>& d) { devices = d, ++*reports; }, {}));
+  return test::processEventsUntil([&] { return *reports >= 17; }, 20s);
+}
+
 TEST_F(BusOnSimulator, TheScanFindsEveryDeviceOfTheLineAndStops) {
   makeStandardDevice(bus.addDevice(busCode(AddressMode::qv_1)), serialBytes(11), "VAV-Compact");
   makeStandardDevice(bus.addDevice(busCode(AddressMode::qv_4)), serialBytes(14), "Room-Sensor");
@@ -162,9 +170,7 @@ TEST_F(BusOnSimulator, TheScanFindsEveryDeviceOfTheLineAndStops) {
   QvBusScannerHandlerImpl handler(std::make_shared<FastBus>(), std::make_shared<ShortWait>());
   auto scanner = QvBusScannerImpl::create(link, client);
   std::vector<QvDevice> devices;
-  int reports = 0;
-  test::runTask(handler.scan(scanner, [&](const std::vector<QvDevice>& d) { devices = d, ++reports; }, {}));
-  ASSERT_TRUE(test::processEventsUntil([&] { return reports >= 17; }, 20s));
+  ASSERT_TRUE(scanOnePass(handler, scanner, devices));
   const std::vector<QvDevice> expected{
       {AddressMode::qv_1, "VAV-Compact", serial(11).toString(), false, BaudRate::cbr_9600},
       {AddressMode::qv_4, "Room-Sensor", serial(14).toString(), false, BaudRate::cbr_9600},
@@ -240,6 +246,51 @@ TEST_F(BusOnSimulator, AddressingMovesADeviceAndBackToPointToPoint) {
   ASSERT_TRUE(gone.isSuccess());
   EXPECT_FALSE(gone.successResponse()->has_value());
   EXPECT_EQ(test::runTask(QvSerialNumberReader(client).read(AddressMode::pp)), serial(41));
+}
+
+// Devices sent back to PP on a line of addressed ones: each stays on the line, two at PP answer
+// together (a collision, not a lost device), and addressing takes each away again by its serial
+// number.
+TEST_F(BusOnSimulator, DevicesThatMeetAtOneAddressBothStayOnTheLine) {
+  makeStandardDevice(bus.addDevice(busCode(AddressMode::qv_1)), serialBytes(51), "VAV-Compact");
+  makeStandardDevice(bus.addDevice(busCode(AddressMode::qv_2)), serialBytes(52), "Heat meter");
+  open(BaudRate::cbr_9600);
+  QvBusAddresserHandlerImpl handler(std::make_shared<FastBus>(), std::make_shared<NoClose>());
+  auto addresser = std::make_shared<QvBusAddresserImpl>(client, link);
+  ASSERT_TRUE(test::runTask(handler.deAddress(addresser, serial(51), AddressMode::qv_1)).isSuccess());
+  ASSERT_TRUE(test::runTask(handler.deAddress(addresser, serial(52), AddressMode::qv_2)).isSuccess());
+  auto both = test::runTask(handler.getDevice(AddressMode::pp, addresser));
+  ASSERT_TRUE(both.isError()) << "two devices at PP answered as one";
+  EXPECT_TRUE(both.errorResponse()->is<BusCollisionException>()) << both.errorResponse()->toString();
+
+  ASSERT_TRUE(test::runTask(handler.setAddress(AddressMode::qv_3, addresser, serial(51))).isSuccess());
+  ASSERT_TRUE(test::runTask(handler.setAddress(AddressMode::qv_5, addresser, serial(52))).isSuccess());
+  for (const auto& [address, block] : {std::pair{AddressMode::qv_3, 51}, std::pair{AddressMode::qv_5, 52}}) {
+    auto found = test::runTask(handler.getDevice(address, addresser));
+    ASSERT_TRUE(found.isSuccess() && found.successResponse()->has_value()) << toString(address);
+    EXPECT_EQ((*found.successResponse())->serialNumber, serial(block).toString());
+  }
+}
+
+// A device sent back to PP on a line of addressed devices knows the bus speeds, not the service
+// plug's: the scan's fast PP step does not take it for a point-to-point connection and the
+// addressed devices stay listed.
+TEST_F(BusOnSimulator, ADeAddressedDeviceDoesNotHideTheAddressedOnes) {
+  makeStandardDevice(bus.addDevice(busCode(AddressMode::qv_1)), serialBytes(61), "VAV-Compact");
+  makeStandardDevice(bus.addDevice(busCode(AddressMode::qv_4)), serialBytes(64), "VAV-Compact");
+  auto& pp = bus.addDevice(busCode(AddressMode::pp));
+  makeStandardDevice(pp, serialBytes(62), "Heat meter");
+  for (auto code : {busCode(AddressMode::qv_1), busCode(AddressMode::qv_4), busCode(AddressMode::pp)})
+    bus.withDevice(code, [](qvbus::Device& d) { d.speeds = {1200, 9600}; });
+  open(BaudRate::cbr_38400);
+  QvBusScannerHandlerImpl handler(std::make_shared<FastBus>(), std::make_shared<ShortWait>());
+  auto scanner = QvBusScannerImpl::create(link, client);
+  std::vector<QvDevice> devices;
+  ASSERT_TRUE(scanOnePass(handler, scanner, devices));
+  handler.stopScanningAddresses();
+  std::vector<AddressMode> listed;
+  for (const auto& d : devices) listed.push_back(d.addressMode);
+  EXPECT_EQ(listed, (std::vector<AddressMode>{AddressMode::qv_1, AddressMode::qv_4}));
 }
 
 }  // namespace

@@ -220,6 +220,44 @@ TEST(QvBatchPropertyReader, ReadsInOrderAndLogsTheMetricOfTheSpeed) {
   EXPECT_EQ(b.metrics->lastLogger()->getLastLoggedMetric()->numberOfDataPoints, 0);
 }
 
+// A pool the device refuses costs that data point its value only; a refused operation or a lost
+// device still ends the read.
+TEST(QvBatchPropertyReader, ARefusedPoolLeavesOnlyItsDataPointWithoutAValue) {
+  const auto refused = operationProperty("Refused", operation("Own", 90), std::nullopt, 1);
+  struct Case {
+    const char* name;
+    DeviceProperty middle;
+    std::function<QvResponse()> answer;  // the middle data point's answer
+    bool readOn;
+  };
+  const Case cases[] = {
+      {"bus error answer to a pool", poolProperty("B", 2, 1),
+       [] () -> QvResponse { throw GeneralUsbDeviceCommunicationException::forQvErrorCode(15); }, true},
+      {"bus error answer to an operation", refused,
+       [] () -> QvResponse { throw GeneralUsbDeviceCommunicationException::forQvErrorCode(15); }, false},
+      {"no answer to a pool", poolProperty("B", 2, 1), [] () -> QvResponse { throw ConnectionToDeviceLostException(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Batch b;
+    b.client->answer = [&](const QvRequest& r) -> QvResponse {
+      const bool middle = r.operation.opCode == 90 || (r.params.size() == 2 && r.params[1] == 2);
+      if (middle) return c.answer();
+      return QvResponse{{r.params[1], 0, 0, 0}};
+    };
+    auto reader = b.reader(BaudRate::cbr_1200, false);
+    const std::vector<DeviceProperty> list{poolProperty("A", 1, 1), c.middle, poolProperty("C", 3, 1)};
+    if (!c.readOn) {
+      EXPECT_ANY_THROW(test::runTask(reader.read(list)));
+      continue;
+    }
+    auto values = test::runTask(reader.read(list));
+    EXPECT_EQ(values.get(poolProperty("A", 1, 1)), number(1));
+    EXPECT_FALSE(values.contains(c.middle)) << "no made-up value";
+    EXPECT_EQ(values.get(poolProperty("C", 3, 1)), number(3)) << "read on after the refused pool";
+  }
+}
+
 TEST(QvBatchPropertyReader, CancellationIsCheckedBeforeEachDataPoint) {
   Batch b;
   b.cancelAfter = 1;
