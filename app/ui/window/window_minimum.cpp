@@ -1,6 +1,7 @@
 #include "ui/window/window_minimum.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -32,13 +33,39 @@ void applyHolds(const std::weak_ptr<WindowManager>& weak, const QObject* gone = 
   fireAndForget(windows->setMinimumSize(all.empty() ? kMainScreenMinimumSize : all.back().minimum));
 }
 
+// Ends a hold when its dialog is hidden on purpose (a popup taken away hides it before it is
+// deleted on a later turn); a minimised window's hide is no end.
+class HoldWatcher final : public QObject {
+public:
+  HoldWatcher(QObject* owner, std::weak_ptr<WindowManager> windows) : QObject(owner), windows_(std::move(windows)) {
+    owner->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && !event->spontaneous()) {
+      const bool held = std::any_of(holds().begin(), holds().end(), [watched](const Hold& h) { return h.owner.data() == watched; });
+      if (held) applyHolds(windows_, watched);
+    }
+    return false;
+  }
+
+private:
+  std::weak_ptr<WindowManager> windows_;
+};
+
 }  // namespace
 
 void holdWindowMinimum(QObject* owner, WindowSize minimum, std::shared_ptr<WindowManager> windows) {
   if (!owner || !windows) return;
   holds().push_back({owner, minimum});
   std::weak_ptr<WindowManager> weak = windows;
-  QObject::connect(owner, &QObject::destroyed, [weak](QObject* gone) { applyHolds(weak, gone); });
+  new HoldWatcher(owner, weak);
+  QObject::connect(owner, &QObject::destroyed, [weak](QObject* gone) {
+    const bool held = std::any_of(holds().begin(), holds().end(),
+                                  [gone](const Hold& h) { return h.owner.isNull() || h.owner.data() == gone; });
+    if (held) applyHolds(weak, gone);
+  });
   applyHolds(weak);
 }
 
