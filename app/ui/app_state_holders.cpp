@@ -2,6 +2,7 @@
 
 #include "application/env/env.h"
 #include "device_communication/connectivity/usb/kpl_device_categories.h"
+#include "shared/base/url_launcher.h"
 #include "shared/exceptions/state_error.h"
 #include "shared/ioc/service_provider.h"
 
@@ -103,6 +104,7 @@ std::optional<DebugSettingsExternalProfiles> externalProfilesOfLocator() {
       {locator->get<DeviceProfileRepository>(), locator->get<UiProfileRepository>(),
        locator->get<JavaScriptValidator>(), watch.paths, &usb::KplDeviceCategories::isKplDeviceProfile});
   if (locator->isRegistered<ErrorLogHandler>()) watch.errorLog = locator->get<ErrorLogHandler>();
+  if (locator->isRegistered<UrlLauncher>()) watch.launcher = locator->get<UrlLauncher>();
   return watch;
 }
 

@@ -1,11 +1,13 @@
 #include "drive/drive_program.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <csignal>
 #include <sys/stat.h>
 
 #include "application/startup/app_entry.h"
@@ -87,23 +89,28 @@ std::vector<std::string> busArgumentsOfRunScript(const fs::path& script) {
 }
 
 DriveProgram::DriveProgram() {
-  if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
-  home_ = fs::path(dir_.path().toStdString());
-  const fs::path bin = home_ / "bin";
-  fs::create_directories(bin);
-  for (const char* folder : {"data", "config", "cache", "Documents", "runtime", "labels"}) fs::create_directories(home_ / folder);
-  ::chmod((home_ / "runtime").c_str(), 0700);
-  for (const char* name : {"xdg-open", "x-terminal-emulator", "gio"})
-    writeStandInLauncher(bin, name, home_ / "launched.txt");
+  if (restarted()) {
+    home_ = fs::path(std::getenv(kKeptHomeVariable));
+    if (!fs::exists(home_ / "cloud.json")) throw std::runtime_error("the kept home " + home_.string() + " has no cloud.json");
+  } else {
+    dir_ = std::make_unique<QTemporaryDir>();
+    if (!dir_->isValid()) throw std::runtime_error("no temporary folder");
+    home_ = fs::path(dir_->path().toStdString());
+    fs::create_directories(home_ / "bin");
+    for (const char* folder : {"data", "config", "cache", "Documents", "runtime", "labels"}) fs::create_directories(home_ / folder);
+    ::chmod((home_ / "runtime").c_str(), 0700);
+    for (const char* name : {"xdg-open", "x-terminal-emulator", "gio"})
+      writeStandInLauncher(home_ / "bin", name, home_ / "launched.txt");
 
-  cloud_ = std::make_unique<fake_cloud::FakeCloud>();
-  const auto user = fake_cloud::FakeUser::demoInstaller();
-  if (user.email != kUserEmail || user.password != kUserPassword) throw std::runtime_error("the drive's user is not the demo's");
-  cloud_->addUser(user);
-  cloud_->addGroupOfSize("group-1", 3, {"DEVICE_ADMIN"});
-  std::ofstream(home_ / "cloud.json") << cloud_->clientConfiguration().dump(2) << "\n";
+    cloud_ = std::make_unique<fake_cloud::FakeCloud>();
+    const auto user = fake_cloud::FakeUser::demoInstaller();
+    if (user.email != kUserEmail || user.password != kUserPassword) throw std::runtime_error("the drive's user is not the demo's");
+    cloud_->addUser(user);
+    cloud_->addGroupOfSize("group-1", 3, {"DEVICE_ADMIN"});
+    std::ofstream(home_ / "cloud.json") << cloud_->clientConfiguration().dump(2) << "\n";
+  }
 
-  const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+  const std::string path = (home_ / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
   const std::vector<std::pair<std::string, std::string>> environment = {
       {"HOME", home_.string()},
       {"XDG_DATA_HOME", (home_ / "data").string()},
@@ -130,6 +137,37 @@ DriveProgram::~DriveProgram() {
 }
 
 bool DriveProgram::canStart() { return !gStarted; }
+
+void DriveProgram::pressDeviceButtons() {
+  if (bus_.state() == QProcess::Running) ::kill(static_cast<pid_t>(bus_.processId()), SIGUSR1);
+}
+
+bool DriveProgram::restarted() {
+  const char* kept = std::getenv(kKeptHomeVariable);
+  return kept != nullptr && *kept != '\0';
+}
+
+fake_cloud::FakeCloud& DriveProgram::cloud() {
+  if (!cloud_) throw std::runtime_error("a restarted program uses its first half's fake cloud: check it there");
+  return *cloud_;
+}
+
+int DriveProgram::runRestarted(const std::string& gtestFilter, std::string& output) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(kKeptHomeVariable, QString::fromStdString(home_.string()));
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(), {QString::fromStdString("--gtest_filter=" + gtestFilter)});
+  if (!child.waitForStarted(10000)) throw std::runtime_error("the restarted road did not start");
+  // No event loop here: the first program must not go on in the background meanwhile.
+  if (!child.waitForFinished(15 * 60 * 1000)) {
+    child.kill();
+    child.waitForFinished(5000);
+  }
+  output = child.readAll().toStdString();
+  return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
 
 void DriveProgram::startBus() {
   const auto arguments = busArgumentsOfRunScript(fs::path(HALVEX_SOURCE_DIR) / "scripts" / "run");

@@ -27,18 +27,29 @@ public:
 
   // False after a first program in this process: the application cannot be started twice.
   static bool canStart();
+  // This process is a road's second half, on the home its first half kept (HALVEX_DRIVE_KEPT_HOME):
+  // the same profile, the first half's fake cloud (its cloud.json), a bus simulator of its own.
+  static bool restarted();
+  // Runs that second half: this test program again, with only that test and the kept home. Blocks
+  // (the fake cloud serves on its own thread meanwhile); answers the exit code, its output in `output`.
+  int runRestarted(const std::string& gtestFilter, std::string& output);
 
   // Starts the program with its window at that size (as a desktop restores it) and waits for the
   // window with its root screen.
   void start(QSize size);
   QWidget* window() const { return window_; }
-  fake_cloud::FakeCloud& cloud() { return *cloud_; }
+  // The fake cloud; a restarted second half has none of its own (its first half checks the cloud).
+  fake_cloud::FakeCloud& cloud();
   const std::filesystem::path& home() const { return home_; }
   // What the bus simulator printed (its pseudo-terminal and device lines).
   std::string busOutput();
+  // The installer holds the button of every bus device that waits for it (a MID meter's
+  // confirmation of its activation).
+  void pressDeviceButtons();
   // The program's log lines so far (the daily log files below its data folder).
   std::string logText() const;
 
+  static constexpr const char* kKeptHomeVariable = "HALVEX_DRIVE_KEPT_HOME";
   static constexpr const char* kUserEmail = "installer@example.com";
   static constexpr const char* kUserPassword = "Secret123!";
 
@@ -46,7 +57,7 @@ private:
   void startBus();
   void stopAgent();
 
-  QTemporaryDir dir_;
+  std::unique_ptr<QTemporaryDir> dir_;
   std::filesystem::path home_;
   std::unique_ptr<fake_cloud::FakeCloud> cloud_;
   QProcess bus_;

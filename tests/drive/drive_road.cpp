@@ -2,6 +2,10 @@
 
 #include <QPointer>
 
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
 #include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/headers/header_navigation_actions.h"
 #include "halvex_ui_library/helpers/styled_text.h"
@@ -19,6 +23,12 @@ std::string DriveRoad::roadName() {
 void DriveRoad::SetUp() {
   if (!DriveProgram::canStart())
     GTEST_SKIP() << "the program starts once per process: run one road at a time (ctest does)";
+  const std::string road = roadName();
+  const bool secondHalf = road.size() > std::strlen(kSecondHalfSuffix) &&
+                          road.compare(road.size() - std::strlen(kSecondHalfSuffix), std::string::npos, kSecondHalfSuffix) == 0;
+  if (secondHalf != DriveProgram::restarted())
+    GTEST_SKIP() << (secondHalf ? "the second half of a road: its first half runs it after a restart"
+                                : "a restarted process runs only the second half of its road");
   // The program's own end (a declined agreement, the version check's exit) would end the test.
   ui::setExitAppHandler([] { ADD_FAILURE() << "the program asked to end"; });
   program = std::make_unique<DriveProgram>();
@@ -28,6 +38,33 @@ void DriveRoad::SetUp() {
 
 void DriveRoad::TearDown() {
   if (user) user->snap("end");
+  if (!DriveProgram::restarted()) return;
+  // A second half ends its process here, its verdict first: the program started in this process
+  // has no end of its own in a test, and its statics (the database worker) would wait for an
+  // event loop that no longer runs. The bus simulator and the agent end with `program`.
+  const bool failed = HasFailure() || IsSkipped();
+  user.reset();
+  program.reset();
+  std::cout << (failed ? kSecondHalfFailed : kSecondHalfPassed) << std::endl;
+  std::_Exit(failed ? 1 : 0);
+}
+
+void DriveRoad::closeWindow() {
+  QPointer<QWidget> window = program->window();
+  user->snap("before_close");
+  // What the desktop does for the window's close button.
+  window->close();
+  if (!user->waitUntil([window] { return !window || !window->isVisible(); }, 30s)) user->stop("the window does not close");
+}
+
+void DriveRoad::restartIntoSecondHalf() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string(test->test_suite_name()) + "." + roadName() + kSecondHalfSuffix + "/" + GetParam().name();
+  std::string output;
+  const int code = program->runRestarted(filter, output);
+  std::cout << "--- the road after the restart (" << filter << ") ---\n" << output << "--- end of the restarted road ---\n";
+  ASSERT_EQ(code, 0) << "the road after the restart failed";
+  ASSERT_NE(output.find(kSecondHalfPassed), std::string::npos) << "the road after the restart did not run";
 }
 
 void DriveRoad::acceptLicenceAgreement() {
@@ -81,7 +118,8 @@ void DriveRoad::readFromHub(const BusDevice& device) {
   user->expectUnclipped(row);
   user->expectUnclipped(user->waitFor(device.serial));
   user->snap("bus_devices");
-  user->click(row);
+  // Found again: the list is built anew whenever the scan finds another device.
+  user->click(QString(device.address) + " " + device.type);
   user->waitFor("Device parameters", 60s);
   user->snap("device_view");
   user->expectCardsLaidOut();

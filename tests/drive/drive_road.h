@@ -39,6 +39,16 @@ protected:
   // The road's name: the test's name without its size.
   static std::string roadName();
 
+  // A road that goes on after a restart on the same home: its first half (this test) closes the
+  // window, then `restartInto` runs the test named `<first half>AfterRestart` at the same size in a
+  // new process (DriveProgram::runRestarted) and fails when it fails. A test named so runs only as
+  // such a second half.
+  static constexpr const char* kSecondHalfSuffix = "AfterRestart";
+  static constexpr const char* kSecondHalfPassed = "The road after the restart passed.";
+  static constexpr const char* kSecondHalfFailed = "The road after the restart failed.";
+  void closeWindow();
+  void restartIntoSecondHalf();
+
   // The first start's licence agreement: accepted, and the home tab shown.
   void acceptLicenceAgreement();
   // Goes to a tab by its name in the header (wide windows) or the bottom bar (narrow ones).

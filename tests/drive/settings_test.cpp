@@ -30,6 +30,28 @@ protected:
     }
     return found;
   }
+
+  // Where a list's row stands in the window; none while the list is not shown.
+  std::optional<int> listTop(const QString& title) {
+    auto* list = findList(title);
+    if (list == nullptr) return std::nullopt;
+    return list->mapTo(user->window(), QPoint(0, 0)).y();
+  }
+
+  // Opens a list and answers the entry it marks as the current one, then closes it again.
+  QString currentEntry(const QString& title, const std::string& step) {
+    user->click(user->scrollTo(title));
+    QPointer<ui_library::OptionsList> list = optionsList(title);
+    if (!user->waitUntil([list] { return list && list->isOpen() && !list->entries().empty(); }, 5s))
+      user->stop("the list \"" + title.toStdString() + "\" does not open");
+    user->snap(step);
+    QString current;
+    for (auto* entry : list->entries())
+      if (entry->isCurrent()) current = entry->item().text;
+    user->escape();
+    if (!user->waitUntil([list] { return !list || !list->isOpen(); }, 5s)) user->stop("the list stays open after Escape");
+    return current;
+  }
 };
 
 // Every card of the settings page can be reached with the wheel and is laid out to its content,
@@ -67,14 +89,28 @@ TEST_P(SettingsRoad, Settings) {
                                 {"ru", "Русский", "Язык", "Настройки", "Подключить устройство"},
                                 {"zh", "简体中文", "语言", "设置", "连接设备"},
                                 {"en", "English", "Language", "Settings", "Connect device"}};
+  // The list names the languages in the order of their letters and marks the one in use; a change
+  // keeps the page where it stood, so the next click lands where the user aims.
   QString title = "Language";
+  EXPECT_EQ(currentEntry(title, "languages_opened"), "English");
+  {
+    std::vector<QString> listed;
+    for (const auto& item : optionsList(title)->items()) listed.push_back(item.text);
+    EXPECT_EQ(listed, (std::vector<QString>{"Deutsch", "English", QString::fromUtf8("Español"), QString::fromUtf8("Français"),
+                                            "Italiano", QString::fromUtf8("Русский"), QString::fromUtf8("简体中文")}));
+  }
   for (const auto& language : languages) {
     SCOPED_TRACE(language.entry);
+    user->scrollTo(title);
+    const auto before = listTop(title);
     EXPECT_EQ(choose(title, QString::fromUtf8(language.entry), QString::fromUtf8(language.title)), QString::fromUtf8(language.entry));
     user->expectUnclipped(user->waitFor(QString::fromUtf8(language.settings)));
     user->expectUnclipped(user->waitFor(QString::fromUtf8(language.connect)));
-    user->snap(std::string("language_") + language.code);
     title = QString::fromUtf8(language.title);
+    EXPECT_TRUE(user->waitUntil([&] { return listTop(title) == before; }, 5s))
+        << "the language list moved from " << before.value_or(-1) << " to " << listTop(title).value_or(-1);
+    user->snap(std::string("language_") + language.code);
+    EXPECT_EQ(currentEntry(title, std::string("languages_opened_") + language.code), QString::fromUtf8(language.entry));
   }
 
   // The bus scan mode: the entry clicked is the one chosen, both ways.

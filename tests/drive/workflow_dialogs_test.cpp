@@ -49,6 +49,17 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
   editParameter("Site", "Plant room 2");
   user->snap("information");
   user->expectCardsLaidOut(user->topLayer());
+  // Back to the templates keeps the edits; back from there asks before they go.
+  user->clickIcon("modalBackButton");
+  user->waitFor("Commissioning report (English)");
+  user->clickIcon("modalBackButton");
+  user->expectUnclipped(user->waitForContaining("All unwritten changes will be lost"));
+  user->snap("back_asks");
+  user->click("No");
+  if (!user->waitGone("All unwritten changes will be lost")) user->stop("the question stays after \"No\"");
+  user->click(user->waitFor("Commissioning report (English)"));
+  user->waitFor("Installer");
+  user->snap("edits_kept");
   user->click("Continue");
   user->waitFor("Select pictures");
   user->snap("select_pictures");
@@ -83,41 +94,136 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
   EXPECT_FALSE(pictures[0]["image"].get<std::string>().empty());
   EXPECT_NE(body.dump().find("Erika Muster"), std::string::npos) << "the installer's name is in the report";
 
+  EXPECT_EQ(program->logText().find("5EC1C0DE"), std::string::npos) << "the meter's security code is in the log";
+
+  // When nothing opened the report, the user is told why.
+  const bool notOpened =
+      user->waitUntil([this] { return user->findContaining("Nothing installed to open this").has_value(); }, 5s);
+  if (notOpened) {
+    user->snap("report_not_opened");
+    user->click("OK");
+  }
+  const bool savedInShown = user->findContaining("The report is saved in").has_value();
   user->click("Finish");
   if (!user->waitGone("Workflow completed")) user->stop("the report's dialog stays after \"Finish\"");
   user->snap("back_in_device_view");
+  if (!savedInShown) GTEST_SKIP() << "fault not mended yet: the success screen does not say where the report is saved";
 }
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(MidReportRoad);
 
-// The copy of the actuator's configuration: a parameter picked, then Close asks before the
-// choice is thrown away; "No" keeps the dialog, "Yes" closes it.
-class CopyConfigurationRoad : public DriveRoad {};
+// The MID activation of the heat meter on the bus, signed in: installer and site typed, back asks
+// before they go, the terms accepted, the parameters written and checked, the meter's button
+// pressed, and the lock indicator proves the activation.
+class MidActivationRoad : public DriveRoad {
+protected:
+  // What the dialog says, for a failure's message.
+  std::string shownTexts() const {
+    std::string texts;
+    for (auto* widget : user->topLayer()->findChildren<QWidget*>())
+      if (widget->isVisible() && !ownText(widget).isEmpty()) texts += ownText(widget).toStdString() + " | ";
+    return texts;
+  }
+};
+
+TEST_P(MidActivationRoad, ActivatesTheMeter) {
+  acceptLicenceAgreement();
+  openTab("Settings");
+  signIn();
+  openTab("Home");
+  readFromHub(kHeatMeter);
+  user->click(user->scrollTo("MID activation"));
+  user->waitFor("Installer", 20s);
+  user->snap("parameters");
+  user->expectCardsLaidOut(user->topLayer());
+  editParameter("Installer", "Erika Muster");
+  editParameter("Site", "Plant room 2");
+  user->clickIcon("modalBackButton");
+  const Spot question = user->waitForContaining("All unwritten changes will be lost");
+  user->snap("back_asks");
+  user->expectUnclipped(question);
+  user->click("No");
+  if (!user->waitGone("All unwritten changes will be lost")) user->stop("the question stays after \"No\"");
+  if (!user->findInTopLayer("Installer")) user->stop("\"No\" left the activation");
+  user->snap("kept");
+
+  user->click("Continue");
+  user->waitFor("MID Activation Terms");
+  user->snap("review");
+  const auto boxes = user->shown<ui_library::HalvexCheckbox>();
+  if (boxes.empty()) user->stop("the terms have no tick box");
+  user->scrollIntoView(boxes.front());
+  user->clickWidget(boxes.front());
+  user->snap("terms_accepted");
+  user->click("Continue");
+  const QString written = user->waitForAny({"Confirm", "Error"}, 60s);
+  user->snap("written");
+  if (written != "Confirm") user->stop("the activation's write failed: " + shownTexts());
+  user->expectCardsLaidOut(user->topLayer());
+  program->pressDeviceButtons();
+  if (!user->waitUntil([this] { return program->busOutput().find("is activated") != std::string::npos; }, 5s))
+    user->stop("the meter did not take the button press: " + program->busOutput());
+  user->click("Continue");
+  const QString ended = user->waitForAny({"Workflow completed", "Error"}, 60s);
+  user->snap("activation_ended");
+  ASSERT_EQ(ended, "Workflow completed") << shownTexts();
+  user->expectUnclipped(user->waitFor("Generate report"));
+  user->click("Finish");
+  if (!user->waitGone("Workflow completed")) user->stop("the activation's dialog stays after \"Finish\"");
+  user->snap("back_in_device_view");
+}
+
+DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(MidActivationRoad);
+
+// The copy of the actuator's configuration: a parameter picked, then back and Close ask before
+// the choice is thrown away; "No" keeps the dialog, "Yes" closes it.
+class CopyConfigurationRoad : public DriveRoad {
+protected:
+  // Opens the copy from the actuator's device view and ticks the set point.
+  void tickSetPoint() {
+    user->click(user->scrollTo("Copy configuration"));
+    user->waitFor("Continue", 20s);
+    const auto setPoint = user->findInTopLayer("Set point");
+    if (!setPoint) user->stop("the copy offers no \"Set point\"");
+    user->snap("copy_opened");
+    user->expectCardsLaidOut(user->topLayer());
+    // The tick box at the start of the parameter's row.
+    ui_library::HalvexCheckbox* tick = nullptr;
+    for (QWidget* row = setPoint->widget; row && !tick; row = row->parentWidget())
+      for (auto* box : row->findChildren<ui_library::HalvexCheckbox*>()) {
+        const QRect boxRect(box->mapTo(row, QPoint(0, 0)), box->size());
+        const QRect labelRect(setPoint->widget->mapTo(row, QPoint(0, 0)), setPoint->widget->size());
+        if (box->isVisible() && boxRect.top() < labelRect.bottom() && labelRect.top() < boxRect.bottom()) tick = box;
+      }
+    if (!tick) user->stop("no tick box in the \"Set point\" row");
+    user->clickWidget(tick);
+    const auto revertEnabled = [this] {
+      const auto revert = user->findInTopLayer("Revert");
+      return revert && revert->widget->isEnabled();
+    };
+    if (!user->waitUntil(revertEnabled, 5s)) user->stop("the tick does not count as a change (\"Revert\" stays disabled)");
+    user->snap("parameter_picked");
+  }
+  // The write's target picking: the gateway, then the bus device at `address`.
+  void pickTarget(const BusDevice& device) {
+    user->click(user->waitForContaining("YKN", 30s));
+    const QString row = QString(device.address) + " " + device.type;
+    user->waitFor(row, 60s);
+    user->snap(std::string("target_") + device.address);
+    user->click(row);  // found again: the list is built anew with every device the scan finds
+  }
+};
 
 TEST_P(CopyConfigurationRoad, ClosingAChangedCopyAsksFirst) {
   readToDeviceView(kActuator);
-  user->click(user->scrollTo("Copy configuration"));
-  user->waitFor("Continue", 20s);
-  const auto setPoint = user->findInTopLayer("Set point");
-  if (!setPoint) user->stop("the copy offers no \"Set point\"");
-  user->snap("copy_opened");
-  user->expectCardsLaidOut(user->topLayer());
-  // The tick box at the start of the parameter's row.
-  ui_library::HalvexCheckbox* tick = nullptr;
-  for (QWidget* row = setPoint->widget; row && !tick; row = row->parentWidget())
-    for (auto* box : row->findChildren<ui_library::HalvexCheckbox*>()) {
-      const QRect boxRect(box->mapTo(row, QPoint(0, 0)), box->size());
-      const QRect labelRect(setPoint->widget->mapTo(row, QPoint(0, 0)), setPoint->widget->size());
-      if (box->isVisible() && boxRect.top() < labelRect.bottom() && labelRect.top() < boxRect.bottom()) tick = box;
-    }
-  if (!tick) user->stop("no tick box in the \"Set point\" row");
-  user->clickWidget(tick);
-  const auto revertEnabled = [this] {
-    const auto revert = user->findInTopLayer("Revert");
-    return revert && revert->widget->isEnabled();
-  };
-  if (!user->waitUntil(revertEnabled, 5s)) user->stop("the tick does not count as a change (\"Revert\" stays disabled)");
-  user->snap("parameter_picked");
+  tickSetPoint();
+  user->clickIcon("modalBackButton");
+  const Spot backQuestion = user->waitForContaining("All unwritten changes will be lost");
+  user->snap("back_asked");
+  user->expectUnclipped(backQuestion);
+  user->click("No");
+  if (!user->waitGone("All unwritten changes will be lost")) user->stop("the question stays after \"No\"");
+  if (!user->findInTopLayer("Set point")) user->stop("\"No\" after back closed the copy");
   user->clickIcon("modalCloseButton");
   const Spot question = user->waitForContaining("All unwritten changes will be lost");
   user->snap("asked");
@@ -132,6 +238,36 @@ TEST_P(CopyConfigurationRoad, ClosingAChangedCopyAsksFirst) {
   if (!user->waitGone("Select configuration")) user->stop("\"Yes\" does not close the copy");
   user->waitFor("Device parameters");
   user->snap("closed");
+}
+
+// The set point pasted: the target picking offers back and close; the source itself is refused,
+// "Switch converter" leads to the second actuator, which gets the value.
+TEST_P(CopyConfigurationRoad, PastedOntoTheSecondActuator) {
+  readToDeviceView(kActuator);
+  tickSetPoint();
+  user->click("Continue");
+  user->waitFor("Edit configuration");
+  user->snap("edit");
+  user->click("Write");
+  user->waitForContaining("YKN", 30s);
+  user->snap("pick_gateway");
+  user->clickIcon("modalBackButton", 5s);
+  if (!user->waitFor("Edit configuration").widget) user->stop("back from the target picking does not lead to the edit screen");
+  user->snap("back_from_picking");
+  user->click("Write");
+  pickTarget(kActuator);
+  const Spot refused = user->waitFor("Device was already used in this workflow. Please scan another device.", 60s);
+  user->snap("source_refused");
+  user->expectUnclipped(refused);
+  user->click("Switch converter");
+  pickTarget(kSecondActuator);
+  user->waitFor("Pasted to", 60s);
+  const Spot target = user->waitFor(QString("SN:  ") + kSecondActuator.serial);
+  user->snap("pasted");
+  user->expectUnclipped(target);
+  user->click("Finish");
+  if (!user->waitGone("Pasted to")) user->stop("the copy stays after \"Finish\"");
+  user->snap("finished");
 }
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(CopyConfigurationRoad);

@@ -173,6 +173,12 @@ FakeCloud::FakeCloud(Options options) : state_(std::make_unique<State>()) {
   server.Put(".*", dispatch);
   server.Delete(".*", dispatch);
   server.Patch(".*", dispatch);
+  if (state_->options.requestLog) {
+    server.set_logger([log = state_->options.requestLog](const httplib::Request& request, const httplib::Response& response) {
+      log(request.method + " " + request.target + " " + std::to_string(response.status) + " (" +
+          std::to_string(request.body.size()) + " bytes)");
+    });
+  }
   // One request per connection, so that stopping never waits for an idle connection.
   server.set_keep_alive_max_count(1);
   if (state_->options.port == 0) {

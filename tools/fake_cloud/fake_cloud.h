@@ -122,6 +122,9 @@ public:
   struct Options {
     std::uint16_t port = 0;  // 0: a free port
     Credentials credentials = Credentials::buildDefaults();
+    // Called with one line per answered request: method, target, status and the body's size
+    // (never the body or the headers: forms carry passwords, headers tokens).
+    std::function<void(const std::string&)> requestLog;
   };
 
   FakeCloud();

@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
     }
   }
   if (users.empty()) users.push_back(fake_cloud::FakeUser::demoInstaller());
+  // What arrives, as it is answered: the log of a run shows what the program sent.
+  options.requestLog = [](const std::string& line) { std::cout << line << std::endl; };
   fake_cloud::FakeCloud cloud(options);
   for (auto& user : users) cloud.addUser(user);
   cloud.addGroupOfSize("group-1", 3, {"DEVICE_ADMIN"});

@@ -7,7 +7,8 @@
 // delivered device profiles, each holding the profile's default values except those set; every
 // "--profile" starts another device on the same line. "--wander DATAPOINT=LOW:HIGH" makes a
 // measured number swing slowly between the two values (as --set gives them), so a demo's live
-// values and trends move.
+// values and trends move. SIGUSR1 presses the button of every MID meter that waits for it
+// (kill -USR1 PID), as the installer does to confirm an activation.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <vector>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <QCoreApplication>
 
@@ -31,6 +33,21 @@
 namespace {
 
 volatile std::sig_atomic_t gStop = 0;
+volatile std::sig_atomic_t gButtonPressed = 0;
+
+// The devices of the line, for their buttons.
+std::vector<std::shared_ptr<halvex::simulation::ProfileDeviceState>> gDevices;
+
+void pressButtons(qvbus::Simulator& bus) {
+  for (const auto& state : gDevices) {
+    if (!state->midMeter) continue;
+    bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
+      if (halvex::simulation::pressMidMeterButton(device, *state->midMeter))
+        std::printf("the MID meter at bus code 0x%02X is activated\n", device.busCode);
+    });
+  }
+  std::fflush(stdout);
+}
 
 std::vector<halvex::simulation::WanderingValue> gWandering;
 
@@ -134,6 +151,7 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
   const auto state = halvex::simulation::installProfileDevice(bus, *code, *profile, settings);
   // A device of this line knows the bus speeds, not the service plug's.
   bus.withDeviceOf(state->identity, [](qvbus::Device& device) { device.speeds = {1200, 9600}; });
+  gDevices.push_back(state);
   for (auto& w : moving) {
     w.state = state;
     gWandering.push_back(std::move(w));
@@ -163,6 +181,7 @@ int serveProfile(qvbus::Simulator& bus, int argc, char** argv) {
 int main(int argc, char** argv) {
   std::signal(SIGINT, [](int) { gStop = 1; });
   std::signal(SIGTERM, [](int) { gStop = 1; });
+  std::signal(SIGUSR1, [](int) { gButtonPressed = 1; });
   QCoreApplication application(argc, argv);  // the profile loader logs through the main worker
   qvbus::Simulator bus;
   if (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) {
@@ -185,6 +204,10 @@ int main(int argc, char** argv) {
   int tick = 0;
   while (!gStop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (gButtonPressed) {
+      gButtonPressed = 0;
+      pressButtons(bus);
+    }
     if (++tick % 10 == 0)
       halvex::simulation::wander(bus, gWandering, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }

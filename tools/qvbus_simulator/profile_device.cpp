@@ -120,6 +120,7 @@ std::shared_ptr<ProfileDeviceState> installProfileDevice(qvbus::Simulator& bus, 
                        return qvbus::Answer::ok({});
                      });
   }
+  state->midMeter = installMidMeter(device, state->standard, profile);
   bus.addDevice(busCode);
   bus.withDevice(busCode, [&device, &state](qvbus::Device& placed) {
     device.identity = placed.identity;

@@ -8,6 +8,7 @@
 
 #include "domain/device/serial_number.h"
 #include "domain/profiles/device_profile/device_profile.h"
+#include "qvbus_simulator/mid_meter.h"
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "qvbus_simulator/standard_qv_device.h"
 
@@ -34,6 +35,8 @@ struct ProfileDeviceState {
   std::shared_ptr<qvbus::StandardDeviceState> standard;
   // The data bytes a data point's own read command answers, by that command's op code.
   std::map<int64_t, qvbus::Bytes> commandData;
+  // The certified meter of a device that has one (its button: pressMidMeterButton).
+  std::shared_ptr<MidMeterState> midMeter;
 };
 
 // The device bytes of a data point: the given value, else its default, else zero/blank. A value

@@ -282,9 +282,14 @@ QWidget* copyPaste(const Theme& theme, const QString& state, QWidget* host) {
     s.device.selectedParameters = {"SetPoint", "AirflowMax"};
   }
   if (is(state, "edit")) s.screen = CopyPasteScreen::edit;
-  if (is(state, "writing")) s.screen = CopyPasteScreen::writing;
+  if (is(state, "writing") || is(state, "picking the target")) s.screen = CopyPasteScreen::writing;
+  s.targetConnected = is(state, "writing");
   if (is(state, "device types differ") || is(state, "incompatible")) {
     s.screen = CopyPasteScreen::error;
+    s.sourceModel = "ACT-Compact 24";
+    s.sourceSerialNumber = "12233-45678-090-012";
+    s.targetModel = is(state, "device types differ") ? "VLV-MID 15" : "ACT-Other 10";
+    s.targetSerialNumber = "12233-45679-090-013";
     s.failure = is(state, "device types differ")
                     ? std::make_exception_ptr(DdvMismatchException())
                     : std::make_exception_ptr(DevicesIncompatibleException("Property DeviceType is not equal."));
@@ -363,7 +368,8 @@ void addDeviceWorkflowEntries(std::vector<GalleryEntry>& entries) {
                       "reading paused", "reading error", "assigned", "transfer initiated", "claiming protection"},
                      false, ownershipScreen});
   entries.push_back({"CopyPasteConfiguration",
-                     {"select", "select with selection", "edit", "writing", "device types differ", "incompatible", "completed"},
+                     {"select", "select with selection", "edit", "picking the target", "writing", "device types differ", "incompatible",
+                      "completed"},
                      false, copyPaste});
   entries.push_back({"TrivexCommissioning",
                      {"selection", "device A suggested", "device A all parameters", "device B unread", "device B read", "reading",

@@ -19,13 +19,16 @@ UploadContext contextOf(const DeviceConfiguration& configuration) {
 
 DeviceDataJobService::DeviceDataJobService(DeviceDataJobServiceParts parts, logging::LoggerPtr logger)
     : parts_(std::move(parts)),
-      logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLoggerByName("DeviceDataJobService")) {}
+      logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLoggerByName("DeviceDataJobService")) {
+  if (!parts_.metrics) parts_.metrics = std::make_shared<logging::PerformanceMetricsLoggerProvider>();
+}
 
 QCoro::Task<bool> DeviceDataJobService::recordOutcome(const CloudJob& job, const DeviceInfoDto& info,
                                                       const UploadOutcome& outcome, std::string payload,
                                                       UploadContext context) {
   const std::int64_t id = job.id.value_or(-1);
   if (!outcome) {
+    refusals_.erase(id);
     auto task = parts_.jobs->markSent(id);
     co_await std::move(task);
     logger_->info("Updated cloud job with Id: {Id}", {std::to_string(id)});
@@ -35,15 +38,25 @@ QCoro::Task<bool> DeviceDataJobService::recordOutcome(const CloudJob& job, const
   auto write = parts_.jobs->recordFailure(id, status, outcome->httpStatus);
   co_await std::move(write);
   logger_->info("Updated cloud job with Id: {Id}", {std::to_string(id)});
-  CloudJob failed = job.copyWith(status, job.retryCount + (countsAsRetry(status) ? 1 : 0), outcome->httpStatus);
+  int ordinal = job.retryCount + 1;
+  if (countsAsRetry(status)) {
+    refusals_.erase(id);
+  } else {
+    ordinal = ++refusals_[id];
+  }
+  CloudJob failed = job.copyWith(status, ordinal, outcome->httpStatus);
   auto report = parts_.events->uploadError(failed, std::move(context), info, *outcome, std::move(payload));
   co_await std::move(report);
   co_return false;
 }
 
 QCoro::Task<bool> DeviceDataJobService::send(const DeviceDataRequest& request, UploadContext context) {
+  // Only an upload that went through is timed: a failed one leaves its measurement open.
+  auto metric = parts_.metrics->createLogger(logging::PerformanceMetric::sampleDataUpload);
+  metric->start();
   auto upload = parts_.cloud->uploadDeviceData(request);
   const UploadOutcome outcome = co_await std::move(upload);
+  if (!outcome) metric->stop(static_cast<int>(request.request.samples.size()));
   auto record =
       recordOutcome(request.cloudJob, request.deviceInfo, outcome, request.deviceSamplesPayload(), std::move(context));
   co_return co_await std::move(record);

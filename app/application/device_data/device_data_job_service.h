@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "application/device_data/device_data_job_repository.h"
 #include "halvex_logging/logger.h"
+#include "shared/logging/performance/performance_metrics_logger.h"
 
 namespace halvex::device_data {
 
@@ -48,7 +50,8 @@ struct UploadContext {
 class DeviceDataEventReporter {
 public:
   virtual ~DeviceDataEventReporter() = default;
-  // `job` already counts this failure.
+  // `job` already counts this failure: its retry count, or for a refused upload (401, 403) the
+  // refusal's ordinal.
   virtual QCoro::Task<void> uploadError(CloudJob, UploadContext, DeviceInfoDto, UploadFailure, std::string /*payload*/) {
     co_return;
   }
@@ -75,6 +78,8 @@ struct DeviceDataJobServiceParts {
   std::shared_ptr<CloudDeviceRepository> cloud;
   std::shared_ptr<CloudUserCache> users;
   std::shared_ptr<DeviceDataEventReporter> events = std::make_shared<DeviceDataEventReporter>();
+  // Times each samples upload ("Sample Data Upload took ..."); its own when none is given.
+  std::shared_ptr<logging::PerformanceMetricsLoggerProvider> metrics;
 };
 
 // Stores device data as jobs and uploads them, now and on every background pass.
@@ -103,6 +108,9 @@ private:
   DeviceDataJobServiceParts parts_;
   DeviceDataRequestFactory factory_;
   logging::LoggerPtr logger_;
+  // How often each job's upload was refused (401, 403) in a row since this process started: a
+  // refusal adds nothing to the stored retry count, so the log search's rule counts these instead.
+  std::map<std::int64_t, int> refusals_;
 };
 
 }  // namespace halvex::device_data

@@ -1,6 +1,7 @@
 #include "application/device_data/device_data_service.h"
 
 #include "application/device_data/log_search_device_data_events.h"
+#include "shared/async/close_holds.h"
 #include "shared/logging/logger_factory_instance.h"
 
 namespace halvex {
@@ -14,6 +15,8 @@ DeviceDataServiceImpl::DeviceDataServiceImpl(std::shared_ptr<DeviceDataJobServic
       logger_(logger ? std::move(logger) : logging::LoggerFactoryInstance::getLoggerByName("DeviceDataService")) {}
 
 QCoro::Task<void> DeviceDataServiceImpl::publishDeviceData(DeviceConfiguration configuration) {
+  // A close of the program waits (bounded) until the jobs are stored.
+  const auto closeHold = CloseHolds::hold();
   auto allowedTask = policy_->isCloudCommunicationAllowed();
   if (!co_await std::move(allowedTask)) {
     logger_->debug("Could not publish device data because cloud communication is not allowed");

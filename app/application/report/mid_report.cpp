@@ -1,10 +1,15 @@
 #include "application/report/mid_report.h"
+#include "application/report/report_language.h"
 
 #include <stdexcept>
 
 namespace halvex::report {
 
 std::string languageCode(Language language) { return midReportLanguageCodes().at(static_cast<size_t>(language)); }
+std::string localeTag(MidReportLanguage language) {
+  static const std::vector<std::string> tags = {"EN-USA", "de-CH", "it-IT", "fr-FR", "es-ES"};
+  return tags.at(static_cast<size_t>(language));
+}
 
 Language languageFromCode(const std::string& code) {
   const auto& codes = midReportLanguageCodes();

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "application/log_search/nfc_link_state.h"
 #include "shared/exceptions/halvex_exception.h"
 
 namespace halvex::cloud {
@@ -66,6 +67,17 @@ LogSearchEventBuilder& LogSearchEventBuilder::addDeviceMetadata(const DeviceMeta
     event_.deviceDataVersion.reset();
   }
   if (const auto& firmware = metadata.firmwareVersion()) event_.deviceFirmware = firmware->toString();
+  event_.nfcType.reset();
+  if (const auto chip = metadata.chipType()) {
+    switch (*chip) {
+      case DeviceChipType::ams: event_.nfcType = NfcType::ams; break;
+      case DeviceChipType::panasonic: event_.nfcType = NfcType::panasonic; break;
+      case DeviceChipType::nxp: event_.nfcType = NfcType::nxp; break;
+    }
+  }
+  const auto* link = dynamic_cast<const HasNfcLinkState*>(&metadata);
+  event_.qvTunnelState = link ? std::optional<QvTunnelState>(link->nfcLinkState().qvTunnelState) : std::nullopt;
+  event_.nfcProtocolVersion = link ? std::optional<std::int64_t>(link->nfcLinkState().nfcProtocolVersion) : std::nullopt;
   return *this;
 }
 

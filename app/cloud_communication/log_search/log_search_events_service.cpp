@@ -5,6 +5,7 @@
 #include "application/cloud_communication/halvex_cloud_exception.h"
 #include "application/feature_flags/feature_flag_repository.h"
 #include "application/use_cases/settings/general_settings/debug_settings_service.h"
+#include "cloud_communication/base/http/uri_for_log.h"
 #include "cloud_communication/jobs/cloud_upload_policy_impl.h"
 #include "shared/async/completer.h"
 #include "shared/async/tasks.h"
@@ -84,7 +85,9 @@ QCoro::Task<LogSearchEventBuilder> LogSearchEventsServiceImpl::createEventBuilde
       const std::string version = co_await std::move(versionTask);
       auto buildTask = parts_.versions->buildNumber();
       const std::string build = co_await std::move(buildTask);
-      builder.setAppVersion(version + "+" + build);
+      auto revisionTask = parts_.versions->sourceRevision();
+      const std::string revision = co_await std::move(revisionTask);
+      builder.setAppVersion(version + "+" + build + (revision.empty() ? "" : "." + revision));
     }
   } catch (...) {
     failure = describeThrown(std::current_exception());
@@ -202,7 +205,7 @@ QCoro::Task<void> LogSearchEventsServiceImpl::submitFailedOperation(
 QCoro::Task<void> LogSearchEventsServiceImpl::submitRemoteLogout(RemoteLogoutCause cause) {
   auto creating = createEventBuilder("REMOTE_LOGOUT", {});
   auto builder = co_await std::move(creating);
-  builder.fields().context = "Service: " + cause.uri;
+  builder.fields().context = "Service: " + uriForLog(cause.uri);
   builder.fields().httpStatus = http_status::code(cause.statusCode);
   auto submit = submitLogEvent(builder.build());
   co_await std::move(submit);

@@ -9,14 +9,11 @@
 #include <QCoro/QCoroTask>
 
 #include "infrastructure/data_access/database_connection.h"
+#include "infrastructure/data_access/schema/schema_entities.h"
 #include "shared/async/tasks.h"
 
 namespace halvex::data_access {
 
-// The tables in the order they are created (parents before children).
-inline constexpr const char* kAllTables[] = {"cloud_job",          "user",       "device_sample_request",
-                                             "device_network_job", "log_search_job", "report_job",
-                                             "device_info",        "data_profile"};
 
 inline constexpr int kSchemaVersion = 1;
 
@@ -69,11 +66,34 @@ public:
 
   void close() { connection_->close(); }
 
+  // The tables, for the data-access objects built on this instance.
+  const CloudJobTable& cloudJobTable() const { return tables_.cloudJob; }
+  const UserTable& userTable() const { return tables_.user; }
+  const DeviceSampleRequestTable& deviceSampleRequestTable() const { return tables_.deviceSampleRequest; }
+  const DeviceNetworkJobTable& deviceNetworkJobTable() const { return tables_.deviceNetworkJob; }
+  const LogSearchJobTable& logSearchJobTable() const { return tables_.logSearchJob; }
+  const ReportJobTable& reportJobTable() const { return tables_.reportJob; }
+  const DeviceInfoTable& deviceInfoTable() const { return tables_.deviceInfo; }
+  const DataProfileTable& dataProfileTable() const { return tables_.dataProfile; }
+  // Every table in the order of creation.
+  static const std::vector<const TableInfo*>& allSchemaEntities() { return data_access::allSchemaEntities(); }
+
   // Tests shorten the waits between tries.
   void setFirstRetryDelay(std::chrono::milliseconds delay) { firstRetryDelay_ = delay; }
 
 private:
+  struct Tables {
+    CloudJobTable cloudJob{cloudJobTableInfo()};
+    UserTable user{userTableInfo()};
+    DeviceSampleRequestTable deviceSampleRequest{deviceSampleRequestTableInfo()};
+    DeviceNetworkJobTable deviceNetworkJob{deviceNetworkJobTableInfo()};
+    LogSearchJobTable logSearchJob{logSearchJobTableInfo()};
+    ReportJobTable reportJob{reportJobTableInfo()};
+    DeviceInfoTable deviceInfo{deviceInfoTableInfo()};
+    DataProfileTable dataProfile{dataProfileTableInfo()};
+  };
   std::unique_ptr<DatabaseConnection> connection_;
+  Tables tables_;
   std::chrono::milliseconds firstRetryDelay_{500};
 };
 

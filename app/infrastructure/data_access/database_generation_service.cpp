@@ -2,11 +2,13 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <ctime>
 #include <cstdint>
 #include <system_error>
+#include <vector>
 
 #include <QByteArray>
 
@@ -70,6 +72,34 @@ void removeFileAndCompanions(const std::filesystem::path& file) {
   if (std::filesystem::exists(file)) throw std::runtime_error("The database file could not be deleted");
 }
 
+// Set-aside files by their time of recovery, newest first: the stamp sorts as text, and a second
+// recovery within the same second carries a further number ("-2", "-10") that sorts as a number.
+std::vector<std::filesystem::path> setAsideFilesNewestFirst(const std::filesystem::path& file) {
+  const std::string prefix = file.filename().string() + ".damaged-";
+  std::vector<std::filesystem::path> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(file.parent_path(), error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && it->is_regular_file(error)) found.push_back(it->path());
+  }
+  const auto order = [&prefix](const std::filesystem::path& path) {
+    const std::string rest = path.filename().string().substr(prefix.size());
+    const auto dash = rest.find('-');
+    const std::string stamp = rest.substr(0, dash);
+    long number = 1;
+    if (dash != std::string::npos) {
+      try {
+        number = std::stol(rest.substr(dash + 1));
+      } catch (const std::exception&) {
+        number = 0;
+      }
+    }
+    return std::make_pair(stamp, number);
+  };
+  std::sort(found.begin(), found.end(), [&](const auto& a, const auto& b) { return order(a) > order(b); });
+  return found;
+}
+
 std::string utcStamp() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm utc{};
@@ -106,6 +136,15 @@ QCoro::Task<std::filesystem::path> DatabaseGenerationService::setAsideDatabase()
     co_await secureSettings_->setString(asideKeySetting, *key);
   }
   co_await secureSettings_->deleteKey(keySetting);
+  // Every recovery keeps one more file and one more key: only the newest few stay, and an older
+  // file goes with its key, which is a secret that outlives nothing it could open.
+  const auto kept = setAsideFilesNewestFirst(file);
+  for (size_t i = kSetAsideDatabasesKept; i < kept.size(); ++i) {
+    std::error_code ignored;
+    std::filesystem::remove(kept[i], ignored);
+    if (std::filesystem::exists(kept[i])) continue;
+    co_await secureSettings_->deleteKey(keySetting + kept[i].extension().string());
+  }
   co_return aside;
 }
 

@@ -14,6 +14,8 @@ namespace halvex::data_access {
 
 inline constexpr const char* kDatabaseFileName = "db.sqlite";
 inline constexpr const char* kDatabaseKeySetting = "db_key";
+// How many set-aside damaged files (each with its key) a recovery keeps, newest first.
+inline constexpr size_t kSetAsideDatabasesKept = 3;
 
 // 32 random bytes in URL-safe Base64 with padding (44 characters).
 std::string generateDatabaseKey();
@@ -32,7 +34,8 @@ public:
   QCoro::Task<void> deleteDatabase();
   // Renames the file to "db.sqlite.damaged-<UTC time>" and keeps its key under "db_key.damaged-<UTC
   // time>", so that a file that cannot be read stays for a later look; the next opening makes a new
-  // file and key. Returns the new file's path.
+  // file and key. Of the files set aside so, the newest three stay with their keys; older ones and
+  // their keys are deleted. Returns the set-aside file's path.
   QCoro::Task<std::filesystem::path> setAsideDatabase();
   QCoro::Task<std::filesystem::path> databaseFile();
 

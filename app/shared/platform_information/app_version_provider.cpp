@@ -15,6 +15,7 @@ public:
   QCoro::Task<std::string> version() override { co_return info().version; }
   QCoro::Task<std::string> buildNumber() override { co_return info().buildNumber; }
   QCoro::Task<std::string> packageName() override { co_return info().packageName; }
+  QCoro::Task<std::string> sourceRevision() override { co_return env::SharedEnv::sourceRevision(); }
 
 private:
   // Fetched once, at the first query.

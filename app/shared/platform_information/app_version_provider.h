@@ -25,6 +25,8 @@ public:
   virtual QCoro::Task<std::string> version() = 0;
   virtual QCoro::Task<std::string> buildNumber() = 0;
   virtual QCoro::Task<std::string> packageName() = 0;
+  // The build's short source revision; empty when the build names none.
+  virtual QCoro::Task<std::string> sourceRevision() { co_return std::string(); }
 };
 
 class AppVersionProviderFactory {

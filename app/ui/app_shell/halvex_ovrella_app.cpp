@@ -99,6 +99,8 @@ HalvexOvrellaApp::HalvexOvrellaApp(const startup::AppColors& colors, QWidget* pa
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, theme_.colorScheme.surface);
   setPalette(palette);
+  // Before the main screen is built: its first frame shows the stored language.
+  followLanguage();
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   rootView_ = new NavigatorView(root_, [this](const std::string& name, const RouteArguments& arguments) {
@@ -113,7 +115,6 @@ HalvexOvrellaApp::HalvexOvrellaApp(const startup::AppColors& colors, QWidget* pa
         locator->get<cloud::AuthenticationService>()->userStream()));
   }
   holders_->authenticationCubit();
-  followLanguage();
   followLicenseAgreement();
 
   fireAndForget(logoutOnFreshInstall(locator->get<settings::AppInfoRepository>(),
@@ -130,7 +131,15 @@ void HalvexOvrellaApp::followLanguage() {
     QMetaObject::invokeMethod(
         self, [self, texts] { if (self) self->setTexts(texts); }, Qt::QueuedConnection);
   });
-  fireAndForget(settings->loadLanguageSettings(hostlink::UserLocaleSettings().localeName()));
+  // A load that another holder of the cubit started, or that ends at once from the cached
+  // settings, has emitted before this listener: its state counts too.
+  if (!settings->state().locale)
+    fireAndForget(settings->loadLanguageSettings(hostlink::UserLocaleSettings().localeName()));
+  if (const auto locale = settings->state().locale) {
+    auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse(*locale));
+    if (rootView_ == nullptr) texts_ = std::move(texts);
+    else setTexts(std::move(texts));
+  }
 }
 
 void HalvexOvrellaApp::followLicenseAgreement() {

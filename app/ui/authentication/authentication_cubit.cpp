@@ -101,7 +101,7 @@ QCoro::Task<void> AuthenticationCubit::onLogoutButtonPressed() {
   });
 }
 
-QCoro::Task<void> AuthenticationCubit::revokeAuthenticatedUser(bool remoteLogout) {
+QCoro::Task<void> AuthenticationCubit::revokeAuthenticatedUser(bool remoteLogout, bool signalFailure) {
   const auto keepAlive = weak_from_this().lock();  // work in flight outlives the screens
   // The user whose reports go with the sign-out, taken before the user stream clears it.
   const auto user = userOfReports();
@@ -110,12 +110,18 @@ QCoro::Task<void> AuthenticationCubit::revokeAuthenticatedUser(bool remoteLogout
     auto revoking = authentication_->revokeAuthentication();
     co_await std::move(revoking);
     emitWith([](AuthenticationState& s) { s.isLogoutRequestBeingProcessed = false; });
-  } catch (const cloud::GeneralAuthenticationException&) {
-    emitWith([](AuthenticationState& s) {
-      s.logoutFailed = true;
-      s.isLogoutRequestBeingProcessed = false;
-    });
-    emitWith([](AuthenticationState& s) { s.logoutFailed = false; });
+  } catch (const cloud::GeneralAuthenticationException& e) {
+    if (signalFailure) {
+      emitWith([](AuthenticationState& s) {
+        s.logoutFailed = true;
+        s.isLogoutRequestBeingProcessed = false;
+      });
+      emitWith([](AuthenticationState& s) { s.logoutFailed = false; });
+    } else {
+      // Tokens and user are gone all the same: only the cloud did not hear of it.
+      logger_->warning("Signed out; the cloud could not revoke the sign-in: {Error}", {e.what()});
+      emitWith([](AuthenticationState& s) { s.isLogoutRequestBeingProcessed = false; });
+    }
   }
   if (remoteLogout || !user) co_return;
   auto deleting = reports_->deleteAllMidReportJobs("User " + user->id + " logged out.", user->id);

@@ -42,7 +42,9 @@ public:
   // The sign-out button: counts the user's queued reports and asks before deleting any.
   QCoro::Task<void> onLogoutButtonPressed();
   // Signs out; unless the cloud forced it, deletes the queued reports of the user who was in.
-  QCoro::Task<void> revokeAuthenticatedUser(bool remoteLogout = false);
+  // `signalFailure` false: a revocation the cloud did not take is logged only (the user is signed
+  // out locally in any case), for a sign-out that goes with switching the cloud off.
+  QCoro::Task<void> revokeAuthenticatedUser(bool remoteLogout = false, bool signalFailure = true);
   void close() override;
 
 private:

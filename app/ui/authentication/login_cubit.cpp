@@ -77,12 +77,21 @@ QCoro::Task<void> LoginCubit::onLoginRequest(cloud::LoginInput input) {
     co_return;
   if (state().loginRequestIsBeingProcessed) co_return;
   emitWith([](LoginState& s) { s.loginRequestIsBeingProcessed = true; });
-  auto authenticating = authentication_->authenticate(input.username, input.password);
-  const auto result = co_await std::move(authenticating);
-  const auto status = cloud::loginStatusOf(result);
-  if (status != cloud::LoginStatus::successful) {
-    logger_->error(failureLine(status), {describeThrown(result.errorResponse()->exception().rootCause())});
+  cloud::LoginStatus status = cloud::LoginStatus::unknownError;
+  // A failed attempt whose clean-up fails too throws instead of answering: the request still
+  // ends, as a failure the dialog shows.
+  std::exception_ptr thrown;
+  try {
+    auto authenticating = authentication_->authenticate(input.username, input.password);
+    const auto result = co_await std::move(authenticating);
+    status = cloud::loginStatusOf(result);
+    if (status != cloud::LoginStatus::successful) {
+      logger_->error(failureLine(status), {describeThrown(result.errorResponse()->exception().rootCause())});
+    }
+  } catch (...) {
+    thrown = std::current_exception();
   }
+  if (thrown) logger_->error("User authentication failed with {Cause}", {describeThrown(thrown)});
   // A result after the route was left changes nothing: emissions of a closed holder are dropped.
   emitWith([status](LoginState& s) {
     s.loginRequestIsBeingProcessed = false;

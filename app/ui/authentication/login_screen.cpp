@@ -102,6 +102,8 @@ LoginForm::LoginForm(const Theme& theme, std::shared_ptr<const l10n::AppLocaliza
   password.obscureText = true;
   password.suffixIcon = eye_;
   password.onFocusLost = [this] { cubit_->validatePasswordField(password_->text().toStdString()); };
+  // Enter in the password field signs in, as the button does.
+  password.onFieldSubmitted = [this](const QString&) { requestLogin(); };
   password_ = new TextInputField(theme, password);
   password_->setObjectName("passwordField");
   column->addWidget(password_);
@@ -153,9 +155,7 @@ void LoginForm::rebuildLoginButton(bool busy) {
   ButtonOptions options;
   options.text = qtext(busy ? t.loggingIn() : t.logIn());
   options.isDisabled = busy;
-  options.onPressed = [this] {
-    fireAndForget(cubit_->onLoginRequest({email_->text().toStdString(), password_->text().toStdString()}));
-  };
+  options.onPressed = [this] { requestLogin(); };
   if (busy) options.leading = halvexLoader(theme_, qtext(t.circularProgressIndicator()), QColor(Qt::white));
   auto* next = new PrimaryButton(theme_, options);
   next->setObjectName("loginButton");
@@ -167,6 +167,10 @@ void LoginForm::rebuildLoginButton(bool busy) {
   loginButton_->hide();
   loginButton_->deleteLater();
   loginButton_ = next;
+}
+
+void LoginForm::requestLogin() {
+  fireAndForget(cubit_->onLoginRequest({email_->text().toStdString(), password_->text().toStdString()}));
 }
 
 void LoginForm::showFailure(cloud::LoginStatus status) {

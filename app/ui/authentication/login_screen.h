@@ -37,6 +37,7 @@ public:
 private:
   void render(const LoginState& state);
   void rebuildLoginButton(bool busy);
+  void requestLogin();
   void showFailure(cloud::LoginStatus status);
 
   ui_library::Theme theme_;

@@ -145,6 +145,8 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
   // What the cards showed, for the cross-fade of a live refresh (nothing fades on the first display).
   const auto shownKpis = data_ ? data_->shownKpis() : std::vector<std::array<QString, 3>>();
   const auto shownHealth = health_ ? health_->rowStates() : DeviceHealthWidget::RowStates();
+  const auto shownHealthRows = health_ && state.isLive ? health_->rowPictures() : std::vector<QPixmap>();
+  const auto shownEnergy = energy_ ? energy_->rows() : std::vector<std::array<QString, 3>>();
   const bool fade = state.isLive && data_;
   clearLayout(grid);
   data_ = nullptr;
@@ -196,6 +198,7 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
       case DeviceTile::energy:
         if (model.energyWidgetUiModel && !model.energyWidgetUiModel->parameters.empty())
           widget = energy_ = new DeviceEnergyWidget(d_.look, state);
+        if (energy_ && fade) energy_->fadeFrom(shownEnergy);
         break;
       case DeviceTile::features:
         if (features > 0 && d_.featuresWidget) {
@@ -210,7 +213,7 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
       case DeviceTile::health:
         if (model.healthWidgetUiModel && !model.healthWidgetUiModel->section.parameters.empty())
           widget = health_ = new DeviceHealthWidget(d_.look, state);
-        if (health_ && fade) health_->fadeFrom(shownHealth);
+        if (health_ && fade) health_->fadeFrom(shownHealth, shownHealthRows);
         break;
     }
     if (!widget) continue;

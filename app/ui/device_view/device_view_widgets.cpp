@@ -66,7 +66,7 @@ QWidget* valueRow(const DeviceViewLook& look, QWidget* leading, const QString& t
   return new PlainCard(look.theme, row);
 }
 
-QWidget* valueText(const DeviceViewLook& look, const QString& value, const QString& unit) {
+StyledText* valueText(const DeviceViewLook& look, const QString& value, const QString& unit) {
   auto* text = new StyledText(unit.isEmpty() ? value : value + " " + unit, look.theme.textTheme.titleMedium, 1,
                               Qt::AlignRight | Qt::AlignVCenter);
   text->setObjectName("valueText");
@@ -86,9 +86,10 @@ QWidget* kpiSeparator() {
   return line;
 }
 
-// Live values cross-fade: the old text fades out over the new one as the new one fades in.
+// Live values cross-fade: what was shown (a text, or a picture of the old row) fades out over the new
+// one as the new one fades in.
 constexpr int kValueFadeMs = 750;
-void crossFade(QWidget* shown, const QString& oldText, const TextStyle& style) {
+void crossFade(QWidget* shown, QWidget* outgoing) {
   auto* incoming = new QGraphicsOpacityEffect(shown);
   incoming->setOpacity(0);
   shown->setGraphicsEffect(incoming);
@@ -101,8 +102,7 @@ void crossFade(QWidget* shown, const QString& oldText, const TextStyle& style) {
   QObject::connect(fadeIn, &QPropertyAnimation::finished, shown, [target] {
     if (target) target->setGraphicsEffect(nullptr);
   });
-  if (shown->parentWidget() && !oldText.isEmpty()) {
-    auto* outgoing = new StyledText(oldText, style, 1);
+  if (outgoing && shown->parentWidget()) {
     outgoing->setObjectName("fadingOldValue");
     outgoing->setParent(shown->parentWidget());
     outgoing->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -113,7 +113,7 @@ void crossFade(QWidget* shown, const QString& oldText, const TextStyle& style) {
     fadeOut->setStartValue(1.0);
     fadeOut->setEndValue(0.0);
     QObject::connect(fadeOut, &QPropertyAnimation::finished, outgoing, &QObject::deleteLater);
-    // Follows the new text's place once the layout has set it.
+    // Follows the new one's place once the layout has set it.
     QTimer::singleShot(0, outgoing, [outgoing, target] {
       if (!target) return;
       outgoing->setGeometry(target->geometry());
@@ -121,8 +121,22 @@ void crossFade(QWidget* shown, const QString& oldText, const TextStyle& style) {
       outgoing->raise();
     });
     fadeOut->start();
+  } else {
+    delete outgoing;
   }
   fadeIn->start();
+}
+
+// The figures (title, value, unit) whose value changed in the same place cross-fade from the text
+// shown before.
+void fadeChangedFigures(const std::vector<std::array<QString, 3>>& now, const std::vector<std::array<QString, 3>>& previous,
+                        const std::vector<StyledText*>& texts, Qt::Alignment alignment) {
+  for (size_t i = 0; i < now.size() && i < previous.size() && i < texts.size(); ++i) {
+    if (previous[i][0] != now[i][0]) continue;  // another figure in that place: no fade
+    if (previous[i][1] == now[i][1] && previous[i][2] == now[i][2]) continue;
+    const QString old = previous[i][1] + (previous[i][2].isEmpty() ? "" : " " + previous[i][2]);
+    crossFade(texts[i], new StyledText(old, texts[i]->style(), 1, alignment));
+  }
 }
 
 // Where the device picture of an image name lies: the device image service's path under the
@@ -375,6 +389,20 @@ DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState
   }());
   health->setObjectName("deviceHealthStatus");
   pictureColumn->addWidget(health);
+  // A device read through an external profile says so: what it shows comes from a file put into the
+  // external profiles folder, not from the delivered profiles.
+  if (const auto& profile = state.currentDeviceConfiguration.deviceProfile();
+      profile && profile->deviceProfileOrigin() == DeviceProfileOrigin::externalStorage) {
+    auto* external = new ListItem(look.theme, [&] {
+      ListItemOptions o;
+      o.title = qtext(profile->name());
+      o.titleStyle = look.theme.textTheme.bodyLarge.withColor(kGrey);
+      o.trailingText = qtext(look.texts->external());
+      return o;
+    }());
+    external->setObjectName("externalProfileMark");
+    pictureColumn->addWidget(external);
+  }
 
   auto* parametersButton = new DeviceParametersButton(look);
   QWidget* showMore = nullptr;
@@ -444,12 +472,7 @@ DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState
 }
 
 void DeviceDataWidget::fadeFrom(const std::vector<std::array<QString, 3>>& previous) {
-  for (size_t i = 0; i < kpis_.size() && i < previous.size() && i < valueTexts_.size(); ++i) {
-    if (previous[i][0] != kpis_[i][0]) continue;  // another key figure in that place: no fade
-    if (previous[i][1] == kpis_[i][1] && previous[i][2] == kpis_[i][2]) continue;
-    const QString old = previous[i][1] + (previous[i][2].isEmpty() ? "" : " " + previous[i][2]);
-    crossFade(valueTexts_[i], old, valueTexts_[i]->style());
-  }
+  fadeChangedFigures(kpis_, previous, valueTexts_, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 // ---- Health and energy ----
@@ -515,10 +538,22 @@ DeviceHealthWidget::DeviceHealthWidget(const DeviceViewLook& look, const DeviceS
                             new LiveValueIndicator(look, state.isLive, state.isLiveIndicatorFlashing)));
 }
 
-void DeviceHealthWidget::fadeFrom(const RowStates& previous) {
+std::vector<QPixmap> DeviceHealthWidget::rowPictures() const {
+  std::vector<QPixmap> pictures;
+  for (auto* row : rowWidgets_) pictures.push_back(row->grab());
+  return pictures;
+}
+
+void DeviceHealthWidget::fadeFrom(const RowStates& previous, const std::vector<QPixmap>& pictures) {
   for (size_t i = 0; i < rowStates_.size() && i < previous.size(); ++i) {
-    if (rowStates_[i].first == previous[i].first && rowStates_[i].second != previous[i].second)
-      crossFade(rowWidgets_[i], {}, {});
+    if (rowStates_[i].first != previous[i].first || rowStates_[i].second == previous[i].second) continue;
+    // The old row, as it was drawn, fades out over the new one.
+    QLabel* old = nullptr;
+    if (i < pictures.size() && !pictures[i].isNull()) {
+      old = new QLabel;
+      old->setPixmap(pictures[i]);
+    }
+    crossFade(rowWidgets_[i], old);
   }
 }
 
@@ -534,11 +569,17 @@ DeviceEnergyWidget::DeviceEnergyWidget(const DeviceViewLook& look, const DeviceS
   for (const auto& model : state.heldProfileUiModel->energyWidgetUiModel->parameters) {
     const auto f = figure(look, model, state.unitSettings);
     rows_.push_back(f);
-    rows->addWidget(valueRow(look, nullptr, f[0], valueText(look, f[1], f[2])));
+    auto* value = valueText(look, f[1], f[2]);
+    valueTexts_.push_back(value);
+    rows->addWidget(valueRow(look, nullptr, f[0], value));
   }
   auto* layout = column(this);
   layout->addWidget(labeled(look, qtext(look.texts->energy()), content,
                             new LiveValueIndicator(look, state.isLive, state.isLiveIndicatorFlashing)));
+}
+
+void DeviceEnergyWidget::fadeFrom(const std::vector<std::array<QString, 3>>& previous) {
+  fadeChangedFigures(rows_, previous, valueTexts_, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 RawDataView::RawDataView(const DeviceViewLook& look, const RawDataUiModel& model, const ChangeSet& changes, QWidget* parent)

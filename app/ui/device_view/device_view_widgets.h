@@ -1,5 +1,6 @@
 #pragma once
 #include <QVBoxLayout>
+#include <QPixmap>
 #include <QWidget>
 
 #include <array>
@@ -114,7 +115,9 @@ public:
   // A live refresh: the rows whose state changed since the card shown before cross-fade (750 ms).
   using RowStates = std::vector<std::pair<QString, int>>;  // title and health state per row
   const RowStates& rowStates() const { return rowStates_; }
-  void fadeFrom(const RowStates& previous);
+  // Each row as drawn now, for the old row's fade-out after a rebuild.
+  std::vector<QPixmap> rowPictures() const;
+  void fadeFrom(const RowStates& previous, const std::vector<QPixmap>& pictures = {});
 
 private:
   std::vector<QString> trailing_;
@@ -129,9 +132,12 @@ class DeviceEnergyWidget final : public QWidget {
 public:
   DeviceEnergyWidget(const DeviceViewLook& look, const DeviceState& state, QWidget* parent = nullptr);
   std::vector<std::array<QString, 3>> rows() const { return rows_; }
+  // A live refresh: the values that changed since the card shown before cross-fade (750 ms).
+  void fadeFrom(const std::vector<std::array<QString, 3>>& previous);
 
 private:
   std::vector<std::array<QString, 3>> rows_;
+  std::vector<ui_library::StyledText*> valueTexts_;
 };
 
 // Every data point's value as read, the edited ones marked.

@@ -1,11 +1,14 @@
 #include <QTimeZone>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "application/services/storage/secure_local_settings.h"
+#include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
 #include "halvex_ui_library/overlays/halvex_popup.h"
 #include "halvex_ui_library/overlays/toast.h"
 #include "shared/async/tasks.h"
+#include "shared/base/url_launcher.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 #include "shared/storage/storage_path_provider.h"
@@ -13,6 +16,7 @@
 #include "ui/device_view/device_cubit_view_access.h"
 #include "ui/device_view/device_routes.h"
 #include "ui/read_flow/read_flow_view.h"
+#include "ui/usb/connect_widgets.h"
 #include "ui/workflows/angle_correction_action/angle_correction_action.h"
 #include "ui/workflows/configured/configured_workflow_widget.h"
 #include "ui/workflows/copy_paste/copy_paste_configuration_view.h"
@@ -338,6 +342,20 @@ QWidget* midActivationView(const FeatureWorkflowRequest& r, std::function<void()
   return inWorkflowDialog(r, screens, cubit, closable, access, ask);
 }
 
+// The desktop's opener, as the help tab's log folder opens: it says whether it could.
+QCoro::Task<mid::ReportOpening> openWithDesktop(std::shared_ptr<UrlLauncher> launcher, std::filesystem::path file) {
+  const std::string url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString().toStdString();
+  const auto logger = logging::LoggerFactoryInstance::getLoggerByName("MidReport");
+  if (!launcher->hasOpener()) {
+    logger->warning("The report {File} is not opened: this desktop has nothing to open files with", {file.string()});
+    co_return mid::ReportOpening::nothingInstalled;
+  }
+  auto opening = launcher->launch(url);
+  const bool opened = co_await std::move(opening);
+  if (!opened) logger->warning("No program opened the report {File}", {file.string()});
+  co_return opened ? mid::ReportOpening::opened : mid::ReportOpening::noProgram;
+}
+
 // The MID report's dialog; its screens come once the reports folder is known.
 QWidget* midReportView(const FeatureWorkflowRequest& r) {
   auto access = std::make_shared<DeviceCubitViewAccess>(r.device);
@@ -381,15 +399,15 @@ QWidget* midReportView(const FeatureWorkflowRequest& r) {
         if (c && c->hasUnsavedChanges()) return LeaveQuestion{};
         return std::nullopt;
       });
-  auto files = located<files::FileServices>();
-  auto open = [files](const std::filesystem::path& file) {
-    if (files) fireAndForget(files->openFile(file.string()));
-  };
-  auto fill = [body = QPointer<QWidget>(body), look = &r.look, close, open, shown](mid::MidReportDependencies d) {
+  mid::MidReportViewHooks hooks;
+  if (auto launcher = located<UrlLauncher>())
+    hooks.openFile = [launcher](std::filesystem::path file) { return openWithDesktop(launcher, std::move(file)); };
+  hooks.contactSupport = contactSupportFromLocator();
+  auto fill = [body = QPointer<QWidget>(body), look = &r.look, close, hooks, shown](mid::MidReportDependencies d) {
     if (!body) return;
     auto cubit = std::make_shared<mid::MidReportCubit>(std::move(d));
     *shown = cubit;
-    auto* screens = new mid::MidReportView(look->theme, look->texts, cubit, close, open);
+    auto* screens = new mid::MidReportView(look->theme, look->texts, cubit, close, hooks);
     closedWith(screens, cubit);
     body->layout()->addWidget(screens);
     screens->show();
@@ -456,8 +474,10 @@ QWidget* copyPasteView(const FeatureWorkflowRequest& r) {
   d.currentConfiguration = [access] { return access->deviceConfiguration(); };
   d.buildProfileUiModel = modelBuilder(access);
   d.propertyChanged = valueEditing(access);
-  if (auto usb = r.flows.usb; usb && r.device->connectionType() == ConnectionType::usb)
+  if (auto usb = r.flows.usb; usb && r.device->connectionType() == ConnectionType::usb) {
     d.switchGateway = [usb]() { return usb->switchGateway(); };
+    if (auto scanner = located<usb::QvBusScannerHandler>()) d.resumeBusScanner = [scanner] { scanner->resumeScanning(); };
+  }
   d.events = located<cloud::LogSearchEventsService>();
   d.logger = logging::LoggerFactoryInstance::getLoggerByName("CopyPasteConfiguration");
   using Cubit = copy_paste::CopyPasteConfigurationCubit;
@@ -492,9 +512,7 @@ QWidget* copyPasteView(const FeatureWorkflowRequest& r) {
     });
   };
   auto* screens = new copy_paste::CopyPasteConfigurationView(r.look.theme, r.look.texts, cubit, r.close, writeFlow);
-  const auto closable = [](const copy_paste::CopyPasteConfigurationState& s) {
-    return s.screen != copy_paste::CopyPasteScreen::writing;
-  };
+  const auto closable = [](const copy_paste::CopyPasteConfigurationState& s) { return s.closeOffered(); };
   const auto ask = [](const Cubit& c) -> std::optional<LeaveQuestion> {
     const auto& s = c.state();
     if (s.screen == copy_paste::CopyPasteScreen::completed || !s.hasUnsavedChanges()) return std::nullopt;
@@ -691,9 +709,12 @@ void registerDeliveredWorkflowViews() {
     });
   }
   registerFeatureWorkflowView(ButtonAction::disableNfc, [logSearch](const FeatureWorkflowRequest& r) -> QWidget* {
-    return new workflows::DisableNfcWidget(r.look.theme, *r.look.texts,
-                                           std::make_shared<DeviceCubitViewAccess>(r.device), titleOf(r), r.close,
-                                           logSearch());
+    auto* view = new workflows::DisableNfcWidget(r.look.theme, *r.look.texts,
+                                                 std::make_shared<DeviceCubitViewAccess>(r.device), titleOf(r), r.close,
+                                                 logSearch());
+    // A device met over NFC or BLE is given up after the write: back on the home screen.
+    if (r.device->connectionType() != ConnectionType::usb) view->setReturnHome(r.returnHome);
+    return view;
   });
   registerFeatureWorkflowView(ButtonAction::configuredWorkflow,
                               [logSearch](const FeatureWorkflowRequest& r) -> QWidget* {

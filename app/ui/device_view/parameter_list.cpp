@@ -34,6 +34,9 @@
 #include "halvex_ui_library/search_bar/halvex_search_bar.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
 #include "shared/assets/delivered_assets.h"
+#include "shared/async/tasks.h"
+#include "shared/base/url_launcher.h"
+#include "shared/ioc/service_provider.h"
 #include "ui/common/common_widgets.h"
 #include "ui/common/shell_pieces.h"
 #include "ui/device_view/display_parameter_with_preferred_unit.h"
@@ -70,7 +73,14 @@ QWidget* warningCard(const DeviceViewLook& look, const QString& html) {
   auto* text = new QLabel(html);
   text->setWordWrap(true);
   text->setFont(look.theme.textTheme.bodyLarge.font());
+  // A link in the profile's text opens through the program's launcher, which logs what it could not open.
   text->setOpenExternalLinks(false);
+  text->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  text->setObjectName("warningText");
+  QObject::connect(text, &QLabel::linkActivated, text, [](const QString& link) {
+    if (!ioc::hasServiceLocator() || !ioc::serviceLocator()->isRegistered<UrlLauncher>()) return;
+    fireAndForget(ioc::serviceLocator()->get<UrlLauncher>()->launch(link.toStdString()));
+  });
   layout->addWidget(text);
   auto* card = new HalvexCard(look.theme, inner, HalvexCardType::warning);
   card->setObjectName("warningCard");

@@ -1,16 +1,19 @@
 #include "ui/settings/debug_settings_card.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <tuple>
 #include <utility>
 
 #include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
 #include "ui/connect_hub/external_profiles_dialog.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/switch/halvex_switch.h"
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/message_dialog.h"
 #include "ui/settings/settings_screen.h"
 
 namespace halvex::ui {
@@ -40,7 +43,7 @@ DebugSettingsCard::~DebugSettingsCard() {
 bool DebugSettingsCard::sameSwitches(const DebugSettingsState& a, const DebugSettingsState& b) {
   auto flags = [](const DebugSettingsState& s) {
     return std::tuple(s.debugMode, s.loadExternalProfiles, s.alwaysReadAfterWrite, s.logToSystem, s.logToFiles,
-                      s.showLogOnErrors, s.statsForNerds, s.enable9600Baud, s.showRawData);
+                      s.showLogOnErrors, s.statsForNerds, s.enable9600Baud, s.showRawData, s.externalProfilesFolder);
   };
   return flags(a) == flags(b);
 }
@@ -93,6 +96,17 @@ void DebugSettingsCard::rebuild(const DebugSettingsState& state) {
   };
   row(t.debugMode(), state.debugMode, &DebugSettingsCubit::setDebugMode);
   row(t.loadExternalProfiles(), state.loadExternalProfiles, &DebugSettingsCubit::setLoadExternalProfiles);
+  // Where external profiles go: the folder, opened by a tap, so that a user can put files there.
+  if (state.loadExternalProfiles && !state.externalProfilesFolder.empty()) {
+    ListItemOptions options;
+    options.title = QString::fromStdString(state.externalProfilesFolder);
+    options.titleStyle = theme_.textTheme.bodyMedium;
+    options.trailingIcon = new HalvexIcon(HalvexIcons::rightArrow, 24, theme_.colorScheme.onSurface);
+    options.onTap = [this, cubit] { fireAndForget(openExternalProfilesFolder(cubit)); };
+    auto* folder = new ListItem(theme_, options);
+    folder->setObjectName("externalProfilesFolder");
+    column->addWidget(folder);
+  }
   row(t.alwaysReadAfterWrite(), state.alwaysReadAfterWrite, &DebugSettingsCubit::setAlwaysReadAfterWrite);
   // No system log to send to on the desktop: the log-to-system row stays hidden.
   row(t.logToFiles(), state.logToFiles, &DebugSettingsCubit::setLogToFile);
@@ -103,6 +117,19 @@ void DebugSettingsCard::rebuild(const DebugSettingsState& state) {
   content_ = new LabeledCard(theme_, qtext(t.debugSettings()), body, nullptr, std::nullopt);
   layout()->addWidget(content_);
   content_->show();
+}
+
+QCoro::Task<void> DebugSettingsCard::openExternalProfilesFolder(std::shared_ptr<DebugSettingsCubit> cubit) {
+  QPointer<DebugSettingsCard> self(this);
+  auto opening = cubit->openExternalProfilesFolder();
+  const bool opened = co_await std::move(opening);
+  if (opened || !self) co_return;
+  // Nothing to open folders with: say so, as the help screen does for its log folder.
+  if (!popup_) popup_ = HalvexPopup::of(this, theme_);
+  HalvexPopup* popup = popup_.get();
+  popup_->show(messageDialog(theme_, MessageDialogKind::warning, qtext(texts_->noOpenerInstalledTitle()),
+                             qtext(texts_->noOpenerInstalledContent()),
+                             MessageDialogButton(qtext(texts_->ok()), [popup] { popup->remove(); })));
 }
 
 }  // namespace halvex::ui

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include <QCoro/QCoroTask>
+
 #include "halvex_ui_library/overlays/halvex_popup.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
@@ -29,6 +31,7 @@ public:
 
 private:
   void rebuild(const DebugSettingsState& state);
+  QCoro::Task<void> openExternalProfilesFolder(std::shared_ptr<DebugSettingsCubit> cubit);
   static bool sameSwitches(const DebugSettingsState& a, const DebugSettingsState& b);
   void reactToExternalProfiles(const DebugSettingsState& previous, const DebugSettingsState& state);
 

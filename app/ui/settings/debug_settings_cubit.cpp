@@ -1,5 +1,7 @@
 #include "ui/settings/debug_settings_cubit.h"
 
+#include <QUrl>
+
 #include <algorithm>
 
 #include "shared/async/tasks.h"
@@ -217,6 +219,7 @@ QCoro::Task<void> DebugSettingsCubit::listenToExternalProfileChanges() {
   auto locating = paths->getExternalProfilesDirectory();
   const std::filesystem::path folder = co_await std::move(locating);
   if (generation != watchGeneration_ || isClosed()) co_return;
+  emitWith([&folder](DebugSettingsState& s) { s.externalProfilesFolder = folder.string(); });
   auto validating = validateExternalProfiles();
   co_await std::move(validating);
   // A newer watch, or none, was asked for meanwhile.
@@ -265,6 +268,19 @@ QCoro::Task<void> DebugSettingsCubit::validateExternalProfiles() {
   if (!errors.empty() && state().showLogOnErrors && externalProfiles_->errorLog)
     fireAndForget(externalProfiles_->errorLog->showLogOnErrors());
   emitWith([&errors](DebugSettingsState& s) { s.externalProfileErrors = std::move(errors); });
+}
+
+QCoro::Task<bool> DebugSettingsCubit::openExternalProfilesFolder() {
+  const auto keepAlive = weak_from_this().lock();
+  if (!externalProfiles_ || !externalProfiles_->launcher) co_return false;
+  auto launcher = externalProfiles_->launcher;
+  auto locating = externalProfiles_->paths->getExternalProfilesDirectory();
+  const std::filesystem::path folder = co_await std::move(locating);
+  // A folder that is not there yet cannot be opened, and the user wants to put files into it.
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  auto opening = launcher->launch(QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString());
+  co_return co_await std::move(opening);
 }
 
 }  // namespace halvex::ui

@@ -9,6 +9,7 @@
 #include "application/use_cases/external_profiles/validate_external_profile_use_case.h"
 #include "application/use_cases/settings/general_settings/debug_settings_service.h"
 #include "shared/async/clock.h"
+#include "shared/base/url_launcher.h"
 #include "shared/storage/storage_path_provider.h"
 #include "ui/cubit/safe_cubit.h"
 #include "ui/error_log/error_log_handler.h"
@@ -30,6 +31,8 @@ struct DebugSettingsState {
   std::vector<std::string> externalProfileChanges;
   // The files that failed the last check of the external profiles folder.
   std::vector<ExternalProfileError> externalProfileErrors;
+  // Where external profiles are put, once it is watched; empty before.
+  std::string externalProfilesFolder;
   bool operator==(const DebugSettingsState&) const = default;
 };
 
@@ -42,6 +45,8 @@ struct DebugSettingsExternalProfiles {
   std::shared_ptr<ErrorLogHandler> errorLog;
   // The wait that gathers a burst of changes before the folder is checked again.
   std::function<QCoro::Task<void>()> settle;
+  // Opens the folder for the user; may be none.
+  std::shared_ptr<UrlLauncher> launcher;
 
   // The check of the delivered use case over the program's repositories.
   static std::function<QCoro::Task<std::vector<ExternalProfileError>>()> validating(
@@ -72,6 +77,9 @@ public:
   QCoro::Task<void> setEnable9600Baud(bool value);
   QCoro::Task<void> setShowRawData(bool value);
   QCoro::Task<void> toggleStatsForNerds();
+  // Makes the external profiles folder if missing and opens it; false when it could not be opened
+  // (nothing to open folders with on this desktop, or no launcher).
+  QCoro::Task<bool> openExternalProfilesFolder();
   // One tap on the app version card.
   QCoro::Task<void> incrementDebugModeEnablerClickCounter();
   void close() override;

@@ -29,4 +29,7 @@ private:
   BroadcastSubject<std::string> subject_;
 };
 
+// The same for any folder (the database's, for the report outbox card).
+using FolderWatch = ExternalProfilesFolderWatch;
+
 }  // namespace halvex::ui

@@ -3,6 +3,7 @@
 #include "domain/settings/app_language.h"
 #include "l10n/app_localizations_delegate.h"
 #include "shared/async/tasks.h"
+#include "shared/logging/logger_factory_instance.h"
 
 namespace halvex::ui {
 
@@ -25,7 +26,8 @@ GeneralSettingsCubit::GeneralSettingsCubit(std::shared_ptr<cloud::Authentication
     : SafeCubit(GeneralSettingsState{std::nullopt, languagesWithSelected("")}),
       authentication_(std::move(authentication)),
       settings_(std::move(settings)),
-      reports_(std::move(reports)) {
+      reports_(std::move(reports)),
+      logger_(logging::LoggerFactoryInstance::getLogger<GeneralSettingsCubit>()) {
   cloudConnection_ = settings_->cloudConnectionEnabledStream().listen(
       [this](bool enabled) { emitWith([enabled](GeneralSettingsState& s) { s.isCloudConnectionEnabled = enabled; }); });
   demoMode_ = settings_->demoModeEnabledStream().listen(
@@ -92,8 +94,15 @@ void GeneralSettingsCubit::toggleCloudConnection(bool enabled) {
 QCoro::Task<void> GeneralSettingsCubit::updateCloudConnectionStatus(bool enabled) {
   const auto keepAlive = weak_from_this().lock();
   if (!enabled) {
-    auto asking = authentication_->getUser();
-    const auto user = co_await std::move(asking);
+    // A sign-out at the same time may leave no user to ask for: then its own sign-out has
+    // dealt with the reports, and the setting is still stored.
+    std::optional<cloud::HalvexCloudUserDto> user;
+    try {
+      auto asking = authentication_->getUser();
+      user = co_await std::move(asking);
+    } catch (const std::exception& e) {
+      logger_->warning("No signed-in user to disable the Cloud Connection for: {Error}", {e.what()});
+    }
     if (user) {
       auto deleting = reports_->deleteAllMidReportJobs("User " + user->id + " disabled Cloud Connection.", user->id);
       co_await std::move(deleting);

@@ -9,6 +9,7 @@
 #include "application/cloud_communication/authentication_service.h"
 #include "application/report/report_service.h"
 #include "application/use_cases/settings/general_settings/general_settings_services.h"
+#include "halvex_logging/logger.h"
 #include "ui/cubit/safe_cubit.h"
 
 namespace halvex::ui {
@@ -58,6 +59,7 @@ private:
   std::shared_ptr<cloud::AuthenticationService> authentication_;
   std::shared_ptr<settings::GeneralSettingsServices> settings_;
   std::shared_ptr<report::ReportService> reports_;
+  logging::LoggerPtr logger_;
   Subscription cloudConnection_;
   Subscription demoMode_;
 };

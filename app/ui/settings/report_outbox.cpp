@@ -40,11 +40,16 @@ const report::MidReportException* ReportOutboxState::lastUploadExceptionWithHigh
 }
 
 ReportOutboxCubit::ReportOutboxCubit(std::shared_ptr<cloud::AuthenticationService> authentication,
-                                     std::shared_ptr<report::ReportService> reports)
-    : SafeCubit(ReportOutboxState{}), authentication_(std::move(authentication)), reports_(std::move(reports)) {}
+                                     std::shared_ptr<report::ReportService> reports,
+                                     std::shared_ptr<storage::StoragePathProvider> paths)
+    : SafeCubit(ReportOutboxState{}),
+      authentication_(std::move(authentication)),
+      reports_(std::move(reports)),
+      paths_(std::move(paths)) {}
 
 void ReportOutboxCubit::start() {
   fireAndForget(initialize());
+  if (paths_) fireAndForget(watchDatabase());
   users_ = authentication_->userStream().listen([this](const std::optional<cloud::HalvexCloudUserDto>& user) {
     emitWith([&](ReportOutboxState& s) {
       s.user = user;
@@ -56,9 +61,33 @@ void ReportOutboxCubit::start() {
   changes_ = reports_->cloudJobsChangedStream().listen([this](bool) { fireAndForget(loadUnsentReports()); });
 }
 
+QCoro::Task<void> ReportOutboxCubit::watchDatabase() {
+  const auto keepAlive = weak_from_this().lock();
+  auto asking = paths_->getDatabaseDirectory();
+  const auto folder = co_await std::move(asking);
+  if (isClosed()) co_return;
+  databaseWatch_ = std::make_unique<FolderWatch>(folder);
+  databaseChanges_ = databaseWatch_->changes().listen([this](const std::string&) { reloadSoon(); });
+}
+
+void ReportOutboxCubit::reloadSoon() {
+  // One write touches the file and its journal several times: one count for them.
+  if (reloadPending_) return;
+  reloadPending_ = true;
+  std::weak_ptr<ReportOutboxCubit> weak = weak_from_this();
+  QTimer::singleShot(100, [weak] {
+    auto self = weak.lock();
+    if (!self || self->isClosed()) return;
+    self->reloadPending_ = false;
+    fireAndForget(self->loadUnsentReports());
+  });
+}
+
 void ReportOutboxCubit::close() {
   users_.cancel();
   changes_.cancel();
+  databaseChanges_.cancel();
+  databaseWatch_.reset();
   SafeCubit::close();
 }
 

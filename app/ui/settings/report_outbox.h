@@ -11,7 +11,9 @@
 #include "application/report/report_service.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
+#include "shared/storage/storage_path_provider.h"
 #include "ui/cubit/safe_cubit.h"
+#include "ui/settings/external_profiles_folder_watch.h"
 
 namespace halvex::ui {
 
@@ -31,8 +33,11 @@ struct ReportOutboxState {
 class ReportOutboxCubit final : public SafeCubit<ReportOutboxState>,
                                 public std::enable_shared_from_this<ReportOutboxCubit> {
 public:
+  // With `paths`, the count also follows writes to the database that this program's report
+  // service does not see (the background agent's uploads run in a process of their own).
   ReportOutboxCubit(std::shared_ptr<cloud::AuthenticationService> authentication,
-                    std::shared_ptr<report::ReportService> reports);
+                    std::shared_ptr<report::ReportService> reports,
+                    std::shared_ptr<storage::StoragePathProvider> paths = nullptr);
   // Reads the user and follows the user and the queue once the holder is shared.
   void start();
   QCoro::Task<void> tryUploadingReports();
@@ -41,12 +46,18 @@ public:
 private:
   QCoro::Task<void> initialize();
   QCoro::Task<void> loadUnsentReports();
+  QCoro::Task<void> watchDatabase();
+  void reloadSoon();
   void emitWith(const std::function<void(ReportOutboxState&)>& change);
 
   std::shared_ptr<cloud::AuthenticationService> authentication_;
   std::shared_ptr<report::ReportService> reports_;
+  std::shared_ptr<storage::StoragePathProvider> paths_;
+  std::unique_ptr<FolderWatch> databaseWatch_;
+  bool reloadPending_ = false;
   Subscription users_;
   Subscription changes_;
+  Subscription databaseChanges_;
 };
 
 // The message the outbox card shows for a failure code.

@@ -161,6 +161,24 @@ void GeneralSettingsCard::rebuild(const GeneralSettingsState& state) {
   layout()->addWidget(content_);
 }
 
+namespace {
+
+// The setting change takes the signed-in user (whose reports it deletes) first; a sign-out
+// started beside it would take the user away mid-way.
+QCoro::Task<void> disableCloudThenSignOut(std::shared_ptr<GeneralSettingsCubit> cubit, std::function<void()> signOut) {
+  std::exception_ptr failure;
+  try {
+    auto disabling = cubit->updateCloudConnectionStatus(false);
+    co_await std::move(disabling);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (signOut) signOut();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
 void GeneralSettingsCard::showDisableDialog() {
   const auto& t = *texts_;
   if (!popup_) popup_ = HalvexPopup::of(this, theme_);
@@ -172,9 +190,8 @@ void GeneralSettingsCard::showDisableDialog() {
       theme_, MessageDialogKind::warning, qtext(t.disableCloudConnection()), text,
       {qtext(t.disable()),
        [this, cubit, signOut] {
-         fireAndForget(cubit->updateCloudConnectionStatus(false));
+         fireAndForget(disableCloudThenSignOut(cubit, signOut));
          hideDisableDialog();
-         if (signOut) signOut();
        }},
       MessageDialogButton{qtext(t.cancel()), [this] { hideDisableDialog(); }}, [this] { hideDisableDialog(); }));
 }

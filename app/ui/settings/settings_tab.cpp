@@ -87,7 +87,8 @@ QWidget* settingsScreen(const SettingsTabContext& c) {
       if (navigator) navigator->pushNamed("/demo_mode_settings");
     };
     auto authentication = c.holders->authenticationCubit();
-    actions.signOut = [authentication] { fireAndForget(authentication->revokeAuthenticatedUser()); };
+    // Switching the cloud off signs out also while the cloud is down: no "Logout failed" then.
+    actions.signOut = [authentication] { fireAndForget(authentication->revokeAuthenticatedUser(false, false)); };
     return new GeneralSettingsCard(c.theme, c.texts, c.holders->generalSettingsCubit(), supported, actions);
   };
   cards.appVersion = [c, locator]() -> QWidget* {
@@ -100,8 +101,10 @@ QWidget* settingsScreen(const SettingsTabContext& c) {
   };
   cards.reportOutbox = [c]() -> QWidget* {
     auto locator = ioc::serviceLocator();
+    std::shared_ptr<storage::StoragePathProvider> paths;
+    if (locator->isRegistered<storage::StoragePathProvider>()) paths = locator->get<storage::StoragePathProvider>();
     auto cubit = std::make_shared<ReportOutboxCubit>(locator->get<cloud::AuthenticationService>(),
-                                                     locator->get<report::ReportService>());
+                                                     locator->get<report::ReportService>(), paths);
     cubit->start();
     std::shared_ptr<ClipboardServices> clipboard;
     if (locator->isRegistered<ClipboardServices>()) clipboard = locator->get<ClipboardServices>();

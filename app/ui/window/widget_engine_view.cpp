@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "shared/async/close_holds.h"
+
 namespace halvex::ui {
 
 WidgetEngineView::WidgetEngineView(engine::Engine& engine, QWidget& window)
@@ -59,6 +61,23 @@ std::optional<std::pair<int32_t, int32_t>> WidgetEngineView::outerSizeFor(int32_
 bool WidgetEngineView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_) {
     if (event->type() == QEvent::Close) {
+      if (!closeAfterWait_ && CloseHolds::count() > 0) {
+        // A write's upload not stored yet: the close comes once it is (or after a short while).
+        event->ignore();
+        if (!waitingToClose_) {
+          waitingToClose_ = true;
+          QPointer<QWidget> window = window_;
+          QPointer<WidgetEngineView> self(this);
+          CloseHolds::whenReleased(CloseHolds::kCloseWait, [self, window] {
+            if (!self || !window) return;
+            self->waitingToClose_ = false;
+            self->closeAfterWait_ = true;
+            window->close();
+            self->closeAfterWait_ = false;
+          });
+        }
+        return true;
+      }
       engine_.dispatchWindowMessage({engine::kWmClose, 0, 0});
     } else if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show ||
                event->type() == QEvent::Resize) {

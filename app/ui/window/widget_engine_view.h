@@ -8,7 +8,8 @@
 namespace halvex::ui {
 
 // The program's top-level widget as the engine's window: attaches itself to the engine and feeds
-// the window's close and scale changes to the engine's window-message delegates.
+// the window's close and scale changes to the engine's window-message delegates. A close while
+// work holds it (`CloseHolds`) waits for that work, bounded, then goes ahead.
 class WidgetEngineView : public QObject, public engine::EngineView {
 public:
   WidgetEngineView(engine::Engine& engine, QWidget& window);
@@ -29,6 +30,8 @@ private:
   engine::Engine& engine_;
   QPointer<QWidget> window_;
   double lastRatio_ = 0;
+  bool waitingToClose_ = false;
+  bool closeAfterWait_ = false;
 };
 
 }  // namespace halvex::ui

@@ -2,6 +2,7 @@
 
 #include "application/use_cases/device/after_write_use_cases.h"
 #include "device_communication/connectivity/nfc/nfc_exceptions.h"
+#include "shared/async/close_holds.h"
 #include "shared/async/tasks.h"
 #include "shared/base/stack_trace.h"
 #include "shared/logging/actions/action_logger.h"
@@ -50,6 +51,8 @@ QCoro::Task<void> WriteFlowCubit::onWrite() {
     logger_->debug(kBlockedLine);
     co_return;
   }
+  // A close of the program waits (bounded) until the written values' upload is stored.
+  const auto closeHold = CloseHolds::hold();
   ActionLogger::started(LoggedAction::writeFlow, kActionText);
   actionOpen_ = true;
   emitState(ReadyToWrite{});

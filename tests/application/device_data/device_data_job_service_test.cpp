@@ -48,6 +48,11 @@ public:
 
 class DeletionRecorder final : public DeviceDataEventReporter {
 public:
+  QCoro::Task<void> uploadError(CloudJob job, UploadContext, DeviceInfoDto, UploadFailure, std::string) override {
+    failures.emplace_back(job.httpErrorCode.value_or(0), job.retryCount);
+    co_return;
+  }
+  std::vector<std::pair<int, int>> failures;  // HTTP code and the count the log search's rule gets
   QCoro::Task<void> deletedRequest(CloudJob job, JobDeletionReason reason, DeviceInfoDto, std::string) override {
     deleted.emplace_back(*job.id, reason);
     co_return;
@@ -68,6 +73,7 @@ protected:
     parts.cloud = cloud;
     parts.users = std::make_shared<NoUser>();
     parts.events = deletions;
+    parts.metrics = std::make_shared<logging::PerformanceMetricsLoggerProvider>(metricsLogger);
     jobs = std::make_shared<DeviceDataJobService>(parts, serviceLogger);
     service = std::make_shared<DeviceDataServiceImpl>(jobs, policy, serviceLogger);
   }
@@ -88,6 +94,7 @@ protected:
 
   std::shared_ptr<RecordingCloud> cloud = std::make_shared<RecordingCloud>();
   std::shared_ptr<RecordingLogger> serviceLogger = std::make_shared<RecordingLogger>("DeviceDataJobService");
+  std::shared_ptr<RecordingLogger> metricsLogger = std::make_shared<RecordingLogger>("PerformanceMetricsLogger");
   std::shared_ptr<Policy> policy = std::make_shared<Policy>();
   std::shared_ptr<DeletionRecorder> deletions = std::make_shared<DeletionRecorder>();
   std::shared_ptr<DeviceDataJobService> jobs;
@@ -124,6 +131,43 @@ TEST_F(DeviceDataJobServiceTest, WithTheCloudDownNothingIsLostAndTheNextPassSend
   EXPECT_EQ(cloud->networks.size(), 1u);
   EXPECT_TRUE(runTask(jobs->publishDeviceDataAndCleanUp()));
   EXPECT_EQ(cloud->data.size(), 3u);  // nothing twice
+}
+
+// Each samples upload that goes through is timed with its number of samples; networks and failed
+// uploads are not.
+TEST_F(DeviceDataJobServiceTest, EachSamplesUploadThatGoesThroughIsTimed) {
+  cloud->failure = UploadFailure{503, false, "down"};
+  runTask(service->publishDeviceData(brokerConfiguration()));
+  EXPECT_TRUE(metricsLogger->texts(logging::LogLevel::info).empty());
+
+  cloud->failure.reset();
+  EXPECT_TRUE(runTask(jobs->publishDeviceDataAndCleanUp()));
+  const auto lines = metricsLogger->texts(logging::LogLevel::info);
+  ASSERT_EQ(lines.size(), 3u) << "the broker and both sensors, not the network";
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.rfind("Sample Data Upload took ", 0), 0u) << line;
+    EXPECT_NE(line.find(" ms for 1 data point(s)"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(metricsLogger->texts(logging::LogLevel::error).empty());
+}
+
+// A refused upload adds nothing to the stored retry count, so the log search's rule gets the
+// refusal's own ordinal: the first 403 is its first, as a 503 is its retry count.
+TEST_F(DeviceDataJobServiceTest, TheLogSearchGetsTheOrdinalOfARefusal) {
+  cloud->failure = UploadFailure{403, true, "forbidden"};
+  EXPECT_FALSE(runTask(jobs->uploadMainDeviceSamples(brokerConfiguration())));
+  EXPECT_FALSE(runTask(jobs->publishDeviceDataAndCleanUp()));
+  cloud->failure = UploadFailure{503, false, "down"};
+  EXPECT_FALSE(runTask(jobs->publishDeviceDataAndCleanUp()));
+  cloud->failure = UploadFailure{401, true, "expired"};
+  EXPECT_FALSE(runTask(jobs->publishDeviceDataAndCleanUp()));
+  // Networks have no brokered slaves here: only the main samples' job fails each time.
+  ASSERT_GE(deletions->failures.size(), 4u);
+  EXPECT_EQ(deletions->failures[0], std::make_pair(403, 1));
+  EXPECT_EQ(deletions->failures[1], std::make_pair(403, 2));
+  EXPECT_EQ(deletions->failures[2], std::make_pair(503, 1)) << "the first counted retry";
+  EXPECT_EQ(deletions->failures[3], std::make_pair(401, 1)) << "a new run of refusals";
+  EXPECT_EQ(sql<std::int64_t>([](SqlDatabase& db) { return db.query("SELECT retry_count AS r FROM cloud_job").front().integer("r"); }), 1);
 }
 
 TEST_F(DeviceDataJobServiceTest, AnAuthorizationFailureIsRecordedAsSuch) {

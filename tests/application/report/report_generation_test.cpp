@@ -1,4 +1,5 @@
 #include "application/report/report_generation_service.h"
+#include "application/report/report_language.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,27 @@ TEST(ReportGenerationTest, NoPicturesNoKeyAndADeviceWithoutIdentityIsRefused) {
   } catch (const GenericException& e) {
     EXPECT_EQ(e.code(), 1);
   }
+}
+
+// Each template language carries its locale tag and its code; the code is what the report sends
+// and what reads back.
+TEST(ReportLanguageTest, EachLanguageCarriesItsLocaleTagAndItsCode) {
+  const struct {
+    Language language;
+    const char* tag;
+    const char* code;
+  } cases[] = {{Language::en, "EN-USA", "en"},
+               {Language::de, "de-CH", "de"},
+               {Language::it, "it-IT", "it"},
+               {Language::fr, "fr-FR", "fr"},
+               {Language::es, "es-ES", "es"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(localeTag(c.language), c.tag);
+    EXPECT_EQ(languageCode(c.language), c.code);
+    EXPECT_EQ(languageFromCode(c.code), c.language);
+  }
+  EXPECT_THROW(languageFromCode("de-CH"), std::invalid_argument) << "a tag is no code";
 }
 
 }  // namespace

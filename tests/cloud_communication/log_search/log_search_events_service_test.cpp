@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "application/cloud_communication/halvex_cloud_exception.h"
+#include "device_communication/connectivity/nfc/connector/nfc_ble_device_metadata.h"
 #include "support/event_loop.h"
 #include "support/recording_logger.h"
 
@@ -54,6 +55,8 @@ public:
   QCoro::Task<std::string> version() override { co_return std::string("2.4.0"); }
   QCoro::Task<std::string> buildNumber() override { co_return std::string("88"); }
   QCoro::Task<std::string> packageName() override { co_return std::string("ovrella"); }
+  QCoro::Task<std::string> sourceRevision() override { co_return revision; }
+  std::string revision;  // none by default, as a build without a source revision
 };
 
 class LogSearchEventsServiceTest : public ::testing::Test {
@@ -62,7 +65,7 @@ protected:
     cloud::LogSearchEventsServiceParts parts;
     parts.jobs = jobs;
     parts.platform = std::make_shared<FixedPlatform>();
-    parts.versions = std::make_shared<FixedVersion>();
+    parts.versions = versions;
     parts.debugMode = []() -> QCoro::Task<bool> { throw std::runtime_error("no debug settings"); };
     parts.policy = policy;
     service = std::make_shared<LogSearchEventsServiceImpl>(std::move(parts), logger);
@@ -74,6 +77,7 @@ protected:
                                             std::nullopt);
   }
 
+  std::shared_ptr<FixedVersion> versions = std::make_shared<FixedVersion>();
   std::shared_ptr<RecordingJobs> jobs = std::make_shared<RecordingJobs>();
   std::shared_ptr<Policy> policy = std::make_shared<Policy>();
   std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
@@ -105,6 +109,26 @@ TEST_F(LogSearchEventsServiceTest, AnOperationCarriesTheCommonFieldsAndIsQueuedT
   EXPECT_FALSE(e.debugMode.has_value());
   EXPECT_EQ(logger->texts(logging::LogLevel::warning).size(), 1u);
   EXPECT_EQ(policy->schedules, 0);
+}
+
+// An event of a device reached over NFC names the tag chip and the tunnel as the connection found
+// them; one over another link names none. A build with a source revision appends it to the version.
+TEST_F(LogSearchEventsServiceTest, NfcEventsCarryTheTunnelAndTheVersionItsRevision) {
+  versions->revision = "a874f9e";
+  const auto nfc = std::make_shared<nfc::NfcBleDeviceMetadata>(
+      *metadata(), nfc::NfcBleDeviceMetadata::Nfc{DeviceChipType::nxp, QvTunnelState::locked, 3, "04A1B2"});
+  runTask(service->submitWorkflowStarted(CorrelationId("c"), nfc, "MID_ACTIVATION", std::nullopt));
+  runTask(service->submitWorkflowStarted(CorrelationId("c"), metadata(), "MID_ACTIVATION", std::nullopt));
+  ASSERT_EQ(jobs->created.size(), 2u);
+  const auto& overNfc = jobs->created[0];
+  EXPECT_EQ(overNfc.nfcType, NfcType::nxp);
+  EXPECT_EQ(overNfc.qvTunnelState, QvTunnelState::locked);
+  EXPECT_EQ(overNfc.nfcProtocolVersion, std::optional<std::int64_t>(3));
+  EXPECT_EQ(overNfc.appVersion, "2.4.0+88.a874f9e");
+  const auto& overBus = jobs->created[1];
+  EXPECT_FALSE(overBus.nfcType.has_value());
+  EXPECT_FALSE(overBus.qvTunnelState.has_value());
+  EXPECT_FALSE(overBus.nfcProtocolVersion.has_value());
 }
 
 TEST_F(LogSearchEventsServiceTest, WithTheCloudOffNothingIsStoredOrSent) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <fstream>
@@ -24,7 +25,18 @@ std::string fileHead(const std::filesystem::path& file, size_t n) {
   return head;
 }
 
-class DatabaseOpeningTest : public DatabaseFixture {};
+class DatabaseOpeningTest : public DatabaseFixture {
+protected:
+  // A first start, then a start whose key was lost: the second one recovers.
+  void startThenLoseTheKey() {
+    runTask(initializer()->initialize());
+    database->close();
+    runTask(secrets->deleteKey("db_key"));
+    database = makeProvider();
+    runTask(initializer()->initialize());
+    database->close();
+  }
+};
 
 // Another process's connection holding the file exclusively for longer than one busy time-out
 // (2 s), so that a single try of a statement fails with "database is locked".
@@ -158,6 +170,32 @@ TEST_P(DatabaseRecoveryTest, AnUnreadableFileIsReplacedByAnEmptyOneAndRecorded) 
   EXPECT_TRUE(runTask(secrets->tryGetString("db_key" + aside[0].substr(std::string("db.sqlite").size()))).has_value());
 }
 
+// Each recovery keeps its file and key: only the newest three stay, older files go with their keys.
+TEST_F(DatabaseOpeningTest, RecoveriesKeepOnlyTheNewestThreeDamagedFilesWithTheirKeys) {
+  // Earlier recoveries, two of them within one second ("-2" is older than "-10").
+  const std::vector<std::string> earlier{".damaged-20200101T000000Z", ".damaged-20200101T000000Z-2",
+                                         ".damaged-20200101T000000Z-10"};
+  for (const auto& suffix : earlier) {
+    std::ofstream(databaseFile().string() + suffix) << "old";
+    runTask(secrets->setString("db_key" + suffix, "old key"));
+  }
+  startThenLoseTheKey();
+
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(databaseFile().parent_path()))
+    if (entry.path().filename().string().rfind("db.sqlite.damaged-", 0) == 0)
+      aside.push_back(entry.path().filename().string().substr(std::string("db.sqlite").size()));
+  std::sort(aside.begin(), aside.end());
+  ASSERT_EQ(aside.size(), 3u);
+  EXPECT_EQ(aside[0], earlier[2]);
+  EXPECT_EQ(aside[1], earlier[1]);
+  EXPECT_NE(aside[2].rfind(".damaged-2020", 0), 0u) << "the new recovery's file stays";
+   // The deleted file's key is gone, the kept ones' stay.
+  EXPECT_FALSE(runTask(secrets->tryGetString("db_key" + earlier[0])).has_value());
+  EXPECT_TRUE(runTask(secrets->tryGetString("db_key" + earlier[1])).has_value());
+  EXPECT_TRUE(runTask(secrets->tryGetString("db_key" + earlier[2])).has_value());
+}
+
 // Overwrites `count` bytes at `offset` of the file, or cuts it there.
 void damageFile(const std::filesystem::path& file, std::uintmax_t offset, size_t count) {
   ASSERT_GT(std::filesystem::file_size(file), offset + count);
@@ -189,12 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DatabaseOpeningTest, RecoveriesCarryTheirHistoryUpTo512Characters) {
   runTask(localSettings->setString("db_debug_string", std::string(600, 'h')));
-  runTask(initializer()->initialize());
-  database->close();
-  runTask(secrets->deleteKey("db_key"));
-  database = makeProvider();
-  runTask(initializer()->initialize());
-  database->close();
+  startThenLoseTheKey();
   const auto first = *runTask(localSettings->tryGetString("db_debug_string"));
   EXPECT_EQ(first.size(), 512u);
   EXPECT_EQ(first.rfind("AppVersion: 1.0.0-7, DB access failed before: false; hhh", 0), 0u);
@@ -301,6 +334,24 @@ TEST(SqlDateTimeTest, StoredFormsReadBack) {
   EXPECT_EQ(data_access::toSqlDateTime(t), "2024-03-01T12:00:00.000Z");
   EXPECT_EQ(data_access::toSqlDateTime(t + microseconds(250)), "2024-03-01T12:00:00.000250Z");
   EXPECT_EQ(data_access::toSqlDateTime(t + milliseconds(7)), "2024-03-01T12:00:00.007Z");
+  // Local times keep their offset and read back as the same moment; an offset with seconds has no form.
+  const struct {
+    seconds offset;
+    const char* stored;
+  } local[] = {{hours(1), "2024-03-01T13:00:00.000 +01:00"},
+               {-minutes(210), "2024-03-01T08:30:00.000 -03:30"},
+               {seconds(0), "2024-03-01T12:00:00.000 +00:00"},
+               {hours(14), "2024-03-02T02:00:00.000 +14:00"}};
+  for (const auto& c : local) {
+    EXPECT_EQ(data_access::toSqlDateTime(t, c.offset), c.stored);
+    EXPECT_EQ(data_access::fromSqlDateTime(c.stored), t) << c.stored;
+  }
+  try {
+    data_access::toSqlDateTime(t, hours(1) + seconds(30));
+    ADD_FAILURE() << "an offset with seconds was stored";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "Cannot be mapped to SQL: Invalid UTC offset +01:00:30");
+  }
   for (const char* bad : {"", "yesterday", "2024-13-01T00:00:00Z", "2024-03-01T12:00:00.000Q"})
     EXPECT_THROW(data_access::fromSqlDateTime(bad), std::invalid_argument) << bad;
 }

@@ -40,10 +40,12 @@ protected:
     YamlParser parser(assets);
     return runTask(parser.read(std::string(kUiProfilesAssetFolder) + "/" + name + ".yaml", ""));
   }
-  ProfileUiModel build(const std::string& name, const std::vector<std::pair<std::string, double>>& numbers) {
+  ProfileUiModel build(const std::string& name, const std::vector<std::pair<std::string, double>>& numbers,
+                       const std::vector<std::pair<std::string, std::string>>& texts = {}) {
     const auto device = deviceProfile(name);
     PropertyToValueMap values;
     for (const auto& [property, value] : numbers) values.set(*device->getDevicePropertyByName(property), NumberPropertyValue{value});
+    for (const auto& [property, value] : texts) values.set(*device->getDevicePropertyByName(property), StringPropertyValue{value});
     auto metadata = std::make_shared<DeviceMetadata>("T", SerialNumber::unknown(), true, DeviceProfileOrigin::assets);
     auto logger = std::make_shared<test::RecordingLogger>();
     BuildProfileUiModelUseCase::Input input{std::make_shared<JavaScriptExecutor>(JavaScriptLimits{}, logger),
@@ -171,6 +173,32 @@ TEST_F(DeliveredUiProfiles, WorkflowModelsOfTheDeliveredProfiles) {
   EXPECT_EQ(vav.activeVavCalibrationUiModel->stopMotorParameter.options.at(1).en, "Stopped");
   ASSERT_TRUE(vav.poeActivationWorkflowUiModel);
   EXPECT_EQ(vav.poeActivationWorkflowUiModel->parameter.displayParameter.name, "ModulePoeEnabled");
+}
+
+// The heat meter's room sensor: one that is not connected answers a blank serial number, and the
+// device view says so instead of showing its humidity as a value and as healthy. The rows that can
+// warn explain their warning.
+TEST_F(DeliveredUiProfiles, AHeatMeterRoomSensorThatIsNotConnectedIsShownAsSuch) {
+  const auto names = [](const std::vector<DisplayParameterUiModel>& models) {
+    std::vector<std::string> out;
+    for (const auto& m : models) out.push_back(m.displayParameter.name);
+    return out;
+  };
+  const std::vector<std::pair<std::string, double>> values = {
+      {"MeterVolumeFlow", 1.2}, {"MeterSupplyTemperature", 60}, {"SensorHumidity", 0}};
+  for (const std::string blank : {"", "            "}) {
+    const auto model = build("PROFILE_DDV_03_000210", values, {{"SensorSerialNumber", blank}});
+    ASSERT_TRUE(model.healthWidgetUiModel);
+    const auto& health = model.healthWidgetUiModel->section.parameters;
+    EXPECT_EQ(names(health), (std::vector<std::string>{"MeterVolumeFlow", "MeterSupplyTemperature", "RoomSensorNotConnected"}));
+    // No health of its own: the card shows the grey neutral glyph and "-".
+    EXPECT_EQ(health.back().healthStatus.value_or(ParameterHealthState::noValue), ParameterHealthState::noValue);
+    for (const auto& kpi : model.dataWidgetUiModel.kpiParameters) EXPECT_NE(kpi.displayParameter.name, "SensorHumidity");
+  }
+  const auto connected = build("PROFILE_DDV_03_000210", values, {{"SensorSerialNumber", "12233-45680-090-014"}});
+  const auto& health = connected.healthWidgetUiModel->section.parameters;
+  EXPECT_EQ(names(health), (std::vector<std::string>{"MeterVolumeFlow", "MeterSupplyTemperature", "SensorHumidity"}));
+  for (const auto& row : health) EXPECT_TRUE(row.parameterDescription.has_value()) << row.displayParameter.name << " explains nothing";
 }
 
 }  // namespace

@@ -85,6 +85,34 @@ TEST_F(LoginScreenTest, RefusalsOfTheIdentityProviderOpenTheirDialogEachTime) {
   EXPECT_FALSE(runTask(authentication()->isAuthenticated()));
 }
 
+// The user API fails after the tokens came, and the clean-up's revocation fails too: the attempt
+// still ends with its dialog, and the next press is a new attempt.
+TEST_F(LoginScreenTest, AFailedSignInWhoseCleanUpFailsEndsTheRequest) {
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    cloud.fail("GET", "/api/v3/user", Failure::withStatus(500).always());
+    cloud.fail("POST", "/oauth/revoke", Failure::withStatus(503).always());
+    logIn(QString::fromStdString(user.email), QString::fromStdString(user.password));
+    cloud.clearFailures();
+    EXPECT_EQ(cloud.requests("POST", "/oauth/token").size(), static_cast<size_t>(attempt));
+    ASSERT_TRUE(dialogShown());
+    EXPECT_TRUE(shownTexts(&window).contains("Something went wrong"));
+    EXPECT_FALSE(form().loginButton()->isButtonDisabled());
+    EXPECT_EQ(form().loginButton()->options().text, "Log in");
+    form().popup().remove();
+  }
+  EXPECT_FALSE(runTask(authentication()->isAuthenticated()));
+}
+
+TEST_F(LoginScreenTest, EnterInThePasswordFieldSignsIn) {
+  type(form().emailField(), QString::fromStdString(user.email));
+  form().passwordField()->lineEdit()->setFocus();
+  form().passwordField()->setText(QString::fromStdString(user.password));
+  QTest::keyClick(form().passwordField()->lineEdit(), Qt::Key_Return);
+  ASSERT_TRUE(processEventsUntil([&] { return runTask(authentication()->isAuthenticated()); }));
+  EXPECT_EQ(cloud.requests("POST", "/oauth/token").size(), 1u);
+}
+
 TEST_F(LoginScreenTest, FieldRulesStopTheRequestBeforeTheCloud) {
   struct Case {
     QString email, password;

@@ -1143,6 +1143,15 @@ protected:
     ASSERT_TRUE(frame && frame->closeButton());
     click(frame->closeButton());
   }
+  // The back arrow in the footer of the shown screen.
+  void pressBack(DeviceFeaturesWidget* panel) {
+    ui_library::HalvexButton* back = nullptr;
+    if (auto* frame = inDialog<workflows::WorkflowFrame>(panel))
+      for (auto* footer : frame->findChildren<ui_library::HalvexModalFooter*>())
+        if (footer->isVisible() && footer->backButton() && footer->backButton()->isVisible()) back = footer->backButton();
+    ASSERT_TRUE(back) << "the screen offers back";
+    click(back);
+  }
   QWidget* question() {
     for (auto* w : window.findChildren<QWidget*>("confirmationDialog"))
       if (w->isVisible()) return w;
@@ -1181,6 +1190,38 @@ TEST_P(ClosingAChangedWorkflow, AsksBeforeTheEditsAreThrownAway) {
   ASSERT_TRUE(question());
   click(question()->findChild<QWidget*>("dialogConfirm"));
   EXPECT_TRUE(processEventsUntil([&] { return !panel->dialog(); }, 5s)) << "Yes closes it";
+}
+
+// Back asks the same question; "Yes" goes back: from the copy's select screen out of the workflow,
+// from Trivex device A's screen to the application's choice. Device B's first screen offers no back.
+TEST_P(ClosingAChangedWorkflow, GoingBackAsksToo) {
+  const std::string name = GetParam().name;
+  if (name == "TrivexDeviceB" || onTheMeter()) GTEST_SKIP() << "no back with edits here";
+  auto* panel = open(nullptr);
+  ASSERT_TRUE(panel && panel->dialog()) << warningText().toStdString();
+  ASSERT_TRUE(processEventsUntil([&] { return GetParam().started(panel); }, 10s)) << "the edit";
+  test::drainEvents();
+  ASSERT_NO_FATAL_FAILURE(pressBack(panel));
+  ASSERT_TRUE(question()) << "back with edits asks first";
+  click(question()->findChild<QWidget*>("dialogDecline"));
+  test::drainEvents();
+  ASSERT_TRUE(panel->dialog()) << "No keeps the workflow";
+  if (auto* copy = inDialog<copy_paste::CopyPasteConfigurationView>(panel)) {
+    EXPECT_TRUE(copy->cubit()->state().hasUnsavedChanges()) << "and the choice";
+  }
+  if (auto* trivex = inDialog<trivex::TrivexCommissioningView>(panel)) {
+    EXPECT_TRUE(trivex->cubit()->state().hasAdditionalDeviceConfigChanges()) << "and the edit";
+  }
+  ASSERT_NO_FATAL_FAILURE(pressBack(panel));
+  ASSERT_TRUE(question());
+  click(question()->findChild<QWidget*>("dialogConfirm"));
+  if (name == "CopyConfiguration") {
+    EXPECT_TRUE(processEventsUntil([&] { return !panel->dialog(); }, 5s)) << "Yes leaves the copy";
+    return;
+  }
+  auto* view = inDialog<trivex::TrivexCommissioningView>(panel);
+  ASSERT_TRUE(view) << "Yes stays in the workflow";
+  EXPECT_EQ(view->cubit()->state().screen, trivex::TrivexScreen::selection);
 }
 
 INSTANTIATE_TEST_SUITE_P(

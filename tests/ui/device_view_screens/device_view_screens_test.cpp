@@ -537,6 +537,16 @@ TEST_F(DeviceViewScreens, TheEnergyCardShowsAPoweredMetersFiguresInThePreferredU
       EXPECT_EQ(view.energyWidget()->rows(), (std::vector<std::array<QString, 3>>{{"Heat energy", "16.959600000", "GJ"},
                                                                                  {"Heat power", "12.5", "W"}}));
       EXPECT_EQ(indicatorText(view.energyWidget()), "Not Live") << "a demo device is never live";
+      // A live refresh that changed the energy cross-fades that value from the one shown before.
+      auto before = view.energyWidget()->rows();
+      before[0][1] = "16.5";
+      view.energyWidget()->fadeFrom(before);
+      const auto fades = view.energyWidget()->findChildren<QPropertyAnimation*>("valueFade");
+      ASSERT_EQ(fades.size(), 1u) << "only the changed value";
+      EXPECT_EQ(fades[0]->duration(), 750);
+      auto* old = view.energyWidget()->findChild<ui_library::StyledText*>("fadingOldValue");
+      ASSERT_TRUE(old);
+      EXPECT_EQ(old->text(), "16.5 GJ");
     }
     cubit->close();
   }
@@ -562,14 +572,16 @@ std::string manyFiguresProfile(const std::string& picture = "no_such_picture") {
 
 class ManyFiguresScreens : public DeviceViewScreens {
 protected:
-  std::unique_ptr<DeviceView> openMany(QSize size, const std::string& picture = "no_such_picture") {
+  std::unique_ptr<DeviceView> openMany(QSize size, const std::string& picture = "no_such_picture",
+                                       DeviceProfileOrigin origin = DeviceProfileOrigin::assets) {
     std::vector<DeviceProperty> properties;
     PropertyToValueMap values;
     for (int i = 1; i <= 8; ++i) {
       properties.push_back(test::busProperty("P" + std::to_string(i)));
       values.set(properties.back(), NumberPropertyValue{double(i * 10)});
     }
-    const auto profile = test::deviceProfileOf(properties);
+    const auto profile = std::make_shared<const DeviceProfile>("PROFILE_TEST", properties, false, std::vector<BrokeredSlave>{},
+                                                               origin, DataProfile{});
     device = std::make_shared<SimulatedDevice>(profile, true, PhysicalChannel::nfc, test::uiProfileOf(manyFiguresProfile(picture), *profile));
     connectionType->setConnectionType(ConnectionType::simulation);
     cubit = makeCubit(DeviceConfiguration(device->metadata(), profile, PhysicalChannel::nfc, values));
@@ -671,7 +683,40 @@ TEST_F(ManyFiguresScreens, ALiveRefreshCrossFadesOnlyTheChangedValues) {
   auto* old = view->dataWidget()->findChild<ui_library::StyledText*>("fadingOldValue");
   ASSERT_TRUE(old);
   EXPECT_EQ(old->text(), "7");
+
+  // A health row whose state changed: the old row, as drawn, fades out while the new one fades in.
+  ASSERT_TRUE(view->healthWidget());
+  auto states = view->healthWidget()->rowStates();
+  const auto pictures = view->healthWidget()->rowPictures();
+  ASSERT_EQ(pictures.size(), 1u);
+  view->healthWidget()->fadeFrom(states, pictures);
+  EXPECT_TRUE(view->healthWidget()->findChildren<QPropertyAnimation*>("valueFade").empty()) << "no change, no fade";
+  states[0].second = static_cast<int>(ParameterHealthState::ok);
+  view->healthWidget()->fadeFrom(states, pictures);
+  EXPECT_EQ(view->healthWidget()->findChildren<QPropertyAnimation*>("valueFade").size(), 1u);
+  auto* oldRow = view->healthWidget()->findChild<QLabel*>("fadingOldValue");
+  ASSERT_TRUE(oldRow) << "the old row fades out too";
+  EXPECT_FALSE(oldRow->pixmap().isNull());
   cubit->close();
+}
+
+// A device read through an external profile is marked so under its picture, with the profile's
+// name; one read through a delivered profile is not.
+TEST_F(ManyFiguresScreens, ADeviceReadThroughAnExternalProfileIsMarked) {
+  for (const auto origin : {DeviceProfileOrigin::externalStorage, DeviceProfileOrigin::assets}) {
+    const bool external = origin == DeviceProfileOrigin::externalStorage;
+    SCOPED_TRACE(external ? "external" : "delivered");
+    auto view = openMany({1300, 900}, "no_such_picture", origin);
+    ASSERT_TRUE(view->dataWidget());
+    auto* mark = view->dataWidget()->findChild<ui_library::ListItem*>("externalProfileMark");
+    EXPECT_EQ(mark != nullptr, external);
+    if (mark) {
+      EXPECT_TRUE(mark->isVisibleTo(view.get()));
+      EXPECT_EQ(mark->titleText()->text(), "PROFILE_TEST");
+      EXPECT_EQ(mark->trailingText()->text(), "External");
+    }
+    cubit->close();
+  }
 }
 
 // The explanation of a health value is the profile's HTML, shown formatted.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QLabel>
 #include <QTest>
 
 #include "english_look.h"
@@ -12,6 +13,8 @@
 #include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
 #include "halvex_ui_library/theme/colors.h"
+#include "shared/base/url_launcher.h"
+#include "shared/ioc/service_provider.h"
 #include "ui/device_view/parameter_list.h"
 
 namespace halvex::ui {
@@ -344,6 +347,34 @@ TEST(SectionCard, RowsAreDividedExceptAfterAWarning) {
     else if (auto* field = qobject_cast<ExpandableInputField*>(child)) order.push_back(field->findChildren<ui_library::StyledText*>().front()->text());
   }
   EXPECT_EQ(order, (std::vector<QString>{"A", "line", "warning", "B", "line", "C"}));
+}
+
+// The profile's warning text is HTML; a link in it opens through the program's launcher.
+TEST(SectionCard, ALinkInAWarningOpensThroughTheLauncher) {
+  struct Opened final : UrlLauncher {
+    QCoro::Task<bool> launch(std::string url) override {
+      urls.push_back(url);
+      co_return true;
+    }
+    std::vector<std::string> urls;
+  };
+  auto opened = std::make_shared<Opened>();
+  ioc::ServiceCollection services;
+  services.addSingletonFactory<UrlLauncher>([opened] { return opened; });
+  ioc::setServiceLocator(services.buildServiceLocator());
+  auto warning = modelOf(WidgetType::warning, "", std::monostate{});
+  warning.displayTitle = TranslatedString::simple("See <a href=\"https://example.com/manual\">the manual</a>.");
+  {
+    ShownCard shown({.parameters = {warning}});
+    auto* text = shown.card.findChild<QLabel*>("warningText");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+    EXPECT_FALSE(text->openExternalLinks()) << "never past the launcher";
+    emit text->linkActivated("https://example.com/manual");
+    QApplication::processEvents();
+  }
+  ioc::setServiceLocator(nullptr);
+  EXPECT_EQ(opened->urls, std::vector<std::string>{"https://example.com/manual"});
 }
 
 TEST(SectionCard, OnlyTheFirstRowOffersTheAutofillSuggestionsAndAChosenOneIsTheEntry) {

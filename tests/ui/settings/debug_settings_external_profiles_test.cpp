@@ -48,6 +48,18 @@ public:
   BroadcastSubject<ui::ErrorLogData> subject;
 };
 
+// Records the addresses opened; opens nothing when the desktop has no opener.
+class Opened final : public UrlLauncher {
+public:
+  QCoro::Task<bool> launch(std::string url) override {
+    urls.push_back(url);
+    co_return opener;
+  }
+  bool hasOpener() const override { return opener; }
+  std::vector<std::string> urls;
+  bool opener = true;
+};
+
 // The debug settings on a real settings file, watching a real external profiles folder. The check
 // of the folder reports each file whose name holds "BROKEN"; the gathering wait ends when the test
 // says so, so no test depends on the machine's speed.
@@ -70,6 +82,7 @@ protected:
   void makeCubit() {
     ui::DebugSettingsExternalProfiles watch;
     watch.paths = paths;
+    watch.launcher = launcher;
     watch.errorLog = errorLog;
     watch.validate = [this]() -> QCoro::Task<std::vector<ExternalProfileError>> { return check(folder, &checks); };
     watch.settle = [this]() -> QCoro::Task<void> { return settleGate(this); };
@@ -106,6 +119,7 @@ protected:
   std::shared_ptr<settings::DebugSettingsService> service;
   std::shared_ptr<storage::StoragePathProvider> paths;
   std::shared_ptr<CountedErrorLog> errorLog = std::make_shared<CountedErrorLog>();
+  std::shared_ptr<Opened> launcher = std::make_shared<Opened>();
   std::shared_ptr<ui::DebugSettingsCubit> cubit;
   fs::path folder;
   int checks = 0;
@@ -205,6 +219,45 @@ TEST_F(ExternalProfilesWatchTest, TheCardShowsTheFailedFilesAndRemovesTheDialogO
   fs::remove(folder / "PROFILE_BROKEN.xml");
   releaseSettleWait();
   ASSERT_TRUE(processEventsUntil([&] { return shownDialog(window) == nullptr; }));
+}
+
+// With external profiles on, the card shows where they go; a tap makes the folder when missing and
+// opens it, and a desktop without an opener says so instead of doing nothing.
+TEST_F(ExternalProfilesWatchTest, TheCardShowsTheFolderAndOpensIt) {
+  fs::remove_all(folder);
+  enableExternalProfiles();
+  makeCubit();
+  QWidget window;
+  window.resize(900, 800);
+  auto* card = new ui::DebugSettingsCard(ui_library::Theme::light(), l10n::lookupAppLocalizations(l10n::Locale::parse("en")),
+                                         cubit, &window);
+  card->resize(900, 800);
+  window.show();
+  // The row as shown now (a rebuild leaves the old rows hidden until they are deleted).
+  const auto folderRow = [&]() -> QWidget* {
+    for (auto* row : card->findChildren<QWidget*>("externalProfilesFolder"))
+      if (row->isVisibleTo(&window)) return row;
+    return nullptr;
+  };
+  ASSERT_TRUE(processEventsUntil([&] { return folderRow() != nullptr; }));
+  drainEvents();  // laid out
+  EXPECT_TRUE(shownTexts(&window).contains(QString::fromStdString(folder.string())));
+
+  QTest::mouseClick(folderRow(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return !launcher->urls.empty(); }));
+  EXPECT_EQ(launcher->urls.front(), "file://" + folder.string());
+  EXPECT_TRUE(fs::is_directory(folder)) << "made so that profiles can be put there";
+  EXPECT_EQ(shownDialog(window), nullptr);
+
+  launcher->opener = false;
+  QTest::mouseClick(folderRow(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return shownDialog(window) != nullptr; }));
+  press(window, "OK");
+  ASSERT_TRUE(processEventsUntil([&] { return shownDialog(window) == nullptr; }));
+
+  runTask(cubit->setLoadExternalProfiles(false));
+  drainEvents();
+  EXPECT_EQ(folderRow(), nullptr);
 }
 
 }  // namespace

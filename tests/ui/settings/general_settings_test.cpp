@@ -18,6 +18,15 @@
 namespace halvex::test {
 namespace {
 
+QCoro::Task<void> disableCloud(std::shared_ptr<ui::GeneralSettingsCubit> cubit, std::shared_ptr<std::exception_ptr> failure) {
+  try {
+    auto disabling = cubit->updateCloudConnectionStatus(false);
+    co_await std::move(disabling);
+  } catch (...) {
+    *failure = std::current_exception();
+  }
+}
+
 // The general settings card on the real settings services, signed in at the fake cloud.
 class GeneralSettingsTest : public AuthenticationFixture {
 protected:
@@ -142,6 +151,39 @@ TEST_F(GeneralSettingsTest, DisablingTheCloudDeletesTheUsersQueuedReportsAndSign
   EXPECT_EQ(dialog(), nullptr);
   ASSERT_TRUE(processEventsUntil([&] { return cubit->state().isCloudConnectionEnabled; }));
   EXPECT_TRUE(stored("CLOUD_CONNECTION", true));
+}
+
+// Switching the cloud off and a sign-out running beside it, in both orders, while the user API
+// answers slowly: the setting is stored, the reports are gone, and no user comes back into the cache.
+TEST_F(GeneralSettingsTest, DisablingTheCloudBesideASignOutStoresTheSettingAndKeepsTheUserOut) {
+  enum class First { settingChange, signOut };
+  for (const First first : {First::settingChange, First::signOut}) {
+    SCOPED_TRACE(first == First::settingChange ? "setting change first" : "sign-out first");
+    if (!authenticationCubit->state().isAuthenticated) {
+      runTask(settingsServices()->setCloudConnectionEnabled(true));
+      signIn();
+      ASSERT_TRUE(processEventsUntil([&] { return authenticationCubit->state().isAuthenticated; }));
+    }
+    queueReports(2);
+    cloud.fail("GET", "/api/v3/user", fake_cloud::Failure::delayed(std::chrono::milliseconds(400)).always());
+    auto failure = std::make_shared<std::exception_ptr>();
+    if (first == First::settingChange) {
+      fireAndForget(disableCloud(cubit, failure));
+      fireAndForget(authenticationCubit->revokeAuthenticatedUser());
+    } else {
+      fireAndForget(authenticationCubit->revokeAuthenticatedUser());
+      fireAndForget(disableCloud(cubit, failure));
+    }
+    // The setting change ends after the slow user answer (when it asked for one).
+    ASSERT_TRUE(processEventsUntil([&] { return !cubit->state().isCloudConnectionEnabled || *failure; }, std::chrono::seconds(10)));
+    EXPECT_FALSE(*failure) << "the setting change failed";
+    EXPECT_TRUE(stored("CLOUD_CONNECTION", false));
+    ASSERT_TRUE(processEventsUntil([&] { return !authenticationCubit->state().isAuthenticated; }));
+    drainEvents();
+    cloud.clearFailures();
+    EXPECT_FALSE(runTask(ioc::serviceLocator()->get<cloud::HalvexCloudUserRepository>()->getUserFromCache()).has_value());
+    EXPECT_EQ(runTask(reports()->countUnsentMidReportJobs(user.id)), 0);
+  }
 }
 
 TEST_F(GeneralSettingsTest, TheDemoModeRowFollowsTheStoredValueAndOpensItsPage) {

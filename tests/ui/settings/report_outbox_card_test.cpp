@@ -22,7 +22,8 @@ protected:
   void SetUp() override { signIn(); }
   void TearDown() override { delete card; }
   void showCard() {
-    cubit = std::make_shared<ui::ReportOutboxCubit>(authentication(), reports());
+    cubit = std::make_shared<ui::ReportOutboxCubit>(authentication(), reports(),
+                                                    ioc::serviceLocator()->get<storage::StoragePathProvider>());
     cubit->start();
     card = new ui::ReportOutboxCard(ui_library::Theme::light(), englishTexts(), cubit, clipboard, &window);
     window.resize(900, 600);
@@ -68,6 +69,28 @@ TEST_F(ReportOutboxCardTest, OneReportIsSingularAndSignOutHidesTheCard) {
   runTask(authentication()->revokeAuthentication());
   ASSERT_TRUE(processEventsUntil([&] { return !cubit->state().user; }));
   EXPECT_FALSE(card->isVisibleTo(&window));
+}
+
+// The background agent uploads in a process of its own, through a report service that is not this
+// program's: the card follows the database all the same, without a press on reload.
+TEST_F(ReportOutboxCardTest, AnUploadByAnotherWriterOfTheOutboxUpdatesTheCard) {
+  queueReports(1);
+  showCard();
+  EXPECT_EQ(count(), "1 Report");
+  ASSERT_TRUE(processEventsUntil([&] { return !failure().isEmpty(); }));
+  cloud.clearFailures();
+  auto locator = ioc::serviceLocator();
+  cloud::ReportServiceParts parts;
+  parts.policy = locator->get<CloudUploadPolicy>();
+  parts.cloud = locator->get<report::ReportRepository>();
+  parts.jobs = locator->get<device_data::CloudJobOutcomeWriter>();
+  parts.reports = locator->get<report::ReportDataRepository>();
+  parts.events = locator->get<cloud::LogSearchEventsService>();
+  parts.users = locator->get<device_data::CloudUserCache>();
+  cloud::ReportServiceImpl agent(std::move(parts));
+  ASSERT_TRUE(runTask(agent.publishAndCleanupMidReportJobs(user.id)));
+  ASSERT_TRUE(processEventsUntil([&] { return count() == "0 Reports"; })) << count().toStdString();
+  EXPECT_EQ(card->failureCard(), nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "hostlink/plugin_registration.h"
 #include "hostlink/window_manager.h"
+#include "shared/async/close_holds.h"
 #include "support/event_loop.h"
 #include "ui/window/widget_engine_view.h"
 #include "ui/window/window_minimum.h"
@@ -122,6 +123,33 @@ TEST_F(WindowManagerTest, CloseIsReportedToEveryListenerAndGoesAhead) {
   test::drainEvents();
   EXPECT_EQ(first.closes, 2);
   EXPECT_EQ(second.closes, 1);
+}
+
+// Work whose loss a close would cost (a write's upload not stored yet) holds the close: the
+// window stays until the work lets go, then closes and tells the listeners once; a hold that never
+// lets go delays the close by the bound only.
+TEST_F(WindowManagerTest, ACloseWaitsForHeldWorkThenGoesAhead) {
+  CloseCounter listener;
+  manager->addListener(&listener);
+  test::runTask(manager->setTitle("Halvex Ovrella"));
+  {
+    auto hold = CloseHolds::hold();
+    EXPECT_FALSE(window.close());
+    window.close();  // pressed again while waiting
+    test::drainEvents();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(listener.closes, 0) << "the listeners (the gateway's close) must not run before the work is done";
+  }
+  ASSERT_TRUE(test::processEventsUntil([&] { return !window.isVisible(); }));
+  ASSERT_TRUE(test::processEventsUntil([&] { return listener.closes == 1; }));
+  test::drainEvents();
+  EXPECT_EQ(listener.closes, 1);
+
+  // Work that never lets go costs the bound only.
+  auto stuck = CloseHolds::hold();
+  bool ran = false;
+  CloseHolds::whenReleased(std::chrono::milliseconds(20), [&] { ran = true; });
+  EXPECT_TRUE(test::processEventsUntil([&] { return ran; }));
 }
 
 TEST_F(WindowManagerTest, MinimizeAndRestoreAfterTheHandleIsKnown) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QTest>
 
 #include "halvex_ui_library/buttons/halvex_button.h"
@@ -208,28 +210,44 @@ TEST(DisableNfc, SucceedsAfterTwoFailedAttemptsAndLeaves) {
   single.close();
 }
 
+// The first screen shows the NFC picture. After the write the view leaves without a success
+// screen; a device met over NFC or BLE is given up too: the view then leaves to the home screen.
 TEST(DisableNfc, TheViewLeavesAfterTheWriteWithoutASuccessScreen) {
-  test::BusWorkflowFixture bus;
-  ASSERT_TRUE(bus.openDeviceView());
-  auto access = bus.openDeviceView(withDisableNfc(bus.device->uiProfile(), false));
-  ASSERT_TRUE(access);
-  const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
-  const auto theme = ui_library::Theme::light();
-  QWidget window;
-  window.resize(1200, 800);
-  window.show();
-  int closed = 0;
-  auto* view = new DisableNfcWidget(theme, *texts, access, QString("Disable NFC"), [&closed] { ++closed; }, bus.logSearch, &window);
-  view->resize(1200, 800);
-  view->show();
-  view->askToProceed();
-  auto* proceed = view->popup().popup()->findChild<ui_library::HalvexButton*>("dialogConfirm");
-  ASSERT_TRUE(proceed);
-  QTest::mouseClick(proceed, Qt::LeftButton);
-  ASSERT_TRUE(test::processEventsUntil([&] { return closed == 1; }, 10s));
-  EXPECT_EQ(bus.deviceValue("TorqueLevel"), DevicePropertyValue(NumberPropertyValue{3}));
-  EXPECT_EQ(access->successes().size(), 1u);
-  delete view;
+  for (const bool overNfc : {false, true}) {
+    SCOPED_TRACE(overNfc ? "over NFC" : "over USB");
+    test::BusWorkflowFixture bus;
+    ASSERT_TRUE(bus.openDeviceView());
+    auto access = bus.openDeviceView(withDisableNfc(bus.device->uiProfile(), false));
+    ASSERT_TRUE(access);
+    const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+    const auto theme = ui_library::Theme::light();
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    int closed = 0;
+    int home = 0;
+    auto* view = new DisableNfcWidget(theme, *texts, access, QString("Disable NFC"), [&closed] { ++closed; }, bus.logSearch, &window);
+    if (overNfc) view->setReturnHome([&home, &closed] {
+      EXPECT_EQ(closed, 1) << "the dialog closes first";
+      ++home;
+    });
+    view->resize(1200, 800);
+    view->show();
+    test::drainEvents();
+    auto* picture = view->findChild<QLabel*>("instructionsPicture");
+    ASSERT_TRUE(picture) << "the instructions card's NFC picture";
+    EXPECT_FALSE(picture->pixmap().isNull());
+    view->askToProceed();
+    auto* proceed = view->popup().popup()->findChild<ui_library::HalvexButton*>("dialogConfirm");
+    ASSERT_TRUE(proceed);
+    QTest::mouseClick(proceed, Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return closed == 1; }, 10s));
+    test::drainEvents();
+    EXPECT_EQ(home, overNfc ? 1 : 0);
+    EXPECT_EQ(bus.deviceValue("TorqueLevel"), DevicePropertyValue(NumberPropertyValue{3}));
+    EXPECT_EQ(access->successes().size(), 1u);
+    delete view;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "cloud_communication/base/http/default_http_client.h"
+#include "cloud_communication/base/http/uri_for_log.h"
 
 #include <algorithm>
 #include <cctype>
@@ -98,7 +99,7 @@ bool isJsonType(const std::string& contentType) {
 }
 
 std::string shortFailureText(const HalvexHttpRequest& request) {
-  return std::string(wireText(request.method)) + " " + request.uri + " failed";
+  return std::string(wireText(request.method)) + " " + uriForLog(request.uri) + " failed";
 }
 
 }  // namespace
@@ -219,7 +220,7 @@ QCoro::Task<HalvexHttpResponse> DefaultHttpClient::send(HalvexHttpMethod method,
   }
   // Compared by the number received: a status the enumeration does not list is still a failure.
   if (response.statusValue >= 400) {
-    throw GeneralHttpException(std::string(wireText(method)) + " " + request.uri + " failed with " +
+    throw GeneralHttpException(std::string(wireText(method)) + " " + uriForLog(request.uri) + " failed with " +
                                    std::string(http_status::reasonPhrase(response.statusCode)),
                                response.statusCode, response.body, nullptr, response.statusValue);
   }

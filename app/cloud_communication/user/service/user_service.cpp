@@ -46,7 +46,10 @@ QCoro::Task<void> UserService::publishCachedUser() {
 
 QCoro::Task<HalvexCloudUserDto> UserService::loadFromCloud() {
   logger_->debug("Fetching user from the cloud");
+  const auto clearsBefore = clears_;
   HalvexCloudUserDto user = co_await repository_->getUserFromCloud();
+  // A sign-out while the answer was on its way: the user must not come back into the cache.
+  if (clears_ != clearsBefore) throw StateError("The user signed out while being fetched from the cloud.");
   HalvexCloudUserRepositoryDto record{clockNow(), user};
   co_await repository_->storeUser(std::move(record));
   logger_->debug("Fetched user from the cloud");
@@ -84,6 +87,7 @@ QCoro::Task<void> UserService::loadUserFromCloud() {
 }
 
 QCoro::Task<void> UserService::clearUser() {
+  ++clears_;
   users_.add(std::nullopt);
   co_await repository_->clearUser();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,7 @@ private:
   std::shared_ptr<HalvexCloudUserRepository> repository_;
   logging::LoggerPtr logger_;
   BroadcastSubject<std::optional<HalvexCloudUserDto>> users_;
+  std::uint64_t clears_ = 0;  // sign-outs so far
 };
 
 }  // namespace halvex::cloud

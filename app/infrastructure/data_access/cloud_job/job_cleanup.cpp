@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "infrastructure/data_access/schema/schema_entities.h"
+
 namespace halvex::data_access {
 namespace {
 
@@ -102,12 +104,13 @@ CloudJob CloudJobDao::insertNew(SqlDatabase& db, SqlTimePoint createdOn) {
 }
 
 CloudJob CloudJobDao::fromRow(const SqlRow& row, const std::string& prefix) {
+  const CloudJobTableData data = CloudJobTable(cloudJobTableInfo()).map(row, prefix);
   CloudJob job;
-  job.id = row.integer(prefix + "id");
-  job.retryCount = static_cast<int>(row.integer(prefix + "retry_count"));
-  job.status = cloudJobStatusFromName(row.text(prefix + "status"));
-  if (auto code = row.optionalInteger(prefix + "http_error_code")) job.httpErrorCode = static_cast<int>(*code);
-  job.createdOn = fromSqlDateTime(row.text(prefix + "created_on"));
+  job.id = data.id;
+  job.retryCount = static_cast<int>(data.retryCount);
+  job.status = data.status;
+  if (data.httpErrorCode) job.httpErrorCode = static_cast<int>(*data.httpErrorCode);
+  job.createdOn = data.createdOn;
   return job;
 }
 

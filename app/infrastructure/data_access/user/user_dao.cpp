@@ -2,14 +2,13 @@
 
 #include <stdexcept>
 
+#include "infrastructure/data_access/schema/schema_entities.h"
+
 namespace halvex::data_access {
 
 void UserDao::checkEmail(const std::string& email) {
-  // Characters, not bytes: count UTF-8 lead bytes.
-  size_t characters = 0;
-  for (unsigned char c : email)
-    if ((c & 0xC0) != 0x80) ++characters;
-  if (characters > 320) throw std::invalid_argument("Must at most be 320 characters long.");
+  // The user table's own check of its insert (the address at most 320 characters long).
+  UserTableCompanion::insert("", email).validateForInsert();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "device_communication/device/exceptions/workflow_device_exceptions.h"
 #include "shared/async/tasks.h"
 
 namespace halvex::copy_paste {
@@ -40,6 +41,14 @@ std::string CopyPasteConfigurationState::context() const {
     case CopyPasteScreen::completed: return "";
   }
   return "";
+}
+
+bool CopyPasteConfigurationState::backOffered() const {
+  switch (screen) {
+    case CopyPasteScreen::writing: return !targetConnected || isPaused || isError;
+    case CopyPasteScreen::completed: return false;
+    default: return true;
+  }
 }
 
 namespace {
@@ -154,7 +163,7 @@ QCoro::Task<void> CopyPasteConfigurationCubit::onWrite() {
   auto next = state();
   next.screen = CopyPasteScreen::writing;
   next.writeMap = writeMap;
-  next.isPaused = next.isError = false;
+  next.isPaused = next.isError = next.targetConnected = false;
   show(std::move(next));
 }
 
@@ -164,8 +173,9 @@ std::string CopyPasteConfigurationCubit::forcedNames() const {
   return names;
 }
 
-void CopyPasteConfigurationCubit::enterError(std::exception_ptr failure, const std::string& targetSerial) {
+void CopyPasteConfigurationCubit::enterError(std::exception_ptr failure, const DeviceMetadata& target) {
   const auto configuration = d_.currentConfiguration();
+  const auto targetSerial = target.serialNumber().representation();
   const std::string context = "Source: " + d_.source->metadata()->serialNumber().representation() + ", Target: " +
                               targetSerial + "\nProperties forced to be equal: " + forcedNames();
   fireAndForget(d_.events->submitWorkflowError(configuration.correlationId(), d_.source->metadata(), failure, kWorkflow,
@@ -173,6 +183,10 @@ void CopyPasteConfigurationCubit::enterError(std::exception_ptr failure, const s
   auto next = state();
   next.screen = CopyPasteScreen::error;
   next.failure = std::move(failure);
+  next.sourceModel = sourceModel().deviceType;
+  next.sourceSerialNumber = sourceModel().serialNumber;
+  next.targetModel = target.deviceType();
+  next.targetSerialNumber = targetSerial;
   show(std::move(next));
 }
 
@@ -183,9 +197,11 @@ QCoro::Task<Result<bool, DeviceCommunicationError>> CopyPasteConfigurationCubit:
   forcedEqual_ = forcedEqualProperties(
       copyPaste ? copyPaste->devicePropertiesEnforcedToBeEqualBetweenSourceAndTarget : std::nullopt,
       d_.source->uiProfile(), d_.source->deviceProfile(), d_.logger);
-  const auto targetSerial = target->metadata()->serialNumber().representation();
+  const auto& targetMetadata = *target->metadata();
+  if (targetMetadata.serialNumber() == d_.source->metadata()->serialNumber())
+    co_return R::error(DeviceCommunicationError::of(DeviceAlreadyUsedInWorkflowException()));
   if (!sameDataProfile(*d_.source->deviceProfile(), *target->deviceProfile())) {
-    enterError(std::make_exception_ptr(DdvMismatchException()), targetSerial);
+    enterError(std::make_exception_ptr(DdvMismatchException()), targetMetadata);
     co_return R::success(false);
   }
   if (forcedEqual_.empty()) co_return R::success(true);
@@ -200,7 +216,7 @@ QCoro::Task<Result<bool, DeviceCommunicationError>> CopyPasteConfigurationCubit:
     co_return R::error(DeviceCommunicationError::of(GeneralDeviceCommunicationException()));
   if (auto difference =
           firstForcedEqualDifference(forcedEqual_, source.propertyToValue(), targetValues.successResponse()->propertyToValue())) {
-    enterError(std::make_exception_ptr(DevicesIncompatibleException(*difference)), targetSerial);
+    enterError(std::make_exception_ptr(DevicesIncompatibleException(*difference)), targetMetadata);
     co_return R::success(false);
   }
   co_return R::success(true);
@@ -211,6 +227,7 @@ void CopyPasteConfigurationCubit::setFlags(bool paused, bool error) {
   auto next = state();
   next.isPaused = paused;
   next.isError = error;
+  next.targetConnected = true;
   show(std::move(next));
 }
 
@@ -246,11 +263,17 @@ void CopyPasteConfigurationCubit::onBack() {
     case CopyPasteScreen::error:
       next.screen = CopyPasteScreen::edit;
       next.failure = nullptr;
-      next.isPaused = next.isError = false;
+      next.isPaused = next.isError = next.targetConnected = false;
       break;
     case CopyPasteScreen::completed: return;
   }
   show(std::move(next));
+}
+
+void CopyPasteConfigurationCubit::close() {
+  if (isClosed()) return;
+  SafeCubit::close();
+  if (d_.resumeBusScanner) d_.resumeBusScanner();
 }
 
 void CopyPasteConfigurationCubit::onClose() {

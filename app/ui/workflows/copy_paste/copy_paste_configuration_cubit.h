@@ -37,11 +37,18 @@ struct CopyPasteConfigurationState {
   PropertyToValueMap writeMap{};  // writing
   bool isPaused = false;
   bool isError = false;
+  // Writing: the write flow has reached a target; before it the user picks the gateway and device.
+  bool targetConnected = false;
   std::exception_ptr failure{};  // DdvMismatchException or DevicesIncompatibleException
+  // Completed, and on the error screen the two devices that did not fit.
   std::string sourceModel{}, sourceSerialNumber{}, targetModel{}, targetSerialNumber{};
   int revision = 0;
 
   bool hasUnsavedChanges() const { return device.hasChanges() || device.hasSelections(); }
+  // Not while the write flow runs on a connected target; while the user picks one, and once the
+  // write paused or failed, the user may go back or leave.
+  bool backOffered() const;
+  bool closeOffered() const { return screen == CopyPasteScreen::completed || backOffered(); }
   std::string context() const;
   bool operator==(const CopyPasteConfigurationState& other) const { return revision == other.revision; }
 };
@@ -55,6 +62,7 @@ struct CopyPasteDependencies {
   std::function<QCoro::Task<void>()> switchGateway;  // USB only: the target is chosen anew
   std::shared_ptr<cloud::LogSearchEventsService> events{};
   logging::LoggerPtr logger;
+  std::function<void()> resumeBusScanner{};  // USB only: the bus scan goes on once the view is gone
 };
 
 // Copies selected parameter values of the device view's device to other devices of the same data
@@ -70,7 +78,8 @@ public:
   void onContinue();
   void onRevert();
   QCoro::Task<void> onWrite();
-  // The write flow's check of the connected target before it writes.
+  // The write flow's check of the connected target before it writes. The source itself is refused
+  // as a device already used in the workflow: a paste onto it would change nothing.
   QCoro::Task<Result<bool, DeviceCommunicationError>> isWriteAllowed(DeviceServices& services, HalvexDevicePtr target);
   void onWriting() { setFlags(false, false); }
   void onWritePaused() { setFlags(true, false); }
@@ -80,12 +89,14 @@ public:
   void onBack();
   void onClose();
   const std::vector<DeviceProperty>& forcedEqual() const { return forcedEqual_; }
+  // Ends with the view.
+  void close() override;
 
 private:
   std::shared_ptr<const std::vector<SectionUiModel>> reducedSections(const DeviceConfiguration& configuration) const;
   void show(CopyPasteConfigurationState next);
   void setFlags(bool paused, bool error);
-  void enterError(std::exception_ptr failure, const std::string& targetSerial);
+  void enterError(std::exception_ptr failure, const DeviceMetadata& target);
   std::string forcedNames() const;
   const ProfileUiModel& sourceModel() const { return *sourceModel_; }
 

@@ -3,6 +3,7 @@
 #include "shared/async/tasks.h"
 #include "shared/exceptions/thrown.h"
 #include "ui/common/common_widgets.h"
+#include "ui/workflows/frame/workflow_screens.h"
 
 namespace halvex::copy_paste {
 
@@ -56,17 +57,22 @@ QWidget* copyPasteScreen(const Theme& theme, const l10n::AppLocalizations& t, co
                   {secondary(theme, str(t.revert()), actions.onRevert, !state.device.hasChanges()),
                    primary(theme, str(t.write()), actions.onWrite)},
                   actions.onBack);
-    case CopyPasteScreen::writing:
-      if (actions.writeFlow) return actions.writeFlow(state);
+    case CopyPasteScreen::writing: {
+      auto back = state.backOffered() ? actions.onBack : std::function<void()>{};
+      if (actions.writeFlow) return ui::workflows::flowWithBack(theme, actions.writeFlow(state), std::move(back));
       return page(theme,
                   messageScreen(theme, state.isPaused || state.isError ? MessageKind::error : MessageKind::progress,
                                 str(t.writing()), {}),
-                  {}, state.isPaused || state.isError ? actions.onBack : std::function<void()>{});
+                  {}, std::move(back));
+    }
     case CopyPasteScreen::error:
+      // The two devices that do not fit, by type and serial number.
       return page(theme,
-                  messageScreen(theme, MessageKind::error, str(t.error()),
-                                {str(isThrownOfType<DdvMismatchException>(state.failure) ? t.deviceTypesDoNotMatch()
-                                                                                          : t.devicesIncompatible())}),
+                  column({messageScreen(theme, MessageKind::error, str(t.error()),
+                                        {str(isThrownOfType<DdvMismatchException>(state.failure) ? t.deviceTypesDoNotMatch()
+                                                                                                  : t.devicesIncompatible())}),
+                          devicePair(theme, t, str(t.copiedFrom()), state.sourceModel, state.sourceSerialNumber),
+                          devicePair(theme, t, str(t.pastedTo()), state.targetModel, state.targetSerialNumber)}),
                   {}, actions.onBack);
     case CopyPasteScreen::completed:
       return page(theme,
@@ -84,7 +90,7 @@ CopyPasteConfigurationView::CopyPasteConfigurationView(const Theme& theme, std::
                                                        std::function<void()> close,
                                                        std::function<QWidget*(const CopyPasteConfigurationState&)> writeFlow,
                                                        QWidget* parent)
-    : StateView(parent), cubit_(std::move(cubit)) {
+    : StateView(parent), cubit_(std::move(cubit)), popup_(std::make_shared<ui::workflows::ViewPopup>(this, theme)) {
   auto* c = cubit_.get();
   CopyPasteActions actions;
   actions.onSelectionChanged = [c](const DisplayParameter& p, bool selected) { c->onSelectionChanged(p, selected); };
@@ -92,10 +98,18 @@ CopyPasteConfigurationView::CopyPasteConfigurationView(const Theme& theme, std::
   actions.onContinue = [c] { c->onContinue(); };
   actions.onRevert = [c] { c->onRevert(); };
   actions.onWrite = [c] { fireAndForget(c->onWrite()); };
-  actions.onBack = [c, close] {
-    const bool leaves = c->state().screen == CopyPasteScreen::select;
-    c->onBack();
-    if (leaves && close) close();
+  // Back from the select screen leaves the workflow: with a choice or edits, after asking.
+  actions.onBack = [c, close, texts, popup = std::weak_ptr<ui::workflows::ViewPopup>(popup_)] {
+    const auto& state = c->state();
+    if (state.screen != CopyPasteScreen::select) {
+      c->onBack();
+      return;
+    }
+    auto leave = [c, close] {
+      c->onBack();
+      if (close) close();
+    };
+    if (auto p = popup.lock()) p->leaveAsking(state.hasUnsavedChanges(), *texts, std::move(leave));
   };
   actions.onFinish = close;
   actions.writeFlow = std::move(writeFlow);

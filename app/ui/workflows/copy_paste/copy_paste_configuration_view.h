@@ -9,6 +9,10 @@
 #include "ui/workflows/copy_paste/copy_paste_configuration_cubit.h"
 #include "ui/workflows/mid/workflow_screen_parts.h"
 
+namespace halvex::ui::workflows {
+class ViewPopup;
+}
+
 namespace halvex::copy_paste {
 
 struct CopyPasteActions {
@@ -32,6 +36,7 @@ public:
 
 private:
   std::shared_ptr<CopyPasteConfigurationCubit> cubit_;
+  std::shared_ptr<ui::workflows::ViewPopup> popup_;  // the discard question
 };
 
 }  // namespace halvex::copy_paste

@@ -1,8 +1,11 @@
 #include "ui/workflows/disable_nfc/disable_nfc_widget.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "shared/assets/delivered_assets.h"
 #include "ui/common/common_widgets.h"
+#include "ui/nfc/workflow_images.h"
 #include "ui/services/translated_string_extension.h"
 #include "ui/workflows/frame/retry_write_configuration_use_case.h"
 #include "ui/workflows/frame/workflow_ids.h"
@@ -54,9 +57,17 @@ QWidget* DisableNfcWidget::firstScreenBody() {
   const auto& configuration = typed_->configuration();
   const QString html = configuration && configuration->instructions ? qtext(translate(*configuration->instructions, texts_))
                                                                     : QString();
-  layout->addWidget(instructionsCard(theme_, qtext(texts_.instructions()), html));
+  layout->addWidget(instructionsCard(theme_, qtext(texts_.instructions()), html,
+                                     QString::fromStdString(files::deliveredAssetFile(libraryImageAsset("nfc.svg")).string())));
   layout->addStretch();
   return column;
+}
+
+void DisableNfcWidget::leaveAfterWrite() {
+  auto home = returnHome_;
+  finish();
+  // After the dialog's own reactions: leaving the route takes the device view away.
+  if (home) QTimer::singleShot(0, home);
 }
 
 std::vector<FooterButton> DisableNfcWidget::firstScreenButtons() {

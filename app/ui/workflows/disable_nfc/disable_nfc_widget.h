@@ -32,6 +32,9 @@ public:
                    std::shared_ptr<DeviceViewAccess> access, std::optional<QString> title, std::function<void()> onClosed,
                    std::shared_ptr<cloud::LogSearchEventsService> logSearch = nullptr, QWidget* parent = nullptr);
   void askToProceed();
+  // Over NFC or BLE the device is given up once the write succeeded: the workflow leaves to the
+  // home screen through this.
+  void setReturnHome(std::function<void()> returnHome) { returnHome_ = std::move(returnHome); }
 
 protected:
   QWidget* firstScreenBody() override;
@@ -39,9 +42,11 @@ protected:
   WriteFlowRequest writeRequest() override;
   QWidget* successScreenBody() override { return nullptr; }
   bool hasSuccessScreen() const override { return false; }
+  void leaveAfterWrite() override;
 
 private:
   DisableNfcCubit* typed_;
+  std::function<void()> returnHome_;
 };
 
 }  // namespace halvex::ui::workflows

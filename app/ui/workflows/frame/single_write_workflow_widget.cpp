@@ -59,7 +59,7 @@ void SingleWriteWorkflowWidget::render(const SingleWriteState& state) {
           cubit->onWritingSuccess(hasSuccessScreen());
           // Without a success screen the workflow leaves now (queued: the write flow is the caller).
           if (cubit->state().screen != SingleWriteScreen::success)
-            QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { leaveAfterWrite(); }, Qt::QueuedConnection);
         };
         writeFlow_ = writeFlowFactory()(theme_, texts_, *cubit_->deviceView(), writeRequest(), std::move(callbacks));
       }

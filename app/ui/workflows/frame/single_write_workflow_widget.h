@@ -37,6 +37,8 @@ protected:
   virtual QWidget* successScreenBody() = 0;
   // False: the workflow leaves as soon as the write succeeded.
   virtual bool hasSuccessScreen() const { return true; }
+  // Without a success screen: how the workflow leaves after the write.
+  virtual void leaveAfterWrite() { finish(); }
 
 private:
   void render(const SingleWriteState& state);

@@ -5,8 +5,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include "application/cloud_communication/halvex_cloud_exception.h"
@@ -17,6 +19,7 @@
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
+#include "halvex_ui_library/overlays/modal_layout.h"
 #include "ui/common/common_widgets.h"
 #include "ui/common/shell_pieces.h"
 
@@ -146,6 +149,56 @@ void showAreYouSureYouWantToCancelDialog(ui_library::HalvexPopup& popup, const u
                           qtext(texts.yes()), true, qtext(texts.no()), std::move(onConfirm)});
 }
 
+ViewPopup::~ViewPopup() {
+  if (popup_) popup_->remove();
+}
+
+ui_library::HalvexPopup& ViewPopup::get() {
+  if (!popup_) popup_ = ui_library::HalvexPopup::of(view_, theme_);
+  return *popup_;
+}
+
+void ViewPopup::leaveAsking(bool unsaved, const l10n::AppLocalizations& texts, std::function<void()> leave) {
+  if (!unsaved) {
+    if (leave) leave();
+    return;
+  }
+  showAreYouSureYouWantToCancelDialog(get(), theme_, texts, std::move(leave));
+}
+
+namespace {
+// The flow above, the back arrow's footer below while there is a back action.
+class FlowWithBack final : public QWidget {
+public:
+  FlowWithBack(const ui_library::Theme& theme, QWidget* flow) : theme_(theme) {
+    setObjectName("flowWithBack");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (flow) column->addWidget(flow, 1);
+  }
+  void setBack(std::function<void()> onBack) {
+    delete footer_;
+    footer_ = nullptr;
+    if (!onBack) return;
+    footer_ = new ui_library::HalvexModalFooter(theme_, {}, std::move(onBack));
+    layout()->addWidget(footer_);
+    if (isVisible()) footer_->show();
+  }
+
+private:
+  ui_library::Theme theme_;
+  ui_library::HalvexModalFooter* footer_ = nullptr;
+};
+}  // namespace
+
+QWidget* flowWithBack(const ui_library::Theme& theme, QWidget* flow, std::function<void()> onBack) {
+  auto* screen = flow ? dynamic_cast<FlowWithBack*>(flow->parentWidget()) : nullptr;
+  if (!screen) screen = new FlowWithBack(theme, flow);
+  screen->setBack(std::move(onBack));
+  return screen;
+}
+
 namespace {
 QLabel* htmlText(const QString& html, const ui_library::TextStyle& style) {
   auto* label = new QLabel(html);
@@ -197,14 +250,25 @@ QWidget* instructionsCard(const ui_library::Theme& theme, const QString& title, 
   auto* text = htmlText(html, theme.textTheme.bodyLarge);
   text->setObjectName("instructionsText");
   column->addWidget(text);
+  // SVG pictures are drawn at the size they get, others scaled.
   QPixmap picture;
-  if (!picturePath.isEmpty() && picture.load(picturePath)) {
+  auto svg = std::make_shared<QSvgRenderer>();
+  const bool isSvg = picturePath.endsWith(".svg", Qt::CaseInsensitive) && svg->load(picturePath) && svg->isValid();
+  if (isSvg || (!picturePath.isEmpty() && picture.load(picturePath))) {
     // The picture takes the free height below the text, up to 300 x 200.
     column->addWidget(workflowPicture(
-        [picture](QSize fits) {
+        [picture, svg, isSvg](QSize fits) {
           auto* image = new QLabel;
           image->setObjectName("instructionsPicture");
-          image->setPixmap(picture.scaled(fits, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+          if (isSvg) {
+            QPixmap drawn(svg->defaultSize().scaled(fits, Qt::KeepAspectRatio));
+            drawn.fill(Qt::transparent);
+            QPainter painter(&drawn);
+            svg->render(&painter);
+            image->setPixmap(drawn);
+          } else {
+            image->setPixmap(picture.scaled(fits, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+          }
           return image;
         },
         QSize(300, 200), "instructionsPicture"));

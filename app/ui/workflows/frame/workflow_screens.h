@@ -65,4 +65,27 @@ void showAreYouSureYouWantToCancelDialog(ui_library::HalvexPopup& popup, const u
                                          const l10n::AppLocalizations& texts, std::function<void()> onConfirm,
                                          std::optional<QString> content = std::nullopt);
 
+// The popup of a view's questions: made over the view's window when first needed (the view is in
+// its window by then), removed with its owner.
+class ViewPopup {
+public:
+  ViewPopup(QWidget* view, const ui_library::Theme& theme) : view_(view), theme_(theme) {}
+  ~ViewPopup();
+  ViewPopup(const ViewPopup&) = delete;
+  ViewPopup& operator=(const ViewPopup&) = delete;
+  ui_library::HalvexPopup& get();
+  // Runs `leave` at once, or, while there are unwritten edits, after "Yes" to the discard question.
+  void leaveAsking(bool unsaved, const l10n::AppLocalizations& texts, std::function<void()> leave);
+
+private:
+  QWidget* view_;
+  ui_library::Theme theme_;
+  std::unique_ptr<ui_library::HalvexPopup> popup_;
+};
+
+// An embedded read or write flow with the workflow's back arrow under it while `onBack` is given
+// (the flows' own pages offer none). The same flow gives the same screen again, so the flow goes
+// on while the screen is rebuilt.
+QWidget* flowWithBack(const ui_library::Theme& theme, QWidget* flow, std::function<void()> onBack);
+
 }  // namespace halvex::ui::workflows

@@ -4,6 +4,7 @@
 #include "application/workflows/mid/mid_exceptions.h"
 #include "shared/async/tasks.h"
 #include "shared/exceptions/thrown.h"
+#include "shared/logging/logger_factory_instance.h"
 
 namespace halvex::mid {
 
@@ -118,7 +119,11 @@ QCoro::Task<Result<PropertyToValueMap, DeviceCommunicationError>> MidActivationC
   if (model && model->midActivationUiModel)
     activate = d_.configuration.deviceProfile()->getDevicePropertyByName(
         model->midActivationUiModel->activateDevice.displayParameter.name);
-  if (!activate) co_return R::error(DeviceCommunicationError::of(GeneralDeviceCommunicationException()));
+  if (!activate) {
+    logging::LoggerFactoryInstance::getLoggerByName("MidActivationCubit")
+        ->error("MID activation: the profile names no data point for the activation value; nothing is written");
+    co_return R::error(DeviceCommunicationError::of(GeneralDeviceCommunicationException()));
+  }
   PropertyToValueMap activation{
       {*activate, NumberPropertyValue{static_cast<double>(model->midActivationUiModel->activateDeviceValue)}}};
   PerformMidActivationUseCase useCase(std::move(activation), state().parameters.changes, std::move(io), d_.wait);

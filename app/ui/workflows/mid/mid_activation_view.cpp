@@ -126,14 +126,18 @@ MidActivationView::MidActivationView(const Theme& theme, std::shared_ptr<const l
                                      std::shared_ptr<MidActivationCubit> cubit, std::function<void()> close,
                                      std::function<QWidget*(const MidActivationState&)> deviceFlow,
                                      std::function<void()> afterReportAsked, QWidget* parent)
-    : StateView(parent), cubit_(std::move(cubit)) {
+    : StateView(parent), cubit_(std::move(cubit)), questions_(this, theme) {
   auto* c = cubit_.get();
   MidActivationActions actions{
       [c](const DisplayParameter& p, const std::string& v) { c->onPropertyChanged(p, v); },
       [c] { c->onContinue(); },
       [c] { c->onDisclaimerReadCheckboxToggled(); },
-      [c, close] {
-        if (!c->onBack() && close) close();
+      // Back from the parameters leaves the workflow: unsaved edits are asked about first.
+      [this, c, close, texts] {
+        const bool leaves = c->state().screen == MidActivationScreen::parameters;
+        questions_.leaveAsking(leaves && c->hasUnsavedChanges(), *texts, [c, close] {
+          if (!c->onBack() && close) close();
+        });
       },
       close,
       [c, close, afterReportAsked] {

@@ -7,6 +7,7 @@
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/workflows/mid/mid_activation_cubit.h"
+#include "ui/workflows/frame/workflow_screens.h"
 #include "ui/workflows/mid/workflow_screen_parts.h"
 
 namespace halvex::mid {
@@ -35,6 +36,7 @@ public:
 
 private:
   std::shared_ptr<MidActivationCubit> cubit_;
+  ui::workflows::ViewPopup questions_;
 };
 
 }  // namespace halvex::mid

@@ -1,6 +1,7 @@
 #include "ui/workflows/mid/mid_report_view.h"
 
 #include <QPainter>
+#include <QPointer>
 
 #include "application/report/report_file.h"
 #include "application/workflows/mid/mid_report_content.h"
@@ -8,12 +9,17 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/form/comment_input_field.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/icons/halvex_icons.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/message_dialog.h"
 #include "ui/workflows/frame/workflow_screens.h"
 #include "ui/services/translated_string_extension.h"
 #include "ui/usb/connect_widgets.h"
@@ -112,8 +118,6 @@ QWidget* pictureCards(const Theme& theme, const l10n::AppLocalizations& t, const
     }
     cards.push_back(outlinedCard(theme, column(parts, 8)));
   }
-  if (state.moreThanFivePicturesSelected) cards.push_back(bodyText(theme, str(t.moreThanFivePicturesSelected())));
-  if (state.picturesCouldNotBePicked) cards.push_back(bodyText(theme, str(t.imageCouldNotBeLoaded())));
   return column(cards);
 }
 
@@ -136,14 +140,31 @@ QWidget* midReportScreen(const Theme& theme, const l10n::AppLocalizations& t, co
   const std::string continueText = str(t.continueAction());
   switch (state.screen) {
     case MidReportScreen::selectTemplate: {
-      std::vector<QWidget*> rows{titleText(theme, str(t.reportLanguage()))};
+      // The templates as a list in a card labelled with the report language: a row each, with
+      // dividers between them.
+      auto* list = new QWidget;
+      auto* rows = new QVBoxLayout(list);
+      rows->setContentsMargins(0, 0, 0, 0);
+      rows->setSpacing(0);
       const auto& model = state.device.profileUiModel;
-      if (model && model->midReportUiModel)
-        for (const auto& reportTemplate : model->midReportUiModel->templates)
-          rows.push_back(primary(theme, ui::translate(reportTemplate.name, t), [actions, reportTemplate] {
+      if (model && model->midReportUiModel) {
+        const auto& templates = model->midReportUiModel->templates;
+        for (size_t i = 0; i < templates.size(); ++i) {
+          if (i > 0) rows->addWidget(divider());
+          ListItemOptions row;
+          row.leading = new HalvexIcon(HalvexIcons::iconDataFromValue("meterActivationReport").value_or(HalvexIcons::list), 24);
+          row.title = ui::qtext(ui::translate(templates[i].name, t));
+          row.trailingIcon = new HalvexIcon(HalvexIcons::rightArrow, 24);
+          row.onTap = [actions, reportTemplate = templates[i]] {
             if (actions.onTemplateSelected) actions.onTemplateSelected(reportTemplate);
-          }));
-      return page(theme, column(rows), {}, actions.onBack);
+          };
+          auto* item = new ListItem(theme, row);
+          item->setObjectName("midReportTemplate");
+          rows->addWidget(item);
+        }
+      }
+      return page(theme, column({new LabeledCard(theme, ui::qtext(t.reportLanguage()), list, nullptr, std::nullopt)}), {},
+                  actions.onBack);
     }
     case MidReportScreen::information:
       return page(theme, informationSections(theme, t, state, false, actions),
@@ -178,9 +199,7 @@ QWidget* midReportScreen(const Theme& theme, const l10n::AppLocalizations& t, co
       const std::string message = key == "loggedOutDuringWorkflow"       ? str(t.loggedOutDuringWorkflow())
                                   : key == "halvexCloudUnderMaintenance" ? str(t.halvexCloudUnderMaintenance())
                                                                          : str(t.reportCanNotBeUploaded());
-      std::vector<std::string> texts{message};
-      if (state.showFailedToQueueToast) texts.push_back(str(t.failedToQueueReport()) + ": " + str(t.pleaseContactHalvexSupport()));
-      return page(theme, messageScreen(theme, MessageKind::error, str(t.reportCouldNotBeGenerated()), texts),
+      return page(theme, messageScreen(theme, MessageKind::error, str(t.reportCouldNotBeGenerated()), {message}),
                   {primary(theme, str(t.retry()), actions.onRetry, state.isQueuing),
                    secondary(theme, str(state.isQueuing ? t.queuing() : t.queue()), actions.onQueue, state.isQueuing)},
                   actions.onBack);
@@ -200,9 +219,10 @@ QWidget* midReportScreen(const Theme& theme, const l10n::AppLocalizations& t, co
 }
 
 MidReportView::MidReportView(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
-                             std::shared_ptr<MidReportCubit> cubit, std::function<void()> close,
-                             std::function<void(const std::filesystem::path&)> openFile, QWidget* parent)
-    : StateView(parent), cubit_(std::move(cubit)) {
+                             std::shared_ptr<MidReportCubit> cubit, std::function<void()> close, MidReportViewHooks hooks,
+                             QWidget* parent)
+    : StateView(parent), theme_(theme), texts_(std::move(texts)), cubit_(std::move(cubit)), hooks_(std::move(hooks)),
+      questions_(this, theme) {
   auto* c = cubit_.get();
   MidReportActions actions;
   actions.onTemplateSelected = [c](const MidReportTemplateUiModel& t) { fireAndForget(c->onTemplateSelected(t)); };
@@ -212,8 +232,12 @@ MidReportView::MidReportView(const Theme& theme, std::shared_ptr<const l10n::App
   actions.onGenerateReport = [c] { fireAndForget(c->onGenerateReport()); };
   actions.onRetry = [c] { fireAndForget(c->onRetry()); };
   actions.onQueue = [c] { fireAndForget(c->onQueue()); };
-  actions.onBack = [c, close] {
-    if (!c->onBack() && close) close();
+  // Back from the templates leaves the workflow: edits made since are asked about first.
+  actions.onBack = [this, c, close] {
+    const bool leaves = c->state().screen == MidReportScreen::selectTemplate;
+    questions_.leaveAsking(leaves && c->hasUnsavedChanges(), *texts_, [c, close] {
+      if (!c->onBack() && close) close();
+    });
   };
   actions.onFinish = close;
   actions.onPictureCommentChanged = [c](const std::string& text, size_t index) { c->onPictureCommentChanged(text, index); };
@@ -223,17 +247,70 @@ MidReportView::MidReportView(const Theme& theme, std::shared_ptr<const l10n::App
   };
   actions.autofillForSection = [c](const std::string& section) { return c->getAutofillForSection(section); };
   follow<MidReportState>(
-      *cubit_, [theme, texts, actions](const MidReportState& state) { return midReportScreen(theme, *texts, state, actions); },
+      *cubit_, [theme, texts = texts_, actions](const MidReportState& state) { return midReportScreen(theme, *texts, state, actions); },
       onlyCommentsChanged);
+  react(cubit_->state());
+  reactions_ = cubit_->stream().listen([this](const MidReportState& state) { react(state); });
+}
+
+MidReportView::~MidReportView() {
+  reactions_.cancel();
+  if (queueToast_) queueToast_->remove();
+}
+
+Toast* MidReportView::pictureToast() const { return pictureToast_ ? pictureToast_->toast() : nullptr; }
+Toast* MidReportView::queueToast() const { return queueToast_ ? queueToast_->toast() : nullptr; }
+QWidget* MidReportView::notOpenedMessage() const { return notOpened_ && notOpened_->isShown() ? notOpened_->popup() : nullptr; }
+
+void MidReportView::react(const MidReportState& state) {
+  const auto& t = *texts_;
+  if (queueToast_) queueToast_->remove();
+  // The picture toasts follow a moment after the screen, and only while the view is there.
+  const auto pictureToast = [this](ToastKind kind, QString content) {
+    QTimer::singleShot(100, this, [this, kind, content] {
+      if (!pictureToast_) pictureToast_ = HalvexToast::of(this, theme_);
+      ToastContent toast;
+      toast.title = ui::qtext(texts_->pictureSelection());
+      toast.content = content;
+      toast.icon = HalvexIcons::attention;
+      toast.onClosePressed = [this] { pictureToast_->remove(); };
+      pictureToast_->show(kind, toast, std::nullopt);
+    });
+  };
+  if (state.moreThanFivePicturesSelected) pictureToast(ToastKind::warning, ui::qtext(t.moreThanFivePicturesSelected()));
+  if (state.picturesCouldNotBePicked) pictureToast(ToastKind::error, ui::qtext(t.imageCouldNotBeLoaded()));
+  if (state.showFailedToQueueToast) {
+    if (!queueToast_) queueToast_ = HalvexToast::of(this, theme_);
+    ToastContent toast;
+    toast.title = ui::qtext(t.failedToQueueReport());
+    toast.content = ui::qtext(t.pleaseContactHalvexSupport());
+    toast.icon = HalvexIcons::attention;
+    toast.onClosePressed = [this] { queueToast_->remove(); };
+    ButtonOptions support;
+    support.text = ui::qtext(t.connectDeviceNfcContactSupport());
+    support.onPressed = hooks_.contactSupport;
+    toast.primaryButton = new PrimaryButton(theme_, support);
+    constexpr long long kOneDay = 86400;
+    queueToast_->show(ToastKind::error, toast, kOneDay);
+  }
   // The downloaded report opens once, when the success screen shows it, and only while the file
   // still is a PDF.
-  auto openOnce = [openFile, seen = std::make_shared<std::optional<std::filesystem::path>>()](const MidReportState& state) {
-    if (state.screen != MidReportScreen::completed || !state.reportFile || !openFile || *seen == state.reportFile) return;
-    *seen = state.reportFile;
-    if (report::isPdfFile(*state.reportFile)) openFile(*state.reportFile);
-  };
-  openOnce(cubit_->state());
-  opened_ = cubit_->stream().listen(openOnce);
+  if (state.screen != MidReportScreen::completed || !state.reportFile || opened_ == state.reportFile) return;
+  opened_ = state.reportFile;
+  if (!hooks_.openFile || !report::isPdfFile(*state.reportFile)) return;
+  fireAndForget([](QPointer<MidReportView> view, QCoro::Task<ReportOpening> opening) -> QCoro::Task<void> {
+    const auto outcome = co_await std::move(opening);
+    if (view && outcome != ReportOpening::opened) view->showNotOpened(outcome);
+  }(this, hooks_.openFile(*state.reportFile)));
+}
+
+void MidReportView::showNotOpened(ReportOpening opening) {
+  const auto& t = *texts_;
+  if (!notOpened_) notOpened_ = HalvexPopup::of(this, theme_);
+  (void)opening;
+  const QString content = ui::qtext(t.noOpenerInstalledContent());
+  notOpened_->show(ui::messageDialog(theme_, ui::MessageDialogKind::warning, ui::qtext(t.noOpenerInstalledTitle()), content,
+                                     ui::MessageDialogButton(ui::qtext(t.ok()), [this] { notOpened_->remove(); })));
 }
 
 }  // namespace halvex::mid

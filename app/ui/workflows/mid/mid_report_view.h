@@ -7,9 +7,12 @@
 #include <memory>
 #include <optional>
 
+#include "halvex_ui_library/overlays/halvex_popup.h"
+#include "halvex_ui_library/overlays/toast.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/workflows/mid/mid_report_cubit.h"
+#include "ui/workflows/frame/workflow_screens.h"
 #include "ui/workflows/mid/workflow_screen_parts.h"
 
 namespace halvex::mid {
@@ -31,19 +34,45 @@ bool onlyCommentsChanged(const MidReportState& before, const MidReportState& aft
 QWidget* midReportScreen(const ui_library::Theme& theme, const l10n::AppLocalizations& t, const MidReportState& state,
                          const MidReportActions& actions);
 
+// How opening the downloaded report with the desktop's program went.
+enum class ReportOpening { opened, nothingInstalled, noProgram };
+
+// What the MID report view asks of the desktop.
+struct MidReportViewHooks {
+  std::function<QCoro::Task<ReportOpening>(std::filesystem::path)> openFile;
+  std::function<void()> contactSupport;  // the contact-support help resource
+};
+
 // The MID report workflow's page. A report downloaded at the end is opened with its default
-// program (`openFile`).
+// program; when none opens it, a message says so (the success screen says where it is). The
+// picture and queueing failures come as toasts.
 class MidReportView : public ui::workflow_parts::StateView {
 public:
   MidReportView(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
-                std::shared_ptr<MidReportCubit> cubit, std::function<void()> close,
-                std::function<void(const std::filesystem::path&)> openFile, QWidget* parent = nullptr);
+                std::shared_ptr<MidReportCubit> cubit, std::function<void()> close, MidReportViewHooks hooks = {},
+                QWidget* parent = nullptr);
+  ~MidReportView() override;
 
   const std::shared_ptr<MidReportCubit>& cubit() const { return cubit_; }
+  // The toasts on screen: the picture toast and the failed-to-queue one; none when not shown.
+  ui_library::Toast* pictureToast() const;
+  ui_library::Toast* queueToast() const;
+  // The message that nothing opened the report, while it is shown.
+  QWidget* notOpenedMessage() const;
 
 private:
+  void react(const MidReportState& state);
+  void showNotOpened(ReportOpening opening);
+
+  ui_library::Theme theme_;
+  std::shared_ptr<const l10n::AppLocalizations> texts_;
   std::shared_ptr<MidReportCubit> cubit_;
-  Subscription opened_;
+  MidReportViewHooks hooks_;
+  std::unique_ptr<ui_library::HalvexToast> pictureToast_, queueToast_;
+  std::unique_ptr<ui_library::HalvexPopup> notOpened_;
+  std::optional<std::filesystem::path> opened_;
+  Subscription reactions_;
+  ui::workflows::ViewPopup questions_;
 };
 
 }  // namespace halvex::mid

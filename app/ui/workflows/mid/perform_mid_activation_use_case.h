@@ -9,6 +9,7 @@
 #include "device_communication/device/device_communication_error.h"
 #include "device_communication/device/device_services.h"
 #include "domain/workflows/device_configuration.h"
+#include "halvex_logging/logger.h"
 #include "shared/results/result.h"
 
 namespace halvex::mid {
@@ -42,8 +43,10 @@ private:
 };
 
 // Writes the parameters that become final, checks by reading them back that the device took them
-// (three writes at most), waits until 5 s have passed since the last write and writes the
-// activation value. Succeeds with everything written.
+// (three writes at most; data points the device does not hold are not read back), waits until 5 s
+// have passed since the last write and writes the activation value. Succeeds with everything
+// written; values that never match give NotAllValuesCouldBeWrittenToDeviceException. Every
+// failure is logged with its cause.
 class PerformMidActivationUseCase {
 public:
   using Wait = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
@@ -62,6 +65,7 @@ private:
   std::shared_ptr<MidActivationDeviceIo> io_;
   Wait wait_;
   std::chrono::system_clock::time_point latestWrite_;
+  logging::LoggerPtr logger_;
 };
 
 }  // namespace halvex::mid

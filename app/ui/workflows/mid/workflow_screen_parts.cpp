@@ -1,6 +1,7 @@
 #include "ui/workflows/mid/workflow_screen_parts.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -49,6 +50,13 @@ QWidget* titleText(const Theme& theme, const std::string& text) {
 
 QWidget* bodyText(const Theme& theme, const std::string& text) {
   return new StyledText(qtext(text), theme.textTheme.bodyMedium, 0);
+}
+
+QWidget* divider() {
+  auto* line = new QFrame;
+  line->setFrameShape(QFrame::HLine);
+  line->setStyleSheet("color: #C4C4C4;");
+  return line;
 }
 
 QWidget* page(const Theme& theme, QWidget* content, std::vector<HalvexButton*> buttons, std::function<void()> onBack) {

@@ -26,6 +26,8 @@ QWidget* titleText(const ui_library::Theme& theme, const std::string& text);
 QWidget* outlinedCard(const ui_library::Theme& theme, QWidget* content,
                       ui_library::HalvexCardType type = ui_library::HalvexCardType::secondary);
 QWidget* bodyText(const ui_library::Theme& theme, const std::string& text);
+// The thin line between the rows of a list.
+QWidget* divider();
 // The content above a footer with the buttons and, when given, the back arrow.
 QWidget* page(const ui_library::Theme& theme, QWidget* content, std::vector<ui_library::HalvexButton*> buttons,
               std::function<void()> onBack);

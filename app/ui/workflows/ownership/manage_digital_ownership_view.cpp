@@ -4,8 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <typeinfo>
-
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/helpers/styled_text.h"
@@ -13,8 +11,8 @@
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
 #include "shared/async/tasks.h"
-#include "shared/exceptions/thrown.h"
 #include "ui/common/common_widgets.h"
+#include "ui/workflows/frame/workflow_screens.h"
 
 namespace halvex::ownership {
 
@@ -59,19 +57,6 @@ private:
   bool chosen_;
   std::function<void()> onChosen_;
 };
-
-// The exact kind, not a kind derived from it.
-template <typename E>
-bool isExactly(const std::exception_ptr& error) {
-  if (!error) return false;
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return typeid(e) == typeid(E);
-  } catch (...) {
-    return false;
-  }
-}
 
 }  // namespace
 
@@ -130,12 +115,8 @@ QWidget* ownershipScreen(const Theme& theme, const l10n::AppLocalizations& t, co
                                 {str(t.workflowCompleted()),
                                  state.ownerChanged() ? str(t.deviceSuccessfullyAssigned()) : t.deviceTransferInitiated(form.ownerId)}),
                   {primary(theme, str(t.finish()), actions.onFinish)}, {});
-    case OwnershipScreen::error: {
-      std::vector<std::string> texts;
-      if (isThrownOfType<cloud::DeviceHasClaimingProtectionException>(state.failure)) texts.push_back(str(t.claimingProtectionActive()));
-      if (isExactly<cloud::CloudUnavailableException>(state.failure)) texts.push_back(str(t.cloudUnderMaintenance()));
-      return page(theme, messageScreen(theme, MessageKind::error, str(t.notPossibleToCompleteWorkflow()), texts), {}, actions.onBack);
-    }
+    case OwnershipScreen::error:
+      return page(theme, new ui::workflows::WorkflowErrorWidget(theme, t, state.failure), {}, actions.onBack);
   }
   return new QWidget;
 }

@@ -1,9 +1,12 @@
 #include "ui/workflows/trivex/trivex_commissioning_view.h"
 
 #include "halvex_ui_library/cards/halvex_card.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/icons/halvex_icons.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "ui/common/common_widgets.h"
 #include "ui/services/translated_string_extension.h"
+#include "ui/workflows/frame/workflow_screens.h"
 
 namespace halvex::trivex {
 
@@ -50,18 +53,27 @@ QWidget* trivexScreen(const Theme& theme, const l10n::AppLocalizations& t, const
       std::vector<QWidget*> cards;
       for (const auto& selection : state.selections) {
         std::vector<QWidget*> rows{titleText(theme, ui::translate(selection.sectionTitle, t))};
-        for (const auto& application : selection.applications)
-          rows.push_back(secondary(theme, ui::translate(application.name, t), [actions, selection, application] {
+        for (const auto& application : selection.applications) {
+          ListItemOptions row;
+          row.title = ui::qtext(ui::translate(application.name, t));
+          row.trailingIcon = new HalvexIcon(HalvexIcons::rightArrow, 32, theme.colorScheme.secondary);
+          row.onTap = [actions, selection, application] {
             if (actions.onApplication) actions.onApplication(selection, application);
-          }));
-        cards.push_back(outlinedCard(theme, column(rows, 8)));
+          };
+          auto* item = new ListItem(theme, std::move(row));
+          item->setObjectName("trivexApplication");
+          rows.push_back(item);
+        }
+        cards.push_back(outlinedCard(theme, column(rows, 0)));
       }
       return page(theme, column(cards), {}, actions.onBack);
     }
     case TrivexScreen::edit: return editScreen(theme, t, state, actions);
     case TrivexScreen::reading:
     case TrivexScreen::writing: {
-      if (actions.deviceFlow) return actions.deviceFlow(state);
+      if (actions.deviceFlow)
+        return ui::workflows::flowWithBack(theme, actions.deviceFlow(state),
+                                           state.backEnabled() ? actions.onBack : std::function<void()>{});
       const bool stopped = state.isPaused || state.isError;
       return page(theme,
                   messageScreen(theme, stopped ? MessageKind::error : MessageKind::progress,
@@ -79,25 +91,46 @@ TrivexCommissioningView::TrivexCommissioningView(const Theme& theme, std::shared
                                                  std::shared_ptr<TrivexCommissioningCubit> cubit, std::function<void()> close,
                                                  std::function<QWidget*(const TrivexCommissioningState&)> deviceFlow,
                                                  QWidget* parent)
-    : StateView(parent), cubit_(std::move(cubit)) {
+    : StateView(parent), cubit_(std::move(cubit)), popup_(std::make_shared<ui::workflows::ViewPopup>(this, theme)) {
   auto* c = cubit_.get();
+  std::weak_ptr<ui::workflows::ViewPopup> popup = popup_;
   TrivexActions actions;
-  actions.onApplication = [c, texts](const TrivexApplicationSelectionConfigurationUiModel& card,
-                                     const TrivexApplicationUiModel& application) {
+  // An application with a warning opens only after the user read it and chose to go on.
+  actions.onApplication = [c, texts, theme, popup](const TrivexApplicationSelectionConfigurationUiModel& card,
+                                                   const TrivexApplicationUiModel& application) {
     if (application.nextSelection) {
       c->onNextSelection(*application.nextSelection, application.name);
       return;
     }
-    if (const auto* workflow = c->workflowOf(application))
-      c->showDeviceAEditParameterScreen(workflow->id, application.name, ui::translate(card.sectionTitle, *texts), false);
+    const auto* workflow = c->workflowOf(application);
+    if (!workflow) return;
+    auto open = [c, id = workflow->id, name = application.name, cardTitle = ui::translate(card.sectionTitle, *texts)] {
+      c->showDeviceAEditParameterScreen(id, name, cardTitle, false);
+    };
+    auto p = popup.lock();
+    if (!workflow->warning || !p) {
+      open();
+      return;
+    }
+    ui::workflows::showConfirmationDialog(p->get(), theme,
+                                          {false, ui::qtext(texts->warning()), ui::qtext(ui::translate(*workflow->warning, *texts)),
+                                           ui::qtext(texts->continueAction()), false, ui::qtext(texts->deleteCancel()), open});
   };
   actions.onPropertyChanged = [c](const DisplayParameter& p, const std::string& v) { c->onPropertyChanged(p, v); };
   actions.onConfigureAll = [c] { c->onConfigureAllParameters(); };
   actions.onWrite = [c] { c->onWriteButton(c->state().title); };
-  actions.onBack = [c, close] {
-    const bool leaves = !c->state().previous;
-    c->onBack();
-    if (leaves && close) close();
+  // Back from an edit screen with edits beyond the presets asks before they are thrown away.
+  actions.onBack = [c, close, texts, popup] {
+    const auto& state = c->state();
+    if (!state.backEnabled()) return;
+    const bool leaves = !state.previous;
+    auto back = [c, close, leaves] {
+      c->onBack();
+      if (leaves && close) close();
+    };
+    auto p = popup.lock();
+    if (!p) return;
+    p->leaveAsking(state.screen == TrivexScreen::edit && state.hasAdditionalDeviceConfigChanges(), *texts, std::move(back));
   };
   actions.onFinish = close;
   actions.deviceFlow = std::move(deviceFlow);

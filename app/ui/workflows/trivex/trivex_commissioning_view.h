@@ -9,6 +9,10 @@
 #include "ui/workflows/mid/workflow_screen_parts.h"
 #include "ui/workflows/trivex/trivex_commissioning_cubit.h"
 
+namespace halvex::ui::workflows {
+class ViewPopup;
+}
+
 namespace halvex::trivex {
 
 struct TrivexActions {
@@ -31,6 +35,7 @@ public:
 
 private:
   std::shared_ptr<TrivexCommissioningCubit> cubit_;
+  std::shared_ptr<ui::workflows::ViewPopup> popup_;  // the warning and discard questions
 };
 
 }  // namespace halvex::trivex

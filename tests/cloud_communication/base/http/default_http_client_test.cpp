@@ -119,6 +119,21 @@ TEST_F(HttpClientTest, StatusesMapToResponsesOrTypedFailuresWithTheExactMessages
   }
 }
 
+// A failure's text reaches logs and the log search: it names the address without the device's
+// confidential identity.
+TEST_F(HttpClientTest, AFailureTextHidesTheConfidentialDeviceIdentity) {
+  cloud.on("GET", "/api/report", [](const auto&, const auto&) { return Reply::text("no", 500); });
+  auto http = client();
+  const Outcome outcome = runTask(attempt(http.get("report?sic=5EC1C0DE&nfcid=04A1B2C3&timeZoneId=UTC")));
+  const auto* failure = errorAs<GeneralHttpException>(outcome);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message(), "GET " + cloud.baseUrl() +
+                                    "/api/report?sic=<hidden>&nfcid=<hidden>&timeZoneId=UTC failed with Internal Server Error");
+  const auto sent = cloud.requests("GET", "/api/report");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent.front().target.find("sic=5EC1C0DE"), std::string::npos) << "the cloud still gets the code itself";
+}
+
 TEST_F(HttpClientTest, TransportFailuresBecomeNoInternetOrGeneralFailures) {
   // A refused connection: a port nobody listens on any more.
   std::string closedBase;
@@ -369,6 +384,37 @@ TEST(LoggingHttpInterceptorTest, WritesMethodAddressStatusAndWholeMillisecondsBu
             (std::vector<std::string>{"-> POST https://h.example/api/v3/user",
                                       "<- POST https://h.example/api/v3/user Unauthorized 1ms"}));
   for (const char* secret : {"secret-token", "hunter2", "abc"}) EXPECT_EQ(logger->all().find(secret), std::string::npos);
+}
+
+// The device's security identification code and NFC chip id travel in report addresses; no log
+// line and no failure text shows them.
+TEST(LoggingHttpInterceptorTest, HidesTheConfidentialDeviceIdentityInAddresses) {
+  const struct {
+    const char* uri;
+    const char* logged;
+  } cases[] = {
+      {"https://h.example/report/v1/reports/MID/r-1?sic=5EC1C0DE&nfcid=04A1B2C3D4E5F6&timeZoneId=Europe%2FZurich",
+       "https://h.example/report/v1/reports/MID/r-1?sic=<hidden>&nfcid=<hidden>&timeZoneId=Europe%2FZurich"},
+      {"https://h.example/report/v1/reports?NFCID=04A1&SIC=5EC1C0DE&sensorSerial=12233",
+       "https://h.example/report/v1/reports?NFCID=<hidden>&SIC=<hidden>&sensorSerial=12233"},
+      {"https://h.example/r?basic=1&sic=&x=2#top", "https://h.example/r?basic=1&sic=<hidden>&x=2#top"},
+      {"https://h.example/api/v3/user", "https://h.example/api/v3/user"},
+      {"https://h.example/a?sic", "https://h.example/a?sic"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    auto logger = std::make_shared<test::RecordingLogger>();
+    LoggingHttpInterceptor interceptor(logger);
+    HalvexHttpRequest request{c.uri, HalvexHttpMethod::get, {}, std::nullopt};
+    runTask(interceptor.beforeRequestSent(request));
+    HalvexHttpResponse response;
+    response.request = request;
+    response.statusCode = HalvexHttpStatusCode::ok;
+    runTask(interceptor.afterResponseReceived(response));
+    EXPECT_EQ(logger->texts(logging::LogLevel::debug),
+              (std::vector<std::string>{std::string("-> GET ") + c.logged, std::string("<- GET ") + c.logged + " OK 0ms"}));
+    EXPECT_EQ(logger->all().find("5EC1C0DE"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -208,6 +208,18 @@ TEST_F(DeviceServicesTest, SimulatedDeviceConnectsReadsWritesAndDisconnects) {
   EXPECT_EQ(wakelock->off, 4);
 }
 
+// The write flow publishes what it wrote itself: its read-back must not send the device's data a
+// second time, though it is an operation of its own for the log search.
+TEST_F(DeviceServicesTest, AReadInsideAWriteFlowRecordsItsEventAndPublishesNothing) {
+  auto device = connect();
+  auto read = runTask(services.readConfiguration(device, {}, {}, {.correlationId = CorrelationId("CORVAN:write-1"), .isWriteFlow = true}));
+  ASSERT_TRUE(read.isSuccess());
+  EXPECT_TRUE(deviceData->published.empty());
+  ASSERT_EQ(logSearch->events.size(), 1u);
+  EXPECT_TRUE(logSearch->events[0].success);
+  EXPECT_EQ(logSearch->events[0].operation, HalvexDeviceOperation::read);
+}
+
 TEST_F(DeviceServicesTest, ReadWithoutCorrelationIdRecordsTheConfigurationsOwn) {
   auto device = connect();
   auto read = runTask(services.readConfiguration(device, {}, {}));

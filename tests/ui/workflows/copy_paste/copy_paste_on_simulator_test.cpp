@@ -2,8 +2,13 @@
 
 #include "shared/exceptions/thrown.h"
 #include "support/recording_logger.h"
+#include "device_communication/device/exceptions/workflow_device_exceptions.h"
+#include "halvex_ui_library/theme/theme.h"
+#include "l10n/app_localizations_delegate.h"
 #include "ui/workflows/copy_paste/copy_paste_configuration_cubit.h"
+#include "ui/workflows/copy_paste/copy_paste_configuration_view.h"
 #include "ui/workflows/simulated_workflow_support.h"
+#include "ui/workflows/view_questions_support.h"
 
 namespace halvex::copy_paste {
 namespace {
@@ -29,9 +34,17 @@ protected:
     sourceDevice = source.connect();
     ASSERT_TRUE(sourceDevice);
     configuration.emplace(source.readAll(sourceDevice));
-    cubit = std::make_unique<CopyPasteConfigurationCubit>(CopyPasteDependencies{
-        sourceDevice, [this] { return *configuration; }, test::profileUiModelsOf(sourceDevice), &test::setOutputs, {}, events,
-        std::make_shared<test::RecordingLogger>()});
+    cubit = std::make_unique<CopyPasteConfigurationCubit>(dependencies());
+  }
+  CopyPasteDependencies dependencies() {
+    return CopyPasteDependencies{sourceDevice,
+                                 [this] { return *configuration; },
+                                 test::profileUiModelsOf(sourceDevice),
+                                 &test::setOutputs,
+                                 {},
+                                 events,
+                                 std::make_shared<test::RecordingLogger>(),
+                                 [this] { ++scansResumed; }};
   }
 
   // Choose the set point (its group brings the maximum airflow), change it, continue and write.
@@ -55,6 +68,7 @@ protected:
   std::optional<DeviceConfiguration> configuration;
   std::shared_ptr<test::RecordingWorkflowEvents> events = std::make_shared<test::RecordingWorkflowEvents>();
   std::unique_ptr<CopyPasteConfigurationCubit> cubit;
+  int scansResumed = 0;
 };
 
 TEST_F(CopyPasteOnSimulator, TheWriteMapHoldsTheSelectedParametersWithTheEditedValues) {
@@ -138,6 +152,73 @@ TEST_F(CopyPasteOnSimulator, SelectionGroupsRevertAndCancellation) {
   EXPECT_FALSE(cubit->state().device.hasSelections());
   cubit->onBack();
   EXPECT_EQ(events->lines(), (std::vector<std::string>{"cancelled COPY_PASTE_CONFIGURATION SELECT_CONFIGURATION_SCREEN"}));
+}
+
+// Pasting onto the source itself would change nothing: the target check refuses it as a device
+// already used in the workflow, before anything is read or written, and the write flow says so.
+TEST_F(CopyPasteOnSimulator, TheSourceItselfIsRefusedAsATarget) {
+  prepareTheWrite();
+  const auto again = source.connect();
+  ASSERT_TRUE(again);
+  const auto allowed = runTask(cubit->isWriteAllowed(*source.services, again));
+  ASSERT_TRUE(allowed.isError()) << allowed.toString();
+  EXPECT_TRUE(allowed.errorResponse()->is<DeviceAlreadyUsedInWorkflowException>()) << allowed.toString();
+  EXPECT_EQ(cubit->state().screen, CopyPasteScreen::writing) << "the write flow shows the refusal";
+  EXPECT_TRUE(events->events.empty());
+  EXPECT_EQ(source.readOne(again, "SetPoint"), DevicePropertyValue(NumberPropertyValue{4200}));
+}
+
+// The state holder ends with the view; over USB the bus scan goes on then, once.
+TEST_F(CopyPasteOnSimulator, ClosingResumesTheBusScanOnce) {
+  cubit->close();
+  cubit->close();
+  EXPECT_EQ(scansResumed, 1);
+}
+
+// The view in a window: back from the select screen with a choice asks before it is thrown away;
+// "No" keeps it, "Yes" reports the cancellation and closes. Without a choice back closes at once.
+class CopyPasteViewOnSimulator : public CopyPasteOnSimulator {
+protected:
+  CopyPasteConfigurationView* open() {
+    window.resize(1000, 800);
+    window.show();
+    shown = std::make_shared<CopyPasteConfigurationCubit>(dependencies());
+    auto* view = new CopyPasteConfigurationView(theme, texts, shown, [this] { ++closed; }, {}, &window);
+    view->resize(1000, 800);
+    view->show();
+    test::drainEvents();
+    return view;
+  }
+
+  const ui_library::Theme theme = ui_library::Theme::light();
+  const std::shared_ptr<const l10n::AppLocalizations> texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  QWidget window;
+  std::shared_ptr<CopyPasteConfigurationCubit> shown;
+  int closed = 0;
+};
+
+TEST_F(CopyPasteViewOnSimulator, BackFromTheSelectScreenWithAChoiceAsksFirst) {
+  std::unique_ptr<CopyPasteConfigurationView> view(open());
+  shown->onSelectionChanged(parameterNamed(sourceDevice, "SetPoint"), true);
+  test::drainEvents();
+  test::press(test::shownBack(view.get()));
+  auto* asked = test::shownQuestion(&window);
+  ASSERT_TRUE(asked) << "back with a choice asks";
+  EXPECT_TRUE(test::textsOf(asked).contains("All unwritten changes will be lost")) << test::textsOf(asked).toStdString();
+  test::answer(asked, false);
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(shown->state().device.isSelected("SetPoint")) << "No keeps the choice";
+  EXPECT_TRUE(events->events.empty());
+  test::press(test::shownBack(view.get()));
+  test::answer(test::shownQuestion(&window), true);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(events->lines(), (std::vector<std::string>{"cancelled COPY_PASTE_CONFIGURATION SELECT_CONFIGURATION_SCREEN"}));
+
+  // Nothing chosen: back leaves without a question.
+  std::unique_ptr<CopyPasteConfigurationView> fresh(open());
+  test::press(test::shownBack(fresh.get()));
+  EXPECT_FALSE(test::shownQuestion(&window));
+  EXPECT_EQ(closed, 2);
 }
 
 }  // namespace

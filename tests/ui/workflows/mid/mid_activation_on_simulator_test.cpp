@@ -26,8 +26,9 @@ constexpr int kLockPool = 50026;
 class MidActivationOnSimulator : public ::testing::Test {
 protected:
   void SetUp() override {
-    gateway.install("PROFILE_DDV_03_000210", kValve, "VLV-MID 15",
-                    {{"MidMeterType", NumberPropertyValue{1}}, {"MidLockState", NumberPropertyValue{locked ? 1.0 : 0.0}}});
+    meter = gateway.install("PROFILE_DDV_03_000210", kValve, "VLV-MID 15",
+                            {{"MidMeterType", NumberPropertyValue{1}}, {"MidLockState", NumberPropertyValue{locked ? 1.0 : 0.0}}});
+    ASSERT_TRUE(meter && meter->midMeter) << "the simulated valve carries its MID meter";
     device = gateway.connect();
     ASSERT_TRUE(device);
     configuration.emplace(gateway.readAll(device));
@@ -47,8 +48,21 @@ protected:
     EXPECT_TRUE(condition);
     return gateway.readOne(device, condition->property.name) == condition->value;
   }
-  void pressTheButtonOnTheDevice() {
-    gateway.bus.withDevice(gateway.busCode(), [](qvbus::Device& d) { d.pools[kLockPool] = {1}; });
+  // The installer holds the meter's button; true when the meter locked.
+  bool pressTheButtonOnTheDevice() {
+    bool activated = false;
+    gateway.bus.withDevice(gateway.busCode(),
+                           [&](qvbus::Device& d) { activated = simulation::pressMidMeterButton(d, *meter->midMeter); });
+    return activated;
+  }
+  // The installer's name, a value the device does not hold.
+  void typeInstaller(const std::string& name) {
+    const auto report = *device->deviceProfile()->getDevicePropertyByName("ReportInstallerName");
+    DisplayParameter installer;
+    installer.name = "ReportInstallerName";
+    installer.outputDeviceProperties = {report};
+    installer.inputDeviceProperties = {report};
+    cubit->onPropertyChanged(installer, name);
   }
   DeviceConfiguration readLockIndicator() {
     const auto lock = *cubit->lockIndicator();
@@ -68,6 +82,7 @@ protected:
 
   bool locked = false;
   test::SimulatedGateway gateway;
+  std::shared_ptr<simulation::ProfileDeviceState> meter;
   HalvexDevicePtr device;
   std::optional<DeviceConfiguration> configuration;
   std::shared_ptr<test::RecordingWorkflowEvents> events = std::make_shared<test::RecordingWorkflowEvents>();
@@ -78,6 +93,8 @@ protected:
 
 TEST_F(MidActivationOnSimulator, ConfiguresVerifiesAndActivatesTheMeterAndProvesItByTheLockIndicator) {
   ASSERT_TRUE(cubit->state().parameters.profileUiModel->midActivationUiModel) << "the valve is offered as a MID device";
+  EXPECT_FALSE(pressTheButtonOnTheDevice()) << "the button does nothing before the activation value is written";
+  typeInstaller("Erika Muster");
   continueToWriting();
   ASSERT_FALSE(writeFlowAborts());
 
@@ -100,6 +117,7 @@ TEST_F(MidActivationOnSimulator, ConfiguresVerifiesAndActivatesTheMeterAndProves
   EXPECT_TRUE(cubit->isReadAllowed(*device->metadata()).isSuccess());
 
   // Not yet confirmed on the device: unsuccessful, and back leads to the review again.
+  EXPECT_EQ(readLockIndicator().getValue(*cubit->lockIndicator()), DevicePropertyValue(NumberPropertyValue{0}));
   cubit->onReadSuccess(readLockIndicator());
   ASSERT_EQ(cubit->state().screen, MidActivationScreen::error);
   EXPECT_TRUE(isThrownOfType<MidActivationUnsuccessfulException>(cubit->state().failure));
@@ -111,7 +129,7 @@ TEST_F(MidActivationOnSimulator, ConfiguresVerifiesAndActivatesTheMeterAndProves
   cubit->onContinue();
   cubit->onWriteSuccess(*configuration);
   cubit->onContinue();
-  pressTheButtonOnTheDevice();
+  ASSERT_TRUE(pressTheButtonOnTheDevice()) << "the meter waits for its button after the activation value";
   cubit->onReadSuccess(readLockIndicator());
   ASSERT_EQ(cubit->state().screen, MidActivationScreen::completed);
   EXPECT_EQ(events->lines(), (std::vector<std::string>{"error MID_ACTIVATION",
@@ -146,7 +164,7 @@ TEST_F(MidActivationOnSimulator, TheConfirmationPlaysItsAnimationAndTheEndSaysCo
   EXPECT_LE(animation->height(), 512);
 
   shown->onContinue();
-  pressTheButtonOnTheDevice();
+  gateway.bus.withDevice(gateway.busCode(), [](qvbus::Device& d) { d.pools[kLockPool] = {1}; });
   auto read = runTask(gateway.services->readConfiguration(device, {}, {*shown->lockIndicator()}));
   ASSERT_TRUE(read.isSuccess());
   shown->onReadSuccess(*read.successResponse());
@@ -205,6 +223,21 @@ protected:
   }
 };
 
+// Locked, the meter keeps its parameters: it refuses every write to them, as the real one does.
+TEST_F(AlreadyActivatedMeter, RefusesToChangeItsFinalParameters) {
+  for (const char* name : {"MidCommissioningTime", "MidActivation"}) {
+    SCOPED_TRACE(name);
+    const auto property = *device->deviceProfile()->getDevicePropertyByName(name);
+    const auto before = gateway.readOne(device, name);
+    auto written = runTask(gateway.services->writeConfiguration(configuration->correlationId(), device,
+                                                               PropertyToValueMap{{property, NumberPropertyValue{1}}}, {}, std::nullopt));
+    EXPECT_TRUE(written.isError()) << "a locked meter takes no write";
+    device = gateway.connect();
+    EXPECT_EQ(gateway.readOne(device, name), before);
+  }
+  EXPECT_FALSE(pressTheButtonOnTheDevice());
+}
+
 TEST_F(AlreadyActivatedMeter, NothingIsWrittenAndLeavingCountsAsCompleted) {
   continueToWriting();
   ASSERT_TRUE(writeFlowAborts());
@@ -219,12 +252,7 @@ TEST_F(AlreadyActivatedMeter, NothingIsWrittenAndLeavingCountsAsCompleted) {
 
 TEST_F(MidActivationOnSimulator, BackAndCloseFollowTheScreens) {
   EXPECT_FALSE(cubit->hasUnsavedChanges());
-  const auto report = *device->deviceProfile()->getDevicePropertyByName("ReportInstallerName");
-  DisplayParameter installer;
-  installer.name = "ReportInstallerName";
-  installer.outputDeviceProperties = {report};
-  installer.inputDeviceProperties = {report};
-  cubit->onPropertyChanged(installer, "Erika");
+  typeInstaller("Erika");
   EXPECT_TRUE(cubit->hasUnsavedChanges());
 
   cubit->onContinue();

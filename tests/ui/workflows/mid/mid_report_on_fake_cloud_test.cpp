@@ -141,21 +141,36 @@ TEST_F(MidReportOnFakeCloud, TheCompletedPageOpensTheDownloadedReportOnceAndNeve
   const auto report = *cubit->state().reportFile;
   const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
   std::vector<std::filesystem::path> opened;
-  const auto open = [&](const std::filesystem::path& file) { opened.push_back(file); };
+  ReportOpening answer = ReportOpening::opened;
+  MidReportViewHooks hooks;
+  hooks.openFile = [&](std::filesystem::path file) -> QCoro::Task<ReportOpening> {
+    opened.push_back(file);
+    co_return answer;
+  };
   {
-    MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, open);
+    MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, hooks);
     test::drainEvents();
     EXPECT_EQ(opened, (std::vector<std::filesystem::path>{report}));
+    EXPECT_EQ(view.notOpenedMessage(), nullptr) << "an opened report needs no word";
   }
+  // Nothing on the desktop opens it: the user is told instead of nothing happening.
+  answer = ReportOpening::nothingInstalled;
+  {
+    MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, hooks);
+    test::drainEvents();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(view.notOpenedMessage(), nullptr) << "a report nothing opened is not left silent";
+  }
+  opened.pop_back();
   // The same file replaced by something else since the download.
   std::ofstream(report, std::ios::binary | std::ios::trunc) << "<html>not a report</html>";
   {
-    MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, open);
+    MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, hooks);
     test::drainEvents();
   }
   std::filesystem::remove(report);
   {
-    MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, open);
+    MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, hooks);
     test::drainEvents();
   }
   EXPECT_EQ(opened.size(), 1u) << "a file that is no PDF, or no file, is never handed on";

@@ -5,8 +5,13 @@
 #include "application/workflows/trivex/trivex_device_check.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/communication_errors/error_message_mapper.h"
+#include "halvex_ui_library/icons/halvex_icon.h"
+#include "halvex_ui_library/list_item/list_item.h"
+#include "halvex_ui_library/theme/theme.h"
 #include "ui/workflows/trivex/trivex_commissioning_cubit.h"
+#include "ui/workflows/trivex/trivex_commissioning_view.h"
 #include "ui/workflows/simulated_workflow_support.h"
+#include "ui/workflows/view_questions_support.h"
 
 namespace halvex::trivex {
 namespace {
@@ -220,6 +225,98 @@ TEST_F(TrivexOnSimulator, TheWorkflowRefusesADeviceBInAnotherPowerState) {
   const auto accepted = cubit->isOperationAllowed(*deviceB->metadata());
   ASSERT_TRUE(accepted.isSuccess()) << accepted.toString();
   EXPECT_TRUE(*accepted.successResponse());
+}
+
+// The workflow's view in a window, over its own state holder for device A.
+class TrivexViewOnSimulator : public TrivexOnSimulator {
+protected:
+  void SetUp() override {
+    TrivexOnSimulator::SetUp();
+    shown = std::make_shared<TrivexCommissioningCubit>(dependencies(deviceA));
+    window.resize(1000, 800);
+    window.show();
+    view = new TrivexCommissioningView(theme, texts, shown, [this] { ++closed; }, {}, &window);
+    view->resize(1000, 800);
+    view->show();
+    test::drainEvents();
+  }
+  void TearDown() override { delete view; }
+  // The application's row on the selection screen, by its English name.
+  ui_library::ListItem* row(const QString& name) {
+    for (auto* item : view->findChildren<ui_library::ListItem*>("trivexApplication"))
+      if (item->isVisible() && item->titleText() && item->titleText()->text() == name) return item;
+    return nullptr;
+  }
+
+  const ui_library::Theme theme = ui_library::Theme::light();
+  const std::shared_ptr<const l10n::AppLocalizations> texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  QWidget window;
+  std::shared_ptr<TrivexCommissioningCubit> shown;
+  TrivexCommissioningView* view = nullptr;
+  int closed = 0;
+};
+
+// Applications are rows with an arrow; the twin-damper application shows its warning first:
+// "Cancel" stays on the selection, "Continue" opens device A's screen. One without a warning opens at once.
+TEST_F(TrivexViewOnSimulator, AnApplicationWithAWarningOpensOnlyAfterContinue) {
+  ASSERT_TRUE(row("Single damper"));
+  EXPECT_TRUE(row("Single damper")->findChild<ui_library::HalvexIcon*>()) << "the row's arrow";
+  test::press(row("Twin damper"));
+  ASSERT_EQ(shown->state().screen, TrivexScreen::selection);
+  const QString twin = "Kpl actuator or VAV compact controller";
+  test::press(row(twin));
+  auto* warning = test::shownQuestion(&window);
+  ASSERT_TRUE(warning) << "the warning before the application opens";
+  const QString said = test::textsOf(warning);
+  EXPECT_TRUE(said.contains("Warning")) << said.toStdString();
+  EXPECT_TRUE(said.contains("Both actuators get the same settings. Connect the second actuator when asked.")) << said.toStdString();
+  test::answer(warning, false);
+  EXPECT_FALSE(test::shownQuestion(&window));
+  EXPECT_EQ(shown->state().screen, TrivexScreen::selection) << "Cancel only removes the warning";
+  test::press(row(twin));
+  test::answer(test::shownQuestion(&window), true);
+  ASSERT_EQ(shown->state().screen, TrivexScreen::edit);
+  EXPECT_EQ(shown->state().workflowId, "twinDamper");
+  EXPECT_EQ(shown->state().deviceIndex, 0);
+
+  // Back to the first selection (nothing edited: no question), then the single damper at once.
+  test::press(test::shownBack(view));
+  test::press(test::shownBack(view));
+  ASSERT_TRUE(row("Single damper"));
+  test::press(row("Single damper"));
+  EXPECT_FALSE(test::shownQuestion(&window));
+  ASSERT_EQ(shown->state().screen, TrivexScreen::edit);
+  EXPECT_EQ(shown->state().workflowId, "singleDamper");
+}
+
+// Back from an edit screen with changes beyond the presets asks first: "No" keeps the screen and
+// the edit, "Yes" goes back to the selection; without such changes back goes at once.
+TEST_F(TrivexViewOnSimulator, BackFromAnEditScreenWithEditsAsksFirst) {
+  ASSERT_NO_FATAL_FAILURE(chooseTwinDamper(*shown));
+  test::drainEvents();
+  test::press(test::shownBack(view));
+  EXPECT_FALSE(test::shownQuestion(&window)) << "the presets alone are no edit";
+  ASSERT_EQ(shown->state().screen, TrivexScreen::selection);
+  test::press(test::shownBack(view));  // the nested selection back to the first
+
+  ASSERT_NO_FATAL_FAILURE(chooseTwinDamper(*shown));
+  DisplayParameter setPoint;
+  setPoint.name = "SetPoint";
+  setPoint.inputDeviceProperties = setPoint.outputDeviceProperties = {*deviceA->deviceProfile()->getDevicePropertyByName("SetPoint")};
+  shown->onPropertyChanged(setPoint, "3000");
+  ASSERT_TRUE(shown->state().hasAdditionalDeviceConfigChanges());
+  test::drainEvents();
+  test::press(test::shownBack(view));
+  auto* asked = test::shownQuestion(&window);
+  ASSERT_TRUE(asked) << "back with an edit asks";
+  EXPECT_TRUE(test::textsOf(asked).contains("All unwritten changes will be lost")) << test::textsOf(asked).toStdString();
+  test::answer(asked, false);
+  EXPECT_EQ(shown->state().screen, TrivexScreen::edit);
+  EXPECT_TRUE(shown->state().hasAdditionalDeviceConfigChanges()) << "No keeps the edit";
+  test::press(test::shownBack(view));
+  test::answer(test::shownQuestion(&window), true);
+  EXPECT_EQ(shown->state().screen, TrivexScreen::selection);
+  EXPECT_EQ(closed, 0) << "back from an edit screen stays in the workflow";
 }
 
 TEST(TrivexDeviceCheck, AcceptsTheSameVersionOrAListedOneAndNeedsVersionInformation) {

@@ -9,6 +9,9 @@
 #include "l10n/app_localizations_delegate.h"
 #include "ui/workflows/mid/mid_activation_view.h"
 #include "ui/workflows/mid/mid_report_view.h"
+#include "application/cloud_communication/halvex_cloud_exception.h"
+#include "halvex_ui_library/overlays/modal_layout.h"
+#include "ui/workflows/copy_paste/copy_paste_configuration_view.h"
 #include "ui/workflows/ownership/manage_digital_ownership_view.h"
 
 namespace halvex {
@@ -131,6 +134,107 @@ TEST(WorkflowScreens, OwnershipContinueNeedsAnOptionAndForATransferAReceiver) {
     std::unique_ptr<QWidget> screen(ownership::ownershipScreen(theme(), english(), state, actions));
     EXPECT_EQ(buttons(screen.get()).at("Continue"), c.enabled);
     EXPECT_TRUE(shows(screen.get(), "Claim/Transfer device"));
+  }
+}
+
+// The ownership's error screen is the workflows' error screen: "Error", then the message of the
+// failure's exact kind.
+TEST(WorkflowScreens, TheOwnershipErrorScreenSaysErrorAndWhatFailed) {
+  ownership::OwnershipActions actions;
+  actions.onBack = [] {};
+  const struct {
+    const char* name;
+    std::exception_ptr failure;
+    std::string message;
+  } cases[] = {
+      {"claiming protection", std::make_exception_ptr(cloud::DeviceHasClaimingProtectionException()),
+       "Cannot complete workflow.\nClaiming protection is active on the device. Try contacting the device owner."},
+      {"cloud down", std::make_exception_ptr(cloud::CloudUnavailableException()),
+       "Cannot complete workflow.\nCloud is under maintenance. Please try again later."},
+      {"any other", std::make_exception_ptr(cloud::GeneralHalvexCloudException()), "Cannot complete workflow."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ownership::ManageDigitalOwnershipState state;
+    state.screen = ownership::OwnershipScreen::error;
+    state.failure = c.failure;
+    std::unique_ptr<QWidget> screen(ownership::ownershipScreen(theme(), english(), state, actions));
+    EXPECT_TRUE(shows(screen.get(), "Error"));
+    EXPECT_TRUE(shows(screen.get(), c.message));
+  }
+}
+
+copy_paste::CopyPasteConfigurationState copyPasteState(copy_paste::CopyPasteScreen screen) {
+  copy_paste::CopyPasteConfigurationState state{.screen = screen, .device = {configuration()}};
+  state.sourceModel = "ACT-Compact 24";
+  state.sourceSerialNumber = "12233-45678-090-012";
+  state.targetModel = "VLV-MID 15";
+  state.targetSerialNumber = "12233-45679-090-013";
+  return state;
+}
+
+// A refused target is named beside the source on the error screen, whichever check refused it.
+TEST(WorkflowScreens, TheCopyErrorScreenNamesBothDevices) {
+  copy_paste::CopyPasteActions actions;
+  actions.onBack = [] {};
+  const struct {
+    std::exception_ptr failure;
+    const char* message;
+  } cases[] = {{std::make_exception_ptr(copy_paste::DdvMismatchException()), "Device types do not match."},
+               {std::make_exception_ptr(copy_paste::DevicesIncompatibleException("Property DeviceType is not equal.")),
+                "The target device is not compatible with the source device."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto state = copyPasteState(copy_paste::CopyPasteScreen::error);
+    state.failure = c.failure;
+    std::unique_ptr<QWidget> screen(copy_paste::copyPasteScreen(theme(), english(), state, actions));
+    for (const std::string& text : {std::string("Error"), std::string(c.message), std::string("Copied from"),
+                                   std::string("Model:  ACT-Compact 24"), std::string("SN:  12233-45678-090-012"),
+                                   std::string("Pasted to"), std::string("Model:  VLV-MID 15"),
+                                   std::string("SN:  12233-45679-090-013")})
+      EXPECT_TRUE(shows(screen.get(), text)) << text;
+  }
+}
+
+// While the write flow picks the target (gateway, bus device) and once the write paused or failed,
+// the write screen offers back; while it writes on a target, not. The flow stays the same widget.
+TEST(WorkflowScreens, TheCopysWriteScreenOffersBackButWhileItWrites) {
+  auto* flow = new QWidget;  // the screen's once shown
+  int backs = 0;
+  copy_paste::CopyPasteActions actions;
+  actions.onBack = [&backs] { ++backs; };
+  actions.writeFlow = [flow](const copy_paste::CopyPasteConfigurationState&) { return flow; };
+  const struct {
+    const char* name;
+    bool connected, paused, error;
+    bool back;
+  } steps[] = {{"picking the target", false, false, false, true},
+               {"writing", true, false, false, false},
+               {"paused", true, true, false, true},
+               {"failed", true, false, true, true}};
+  std::unique_ptr<QWidget> screen;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto state = copyPasteState(copy_paste::CopyPasteScreen::writing);
+    state.targetConnected = step.connected;
+    state.isPaused = step.paused;
+    state.isError = step.error;
+    EXPECT_EQ(state.closeOffered(), step.back);
+    QWidget* shown = copy_paste::copyPasteScreen(theme(), english(), state, actions);
+    if (screen) {
+      EXPECT_EQ(shown, screen.get()) << "the same flow keeps its screen";
+    } else {
+      screen.reset(shown);
+    }
+    EXPECT_TRUE(screen->isAncestorOf(flow));
+    ui_library::HalvexButton* back = nullptr;
+    for (auto* footer : screen->findChildren<ui_library::HalvexModalFooter*>())
+      if (footer->backButton()) back = footer->backButton();
+    ASSERT_EQ(back != nullptr, step.back);
+    if (!back) continue;
+    const int before = backs;
+    back->options().onPressed();
+    EXPECT_EQ(backs, before + 1);
   }
 }
 
