@@ -6,7 +6,11 @@
 
 #include "drive/drive_road.h"
 #include "halvex_ui_library/form/comment_input_field.h"
+#include "halvex_ui_library/headers/mobile_header.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
+#include "halvex_ui_library/overlays/modal_layout.h"
+#include "ui/common/common_widgets.h"
+#include "ui/device_view/device_view_screen.h"
 
 namespace halvex::drive {
 namespace {
@@ -267,6 +271,69 @@ TEST_P(CopyConfigurationRoad, PastedOntoTheSecondActuator) {
 }
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(CopyConfigurationRoad);
+
+// The actuator's network module screen: a workflow dialog like the others, titled once, with its
+// module address on it; Escape, its back arrow and its close each leave it, and the device view is
+// live and takes input again after each.
+class NetworkModuleRoad : public DriveRoad {
+protected:
+  ui::DeviceView* deviceView() const {
+    const auto views = user->shown<ui::DeviceView>();
+    return views.empty() ? nullptr : views.front();
+  }
+  void open(const std::string& step) {
+    user->click(user->scrollTo("Network module"));
+    user->waitFor("Module IP address", 20s);
+    user->snap(step);
+    // Its title and its card's title stand in the dialog's box, none over the page below.
+    QWidget* top = user->topLayer();
+    const auto modals = top->findChildren<ui::Modal*>();
+    if (modals.empty()) user->stop("the network module screen has no dialog frame");
+    QWidget* box = modals.front()->layout();
+    const QRect inWindow(box->mapTo(box->window(), QPoint(0, 0)), box->size());
+    int titles = 0;
+    for (const Spot& spot : visibleSpots())
+      if (spot.text == "Network module" && (spot.widget == top || top->isAncestorOf(spot.widget))) {
+        user->expectUnclipped(spot);
+        EXPECT_TRUE(inWindow.contains(spot.centre())) << "a title outside the dialog's box";
+        ++titles;
+      }
+    EXPECT_GE(titles, 1) << "the dialog is titled";
+    EXPECT_TRUE(modals.front()->layout()->header()->closeButton()) << "the dialog has its close";
+    user->expectCardsLaidOut(top);
+  }
+  void expectLeft(const std::string& how) {
+    if (!user->waitGone("Module IP address")) user->stop(how + " does not close the network module screen");
+    auto* view = deviceView();
+    if (!view) user->stop("no device view after the network module screen");
+    EXPECT_TRUE(user->waitUntil([view] { return !view->isInputLocked() && !view->cubit()->state().isWorkflowRunning; }, 5s))
+        << "after " << how << " the device view stays locked and is not read live";
+    user->snap("left_by_" + how);
+  }
+};
+
+TEST_P(NetworkModuleRoad, OpenedAndLeftEveryWay) {
+  readToDeviceView(kActuator);
+  if (user->size().width < 481) {
+    // At mobile width the device's name stands in the mobile header.
+    const auto titles = user->shown<ui_library::HeaderTitle>();
+    ASSERT_FALSE(titles.empty()) << "the mobile header shows no device title";
+  }
+  open("opened");
+  user->escape();
+  expectLeft("escape");
+  open("opened_again");
+  user->clickIcon("modalBackButton");
+  expectLeft("back");
+  open("opened_third");
+  user->clickIcon("modalCloseButton");
+  expectLeft("close");
+  user->click(user->scrollTo("Device parameters"));
+  user->waitFor("Search");
+  user->snap("device_view_takes_input");
+}
+
+DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(NetworkModuleRoad);
 
 }  // namespace
 }  // namespace halvex::drive

@@ -464,11 +464,39 @@ TEST(WebViewTest, LoadsLaterDropsWhenGoneAndStaysEmptyWhenMissing) {
     delete gone;
   }
   turnUntil([] { return false; });  // the pending load finds no view
-  HalvexWebView missing(theme, QStringLiteral("docs/none.html"), nullptr);
-  EXPECT_TRUE(turnUntil([&] { return !missing.busyIndicator()->isVisibleTo(&missing); }));
-  EXPECT_FALSE(missing.isLoaded());
-  EXPECT_TRUE(missing.browser()->toPlainText().isEmpty());
-  EXPECT_FALSE(missing.busyIndicator()->isVisibleTo(&missing));
+  setAssetsDirectoryOverride(std::nullopt);
+}
+
+// A missing or unreadable asset leaves the view empty, without its busy indicator, and the failure
+// goes to the program's error handling, naming the asset; a view gone before still reports it.
+TEST(WebViewTest, AnAssetThatCannotBeReadReachesTheErrorHandling) {
+  QTemporaryDir assets;
+  QDir(assets.path()).mkpath(QStringLiteral("docs"));
+  QFile locked(QDir(assets.path()).filePath(QStringLiteral("docs/locked.html")));
+  ASSERT_TRUE(locked.open(QIODevice::WriteOnly));
+  locked.write("<p>secret</p>");
+  locked.close();
+  locked.setPermissions(QFileDevice::Permissions());
+  const bool unreadable = !QFile(locked.fileName()).open(QIODevice::ReadOnly);  // root reads anyway
+  setAssetsDirectoryOverride(std::filesystem::path(assets.path().toStdString()));
+  std::vector<std::string> reported;
+  setUncaughtErrorHandler([&](std::exception_ptr error) { reported.push_back(describeException(error)); });
+  const Theme theme = Theme::light();
+  std::vector<QString> names{QStringLiteral("docs/none.html")};
+  if (unreadable) names.push_back(QStringLiteral("docs/locked.html"));
+  for (const QString& name : names) {
+    reported.clear();
+    HalvexWebView view(theme, name, nullptr);
+    ASSERT_TRUE(turnUntil([&] { return !reported.empty(); })) << name.toStdString();
+    EXPECT_NE(reported.front().find(name.toStdString()), std::string::npos) << reported.front();
+    EXPECT_FALSE(view.isLoaded());
+    EXPECT_TRUE(view.browser()->toPlainText().isEmpty());
+    EXPECT_FALSE(view.busyIndicator()->isVisibleTo(&view));
+  }
+  reported.clear();
+  delete new HalvexWebView(theme, QStringLiteral("docs/none.html"), nullptr);
+  EXPECT_TRUE(turnUntil([&] { return !reported.empty(); })) << "the failure of a view already gone";
+  setUncaughtErrorHandler(nullptr);
   setAssetsDirectoryOverride(std::nullopt);
 }
 
@@ -482,23 +510,21 @@ TEST(WebViewTest, TheAssetArrivesOnALaterTurnAndIsReadOnce) {
   };
   write("<p>first</p>");
   setAssetsDirectoryOverride(std::filesystem::path(assets.path().toStdString()));
-  std::optional<std::optional<QString>> got;
+  std::optional<QString> got;
   auto load = [&]() {
     got.reset();
-    fireAndForget([](std::optional<std::optional<QString>>& out) -> QCoro::Task<void> {
+    fireAndForget([](std::optional<QString>& out) -> QCoro::Task<void> {
       out = co_await loadAsset(QStringLiteral("page.html"));
     }(got));
   };
   load();
   EXPECT_FALSE(got) << "never in the caller's own turn";
   ASSERT_TRUE(turnUntil([&] { return got.has_value(); }));
-  ASSERT_TRUE(*got);
-  EXPECT_EQ(**got, QStringLiteral("<p>first</p>"));
+  EXPECT_EQ(*got, QStringLiteral("<p>first</p>"));
   write("<p>changed</p>");
   load();
   ASSERT_TRUE(turnUntil([&] { return got.has_value(); }));
-  ASSERT_TRUE(*got);
-  EXPECT_EQ(**got, QStringLiteral("<p>first</p>")) << "from the cache";
+  EXPECT_EQ(*got, QStringLiteral("<p>first</p>")) << "from the cache";
   // While the document is on its way the view shows its busy indicator in the centre.
   const Theme theme = Theme::light();
   HalvexWebView view(theme, QStringLiteral("page.html"), nullptr);

@@ -66,6 +66,49 @@ TEST(HeaderTest, NavigationByWidthClass) {
   EXPECT_EQ(Header::horizontalPadding(1200), 32);
 }
 
+// The program's five tabs beside a logo and "Connect device": at the narrow end of the desktop
+// widths the labels stack under their glyphs instead of being cut; every label shows whole, inside
+// the header, at every desktop width.
+TEST(HeaderTest, DesktopTabsNeverCutTheirLabels) {
+  const Theme theme = Theme::light();
+  std::vector<int> taps;
+  int presses = 0;
+  struct Case {
+    int width;
+    std::optional<bool> stacked;  // none: whichever fits
+  };
+  for (const Case c : {Case{1024, true}, Case{1100, {}}, Case{1280, {}}, Case{1366, {}}, Case{1920, false}}) {
+    QWidget window;
+    ResponsiveHeaderOptions o = headerOptions(&taps, &presses);
+    o.items.clear();
+    for (const char* label : {"Home", "Feed", "Help", "Settings", "Manufacturing tool"})
+      o.items.push_back({QString::fromLatin1(label), HalvexIcons::list, [] {}});
+    o.primaryButton->text = QStringLiteral("Connect device");
+    auto* logo = new QWidget;
+    logo->setFixedSize(220, 40);
+    o.logo = logo;
+    auto* header = new ResponsiveHeader(theme, o, &window);
+    showAt(&window, c.width, 300);
+    header->setGeometry(0, 0, c.width, header->height());
+    QApplication::processEvents();
+    if (c.stacked) {
+      EXPECT_EQ(header->tabsStacked(), *c.stacked) << c.width;
+    }
+    std::vector<HeaderNavigationEntry*> entries;
+    if (auto* desktop = qobject_cast<DesktopHeaderNavigationActions*>(header->navigation())) entries = desktop->entries();
+    if (auto* tablet = qobject_cast<TabletHeaderNavigationActions*>(header->navigation())) entries = tablet->entries();
+    ASSERT_EQ(entries.size(), 5u) << c.width;
+    for (auto* entry : entries) {
+      EXPECT_GE(entry->width(), entry->sizeHint().width()) << c.width << " " << entry->item().label.toStdString();
+      EXPECT_FALSE(entry->shownLabel().contains(QChar(0x2026))) << c.width << " " << entry->item().label.toStdString();
+      const QRect inHeader(entry->mapTo(header, QPoint(0, 0)), entry->size());
+      EXPECT_TRUE(header->rect().contains(inHeader)) << c.width << " " << entry->item().label.toStdString();
+    }
+    ASSERT_NE(header->primaryButton(), nullptr);
+    EXPECT_GE(header->primaryButton()->width(), header->primaryButton()->sizeHint().width()) << c.width;
+  }
+}
+
 // The navigation area is the header's own colour beside its items, also when a flow hides them:
 // no band of the window's colour across the header.
 TEST(HeaderTest, TheNavigationAreaShowsTheHeaderColourBesideItsItems) {

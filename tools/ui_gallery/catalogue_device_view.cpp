@@ -201,7 +201,7 @@ QWidget* deviceView(const Theme& theme, const QString& state, QWidget* host) {
     return new ui::DeviceFeaturesWidget(theme, l10n::lookupAppLocalizations(l10n::Locale::parse("en")), features,
                                         shown.profileUiModel->featuresWidgetUiModel->sections, ui::FeaturesPanelEnvironment{});
   };
-  auto* view = new ui::DeviceView({look(theme), cubit, stillParameterWrite(theme, state), panel, [] {}, features, nullptr}, host);
+  auto* view = new ui::DeviceView({look(theme), cubit, stillParameterWrite(theme, state), panel, [] {}, features, nullptr, nullptr}, host);
   view->setMinimumHeight(writingState(state) || is(state, "parameters open") || is(state, "parameters edited") || is(state, "revert dialog") ||
                                  is(state, "raw data") || is(state, "generated profile")
                              ? 1100

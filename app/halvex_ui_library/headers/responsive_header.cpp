@@ -1,6 +1,8 @@
 #include "halvex_ui_library/headers/responsive_header.h"
 
 #include <QEvent>
+
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -59,8 +61,22 @@ void ResponsiveHeader::followWindow() {
     watched_ = window();
     watched_->installEventFilter(this);
   }
-  const ScreenType type = screenTypeOf(window()->width());
-  if (builtFor_ != type) rebuild(type);
+  const int width = window()->width();
+  const ScreenType type = screenTypeOf(width);
+  const bool desktop = type == ScreenType::desktop || type == ScreenType::desktopLarge;
+  const bool stacked = desktop && !options_.items.empty() && !desktopTabsFit(width);
+  if (builtFor_ != type || builtStacked_ != stacked) rebuild(type, stacked);
+}
+
+bool ResponsiveHeader::desktopTabsFit(int windowWidth) {
+  if (!desktopRowWidth_) {
+    DesktopHeaderNavigationActions tabs(theme_, options_.items, options_.selectedIndex, options_.disabled);
+    int need = tabs.widget()->sizeHint().width() + 24;
+    if (options_.logo) need += std::max(options_.logo->sizeHint().width(), options_.logo->minimumWidth());
+    if (options_.primaryButton) need += PrimaryButton(theme_, *options_.primaryButton).sizeHint().width();
+    desktopRowWidth_ = need;
+  }
+  return *desktopRowWidth_ <= windowWidth - 2 * Header::horizontalPadding(windowWidth);
 }
 
 bool ResponsiveHeader::eventFilter(QObject* watched, QEvent* event) {
@@ -76,8 +92,10 @@ ResponsiveHeader::~ResponsiveHeader() {
   if (watched_) watched_->removeEventFilter(this);
 }
 
-void ResponsiveHeader::rebuild(ScreenType type) {
+void ResponsiveHeader::rebuild(ScreenType type, bool stacked) {
   builtFor_ = type;
+  builtStacked_ = stacked;
+  if (stacked) type = ScreenType::tabletLandscape;
   if (options_.logo) options_.logo->setParent(this);  // keep the logo across rebuilds
   delete frame_;
   navigation_ = nullptr;

@@ -46,6 +46,8 @@ public:
   ResponsiveHeader(const Theme& theme, ResponsiveHeaderOptions options, QWidget* parent = nullptr);
   ~ResponsiveHeader() override;
   std::optional<ScreenType> builtFor() const { return builtFor_; }
+  // Desktop widths too narrow for the tabs side by side with their labels stack them.
+  bool tabsStacked() const { return builtStacked_; }
   QWidget* navigation() const { return navigation_; }
   HalvexButton* primaryButton() const { return primary_; }
   Header* frame() const { return frame_; }
@@ -56,8 +58,11 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void rebuild(ScreenType type);
+  void rebuild(ScreenType type, bool stacked);
   void followWindow();
+  // Whether the desktop tabs (glyph beside label) fit a window of that width beside the logo and
+  // the button; when not, the tabs stack their labels under the glyphs.
+  bool desktopTabsFit(int windowWidth);
 
   Theme theme_;
   ResponsiveHeaderOptions options_;
@@ -65,6 +70,8 @@ private:
   QWidget* navigation_ = nullptr;
   HalvexButton* primary_ = nullptr;
   std::optional<ScreenType> builtFor_;
+  bool builtStacked_ = false;
+  std::optional<int> desktopRowWidth_;  // logo, tabs and button side by side
   QPointer<QWidget> watched_;
 };
 

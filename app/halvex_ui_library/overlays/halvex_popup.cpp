@@ -115,9 +115,22 @@ void Popup::resizeEvent(QResizeEvent* event) {
   if (content_) content_->setGeometry(rect());
 }
 
-// The barrier takes every pointer event so that nothing below reacts; it closes nothing.
+void Popup::setDismissal(QWidget* card, std::function<void()> onDismiss) {
+  card_ = card;
+  onDismiss_ = std::move(onDismiss);
+}
+
+// The barrier takes every pointer event so that nothing below reacts; it closes only a popup
+// that may be dismissed, on a click beside its card.
 void Popup::mousePressEvent(QMouseEvent* event) { event->accept(); }
-void Popup::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void Popup::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  if (!onDismiss_ || event->button() != Qt::LeftButton) return;
+  const QPoint at = event->position().toPoint();
+  if (card_ && QRect(card_->mapTo(this, QPoint(0, 0)), card_->size()).contains(at)) return;
+  const auto onDismiss = onDismiss_;  // it removes this popup
+  onDismiss();
+}
 void Popup::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 void Popup::wheelEvent(QWheelEvent* event) { event->accept(); }
 
@@ -128,6 +141,17 @@ std::unique_ptr<HalvexPopup> HalvexPopup::of(QWidget* context, const Theme& them
 HalvexPopup::HalvexPopup(QWidget* context, const Theme& theme) : theme_(theme), overlay_(context) {}
 
 void HalvexPopup::show(QWidget* content) { overlay_.show(new Popup(theme_, content)); }
+
+void HalvexPopup::showDismissible(QWidget* content, QWidget* card, std::function<void()> onDismissed) {
+  auto* popup = new Popup(theme_, content);
+  HalvexOverlay* overlay = &overlay_;
+  popup->setDismissal(card, [overlay, popup, onDismissed = std::move(onDismissed)] {
+    if (overlay->entry() != popup) return;
+    overlay->remove();
+    if (onDismissed) onDismissed();
+  });
+  overlay_.show(popup);
+}
 
 void HalvexPopup::remove() { overlay_.remove(); }
 

@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "halvex_ui_library/overlays/halvex_overlay.h"
@@ -22,6 +23,9 @@ public:
   QColor barrierColor() const { return barrier_; }
   // Gives the keyboard to the first control inside (or to the popup itself); returns it.
   QWidget* takeFocus();
+  // A click beside `card` (a dialog's visible box inside the content) calls `onDismiss`; without
+  // it the barrier closes nothing.
+  void setDismissal(QWidget* card, std::function<void()> onDismiss);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +50,8 @@ private:
   QColor barrier_;
   QWidget* content_;
   QPointer<QWidget> focusBefore_;
+  QPointer<QWidget> card_;
+  std::function<void()> onDismiss_;
 };
 
 // The handle through which a screen shows one popup at a time in the window's root overlay.
@@ -56,6 +62,8 @@ public:
 
   // Replaces what this handle shows.
   void show(QWidget* content);
+  // The same, and a click beside `card` removes the popup and then calls `onDismissed`.
+  void showDismissible(QWidget* content, QWidget* card, std::function<void()> onDismissed);
   void remove();
   bool isShown() const { return overlay_.entry() != nullptr; }
   Popup* popup() const { return static_cast<Popup*>(overlay_.entry()); }

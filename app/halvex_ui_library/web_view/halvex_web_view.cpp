@@ -56,14 +56,17 @@ QHash<QString, QString>& assetCache() {
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> loadAsset(QString assetPath) {
+AssetLoadFailure::AssetLoadFailure(const QString& path)
+    : std::runtime_error("Unable to load asset: \"" + path.toStdString() + "\"") {}
+
+QCoro::Task<QString> loadAsset(QString assetPath) {
   const QString path = QString::fromStdString((assetsDirectory() / assetPath.toStdString()).string());
   Completer<void> nextTurn;
   postToCurrentThread([nextTurn]() mutable { nextTurn.complete(); });
   co_await nextTurn.future();
   if (const auto cached = assetCache().constFind(path); cached != assetCache().cend()) co_return *cached;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
+  if (!file.open(QIODevice::ReadOnly)) throw AssetLoadFailure(assetPath);
   const QString text = QString::fromUtf8(file.readAll());
   assetCache().insert(path, text);
   co_return text;
@@ -93,11 +96,20 @@ HalvexWebView::HalvexWebView(const Theme& theme, QString assetPath, std::functio
   layout->addWidget(browser_);
   busy_->raise();
   // Loaded after the view is made; a view gone by then drops the text.
+  // A failed load leaves the view empty and goes on to the program's error handling.
   fireAndForget([](QPointer<HalvexWebView> self, QString path) -> QCoro::Task<void> {
-    const std::optional<QString> text = co_await loadAsset(std::move(path));
-    if (!self) co_return;
-    if (text) self->setHtml(*text);
-    self->loadEnded();
+    std::optional<QString> text;
+    std::exception_ptr failure;
+    try {
+      text = co_await loadAsset(std::move(path));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (self) {
+      if (text) self->setHtml(*text);
+      self->loadEnded();
+    }
+    if (failure) std::rethrow_exception(failure);
   }(QPointer<HalvexWebView>(this), std::move(assetPath)));
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 #include <QCoro/QCoroTask>
 
@@ -37,8 +38,15 @@ private:
   bool loaded_ = false;
 };
 
+// A delivered asset that is missing or cannot be read.
+class AssetLoadFailure : public std::runtime_error {
+public:
+  explicit AssetLoadFailure(const QString& path);
+};
+
 // Reads a delivered asset as text (relative to the assets folder), resuming on a later turn of the
-// event loop; none when it is missing. Each asset is read once: later loads come from a cache.
-QCoro::Task<std::optional<QString>> loadAsset(QString assetPath);
+// event loop; AssetLoadFailure when it is missing or unreadable. Each asset is read once: later
+// loads come from a cache.
+QCoro::Task<QString> loadAsset(QString assetPath);
 
 }  // namespace halvex::ui_library

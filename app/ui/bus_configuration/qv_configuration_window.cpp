@@ -16,6 +16,7 @@
 #include "ui/bus_configuration/qv_de_addressing_widget.h"
 #include "ui/bus_configuration/qv_line_management.h"
 #include "ui/common/common_widgets.h"
+#include "ui/window/window_minimum.h"
 
 namespace halvex::ui {
 
@@ -24,7 +25,6 @@ using namespace ui_library;
 namespace {
 
 constexpr WindowSize kClientSize{750, 649};
-constexpr WindowSize kNormalMinimum{360, 200};
 
 QCoro::Task<void> showStored(std::shared_ptr<bool> alive, std::shared_ptr<usb::QvChannelConfigurationService> service,
                              NumberInputField* seconds, OptionsList* mode, ConnectScreenContext context) {
@@ -267,11 +267,8 @@ QvConfigurationButton::QvConfigurationButton(const ConnectScreenContext& context
 
 QvConfigurationButton::~QvConfigurationButton() {
   // The page under the window can go while it is open (a lost gateway sends it back to the
-  // gateway list): the window goes with it, and so does its minimum size.
-  if (modal_) {
-    if (popup_) popup_->remove();
-    if (services_.windowManager) fireAndForget(services_.windowManager->setMinimumSize(kNormalMinimum));
-  }
+  // gateway list): the window goes with it, and its minimum size with the window's hold.
+  if (modal_ && popup_) popup_->remove();
   dialogs_.reset();
 }
 
@@ -286,9 +283,9 @@ void QvConfigurationButton::press() {
     return;
   }
   if (options_.onOpen) options_.onOpen();
-  if (services_.windowManager) fireAndForget(services_.windowManager->setMinimumSize(minimum));
   if (!popup_) popup_ = HalvexPopup::of(this, context_.theme);
   modal_ = new QvConfigurationModal(context_, services_, [this] { closeModal(); });
+  holdWindowMinimum(modal_, minimum, services_.windowManager);
   popup_->show(modal_);
 }
 
@@ -298,7 +295,6 @@ void QvConfigurationButton::closeModal() {
   // Not at once: the window's own button is the caller.
   QTimer::singleShot(0, this, [this] {
     if (popup_) popup_->remove();
-    if (services_.windowManager) fireAndForget(services_.windowManager->setMinimumSize(kNormalMinimum));
     if (options_.onClosed) options_.onClosed();
   });
 }

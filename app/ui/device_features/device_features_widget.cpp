@@ -17,6 +17,7 @@
 #include "shared/logging/logger_factory_instance.h"
 #include "shared/platform/window_manager.h"
 #include "ui/common/common_widgets.h"
+#include "ui/window/window_minimum.h"
 
 namespace halvex::ui {
 
@@ -238,19 +239,6 @@ void DeviceFeaturesWidget::showWarning(const FeatureWarning& warning) {
   }));
 }
 
-namespace {
-std::shared_ptr<WindowManager> windowManagerOfLocator() {
-  if (!ioc::hasServiceLocator()) return nullptr;
-  auto locator = ioc::serviceLocator();
-  return locator->isRegistered<WindowManager>() ? locator->get<WindowManager>() : nullptr;
-}
-
-// A workflow dialog needs a window it fits in; the main screen's own least size returns after it.
-void requestMinimumWindowSize(double width, double height) {
-  if (auto windows = windowManagerOfLocator()) fireAndForget(windows->setMinimumSize({width, height}));
-}
-}  // namespace
-
 QSize DeviceFeaturesWidget::windowSizeFor(QSize content) const {
   if (auto windows = windowManagerOfLocator()) {
     const auto outer = windows->getWindowSize({double(content.width()), double(content.height())});
@@ -290,7 +278,6 @@ void DeviceFeaturesWidget::openWorkflow(const ButtonPropertyUiModel& button, con
     if (!self) return;
     if (self->dialogPopup_) self->dialogPopup_->remove();
     self->dialog_ = nullptr;
-    requestMinimumWindowSize(360, 200);
     if (self->environment_.setTabNavigationBarDisabled) self->environment_.setTabNavigationBarDisabled(false);
     if (self->environment_.setConnectDeviceButtonVisible) self->environment_.setConnectDeviceButtonVisible(true);
     if (self->environment_.setWorkflowRunning) self->environment_.setWorkflowRunning(false);
@@ -325,7 +312,8 @@ void DeviceFeaturesWidget::openWorkflow(const ButtonPropertyUiModel& button, con
   }
   if (environment_.setTabNavigationBarDisabled) environment_.setTabNavigationBarDisabled(true);
   if (environment_.setConnectDeviceButtonVisible) environment_.setConnectDeviceButtonVisible(false);
-  requestMinimumWindowSize(769, 769);
+  // The dialog needs a window it fits in for as long as it is there, whichever way it leaves.
+  holdWindowMinimum(view, {769, 769}, windowManagerOfLocator());
   dialog_ = view;
   placed(dialogPopup_).show(view);
 }

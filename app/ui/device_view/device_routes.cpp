@@ -252,7 +252,8 @@ QWidget* deviceViewPage(const DeviceRoutesEnvironment& e, const RouteArguments& 
   const bool demo = std::dynamic_pointer_cast<SimulatedDevice>(*device) != nullptr;
   auto onBack = backFromDeviceView(e, demo);
   DeviceViewDependencies d{e.look, cubit, deviceWriteFlow(e.flows), nullptr, std::move(onBack), features,
-                           e.flows.setConnectDeviceButtonVisible};
+                           e.flows.setConnectDeviceButtonVisible, nullptr};
+  if (auto screen = e.flows.screen) d.setMobileTitle = [screen](HeaderTitlePtr title) { screen->setMobileLeftWidget(title); };
   std::weak_ptr<DeviceCubit> weak = cubit;
   auto environment = std::make_shared<const DeviceRoutesEnvironment>(e);
   d.featuresWidget = [environment, weak, features](const DeviceState& state) -> QWidget* {

@@ -38,14 +38,18 @@ DeviceView::DeviceView(DeviceViewDependencies dependencies, QWidget* parent) : Q
   back->setObjectName("backButton");
   header->addWidget(back);
   const auto& metadata = state.device->metadata();
-  auto* titles = new QVBoxLayout;
-  auto* title = new StyledText(qtext(metadata ? metadata->deviceType() : ""), d_.look.theme.textTheme.titleLarge);
+  const std::string type = metadata ? metadata->deviceType() : "";
+  const std::string serial = metadata ? metadata->serialNumber().shownRepresentation() : "";
+  titles_ = new QWidget;
+  auto* titles = new QVBoxLayout(titles_);
+  titles->setContentsMargins(0, 0, 0, 0);
+  auto* title = new StyledText(qtext(type), d_.look.theme.textTheme.titleLarge);
   title->setObjectName("deviceViewTitle");
   titles->addWidget(title);
-  titles->addWidget(new StyledText(qtext(metadata ? metadata->serialNumber().shownRepresentation() : ""),
-                                   d_.look.theme.textTheme.bodyMedium));
-  header->addLayout(titles, 1);
+  titles->addWidget(new StyledText(qtext(serial), d_.look.theme.textTheme.bodyMedium));
+  header->addWidget(titles_, 1);
   layout->addWidget(titleRow_);
+  if (d_.setMobileTitle) d_.setMobileTitle(std::make_shared<HeaderTitleContent>(HeaderTitleContent{type, serial}));
   scroll_ = new QScrollArea;
   scroll_->setObjectName("deviceViewScroll");
   scroll_->setWidgetResizable(true);
@@ -95,7 +99,11 @@ QString DeviceView::title() const {
   return metadata ? qtext(metadata->deviceType()) : QString();
 }
 
+bool DeviceView::showsTitleBesideBack() const { return titles_ && !titles_->isHidden(); }
+
 void DeviceView::goBack() {
+  // The mobile header's title must not outlive the device view.
+  if (titles_ && d_.setMobileTitle) d_.setMobileTitle(nullptr);
   if (d_.onBack) d_.onBack();
 }
 
@@ -114,6 +122,7 @@ void DeviceView::onState(const DeviceState& state) {
 
 void DeviceView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (titles_) titles_->setVisible(!isMobile(windowWidthOf(this)));
   if (inputLock_) inputLock_->setGeometry(rect());
   if (gridHost_) onState(d_.cubit->state());
 }

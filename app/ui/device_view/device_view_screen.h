@@ -7,6 +7,7 @@
 
 #include "ui/device_features/device_features_cubit.h"
 #include "ui/device_view/parameter_list.h"
+#include "ui/screen_layout/header_state.h"
 
 class QScrollArea;
 class QGridLayout;
@@ -26,6 +27,8 @@ struct DeviceViewDependencies {
   std::shared_ptr<DeviceFeaturesCubit> features;
   // The home tab's connect-device button, shown again when the parameter window closes.
   std::function<void(bool)> setConnectDeviceButtonVisible;
+  // The mobile header's title: the device while its overview shows, none again when it is left.
+  std::function<void(HeaderTitlePtr)> setMobileTitle;
 };
 
 // The screen of one read device: the overview of key figures, energy, features and health in a
@@ -45,6 +48,9 @@ public:
   // The tiles in their grid order.
   std::vector<DeviceTile> shownTiles() const { return tiles_; }
   QString title() const;
+  // The device type and serial number beside the back arrow (empty at mobile width, where the
+  // mobile header shows them).
+  bool showsTitleBesideBack() const;
   void goBack();
   // Whether the screen ignores input (a feature button's run is under way).
   bool isInputLocked() const;
@@ -65,6 +71,7 @@ private:
   ui_library::ScrollPositionKeeper* keptScroll_ = nullptr;
   QWidget* gridHost_ = nullptr;
   QWidget* titleRow_ = nullptr;
+  QWidget* titles_ = nullptr;  // beside the back arrow; in the mobile header at mobile width
   QWidget* inputLock_ = nullptr;
   QPointer<QWidget> featuresPanel_;
   std::optional<std::vector<SectionUiModel>> featuresSections_;

@@ -19,6 +19,7 @@
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/primary_icon_button.h"
 #include "halvex_ui_library/buttons/secondary_destructive_button.h"
+#include "halvex_ui_library/buttons/text_button.h"
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/form/autofill_input_field.h"
@@ -492,6 +493,11 @@ DesktopDeviceParametersView::DesktopDeviceParametersView(const DeviceViewLook& l
   layout->setContentsMargins(kInset, kInset, kInset, kInset);
   layout->setSpacing(16);
   auto* header = new QHBoxLayout;
+  // As the whole page (a generated profile) the view is left by its back arrow; in a window by the
+  // window's close (setFrame hides the arrow).
+  back_ = new HalvexTextButton(look.theme, deviceButtonOptions([this] { close(); }, QString(), HalvexIcons::leftArrow));
+  back_->setObjectName("backButton");
+  header->addWidget(back_);
   titleText_ = new StyledText(title_, look.theme.textTheme.titleLarge);
   header->addWidget(titleText_, 1);
   layout->addLayout(header);
@@ -573,6 +579,7 @@ void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
       box->addWidget(writeFlow_(state.device, state.currentDeviceConfiguration, state.deviceConfigurationChanges, true, callbacks));
   }
   shownStatus_ = state.deviceStateStatus;
+  back_->setVisible(!frame_ && state.deviceStateStatus == DeviceStateStatus::showDeviceParameters);
   search_->setVisible(!writing);
   list_->parentWidget()->parentWidget()->setVisible(!writing);
   writing_->setVisible(writing);
@@ -632,6 +639,7 @@ void DesktopDeviceParametersView::setTitle(QString title, bool mayClose) {
 void DesktopDeviceParametersView::setFrame(Frame frame) {
   frame_ = std::move(frame);
   titleText_->setVisible(!frame_);
+  back_->setVisible(!frame_ && shownStatus_ == DeviceStateStatus::showDeviceParameters);
   // In its window the body is no wider than the list, so the window fits the list.
   setMaximumWidth(frame_ ? kBodyWidth + 2 * kInset : QWIDGETSIZE_MAX);
   if (frame_) frame_(title_, mayClose_);

@@ -147,6 +147,7 @@ public:
   ui_library::HalvexButton* revertButton() const { return revert_; }
   ui_library::HalvexButton* writeButton() const { return write_; }
   ui_library::HalvexButton* rawDataButton() const { return rawData_; }
+  ui_library::HalvexButton* backButton() const { return back_; }
   QString title() const { return title_; }
   bool mayClose() const { return mayClose_; }
   // Shown inside a modal frame: the frame carries the title and the close control, so the view
@@ -173,6 +174,7 @@ private:
   ui_library::HalvexButton* revert_ = nullptr;
   ui_library::HalvexButton* write_ = nullptr;
   ui_library::HalvexButton* rawData_ = nullptr;
+  ui_library::HalvexButton* back_ = nullptr;
   ui_library::StyledText* titleText_ = nullptr;
   QString title_;
   bool mayClose_ = true;

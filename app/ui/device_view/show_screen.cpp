@@ -1,5 +1,6 @@
 #include "ui/device_view/show_screen.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -24,21 +25,9 @@ const ShowScreenConfigurationUiModel* showScreenModelFor(const ProfileUiModel& m
 ShowScreenWidget::ShowScreenWidget(const DeviceViewLook& look, Options options, QWidget* parent)
     : QWidget(parent), look_(look), o_(std::move(options)) {
   setObjectName("showScreen");
-  if (o_.title) setMinimumSize(480, 560);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(16, 16, 16, 16);
-  layout->setSpacing(16);
-  if (o_.title) {
-    auto* title = new StyledText(*o_.title, look.theme.textTheme.titleLarge);
-    title->setObjectName("showScreenTitle");
-    layout->addWidget(title);
-  }
+  setFocusPolicy(Qt::StrongFocus);
   body_ = new QWidget;
   new QVBoxLayout(body_);
-  layout->addWidget(body_, 1);
-  footer_ = new QWidget;
-  auto* footer = new QHBoxLayout(footer_);
-  footer->setSpacing(8);
   std::weak_ptr<DeviceCubit> weak = o_.cubit;
   revert_ = new SecondaryDestructiveButton(look.theme, deviceButtonOptions([this, weak] {
                                                           dialog_ = showRevertChangesDialog(this, look_, [weak] {
@@ -55,9 +44,33 @@ ShowScreenWidget::ShowScreenWidget(const DeviceViewLook& look, Options options, 
                                           qtext(look.texts->write())));
   revert_->setObjectName("revertButton");
   write_->setObjectName("writeButton");
-  footer->addWidget(revert_, 1);
-  footer->addWidget(write_, 1);
-  layout->addWidget(footer_);
+  auto* layout = new QVBoxLayout(this);
+  if (o_.title) {
+    // The dialog form is a workflow dialog like the others: its close and back arrow, and Escape,
+    // leave it (asking first when there are edits).
+    layout->setContentsMargins(0, 0, 0, 0);
+    ModalOptions modal;
+    modal.title = *o_.title;
+    modal.onClose = [this] { goBack(); };
+    modal.onBack = [this] { goBack(); };
+    modal.footerButtons = {revert_, write_};
+    modal.body = body_;
+    modal.minWidth = 480;
+    modal.maxWidth = 480;
+    modal.minHeight = 560;
+    modal_ = new Modal(look.theme, modal);
+    layout->addWidget(modal_);
+  } else {
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(16);
+    layout->addWidget(body_, 1);
+    footer_ = new QWidget;
+    auto* footer = new QHBoxLayout(footer_);
+    footer->setSpacing(8);
+    footer->addWidget(revert_, 1);
+    footer->addWidget(write_, 1);
+    layout->addWidget(footer_);
+  }
   o_.cubit->onRevert();
   subscriptions_.add(o_.cubit->stream().listen([this](const DeviceState& state) { rebuild(state); }));
   rebuild(o_.cubit->state());
@@ -69,7 +82,12 @@ ShowScreenWidget::~ShowScreenWidget() {
 }
 
 void ShowScreenWidget::rebuild(const DeviceState& state) {
-  footer_->setVisible(state.hasChanges() && !writing_);
+  const bool buttons = state.hasChanges() && !writing_;
+  if (footer_) footer_->setVisible(buttons);
+  revert_->setVisible(buttons);
+  write_->setVisible(buttons);
+  // A running write is left through the write flow's own controls.
+  if (modal_) modal_->layout()->setCloseVisible(!writing_);
   // A running write stays as it is: a new state of the device view must not start it again.
   if (writing_ && writeFlowShown_) return;
   auto* box = static_cast<QVBoxLayout*>(body_->layout());
@@ -121,7 +139,17 @@ void ShowScreenWidget::rebuild(const DeviceState& state) {
   box->addStretch();
 }
 
+void ShowScreenWidget::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && modal_) {
+    event->accept();
+    goBack();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void ShowScreenWidget::goBack() {
+  if (writing_) return;
   std::weak_ptr<DeviceCubit> weak = o_.cubit;
   const auto close = [weak, onClose = o_.onClose] {
     if (auto c = weak.lock()) c->onRevert();

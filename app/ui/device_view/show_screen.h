@@ -5,6 +5,8 @@
 
 namespace halvex::ui {
 
+class Modal;
+
 // The show-screen model a showScreen button opens: the first whose button is named like it.
 const ShowScreenConfigurationUiModel* showScreenModelFor(const ProfileUiModel& model, const DisplayParameterUiModel& button);
 
@@ -29,15 +31,22 @@ public:
   ui_library::HalvexButton* writeButton() const { return write_; }
   bool isWriting() const { return writing_; }
   int sectionCount() const { return sections_; }
-  // Back or close: asks first when there are edits, then drops them and closes.
+  // Back or close: asks first when there are edits, then drops them and closes; nothing while a
+  // write runs.
   void goBack();
+  // The dialog form's frame (title, close, back arrow, footer), none in the page form.
+  Modal* modal() const { return modal_; }
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void rebuild(const DeviceState& state);
   DeviceViewLook look_;
   Options o_;
   QWidget* body_ = nullptr;
-  QWidget* footer_ = nullptr;
+  QWidget* footer_ = nullptr;  // page form
+  Modal* modal_ = nullptr;     // dialog form
   ui_library::HalvexButton* revert_ = nullptr;
   ui_library::HalvexButton* write_ = nullptr;
   bool writing_ = false;

@@ -53,7 +53,7 @@ void LicenseAgreementView::show(const LicenseAgreementState& state) {
   layout()->addWidget(shown_);
 }
 
-QWidget* declineAlertDialog(const LicenseAgreementViewContext& context, std::function<void()> onYes,
+ui_library::HalvexDialog* declineAlertDialog(const LicenseAgreementViewContext& context, std::function<void()> onYes,
                             std::function<void()> onNo) {
   const auto& t = *context.texts;
   return messageDialog(context.theme, MessageDialogKind::error, qtext(t.declineDialogTitle()),
@@ -86,7 +86,7 @@ void LicenseAgreementReactions::react(const LicenseAgreementState& state) {
   if (!popup_) popup_ = HalvexPopup::of(view_, context_.theme);
   auto cubit = context_.cubit;
   HalvexPopup* popup = popup_.get();
-  popup_->show(declineAlertDialog(
+  auto* alert = declineAlertDialog(
       context_,
       [popup, cubit] {
         popup->remove();
@@ -95,7 +95,9 @@ void LicenseAgreementReactions::react(const LicenseAgreementState& state) {
       [popup, cubit] {
         popup->remove();
         fireAndForget(cubit->displayDeclineConfirmation(false));
-      }));
+      });
+  // A click beside the alert closes it without an answer; the agreement stays as it is.
+  popup_->showDismissible(alert, alert->card(), nullptr);
 }
 
 namespace {

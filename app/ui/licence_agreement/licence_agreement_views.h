@@ -14,6 +14,7 @@
 
 namespace halvex::ui_library {
 class HalvexButton;
+class HalvexDialog;
 }
 
 namespace halvex::ui {
@@ -64,7 +65,7 @@ private:
 };
 
 // "Are you sure you want to decline?": "Yes" and "No" each close the question, then answer.
-QWidget* declineAlertDialog(const LicenseAgreementViewContext& context, std::function<void()> onYes,
+ui_library::HalvexDialog* declineAlertDialog(const LicenseAgreementViewContext& context, std::function<void()> onYes,
                             std::function<void()> onNo);
 
 // The agreement as a dialog of wider windows: with "Decline" and "Accept" at start-up, with a

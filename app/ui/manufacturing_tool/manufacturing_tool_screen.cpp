@@ -62,7 +62,10 @@ QString ManufacturingToolScreen::tooSmallText() const {
 }
 
 bool ManufacturingToolScreen::showsTooSmallNotice() const {
-  return width() < minimumClientWidth || height() < minimumClientHeight;
+  // The window's content area counts, as in the size the notice asks for; the tab below the
+  // header scrolls.
+  const QSize content = window()->size();
+  return content.width() < minimumClientWidth || content.height() < minimumClientHeight;
 }
 
 int ManufacturingToolScreen::uploadRowHeight() const { return width() > 1335 ? 264 : 284; }

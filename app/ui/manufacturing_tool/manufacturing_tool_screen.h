@@ -35,7 +35,8 @@ struct ManufacturingToolScreenDependencies {
 };
 
 // The manufacturing tool tab: the two upload zones, the devices of the current run and the
-// dialogs of the file setup and the runner; only a notice while the view is below 1280 x 649.
+// dialogs of the file setup and the runner; only a notice while the window's content area is
+// below 1280 x 649.
 class ManufacturingToolScreen final : public QWidget {
   Q_OBJECT
 public:

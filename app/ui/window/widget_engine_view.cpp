@@ -1,6 +1,7 @@
 #include "ui/window/widget_engine_view.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QWindow>
 
 #include <cmath>
@@ -29,7 +30,13 @@ double WidgetEngineView::devicePixelRatio() const { return window_ ? window_->de
 void WidgetEngineView::setMinimumPhysicalSize(int32_t width, int32_t height) {
   if (!window_) return;
   const double ratio = devicePixelRatio();
-  window_->setMinimumSize(static_cast<int>(std::ceil(width / ratio)), static_cast<int>(std::ceil(height / ratio)));
+  QSize least(static_cast<int>(std::ceil(width / ratio)), static_cast<int>(std::ceil(height / ratio)));
+  // A least size beyond the screen would push the window's bottom, and a dialog's buttons, off it.
+  if (const QScreen* screen = window_->screen()) {
+    const QSize frame = window_->frameGeometry().size() - window_->geometry().size();
+    least = least.boundedTo(screen->availableGeometry().size() - frame);
+  }
+  window_->setMinimumSize(least);
 }
 
 void WidgetEngineView::setTitle(const std::string& title) {

@@ -63,7 +63,7 @@ protected:
     sources.unitSettings.add({{units::UnitCategory::temperature, units::Unit::degreeFahrenheit}});
     test::DeviceOnSimulator::SetUp();
     if (!cubit) return;
-    view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [] {}, nullptr, nullptr});
+    view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [] {}, nullptr, nullptr, nullptr});
     view->resize(1300, 900);
     view->show();
     QApplication::processEvents();
@@ -144,7 +144,7 @@ protected:
     device = test::smallSimulatedDevice(generatedProfile);
     connectionType->setConnectionType(ConnectionType::simulation);
     cubit = makeCubit(test::smallConfiguration(*device));
-    auto view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [this] { ++backs; }, nullptr, nullptr});
+    auto view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [this] { ++backs; }, nullptr, nullptr, nullptr});
     view->resize(size);
     view->show();
     QApplication::processEvents();
@@ -384,6 +384,7 @@ TEST_F(DeviceViewScreens, AShowScreenStartsWithoutEditsAndAsksBeforeDroppingNewO
   window.resize(800, 900);
   auto* screen = new ShowScreenWidget(englishLook(), {cubit, button, nullptr, QString("Network"), nullptr, [&] { ++closed; }},
                                       &window);
+  screen->resize(window.size());  // a dialog's popup spreads it over the window
   window.show();
   QApplication::processEvents();
   EXPECT_FALSE(cubit->state().hasChanges());
@@ -462,6 +463,7 @@ TEST_F(DeviceViewScreens, AShowScreensCommentRowEditsTheDeviceAndItsButtonRowRun
       {cubit, screens->front().identifier, [&](const DisplayParameterUiModel& b) { pressed.push_back(b.displayParameter.name); },
        QString("Service"), nullptr, [] {}},
       &window);
+  screen->resize(window.size());
   window.show();
   QApplication::processEvents();
 
@@ -523,7 +525,7 @@ TEST_F(DeviceViewScreens, TheEnergyCardShowsAPoweredMetersFiguresInThePreferredU
     device = std::make_shared<SimulatedDevice>(profile, powered, PhysicalChannel::nfc, ui);
     cubit = makeCubit(DeviceConfiguration(device->metadata(), profile, PhysicalChannel::nfc,
                                           {{energy, NumberPropertyValue{4711 * 3.6e6}}, {power, NumberPropertyValue{125}}}));
-    DeviceView view(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [] {}, nullptr, nullptr});
+    DeviceView view(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [] {}, nullptr, nullptr, nullptr});
     view.resize(1300, 900);
     view.show();
     QApplication::processEvents();
@@ -583,7 +585,7 @@ protected:
     device = std::make_shared<SimulatedDevice>(profile, true, PhysicalChannel::nfc, test::uiProfileOf(manyFiguresProfile(picture), *profile));
     connectionType->setConnectionType(ConnectionType::simulation);
     cubit = makeCubit(DeviceConfiguration(device->metadata(), profile, PhysicalChannel::nfc, values));
-    auto view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [] {}, nullptr, nullptr});
+    auto view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [] {}, nullptr, nullptr, nullptr});
     view->resize(size);
     view->show();
     QApplication::processEvents();

@@ -134,6 +134,35 @@ TEST_F(LicenceAgreementTest, DeclineThenNoKeepsTheAgreementAndStoresNothing) {
   EXPECT_EQ(startUp()->state().kind, LicenseAgreementStateKind::toBeAccepted) << "the next start asks again";
 }
 
+// A click where the user sees it: to the widget drawn there.
+void clickAt(QWidget& window, QPoint at) {
+  QWidget* under = window.childAt(at);
+  if (!under) under = &window;
+  QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&window, at));
+}
+
+// A click beside the alert closes it without an answer; a click on its card keeps it. The
+// agreement stays with both actions, and "Decline" asks again.
+TEST_F(LicenceAgreementTest, AClickBesideTheDeclineAlertClosesItWithoutAnAnswer) {
+  startUp();
+  showModal();
+  press("Decline");
+  ASSERT_NE(question(), nullptr);
+  QWidget* card = question()->card();
+  clickAt(window, card->mapTo(&window, QPoint(card->width() / 2, 6)));
+  drainEvents();
+  ASSERT_NE(question(), nullptr) << "a click on the alert itself does not close it";
+  clickAt(window, QPoint(8, window.height() - 8));
+  drainEvents();
+  EXPECT_EQ(question(), nullptr);
+  EXPECT_EQ(exits, 0);
+  EXPECT_EQ(closes, 0);
+  press("Decline");
+  EXPECT_NE(question(), nullptr) << "declining again asks again";
+  press("No");
+  EXPECT_FALSE(fileContent().contains("halvexLicenseAcceptedVersionKey"));
+}
+
 TEST_F(LicenceAgreementTest, DeclineThenYesEndsTheProgramAndStoresNothing) {
   startUp();
   showModal();

@@ -112,6 +112,28 @@ TEST(ManufacturingToolScreen, BelowTheMinimumOnlyTheNoticeWithTheOuterSizeShows)
   EXPECT_TRUE(shownTexts(h.screen).contains("No file has been uploaded yet."));
 }
 
+// The tab lies below the window's 96 high header: a 1280 x 720 window is large enough, although the
+// tab itself is lower than 649; the notice asks for the window size that the check measures.
+TEST(ManufacturingToolScreen, TheWindowsContentAreaDecidesNotTheTabBelowTheHeader) {
+  struct Case {
+    QSize window;
+    bool notice;
+  };
+  for (const Case c : {Case{{1280, 720}, false}, Case{{1280, 740}, false}, Case{{1280, 649}, false},
+                       Case{{1280, 648}, true}, Case{{1279, 900}, true}}) {
+    ScreenHarness h({1400, 900});
+    h.window.resize(c.window);
+    h.screen->setGeometry(0, 96, c.window.width(), c.window.height() - 96);
+    test::drainEvents();
+    EXPECT_EQ(h.screen->showsTooSmallNotice(), c.notice) << c.window.width() << " x " << c.window.height();
+    EXPECT_EQ(h.screen->productionDropZone()->isVisibleTo(&h.window), !c.notice);
+    if (c.notice) {
+      EXPECT_TRUE(shownTexts(h.screen).contains(
+          "The current screen size is too small. Please resize the screen to at least 1296 by 688."));
+    }
+  }
+}
+
 TEST(ManufacturingToolScreen, ADroppedFileOpensTheSetupAndItsCompletionFillsTheTable) {
   ScreenHarness h({1400, 900});
   h.screen->productionDropZone()->onFileDrop({"/run/production.txt"});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QWidget>
 
 #include "hostlink/plugin_registration.h"
@@ -9,6 +10,7 @@
 #include "shared/async/close_holds.h"
 #include "support/event_loop.h"
 #include "ui/window/widget_engine_view.h"
+#include "ui/window/window_minimum.h"
 
 namespace halvex {
 namespace {
@@ -45,6 +47,61 @@ TEST_F(WindowManagerTest, TitleAndMinimumSizeReachTheWindow) {
   const auto outer = manager->getWindowSize({1280, 649});
   EXPECT_GE(outer.width, 1280);
   EXPECT_GE(outer.height, 649);
+}
+
+// A dialog asking for more than the screen has (a 769 high dialog on a 768, 720 or 600 high
+// screen) gets the screen: the window's bottom, with the dialog's buttons, stays on it.
+TEST_F(WindowManagerTest, MinimumNeverExceedsTheScreen) {
+  const QSize room = window.screen()->availableGeometry().size() - (window.frameGeometry().size() - window.geometry().size());
+  struct Case {
+    QSize asked;
+    QSize expected;
+  };
+  const Case cases[] = {
+      {{360, 200}, {360, 200}},
+      {{room.width() + 1, 300}, {room.width(), 300}},
+      {{300, room.height() + 169}, {300, room.height()}},
+      {{room.width() * 2, room.height() * 2}, room},
+  };
+  for (const Case& c : cases) {
+    test::runTask(manager->setMinimumSize({double(c.asked.width()), double(c.asked.height())}));
+    EXPECT_EQ(window.minimumSize(), c.expected) << c.asked.width() << " x " << c.asked.height();
+  }
+}
+
+// Each dialog holds the window's least size while it lives; whichever way it goes, the one of the
+// dialog still open under it returns, and the main screen's own after the last.
+TEST_F(WindowManagerTest, DialogsHoldTheMinimumUntilTheyGo) {
+  test::runTask(manager->setMinimumSize({360, 200}));
+  auto* outer = new QWidget(&window);
+  auto* inner = new QWidget(&window);
+  ui::holdWindowMinimum(outer, {500, 400}, manager);
+  test::drainEvents();
+  EXPECT_EQ(window.minimumSize(), QSize(500, 400));
+  ui::holdWindowMinimum(inner, {450, 450}, manager);
+  test::drainEvents();
+  EXPECT_EQ(window.minimumSize(), QSize(450, 450));
+  inner->deleteLater();  // a popup's content goes later
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  test::drainEvents();
+  EXPECT_EQ(window.minimumSize(), QSize(500, 400));
+  delete outer;
+  test::drainEvents();
+  EXPECT_EQ(window.minimumSize(), QSize(360, 200));
+}
+
+// Dialogs closing out of order: the newest still open decides.
+TEST_F(WindowManagerTest, AnOlderDialogGoingFirstLeavesTheNewerHold) {
+  auto* older = new QObject;
+  auto* newer = new QObject;
+  ui::holdWindowMinimum(older, {500, 400}, manager);
+  ui::holdWindowMinimum(newer, {450, 450}, manager);
+  delete older;
+  test::drainEvents();
+  EXPECT_EQ(window.minimumSize(), QSize(450, 450));
+  delete newer;
+  test::drainEvents();
+  EXPECT_EQ(window.minimumSize(), QSize(360, 200));
 }
 
 TEST_F(WindowManagerTest, CloseIsReportedToEveryListenerAndGoesAhead) {
