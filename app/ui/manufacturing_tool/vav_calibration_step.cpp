@@ -267,7 +267,16 @@ QCoro::Task<std::optional<DeviceCommunicationError>> VavCalibrationCubit::readFl
     pauseOrFail(error);
     co_return error;
   }
-  updateWith(read.successResponse()->propertyToValue());
+  // A read goes on past a data point the device refused; a sample without its flow or pressure is
+  // no sample, so the calibration fails as for a failed read.
+  const auto& values = read.successResponse()->propertyToValue();
+  for (const auto& property : properties) {
+    if (values.contains(property)) continue;
+    auto error = DeviceCommunicationError::of(GeneralDeviceCommunicationException());
+    pauseOrFail(error);
+    co_return error;
+  }
+  updateWith(values);
   co_return std::nullopt;
 }
 
