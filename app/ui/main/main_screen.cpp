@@ -66,7 +66,9 @@ MainScreen::MainScreen(MainScreenDependencies dependencies, QWidget* parent)
   setObjectName("mainScreen");
   tabStack_ = new QStackedWidget;
   tabStack_->setObjectName("tabStack");
-  for (const auto& tab : d_.screen->state().tabs) {
+  // A copy: building a tab's first route may emit a new screen state, which frees the old list.
+  const auto tabs = d_.screen->state().tabs;
+  for (const auto& tab : tabs) {
     RouteBuilder builder = d_.routes.count(tab->kind()) ? d_.routes.at(tab->kind()) : RouteBuilder{};
     if (!builder) builder = [](const std::string&, const RouteArguments&) { return new QWidget; };
     auto* navigator = new NavigatorView(tab->navigator(), builder);
