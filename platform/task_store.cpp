@@ -167,14 +167,15 @@ std::optional<pid_t> TaskStore::runningInstance(const std::string& folderName, c
 namespace {
 
 // Each start of a task opens a new generation; stopping it ends the generation, so that the
-// restart of a run that was stopped (or replaced) does not happen.
+// restart of a run that was stopped (or replaced) does not happen. Both are never destroyed: a
+// detached reaper thread may still look at them while the process runs its exit handlers.
 std::mutex& supervisionMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 std::map<std::string, uint64_t>& generations() {
-  static std::map<std::string, uint64_t> map;
-  return map;
+  static auto* map = new std::map<std::string, uint64_t>;
+  return *map;
 }
 std::string supervisionKey(const std::string& folderName, const std::string& taskName) {
   return folderName + '\n' + taskName;

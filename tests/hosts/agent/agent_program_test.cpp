@@ -28,6 +28,10 @@ using namespace std::chrono_literals;
 const std::string kProgram = std::string(HALVEX_BINARY_DIR) + "/hosts/SyncAgent";
 constexpr const char* kFolder = "Halvex AG";
 constexpr const char* kTask = "Ovrella (test,user)";
+// Bounds, not timings: a sanitized agent on a machine busy with the whole suite may take long to
+// start, and each wait ends as soon as its condition holds.
+constexpr uint32_t kStartBoundMs = 120000;
+constexpr auto kAnswerBound = 60s;
 
 // The user's session: its own key tree, task store and runtime folder (which scopes the lock and
 // the named events), shared with the programs started from here.
@@ -70,7 +74,7 @@ std::optional<uint32_t> command(ControlCommandCode code, const std::string& argu
   std::optional<platform::KeyValue> answer;
   test::processEventsUntil(
       [&] { return (answer = KeyTree::getValue(kHkeyCurrentUser, paths().response, kResponseCodeValue)).has_value(); },
-      20s);
+      kAnswerBound);
   if (!answer) return std::nullopt;
   return std::get<uint32_t>(*answer);
 }
@@ -95,7 +99,7 @@ int runDirectly(const QProcessEnvironment& environment) {
   QProcess program;
   program.setProcessEnvironment(environment);
   program.start(QString::fromStdString(kProgram), {});
-  if (!program.waitForFinished(20000)) {
+  if (!program.waitForFinished(static_cast<int>(kStartBoundMs))) {
     program.kill();
     program.waitForFinished();
     return -1;
@@ -107,7 +111,7 @@ TEST(SyncAgentProgramTest, StartedByTheTaskItAnswersTheDesktopProgramAndEndsOnRe
   AgentSession session;
   platform::unlinkNamedEvent(readyEventName());
   startThroughTheTask();
-  ASSERT_TRUE(agentReady(30000)) << "the agent never signalled ready";
+  ASSERT_TRUE(agentReady(kStartBoundMs)) << "the agent never signalled ready";
   const auto pid = TaskStore::runningInstance(kFolder, kTask);
   ASSERT_TRUE(pid.has_value());
 
@@ -122,7 +126,7 @@ TEST(SyncAgentProgramTest, StartedByTheTaskItAnswersTheDesktopProgramAndEndsOnRe
 
   EXPECT_EQ(command(ControlCommandCode::terminateSyncAgentProcess, ""),
             static_cast<uint32_t>(ControlResponseCode::success));
-  EXPECT_TRUE(test::processEventsUntil([] { return !TaskStore::runningInstance(kFolder, kTask).has_value(); }, 20s));
+  EXPECT_TRUE(test::processEventsUntil([] { return !TaskStore::runningInstance(kFolder, kTask).has_value(); }, kAnswerBound));
   // Ending on request is no failure: the task does not start it again.
   test::processEventsUntil([] { return false; }, 1500ms);
   EXPECT_FALSE(TaskStore::runningInstance(kFolder, kTask).has_value());
@@ -132,7 +136,7 @@ TEST(SyncAgentProgramTest, ACrashedAgentIsStartedAgainByItsTask) {
   AgentSession session;
   platform::unlinkNamedEvent(readyEventName());
   startThroughTheTask(1);
-  ASSERT_TRUE(agentReady(30000));
+  ASSERT_TRUE(agentReady(kStartBoundMs));
   const auto first = TaskStore::runningInstance(kFolder, kTask);
   ASSERT_TRUE(first.has_value());
 
@@ -144,8 +148,8 @@ TEST(SyncAgentProgramTest, ACrashedAgentIsStartedAgainByItsTask) {
         second = TaskStore::runningInstance(kFolder, kTask);
         return second.has_value() && second != first;
       },
-      20s));
-  EXPECT_TRUE(agentReady(30000)) << "the restarted agent takes commands again";
+      kAnswerBound));
+  EXPECT_TRUE(agentReady(kStartBoundMs)) << "the restarted agent takes commands again";
   EXPECT_EQ(command(ControlCommandCode::scheduleBackgroundJob, kUploadJobId),
             static_cast<uint32_t>(ControlResponseCode::success));
 }
