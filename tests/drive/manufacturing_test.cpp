@@ -64,9 +64,6 @@ protected:
 // for pre-commissioning and label printing on the printer "PDF", the run for the bus simulator's
 // actuator, and the printed label holding what the device view shows for that device.
 TEST_P(ManufacturingRoad, Manufacturing) {
-  // Known fault, open: the run's device search on the demo line never ends ("Searching for
-  // devices..."), so no label is printed. Skipped until it is mended, not to hide it.
-  GTEST_SKIP() << "the manufacturing run's device search never ends on the demo line (open fault)";
   acceptLicenceAgreement();
   openTab("Manufacturing tool");
   if (GetParam().name() == "400x800") {
@@ -109,6 +106,14 @@ TEST_P(ManufacturingRoad, Manufacturing) {
   user->snap("runner");
   user->click(user->waitForContaining("YKN", 30s));
   user->snap("gateway_chosen");
+  // The demo line holds two actuators of the file's device type: the run cannot pick one by
+  // itself and lists both below the device card. (While only the first is found, it is about
+  // to be chosen by itself, and a tap on it waits for that.)
+  user->expectUnclipped(user->scrollTo(QString(kSecondActuator.address) + " " + kSecondActuator.type, 60s));
+  const Spot row = user->scrollTo(QString(kActuator.address) + " " + kActuator.type);
+  user->expectUnclipped(row);
+  user->snap("devices_listed");
+  user->click(row);
   for (int i = 0; i < 12 && labelPdfs().isEmpty(); ++i) {
     user->waitUntil([this] { return !labelPdfs().isEmpty(); }, 5s);
     user->snap("run");
