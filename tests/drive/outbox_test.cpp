@@ -87,9 +87,6 @@ TEST_P(OutboxRoad, CloseDuringWriteAfterRestart) {
 // signed out, without a failure shown) and on again; the jobs stay, and once the user is back
 // every one goes up once.
 TEST_P(OutboxRoad, CloudDownAndBack) {
-  // Known fault, open: after the restart the program at times ends on its start-up error screen
-  // when the background agent answers late. Skipped until it is mended, not to hide it.
-  GTEST_SKIP() << "the restart at times ends on the start-up error screen (open fault)";
   acceptLicenceAgreement();
   openTab("Settings");
   signIn();

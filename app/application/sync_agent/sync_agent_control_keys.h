@@ -17,6 +17,8 @@ public:
   virtual std::optional<uint32_t> sequenceNumber() = 0;
   virtual std::optional<uint32_t> requestCode() = 0;
   virtual std::optional<std::string> requestArgument() = 0;
+  // The number of the last command answered, none before the first answer.
+  virtual std::optional<uint32_t> answeredSequenceNumber() = 0;
   // Writes the reason, the code and then the command's number, so that the number's change
   // announces a complete answer to that command.
   virtual bool writeResponse(ControlResponseCode code, const std::string& failureReason, uint32_t sequenceNumber) = 0;
@@ -30,6 +32,7 @@ class ReadySignal {
 public:
   virtual ~ReadySignal() = default;
   virtual void set() = 0;
+  virtual void reset() = 0;
 };
 
 }  // namespace halvex::sync_agent

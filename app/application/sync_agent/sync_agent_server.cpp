@@ -25,11 +25,17 @@ bool SyncAgentServer::start() {
     if (logger_) logger_->error("The control keys cannot be created.");
     return false;
   }
-  // A command written before this start was meant for an earlier agent: only newer ones count.
+  // A command written before this start was meant for an earlier agent: only newer ones count,
+  // except a job to schedule that no agent answered. The desktop program may still wait for
+  // that answer, having taken a ready event an earlier agent left set for this one's.
   lastSequence_ = keys_->sequenceNumber();
   keys_->watchRequests([this] { onRequestChanged(); });
   ready_->set();
   if (logger_) logger_->info("Background agent is ready.");
+  if (lastSequence_ && keys_->answeredSequenceNumber() != lastSequence_ &&
+      keys_->requestCode() == static_cast<uint32_t>(ControlCommandCode::scheduleBackgroundJob)) {
+    handle(*lastSequence_);
+  }
   return true;
 }
 
@@ -37,30 +43,36 @@ void SyncAgentServer::onRequestChanged() {
   const auto sequence = keys_->sequenceNumber();
   if (!sequence || sequence == lastSequence_) return;
   lastSequence_ = sequence;
+  handle(*sequence);
+}
+
+void SyncAgentServer::handle(uint32_t sequence) {
   const auto code = keys_->requestCode();
   const std::string argument = keys_->requestArgument().value_or("");
   if (logger_) {
-    logger_->debug("Command request #" + std::to_string(*sequence) + " received: code " +
+    logger_->debug("Command request #" + std::to_string(sequence) + " received: code " +
                    (code ? std::to_string(*code) : std::string("-")) + " '" + argument + "'.");
   }
   if (code == static_cast<uint32_t>(ControlCommandCode::scheduleBackgroundJob)) {
     if (!jobs_.contains(argument)) {
-      answer(*sequence, ControlResponseCode::failure, "No background job descriptor was registered for given jobId " + argument + ".");
+      answer(sequence, ControlResponseCode::failure, "No background job descriptor was registered for given jobId " + argument + ".");
       return;
     }
     schedule(argument);
-    answer(*sequence, ControlResponseCode::success, "");
+    answer(sequence, ControlResponseCode::success, "");
     return;
   }
   if (code == static_cast<uint32_t>(ControlCommandCode::terminateSyncAgentProcess)) {
     timer_.stop();
-    answer(*sequence, ControlResponseCode::success, "");
+    // Set only while an agent takes commands: the next start waits for its own agent.
+    ready_->reset();
+    answer(sequence, ControlResponseCode::success, "");
     if (logger_) logger_->info("Background agent terminates on request.");
     keys_->stopWatching();
     if (options_.exit) options_.exit(0);
     return;
   }
-  answer(*sequence, ControlResponseCode::failure, "Unsupported command " + (code ? std::to_string(*code) : std::string("(none)")) + ".");
+  answer(sequence, ControlResponseCode::failure, "Unsupported command " + (code ? std::to_string(*code) : std::string("(none)")) + ".");
 }
 
 void SyncAgentServer::answer(uint32_t sequence, ControlResponseCode code, const std::string& reason) {

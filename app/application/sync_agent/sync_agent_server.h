@@ -40,6 +40,7 @@ public:
   std::optional<std::string> scheduledJob() const { return scheduledJobId_; }
 
 private:
+  void handle(uint32_t sequence);
   void answer(uint32_t sequence, ControlResponseCode code, const std::string& reason);
   void schedule(const std::string& jobId);
   QCoro::Task<void> runScheduledJob();

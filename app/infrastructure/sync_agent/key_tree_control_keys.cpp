@@ -34,6 +34,10 @@ std::optional<std::string> KeyTreeControlKeys::requestArgument() {
   return readTextValue(paths_.command, kRequestArgumentValue);
 }
 
+std::optional<uint32_t> KeyTreeControlKeys::answeredSequenceNumber() {
+  return readNumberValue(paths_.response, kResponseSequenceNumberValue);
+}
+
 bool KeyTreeControlKeys::writeResponse(ControlResponseCode code, const std::string& failureReason,
                                        uint32_t sequenceNumber) {
   if (KeyTree::setValue(kHkeyCurrentUser, paths_.response, kResponseFailureReasonValue, failureReason) != 0) return false;

@@ -24,6 +24,7 @@ public:
   std::optional<uint32_t> sequenceNumber() override;
   std::optional<uint32_t> requestCode() override;
   std::optional<std::string> requestArgument() override;
+  std::optional<uint32_t> answeredSequenceNumber() override;
   bool writeResponse(ControlResponseCode code, const std::string& failureReason, uint32_t sequenceNumber) override;
   void watchRequests(std::function<void()> onChange) override;
   void stopWatching() override;
@@ -39,6 +40,7 @@ class NamedReadySignal final : public ReadySignal {
 public:
   explicit NamedReadySignal(const std::string& name) : event_(hostlink::Event::create(name)) {}
   void set() override { event_.set(); }
+  void reset() override { event_.reset(); }
 
 private:
   hostlink::Event event_;

@@ -120,6 +120,45 @@ TEST_F(SyncAgentServerTest, SetsTheReadyEventOnlyOnceItTakesCommandsAndIgnoresOl
   }
 }
 
+// The desktop program may send its first command before this agent is up, when an earlier one
+// left the ready event set: a job to schedule that no one answered is still awaited.
+TEST_F(SyncAgentServerTest, AnUnansweredJobToScheduleFromBeforeTheStartIsAnsweredOnlyOnce) {
+  struct Case {
+    const char* what;
+    bool answeredBefore;
+    int runs;
+  };
+  for (const Case& c : {Case{"unanswered", false, 1}, Case{"answered by an earlier agent", true, 0}}) {
+    SCOPED_TRACE(c.what);
+    test::TempHome home;
+    KeyTreeControlKeys earlier(kPaths);
+    ASSERT_TRUE(earlier.createKeys());
+    sendCommand(1, kUploadJobId);
+    if (c.answeredBefore) {
+      ASSERT_TRUE(earlier.writeResponse(ControlResponseCode::success, "", *earlier.sequenceNumber()));
+    }
+    int runs = 0;
+    auto server = makeServer({{kUploadJobId, [&runs]() -> QCoro::Task<bool> {
+                                 ++runs;
+                                 co_return true;
+                               }}});
+    ASSERT_TRUE(server->start());
+    test::processEventsUntil([&] { return runs > 0; }, 300ms);
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(responseCode(), static_cast<uint32_t>(ControlResponseCode::success));
+    EXPECT_EQ(server->scheduledJob().has_value(), !c.answeredBefore);
+  }
+}
+
+TEST_F(SyncAgentServerTest, EndingOnRequestResetsTheReadyEvent) {
+  auto server = makeServer({});
+  ASSERT_TRUE(server->start());
+  ASSERT_TRUE(readySet());
+  sendCommand(4, "");
+  ASSERT_TRUE(test::processEventsUntil([&] { return exitCode_.has_value(); }));
+  EXPECT_FALSE(readySet()) << "a start after this one would take it for its own agent's";
+}
+
 TEST_F(SyncAgentServerTest, RunsTheJobPeriodicallyWithoutOverlapAndGoesOnAfterAFailure) {
   int started = 0;
   int running = 0;
