@@ -18,8 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The MID report of the heat meter on the bus (its NFC identity is on the bus too), signed in:
-// a template, the installer's name, one picture with a comment typed under it, the report
-// created; the fake cloud receives the picture with that comment.
+// a template, the site, one picture with a comment typed under it, the installer's name, the
+// report created; the fake cloud receives the picture with that comment, and the end says where
+// the PDF is.
 class MidReportRoad : public DriveRoad {
 protected:
   // A photo the installer took of the meter.
@@ -45,7 +46,6 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
   user->snap("templates");
   user->expectUnclipped(english);
   user->click(english);
-  editParameter("Installer", "Erika Muster");
   editParameter("Site", "Plant room 2");
   user->snap("information");
   user->expectCardsLaidOut(user->topLayer());
@@ -58,7 +58,7 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
   user->click("No");
   if (!user->waitGone("All unwritten changes will be lost")) user->stop("the question stays after \"No\"");
   user->click(user->waitFor("Commissioning report (English)"));
-  user->waitFor("Installer");
+  user->waitFor("Site");
   user->snap("edits_kept");
   user->click("Continue");
   user->waitFor("Select pictures");
@@ -80,6 +80,9 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
   user->click("Continue");
   ASSERT_FALSE(user->fileDialogFolders().empty());
   EXPECT_EQ(user->fileDialogFolders().back(), QFileInfo(picked).absolutePath()) << "the photos' dialog opens in the pictures";
+  user->waitFor("Generate report");
+  editParameter("Installer", "Erika Muster");
+  user->snap("additional_information");
   user->click(user->waitFor("Generate report"));
   const QString ended = user->waitForAny({"Workflow completed", "Report could not be created"}, 60s);
   user->snap("report_ended");
@@ -103,11 +106,18 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
     user->snap("report_not_opened");
     user->click("OK");
   }
-  const bool savedInShown = user->findContaining("The report is saved in").has_value();
+  // The success screen names the folder the PDF really is in.
+  std::vector<fs::path> pdfs;
+  for (const auto& entry : fs::recursive_directory_iterator(program->home()))
+    if (entry.is_regular_file() && entry.path().extension() == ".pdf") pdfs.push_back(entry.path());
+  ASSERT_EQ(pdfs.size(), 1u) << "one downloaded report in the home folder";
+  const Spot savedIn = user->waitFor(QString("The report is saved in %1.").arg(QString::fromStdString(pdfs[0].parent_path().string())));
+  user->scrollIntoView(savedIn.widget);
+  user->expectUnclipped(savedIn);
+  user->snap("report_saved_in");
   user->click("Finish");
   if (!user->waitGone("Workflow completed")) user->stop("the report's dialog stays after \"Finish\"");
   user->snap("back_in_device_view");
-  if (!savedInShown) GTEST_SKIP() << "fault not mended yet: the success screen does not say where the report is saved";
 }
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(MidReportRoad);

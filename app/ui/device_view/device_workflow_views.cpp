@@ -283,6 +283,8 @@ QWidget* midActivationView(const FeatureWorkflowRequest& r, std::function<void()
                                    located<cloud::LogSearchEventsService>(),
                                    [access](const DeviceConfiguration& c) { access->onWorkflowSuccess(c); },
                                    {}};
+  if (auto settings = located<storage::SecureLocalSettings>())
+    d.reportAutofill = std::make_shared<mid::MidReportAutofill>(settings, logging::LoggerFactoryInstance::getLoggerByName("MidReport"));
   using Cubit = mid::MidActivationCubit;
   auto cubit = std::make_shared<Cubit>(std::move(d));
   std::weak_ptr<Cubit> weak = cubit;

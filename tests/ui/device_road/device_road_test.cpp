@@ -934,7 +934,7 @@ protected:
     const auto& read = device->configuration();
     // The report fields live only in the program: a read gives them empty.
     auto values = read.propertyToValue();
-    for (const char* local : {"ReportInstallerName", "ReportSiteName"})
+    for (const char* local : {"CommissionerFirstName", "InstallationLocationStreet"})
       if (auto property = read.deviceProfile()->getDevicePropertyByName(local)) values.set(*property, StringPropertyValue{""});
     DeviceConfiguration configuration(identified, read.deviceProfile(), read.physicalChannel(), values);
     openHome();

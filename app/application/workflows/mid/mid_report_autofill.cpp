@@ -98,6 +98,8 @@ QCoro::Task<void> MidReportAutofill::saveSection(AutofillSection section, MidRep
     if (parameter.displayParameter.name == section.keyParameter) key = &parameter;
   if (!key) co_return;
   const std::string keyValue = displayedText(*key);
+  // An empty key names no record: it would only be offered as an empty suggestion.
+  if (keyValue.empty()) co_return;
   Record record;
   for (const auto& parameter : model->parameters)
     if (&parameter != key) record[parameter.displayParameter.name] = displayedText(parameter);

@@ -209,9 +209,24 @@ void MidActivationCubit::onReadSuccess(const DeviceConfiguration& read) {
   fireAndForget(d_.events->submitWorkflowCompleted(d_.configuration.correlationId(), metadata(), kWorkflow, std::nullopt,
                                                    std::nullopt));
   if (d_.onWorkflowSuccess) d_.onWorkflowSuccess(*next.parameters.newConfiguration);
+  rememberForReports(next.parameters);
   next.screen = MidActivationScreen::completed;
   next.isPaused = next.isError = false;
   show(std::move(next));
+}
+
+// The values the meter was activated with are the report's too (installer, site): the report
+// form's remembered sections, filled from the activated configuration, offer them again.
+void MidActivationCubit::rememberForReports(const MidActivationParameters& activated) const {
+  const auto& model = activated.profileUiModel;
+  if (!d_.reportAutofill || !model || !model->midReportUiModel) return;
+  fireAndForget([](std::shared_ptr<MidReportAutofill> autofill, MidReportUiModel report) -> QCoro::Task<void> {
+    for (const auto& definition : report.contentDefinitions)
+      for (auto screen : {InformationScreen::information, InformationScreen::additionalInformation}) {
+        auto save = autofill->saveInformationState(screen, definition);
+        co_await std::move(save);
+      }
+  }(d_.reportAutofill, *model->midReportUiModel));
 }
 
 bool MidActivationCubit::hasUnsavedChanges() const {

@@ -8,6 +8,7 @@
 
 #include "application/log_search/log_search_events_service.h"
 #include "application/profiles/dynamic_ui_engine/profile_ui_model_builder.h"
+#include "application/workflows/mid/mid_report_autofill.h"
 #include "ui/cubit/safe_cubit.h"
 #include "ui/workflows/mid/mid_device_state.h"
 #include "ui/workflows/mid/perform_mid_activation_use_case.h"
@@ -56,6 +57,8 @@ struct MidActivationDependencies {
   std::shared_ptr<cloud::LogSearchEventsService> events{};
   std::function<void(const DeviceConfiguration&)> onWorkflowSuccess;  // the device view takes the result
   PerformMidActivationUseCase::Wait wait;                             // the 5 s pause (tests shorten it)
+  // Where the meter's reports remember the installer and site typed here; none: nowhere.
+  std::shared_ptr<MidReportAutofill> reportAutofill{};
 };
 
 // The MID activation: parameters, review with the terms, write and verify, the user's
@@ -96,6 +99,7 @@ private:
   void merge(MidActivationState& state, const PropertyToValueMap& values, bool newReference = false) const;
   void setFlags(MidActivationScreen screen, bool paused, bool error);
   void showError(std::exception_ptr failure);
+  void rememberForReports(const MidActivationParameters& activated) const;
   DeviceMetadataPtr metadata() const { return d_.configuration.metadata(); }
 
   MidActivationDependencies d_;

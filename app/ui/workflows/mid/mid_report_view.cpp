@@ -206,6 +206,8 @@ QWidget* midReportScreen(const Theme& theme, const l10n::AppLocalizations& t, co
     }
     case MidReportScreen::completed: {
       std::vector<std::string> texts{str(t.workflowCompleted())};
+      // The user must be able to find the PDF again, also when no program opens it.
+      if (state.reportFile) texts.push_back(str(t.reportSavedIn(state.reportFile->parent_path().string())));
       if (const auto key = completedMessageKey(state)) {
         texts.push_back(*key == "reportCreatedButCloudUnderMaintenance" ? str(t.reportCreatedButCloudUnderMaintenance())
                         : *key == "reportCreatedButProblemWithDownload" ? str(t.reportCreatedButProblemWithDownload())
@@ -307,8 +309,9 @@ void MidReportView::react(const MidReportState& state) {
 void MidReportView::showNotOpened(ReportOpening opening) {
   const auto& t = *texts_;
   if (!notOpened_) notOpened_ = HalvexPopup::of(this, theme_);
-  (void)opening;
-  const QString content = ui::qtext(t.noOpenerInstalledContent());
+  // Without any opener the desktop lacks xdg-open; with one, it lacks a program for PDF files.
+  const QString content = ui::qtext(opening == ReportOpening::noProgram ? t.noPdfViewerInstalledContent()
+                                                                         : t.noOpenerInstalledContent());
   notOpened_->show(ui::messageDialog(theme_, ui::MessageDialogKind::warning, ui::qtext(t.noOpenerInstalledTitle()), content,
                                      ui::MessageDialogButton(ui::qtext(t.ok()), [this] { notOpened_->remove(); })));
 }

@@ -60,6 +60,16 @@ TEST_F(MidReportAutofillTest, SavedRecordsAreOfferedAgainAndFillTheSectionOnceLo
   EXPECT_TRUE(filled.empty());
 }
 
+// A section whose key field was left empty names nobody: it is neither offered nor stored.
+TEST_F(MidReportAutofillTest, ASectionWithAnEmptyKeyIsNotRemembered) {
+  auto autofill = fresh();
+  runTask(autofill->saveInformationState(InformationScreen::information, autofillDefinition("", "041 1", "Seeweg 3", "")));
+  EXPECT_FALSE(stored("label_Client"));
+  EXPECT_FALSE(autofill->getAutofillForSection("label_Client"));
+  EXPECT_EQ(autofill->getAutofillForSection("label_InstallationLocation"),
+            (std::map<std::string, std::string>{{"Seeweg 3", "Seeweg 3"}}));
+}
+
 TEST_F(MidReportAutofillTest, StoredEntriesAreLoggedByKeyAndCountNeverByContent) {
   auto autofill = fresh();
   runTask(autofill->saveInformationState(InformationScreen::additionalInformation,

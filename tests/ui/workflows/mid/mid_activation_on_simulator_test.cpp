@@ -5,9 +5,13 @@
 
 #include "application/workflows/mid/mid_exceptions.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "infrastructure/storage/secure_local_settings.h"
+#include "infrastructure/storage/storage_path_provider_linux.h"
 #include "l10n/app_localizations_delegate.h"
 #include "shared/exceptions/thrown.h"
 #include "support/event_loop.h"
+#include "support/recording_logger.h"
+#include "support/temp_home.h"
 #include "ui/workflows/frame/device_view_access.h"
 #include "ui/workflows/mid/mid_activation_cubit.h"
 #include "ui/workflows/mid/mid_activation_view.h"
@@ -55,15 +59,16 @@ protected:
                            [&](qvbus::Device& d) { activated = simulation::pressMidMeterButton(d, *meter->midMeter); });
     return activated;
   }
-  // The installer's name, a value the device does not hold.
-  void typeInstaller(const std::string& name) {
-    const auto report = *device->deviceProfile()->getDevicePropertyByName("ReportInstallerName");
-    DisplayParameter installer;
-    installer.name = "ReportInstallerName";
-    installer.outputDeviceProperties = {report};
-    installer.inputDeviceProperties = {report};
-    cubit->onPropertyChanged(installer, name);
+  // A value for the report that the device does not hold: the installer's name, the site.
+  void typeReportValue(const std::string& parameter, const std::string& text) {
+    const auto report = *device->deviceProfile()->getDevicePropertyByName(parameter);
+    DisplayParameter typed;
+    typed.name = parameter;
+    typed.outputDeviceProperties = {report};
+    typed.inputDeviceProperties = {report};
+    cubit->onPropertyChanged(typed, text);
   }
+  void typeInstaller(const std::string& name) { typeReportValue("CommissionerFirstName", name); }
   DeviceConfiguration readLockIndicator() {
     const auto lock = *cubit->lockIndicator();
     auto read = runTask(gateway.services->readConfiguration(device, {}, {lock}));
@@ -141,6 +146,51 @@ TEST_F(MidActivationOnSimulator, ConfiguresVerifiesAndActivatesTheMeterAndProves
 
   cubit->onGenerateReport();
   EXPECT_EQ(events->lines().back(), "started MID_REPORT");
+}
+
+// The installer and site the meter was activated with are offered in its MID report: the
+// activation leaves them where the report's autofill reads, in the program's protected settings.
+TEST_F(MidActivationOnSimulator, TheInstallerAndSiteOfTheActivationAreOfferedInTheReport) {
+  test::TempHome home;
+  const auto settings = storage::SecureLocalSettingsFactory::create(
+      std::make_shared<storage::StoragePathProviderLinux>("", "Ovrella"),
+      storage::ByteProtection{[](const storage::Bytes& b) { return b; }, [](const storage::Bytes& b) { return b; }});
+  const auto saving = std::make_shared<test::RecordingLogger>();
+  // The report fields live only in the program: a read gives them empty.
+  auto values = configuration->propertyToValue();
+  for (const char* local : {"CommissionerFirstName", "InstallationLocationStreet"})
+    values.set(*configuration->deviceProfile()->getDevicePropertyByName(local), StringPropertyValue{""});
+  configuration.emplace(configuration->metadata(), configuration->deviceProfile(), configuration->physicalChannel(), values);
+  cubit = std::make_unique<MidActivationCubit>(MidActivationDependencies{
+      *configuration, device, test::profileUiModelsOf(device), &test::setOutputs, {},
+      [] { return DevicePropertyValue(NumberPropertyValue{1700000000}); }, events, [](const DeviceConfiguration&) {},
+      [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; },
+      std::make_shared<MidReportAutofill>(settings, saving)});
+  typeInstaller("Erika Muster");
+  typeReportValue("InstallationLocationStreet", "Plant room 2");
+  continueToWriting();
+  cubit->onWriteSuccess(*configuration);
+  cubit->onContinue();
+  // The meter locked (its button after the activation value, as above).
+  gateway.bus.withDevice(gateway.busCode(), [](qvbus::Device& d) { d.pools[kLockPool] = {1}; });
+  cubit->onReadSuccess(readLockIndicator());
+  ASSERT_EQ(cubit->state().screen, MidActivationScreen::completed);
+  // The settings are written on their own worker.
+  ASSERT_TRUE(test::processEventsUntil([&] { return saving->texts().size() == 2; })) << ::testing::PrintToString(saving->texts());
+
+  // The report, opened later on a fresh read (where both fields are empty), loads its sections.
+  const auto report = test::profileUiModelsOf(device)(*configuration).midReportUiModel;
+  ASSERT_TRUE(report);
+  MidReportAutofill later(settings, std::make_shared<test::RecordingLogger>());
+  const auto& definition = report->contentDefinitions.at(0);
+  runTask(later.loadInformationStateSectionsCache(InformationScreen::information, definition));
+  runTask(later.loadInformationStateSectionsCache(InformationScreen::additionalInformation, definition));
+  EXPECT_EQ(later.getAutofillForSection("label_InstallationLocation"),
+            (std::map<std::string, std::string>{{"Plant room 2", "Plant room 2"}}));
+  EXPECT_EQ(later.getAutofillForSection("label_YourInformation"),
+            (std::map<std::string, std::string>{{"Erika Muster", "Erika Muster"}}));
+  EXPECT_EQ(later.getAutofillForSection("label_Client"), (std::map<std::string, std::string>{}))
+      << "no client was typed: nothing remembered";
 }
 
 // The view: the confirmation screen plays the finger-on-the-button animation, no higher than 512,

@@ -70,10 +70,14 @@ protected:
                                                        m.deviceVersion(), m.firmwareVersion(), "04A1B2C3D4E5F6", "SIC4711");
     // The report fields live only in the program: the read gives them empty.
     auto values = read.propertyToValue();
-    for (const char* local : {"ReportInstallerName", "ReportSiteName"})
+    for (const char* local : {"CommissionerFirstName", "InstallationLocationStreet"})
       values.set(*read.deviceProfile()->getDevicePropertyByName(local), StringPropertyValue{""});
     configuration.emplace(identified, read.deviceProfile(), read.physicalChannel(), values);
-    cubit = std::make_shared<MidReportCubit>(MidReportDependencies{
+    cubit = newReport();
+  }
+  // A report as the device view opens it, with an autofill of its own on the program's settings.
+  std::shared_ptr<MidReportCubit> newReport() {
+    return std::make_shared<MidReportCubit>(MidReportDependencies{
         *configuration, test::profileUiModelsOf(device), &test::setOutputs, std::make_shared<report::ReportGenerationService>(),
         ioc::serviceLocator()->get<report::ReportService>(), ioc::serviceLocator()->get<report::ReportRepository>(), events,
         std::make_shared<MidReportAutofill>(secureSettings(), std::make_shared<test::RecordingLogger>()),
@@ -81,19 +85,22 @@ protected:
         std::make_shared<test::RecordingLogger>()});
   }
 
-  // Template, the installer's name, no pictures, the additional information.
-  void fillInTheForm() {
+  // Template, the site, no pictures, the installer's name in the additional information.
+  void fillInTheForm(const std::string& installerName = "Erika Muster", const std::string& siteName = "Plant room 2") {
     const auto& model = *cubit->state().device.profileUiModel;
     ASSERT_TRUE(model.midReportUiModel);
     runTask(cubit->onTemplateSelected(model.midReportUiModel->templates.at(0)));
     ASSERT_EQ(cubit->state().screen, MidReportScreen::information);
-    const auto& installer = cubit->contentDefinition()->informationSections.at(0).parameters.at(0).displayParameter;
-    ASSERT_EQ(installer.name, "ReportInstallerName");
-    cubit->onPropertyChanged(installer, "Erika Muster");
+    const auto site = cubit->contentDefinition()->informationSections.at(0).parameters.at(0).displayParameter;
+    ASSERT_EQ(site.name, "InstallationLocationStreet");
+    cubit->onPropertyChanged(site, siteName);
     runTask(cubit->onContinue());
     ASSERT_EQ(cubit->state().screen, MidReportScreen::selectPictures);
     runTask(cubit->onContinue());
     ASSERT_EQ(cubit->state().screen, MidReportScreen::additionalInformation);
+    const auto installer = cubit->contentDefinition()->additionalInformationSections.at(0).parameters.at(0).displayParameter;
+    ASSERT_EQ(installer.name, "CommissionerFirstName");
+    cubit->onPropertyChanged(installer, installerName);
   }
   size_t uploads() { return cloud.requests("POST", "/report/v1/reports/MID/.*").size(); }
   int queued() { return runTask(ioc::serviceLocator()->get<report::ReportService>()->countUnsentMidReportJobs(user.id)); }
@@ -131,6 +138,21 @@ TEST_F(MidReportOnFakeCloud, TheReportIsCreatedFromTheFormAndTheDownloadedPdfLan
   EXPECT_FALSE(completedMessageKey(cubit->state()));
   EXPECT_EQ(events->lines(), (std::vector<std::string>{"completed MID_REPORT MID_REPORT_UPLOADED"}));
   EXPECT_EQ(queued(), 0);
+}
+
+// The delivered form's site and installer are sections the autofill remembers: what one report
+// took is offered on the section's first field of the next.
+TEST_F(MidReportOnFakeCloud, TheSiteAndTheInstallerOfOneReportAreOfferedInTheNext) {
+  fillInTheForm("Erika Muster", "Plant room 2");
+  runTask(cubit->onGenerateReport());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::completed);
+  cubit = newReport();
+  fillInTheForm("Hans Huber", "Boiler room");
+  const std::map<std::string, std::string> installers{{"Erika Muster", "Erika Muster"}};
+  EXPECT_EQ(cubit->getAutofillForSection("label_YourInformation"), installers);
+  EXPECT_EQ(cubit->getAutofillForSection("label_InstallationLocation"),
+            (std::map<std::string, std::string>{{"Plant room 2", "Plant room 2"}, {"Boiler room", "Boiler room"}}))
+      << "the site is saved on leaving the first screen";
 }
 
 TEST_F(MidReportOnFakeCloud, TheCompletedPageOpensTheDownloadedReportOnceAndNeverAFileThatIsNoLongerAPdf) {

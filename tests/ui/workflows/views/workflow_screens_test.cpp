@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <filesystem>
+
 #include "application/report/mid_report.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/helpers/styled_text.h"
@@ -98,6 +100,23 @@ TEST(WorkflowScreens, TheSuccessScreenSaysCreatedOnlyWhenTheCloudCreatedTheRepor
   screen.reset(mid::midReportScreen(theme(), english(), created, {}));
   EXPECT_TRUE(shows(screen.get(), "Your report was created successfully, but there was a problem downloading the report. "
                                   "Please login to the WQX to view the report."));
+  for (auto* shown : {&queued, &created}) {
+    screen.reset(mid::midReportScreen(theme(), english(), *shown, {}));
+    for (const auto& text : texts(screen.get()))
+      EXPECT_EQ(text.find("saved in"), std::string::npos) << "nothing was saved, yet: " << text;
+  }
+}
+
+TEST(WorkflowScreens, TheSuccessScreenOfADownloadedReportSaysWhichFolderHoldsIt) {
+  const auto model = std::make_shared<const ProfileUiModel>();
+  mid::MidReportState downloaded{.screen = mid::MidReportScreen::completed,
+                                 .device = mid::MidDeviceState{configuration(), std::nullopt, {}, model, model}};
+  downloaded.reportFile = std::filesystem::path("/home/erika/Documents/reports/MID_VLV_2026-12-27.pdf");
+  downloaded.createdReport = report::ReportIdentification{report::ReportType::mid, "mid-1"};
+  std::unique_ptr<QWidget> screen(mid::midReportScreen(theme(), english(), downloaded, {}));
+  EXPECT_TRUE(shows(screen.get(), "The report is saved in /home/erika/Documents/reports.")) << ::testing::PrintToString(texts(screen.get()));
+  EXPECT_TRUE(shows(screen.get(), "Workflow completed"));
+  EXPECT_EQ(buttons(screen.get()).count("Finish"), 1u);
 }
 
 TEST(WorkflowScreens, TheActivationContinuesFromTheReviewOnlyWithTheTermsAccepted) {
