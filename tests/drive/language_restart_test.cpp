@@ -42,7 +42,8 @@ TEST_P(LanguageRoad, ChineseWarningOverUsb) {
   user->click("USB");
   user->click(user->waitForContaining("YKN", 30s));
   user->click(user->waitFor(QString(kActuator.address) + " " + kActuator.type, 60s));
-  user->expectUnclipped(user->waitFor("设备参数", 60s));
+  user->waitFor("设备参数", 60s);
+  user->expectUnclipped(user->scrollTo("设备参数"));
   user->snap("device_view");
   user->click(user->scrollTo("报告"));
   user->expectUnclipped(user->waitFor("不支持 USB 报告"));
