@@ -32,6 +32,28 @@ TEST_P(LanguageRoad, LanguageKeptAfterRestart) {
   user->expectUnclipped(user->waitFor("Paramètres"));
 }
 
+// In Chinese: the actuator on the bus, its reports asked for over USB, and the warning that says
+// why not, whole, with its way out.
+TEST_P(LanguageRoad, ChineseWarningOverUsb) {
+  acceptLicenceAgreement();
+  openTab("Settings");
+  EXPECT_EQ(choose("Language", "简体中文", "语言"), "简体中文");
+  openTab("首页");
+  user->click("USB");
+  user->click(user->waitForContaining("YKN", 30s));
+  user->click(user->waitFor(QString(kActuator.address) + " " + kActuator.type, 60s));
+  user->waitFor("设备参数", 60s);
+  user->expectUnclipped(user->scrollTo("设备参数"));
+  user->snap("device_view");
+  user->click(user->scrollTo("报告"));
+  user->expectUnclipped(user->waitFor("不支持 USB 报告"));
+  user->expectUnclipped(user->waitFor("要继续，请通过 NFC 或蓝牙读取设备。"));
+  user->snap("reports_not_over_usb");
+  user->click("确定");
+  if (!user->waitGone("不支持 USB 报告")) user->stop("the warning stays after its button");
+  user->snap("back_in_device_view");
+}
+
 DRIVE_AT_EVERY_SIZE(LanguageRoad);
 
 }  // namespace

@@ -52,6 +52,12 @@ TEST_P(UsbRoad, UsbHeatMeter) {
   };
   EXPECT_TRUE(user->waitUntil(written40, 10s)) << program->cloud().deviceData().back().dump();
   user->snap("cloud_received");
+  // The simulated meter has no room sensor: it answers a zero serial number for it, and the
+  // parameters say the sensor is not connected rather than showing its humidity.
+  user->expectUnclipped(user->scrollTo("Room sensor not connected"));
+  user->snap("room_sensor_not_connected");
+  EXPECT_FALSE(user->findInTopLayer("Relative humidity")) << "a sensor that is not there shows a humidity";
+  EXPECT_FALSE(user->findInTopLayer("Room sensor serial number")) << "a sensor that is not there shows a serial number";
 }
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(UsbRoad);

@@ -39,9 +39,21 @@ DeviceCommunicationError timedOut() {
   return DeviceCommunicationError::of(GeneralDeviceCommunicationException("The device did not answer in time"));
 }
 
+// The call goes on after a time-out, in the background: it holds the services it runs on, which the
+// view may give up meanwhile.
+QCoro::Task<Connected> connectHolding(std::shared_ptr<DeviceServices> services) {
+  co_return co_await services->connectToDevice();
+}
+
+QCoro::Task<Read> readHolding(std::shared_ptr<DeviceServices> services, HalvexDevicePtr device,
+                              std::vector<DeviceProperty> properties) {
+  co_return co_await services->readConfiguration(std::move(device), {}, std::move(properties),
+                                                 ReadOptions{.suppressLogSearchEvent = true});
+}
+
 QCoro::Task<Connected> connectWithTimeout(std::shared_ptr<DeviceServices> services, std::chrono::milliseconds timeout) {
   try {
-    auto result = co_await withTimeout(services->connectToDevice(), timeout);
+    auto result = co_await withTimeout(connectHolding(services), timeout);
     if (!result) co_return Connected::error(timedOut());
     co_return std::move(*result);
   } catch (...) {
@@ -456,7 +468,7 @@ QCoro::Task<void> DeviceCubit::readLiveValues(std::weak_ptr<DeviceCubit> weak) {
   std::optional<Read> read;
   if (connected.isSuccess() && sameSerialNumber(*connected.successResponse(), device)) {
     try {
-      auto result = co_await withTimeout(services->readConfiguration(device, {}, properties, ReadOptions{.suppressLogSearchEvent = true}), timeout);
+      auto result = co_await withTimeout(readHolding(services, device, properties), timeout);
       if (result) {
         read = std::move(*result);
       } else {

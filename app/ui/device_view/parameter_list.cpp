@@ -143,6 +143,9 @@ QWidget* readOnlyRow(const DeviceViewLook& look, const DisplayParameterUiModel& 
   } else {
     std::optional<QString> formatted = card.valueFormatter ? card.valueFormatter(model) : std::nullopt;
     options.trailingText = formatted ? *formatted : displayText(look, model, card.unitSettings);
+    // One word (a serial number, an address) cannot wrap: where it does not fit beside its title
+    // it goes whole below it rather than cut short.
+    options.trailingTextWhole = !options.trailingText->trimmed().contains(' ');
     options.trailingTextStyle =
         changed ? look.theme.textTheme.bodyLarge.withColor(look.theme.colorScheme.primary) : look.theme.textTheme.bodyLarge;
     if (card.showInputHint && model.inputHint) {

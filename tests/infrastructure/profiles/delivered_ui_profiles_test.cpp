@@ -41,11 +41,11 @@ protected:
     return runTask(parser.read(std::string(kUiProfilesAssetFolder) + "/" + name + ".yaml", ""));
   }
   ProfileUiModel build(const std::string& name, const std::vector<std::pair<std::string, double>>& numbers,
-                       const std::vector<std::pair<std::string, std::string>>& texts = {}) {
+                       const std::vector<std::pair<std::string, DevicePropertyValue>>& others = {}) {
     const auto device = deviceProfile(name);
     PropertyToValueMap values;
     for (const auto& [property, value] : numbers) values.set(*device->getDevicePropertyByName(property), NumberPropertyValue{value});
-    for (const auto& [property, value] : texts) values.set(*device->getDevicePropertyByName(property), StringPropertyValue{value});
+    for (const auto& [property, value] : others) values.set(*device->getDevicePropertyByName(property), value);
     auto metadata = std::make_shared<DeviceMetadata>("T", SerialNumber::unknown(), true, DeviceProfileOrigin::assets);
     auto logger = std::make_shared<test::RecordingLogger>();
     BuildProfileUiModelUseCase::Input input{std::make_shared<JavaScriptExecutor>(JavaScriptLimits{}, logger),
@@ -175,9 +175,9 @@ TEST_F(DeliveredUiProfiles, WorkflowModelsOfTheDeliveredProfiles) {
   EXPECT_EQ(vav.poeActivationWorkflowUiModel->parameter.displayParameter.name, "ModulePoeEnabled");
 }
 
-// The heat meter's room sensor: one that is not connected answers a blank serial number, and the
-// device view says so instead of showing its humidity as a value and as healthy. The rows that can
-// warn explain their warning.
+// The heat meter's room sensor: one that is not connected answers a blank or zero serial number,
+// and the device view says so instead of showing its serial number, and its humidity as a value and
+// as healthy. The rows that can warn explain their warning.
 TEST_F(DeliveredUiProfiles, AHeatMeterRoomSensorThatIsNotConnectedIsShownAsSuch) {
   const auto names = [](const std::vector<DisplayParameterUiModel>& models) {
     std::vector<std::string> out;
@@ -186,7 +186,9 @@ TEST_F(DeliveredUiProfiles, AHeatMeterRoomSensorThatIsNotConnectedIsShownAsSuch)
   };
   const std::vector<std::pair<std::string, double>> values = {
       {"MeterVolumeFlow", 1.2}, {"MeterSupplyTemperature", 60}, {"SensorHumidity", 0}};
-  for (const std::string blank : {"", "            "}) {
+  const DevicePropertyValue none[] = {StringPropertyValue{""}, StringPropertyValue{"            "},
+                                      SerialNumberPropertyValue{SerialNumber(0, 0, 0, 0, 0, 0, 0, 0)}};
+  for (const auto& blank : none) {
     const auto model = build("PROFILE_DDV_03_000210", values, {{"SensorSerialNumber", blank}});
     ASSERT_TRUE(model.healthWidgetUiModel);
     const auto& health = model.healthWidgetUiModel->section.parameters;
@@ -194,8 +196,12 @@ TEST_F(DeliveredUiProfiles, AHeatMeterRoomSensorThatIsNotConnectedIsShownAsSuch)
     // No health of its own: the card shows the grey neutral glyph and "-".
     EXPECT_EQ(health.back().healthStatus.value_or(ParameterHealthState::noValue), ParameterHealthState::noValue);
     for (const auto& kpi : model.dataWidgetUiModel.kpiParameters) EXPECT_NE(kpi.displayParameter.name, "SensorHumidity");
+    for (const auto& section : model.dataWidgetUiModel.sections)
+      for (const auto& row : section.parameters)
+        EXPECT_NE(row.displayParameter.name, "SensorSerialNumber") << "a sensor that is not there has no serial number";
   }
-  const auto connected = build("PROFILE_DDV_03_000210", values, {{"SensorSerialNumber", "12233-45680-090-014"}});
+  const auto connected = build("PROFILE_DDV_03_000210", values,
+                               {{"SensorSerialNumber", SerialNumberPropertyValue{SerialNumber::fromString("12233-45680-090-014")}}});
   const auto& health = connected.healthWidgetUiModel->section.parameters;
   EXPECT_EQ(names(health), (std::vector<std::string>{"MeterVolumeFlow", "MeterSupplyTemperature", "SensorHumidity"}));
   for (const auto& row : health) EXPECT_TRUE(row.parameterDescription.has_value()) << row.displayParameter.name << " explains nothing";
