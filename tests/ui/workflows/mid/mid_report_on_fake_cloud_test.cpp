@@ -16,6 +16,7 @@
 #include "shared/exceptions/thrown.h"
 #include "support/recording_logger.h"
 #include "halvex_ui_library/form/comment_input_field.h"
+#include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations_delegate.h"
 #include "support/event_loop.h"
@@ -175,15 +176,24 @@ TEST_F(MidReportOnFakeCloud, TheCompletedPageOpensTheDownloadedReportOnceAndNeve
     EXPECT_EQ(opened, (std::vector<std::filesystem::path>{report}));
     EXPECT_EQ(view.notOpenedMessage(), nullptr) << "an opened report needs no word";
   }
-  // Nothing on the desktop opens it: the user is told instead of nothing happening.
-  answer = ReportOpening::nothingInstalled;
-  {
+  // Nothing on the desktop opens it: the user is told instead of nothing happening, and what is
+  // missing: the desktop's opener, or a program for PDF files.
+  const struct {
+    ReportOpening outcome;
+    const char* says;
+  } notOpened[] = {{ReportOpening::nothingInstalled, "xdg-utils"}, {ReportOpening::noProgram, "Install a PDF viewer"}};
+  for (const auto& c : notOpened) {
+    SCOPED_TRACE(c.says);
+    answer = c.outcome;
     MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, hooks);
     test::drainEvents();
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_NE(view.notOpenedMessage(), nullptr) << "a report nothing opened is not left silent";
+    ASSERT_NE(view.notOpenedMessage(), nullptr) << "a report nothing opened is not left silent";
+    QString shown;
+    for (auto* text : view.notOpenedMessage()->findChildren<ui_library::StyledText*>()) shown += text->text() + "\n";
+    EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+    opened.pop_back();
   }
-  opened.pop_back();
   // The same file replaced by something else since the download.
   std::ofstream(report, std::ios::binary | std::ios::trunc) << "<html>not a report</html>";
   {
