@@ -88,7 +88,8 @@ protected:
     const Spot entry = user->waitFor(row(device, address), 60s);
     user->expectUnclipped(entry);
     user->expectUnclipped(user->waitFor(device.serial));
-    user->click(entry);
+    // Found again: the list is built anew whenever the scan finds another device.
+    user->click(row(device, address), 60s);
     user->waitFor("Device parameters", 60s);
     user->snap(std::string("device_view_") + address);
     user->expectCardsLaidOut();

@@ -195,6 +195,13 @@ QWidget* debugCard(const Theme& theme, const QString& state, QWidget* host) {
   cubit->start();
   settle();
   auto* card = new DebugSettingsCard(theme, english(), cubit, host);
+  if (is(state, "external profiles on")) {
+    // As while the external profiles are loaded: the card names their folder, which a tap opens.
+    DebugSettingsState on = cubit->state();
+    on.loadExternalProfiles = true;
+    on.externalProfilesFolder = "/home/installer/.local/share/Halvex/Ovrella/ExternalProfiles";
+    cubit->emitState(on);
+  }
   if (is(state, "external profiles failed")) {
     // As after a check of the external profiles folder: the dialog lists the failed files.
     DebugSettingsState checked = cubit->state();
@@ -299,7 +306,7 @@ void addSettingsCardEntries(std::vector<GalleryEntry>& entries) {
                          row->sizeAnimation()->setCurrentTime(row->sizeAnimation()->duration());
                        settle();
                      }});
-  entries.push_back({"DebugSettingsCard", {"debug mode", "log to files", "external profiles failed"}, true, debugCard,
+  entries.push_back({"DebugSettingsCard", {"debug mode", "log to files", "external profiles on", "external profiles failed"}, true, debugCard,
                      [](QWidget*, const QString&) { settle(); }});
 }
 
