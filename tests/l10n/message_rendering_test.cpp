@@ -112,7 +112,7 @@ TEST(MessageArguments, ArgumentPlacesDifferByLanguageInTheAppTexts) {
        "Firmware auf Version 2.1.0 aktualisiert"},
       {"en", [](auto& t) { return t.statsForNerdsReadDuration("42", "840", "20"); },
        "42 datapoints, 840msec. 20ms/datapoint"},
-      {"zh", [](auto& t) { return t.workflowNotSupportedOverUsbTitle("Workflow"); }, "不支持 USB Workflow "},
+      {"zh", [](auto& t) { return t.workflowNotSupportedOverUsbTitle("Workflow"); }, "不支持 USB Workflow"},
       {"en", [](auto& t) { return t.workflowNotSupportedOverUsbTitle("Workflow"); }, "Workflow not supported over USB"},
       {"en", [](auto& t) { return t.screenSizeTooSmall(1280, 10000); },
        "The current screen size is too small. Please resize the screen to at least 1280 by 10000."},

@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests, as the build does, needs no screen.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   QApplication application(argc, argv);
   const int result = RUN_ALL_TESTS();
   halvex::test::settleLogging();
