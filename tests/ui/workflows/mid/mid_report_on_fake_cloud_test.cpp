@@ -17,6 +17,7 @@
 #include "support/recording_logger.h"
 #include "halvex_ui_library/form/comment_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/overlays/toast.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations_delegate.h"
 #include "support/event_loop.h"
@@ -37,7 +38,10 @@ const SerialNumber kMeter(70, 1, 2, 3, 4567, 1, 8, 9);
 class GivenPictures final : public images::HalvexImagePicker {
 public:
   std::vector<std::string> files;
+  bool fails = false;  // the picker itself fails, as when the pictures cannot be read
   QCoro::Task<Result<std::vector<files::HalvexFile>, images::InvalidImagesException>> pickImages() override {
+    if (fails) co_return Result<std::vector<files::HalvexFile>, images::InvalidImagesException>::error(
+        images::InvalidImagesException("The pictures cannot be read"));
     std::vector<files::HalvexFile> picked;
     for (const auto& f : files) picked.emplace_back(f);
     co_return Result<std::vector<files::HalvexFile>, images::InvalidImagesException>::success(std::move(picked));
@@ -346,6 +350,53 @@ TEST_F(MidReportOnFakeCloud, TheReportCarriesThePicturesWithTheCommentsTypedUnde
   EXPECT_EQ(sentPictures[1]["comment"], "Meter");
   EXPECT_EQ(sentPictures[0]["width"], 64);
   EXPECT_FALSE(sentPictures[1]["image"].get<std::string>().empty());
+}
+
+// What became of the pictures is told a moment after the screen shows: more than five picked keeps
+// the first five with a warning, a picker that fails goes back with an error. The toasts keep their
+// titles and texts.
+TEST_F(MidReportOnFakeCloud, ToastsSayWhatBecameOfThePickedPictures) {
+  QImage image(32, 24, QImage::Format_RGB32);
+  image.fill(Qt::green);
+  const auto file = (home.root() / "meter.png").string();
+  ASSERT_TRUE(image.save(QString::fromStdString(file)));
+  struct Case {
+    const char* what;
+    size_t picked;
+    bool fails;
+    ui_library::ToastKind kind;
+    const char* text;
+    MidReportScreen screen;
+    size_t kept;
+  };
+  const Case cases[] = {
+      {"seven picked", 7, false, ui_library::ToastKind::warning, "Only 5 pictures will be added to the report",
+       MidReportScreen::pictures, 5},
+      {"the picker fails", 1, true, ui_library::ToastKind::error, "Pictures could not be loaded. Please try again",
+       MidReportScreen::selectPictures, 0},
+  };
+  const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cubit = newReport();
+    pictures->files.assign(c.picked, file);
+    pictures->fails = c.fails;
+    MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, {});
+    view.resize(480, 900);
+    view.show();
+    const auto& model = *cubit->state().device.profileUiModel;
+    runTask(cubit->onTemplateSelected(model.midReportUiModel->templates.at(0)));
+    runTask(cubit->onContinue());
+    runTask(cubit->onSelectPictures());
+    test::drainEvents();
+    EXPECT_EQ(view.pictureToast(), nullptr) << "the toast follows the screen, it does not come with it";
+    ASSERT_TRUE(test::processEventsUntil([&] { return view.pictureToast() != nullptr; }));
+    EXPECT_EQ(view.pictureToast()->kind(), c.kind);
+    EXPECT_EQ(view.pictureToast()->titleText()->text(), "Select picture");
+    EXPECT_EQ(view.pictureToast()->contentText()->text(), c.text);
+    EXPECT_EQ(cubit->state().screen, c.screen);
+    EXPECT_EQ(cubit->state().pictures.size(), c.kept);
+  }
 }
 
 }  // namespace
