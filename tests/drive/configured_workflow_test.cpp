@@ -14,12 +14,7 @@ TEST_P(ConfiguredWorkflowRoad, QuickCommissioning) {
   user->click(user->scrollTo("Quick commissioning"));
   user->waitFor("Continue");
   user->snap("workflow_opened");
-  // A workflow dialog asks for a window of at least 769 x 769: a narrower one is widened, and
-  // the road goes on in it.
-  if (GetParam().width < 769 || GetParam().height < 769) {
-    EXPECT_GE(user->window()->width(), 769) << "the dialog does not widen the narrow window";
-    EXPECT_GE(user->window()->height(), 769);
-  }
+  expectWindowWithinScreen();
   for (const QString text : {"Control mode", "Set point", "Maximum air flow"}) user->expectUnclipped(user->scrollTo(text));
   user->expectCardsLaidOut(user->topLayer());
 

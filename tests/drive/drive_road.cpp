@@ -1,6 +1,7 @@
 #include "drive/drive_road.h"
 
 #include <QPointer>
+#include <QScreen>
 
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,14 @@ void DriveRoad::closeWindow() {
   // What the desktop does for the window's close button.
   window->close();
   if (!user->waitUntil([window] { return !window || !window->isVisible(); }, 30s)) user->stop("the window does not close");
+}
+
+void DriveRoad::expectWindowWithinScreen() {
+  QWidget* window = user->window();
+  const QRect screen = window->screen()->availableGeometry();
+  // The road's window fills its screen; a minimum beyond the screen would grow it past the edge.
+  EXPECT_LE(window->width(), screen.width()) << "the dialog widens the window past the screen";
+  EXPECT_LE(window->height(), screen.height()) << "the dialog makes the window higher than the screen";
 }
 
 void DriveRoad::restartIntoSecondHalf() {

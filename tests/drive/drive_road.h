@@ -47,6 +47,9 @@ protected:
   static constexpr const char* kSecondHalfPassed = "The road after the restart passed.";
   static constexpr const char* kSecondHalfFailed = "The road after the restart failed.";
   void closeWindow();
+  // A workflow dialog asks for a window of at least 769 x 769, but never for more than the
+  // screen holds: on a smaller screen the window keeps to it, and the dialog's body scrolls.
+  void expectWindowWithinScreen();
   void restartIntoSecondHalf();
 
   // The first start's licence agreement: accepted, and the home tab shown.

@@ -33,12 +33,7 @@ TEST_P(LiveTrendRoad, LiveTrend) {
   readToDeviceView(kActuator);
   user->click(user->scrollTo("Live trend"));
   user->snap("live_trend_opened");
-  // A workflow dialog asks for a window of at least 769 x 769: a narrower one is widened, and
-  // the road goes on in it.
-  if (GetParam().width < 769 || GetParam().height < 769) {
-    EXPECT_GE(user->window()->width(), 769) << "the dialog does not widen the narrow window";
-    EXPECT_GE(user->window()->height(), 769);
-  }
+  expectWindowWithinScreen();
   if (!drawsBeyond(0, 30s)) user->stop("the live trend draws no second value");
   user->snap("live_trend_drawing");
   const Spot share = user->waitFor("Share");

@@ -2,14 +2,44 @@
 // widgets need a QApplication (offscreen in CI).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include <unistd.h>
+
 #include <QApplication>
 
 #include "support/main/settle_logging.h"
+
+namespace {
+
+// A test run for one window size (a name ending in "/<width>x<height>", as the drive's roads are)
+// gets an offscreen screen of that size, so that what the program does with the screen's size
+// (the window's minimum, a dialog's height) is what a user of such a screen sees.
+void offscreenScreenOfTheTestsSize() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform == nullptr || std::string(platform) != "offscreen") return;
+  const std::string filter = ::testing::GTEST_FLAG(filter);
+  std::smatch size;
+  if (!std::regex_search(filter, size, std::regex("/([0-9]{3,4})x([0-9]{3,4})$"))) return;
+  char path[] = "/tmp/halvex_screen_XXXXXX";
+  const int fd = ::mkstemp(path);
+  if (fd < 0) return;
+  ::close(fd);
+  std::ofstream(path) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": )" << size[1] << R"(, "height": )"
+                      << size[2] << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+  ::setenv("QT_QPA_PLATFORM", (std::string("offscreen:configfile=") + path).c_str(), 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Listing the tests, as the build does, needs no screen.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  offscreenScreenOfTheTestsSize();
   QApplication application(argc, argv);
   const int result = RUN_ALL_TESTS();
   halvex::test::settleLogging();
