@@ -170,10 +170,6 @@ TEST_P(BusConfigurationRoad, DeAddressing) {
   readAt(kActuator, "QV1");
   EXPECT_FALSE(user->waitUntil([this] { return user->find("Device parameters").has_value(); }, 5s))
       << "back in the device list, a device opens by itself";
-  // Known fault, open: a tap on a device while the list's scan reads that same device starts the
-  // connection before the scan has stopped; the two block reads interleave and the device answers
-  // "Illegal Block Number" (at times, on a busy machine). Skipped until it is mended, not to hide it.
-  GTEST_SKIP() << "a tap during the scan's read of the same device can end with \"Illegal Block Number\" (open fault)";
   readAt(kSecondActuator, "QV4");
 }
 

@@ -37,6 +37,7 @@ public:
   }
   void stopScanningAddresses() override {}
   void stopScanningOnEvent() override {}
+  QCoro::Task<void> scanEnded() override { co_return; }
   void pauseScanning() override {}
   void resumeScanning() override {}
   QCoro::Task<void> updateScanParameters() override { co_return; }

@@ -122,6 +122,9 @@ QCoro::Task<void> QvAddressingCubit::onAutoPreAddressing() {
   auto fresh = QvAddressingState::initial();
   fresh.isProcessing = true;
   emitState(fresh);
+  // The address scan below must not meet the on-event step's reads on the line.
+  co_await d_.scannerHandler->scanEnded();
+  if (isClosed()) co_return;
   co_await scanBusForQvDevices();
   if (state().isProcessing && !isClosed()) {
     co_await setQvAddressForPpxEnabledDevices();

@@ -50,6 +50,12 @@ std::shared_ptr<T> located() {
 
 std::optional<QString> titleOf(const FeatureWorkflowRequest& r) { return featureButtonTitle(r.look, r.button); }
 
+// The MID screens share one store of what the user typed into a report before.
+std::shared_ptr<mid::MidReportAutofill> midReportAutofill(const logging::LoggerPtr& logger) {
+  auto settings = located<storage::SecureLocalSettings>();
+  return settings ? std::make_shared<mid::MidReportAutofill>(settings, logger) : nullptr;
+}
+
 // A workflow's state holder ends with its view: what it still has under way reports to no one.
 template <typename C>
 void closedWith(QWidget* view, const std::shared_ptr<C>& cubit) {
@@ -283,8 +289,7 @@ QWidget* midActivationView(const FeatureWorkflowRequest& r, std::function<void()
                                    located<cloud::LogSearchEventsService>(),
                                    [access](const DeviceConfiguration& c) { access->onWorkflowSuccess(c); },
                                    {}};
-  if (auto settings = located<storage::SecureLocalSettings>())
-    d.reportAutofill = std::make_shared<mid::MidReportAutofill>(settings, logging::LoggerFactoryInstance::getLoggerByName("MidReport"));
+  d.reportAutofill = midReportAutofill(logging::LoggerFactoryInstance::getLoggerByName("MidReport"));
   using Cubit = mid::MidActivationCubit;
   auto cubit = std::make_shared<Cubit>(std::move(d));
   std::weak_ptr<Cubit> weak = cubit;
@@ -383,8 +388,7 @@ QWidget* midReportView(const FeatureWorkflowRequest& r) {
   d.repository = located<report::ReportRepository>();
   d.events = located<cloud::LogSearchEventsService>();
   d.logger = logging::LoggerFactoryInstance::getLoggerByName("MidReport");
-  if (auto settings = located<storage::SecureLocalSettings>())
-    d.autofill = std::make_shared<mid::MidReportAutofill>(settings, d.logger);
+  d.autofill = midReportAutofill(d.logger);
   d.imagePicker = located<images::HalvexImagePicker>();
   d.timeZoneName = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()).toStdString(); };
   if (r.state.user) d.userId = r.state.user->id;

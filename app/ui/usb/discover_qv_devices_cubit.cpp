@@ -75,9 +75,10 @@ void DiscoverQvDevicesCubit::retryScanForQvDevices() {
 
 QCoro::Task<void> DiscoverQvDevicesCubit::stopScanningForQvDevices() {
   auto alive = alive_;
-  d_.scannerHandler->stopScanningAddresses();
+  auto handler = d_.scannerHandler;
+  handler->stopScanningAddresses();
   if (*alive) hideBusCollisionToast();
-  co_return;
+  co_await handler->scanEnded();
 }
 
 void DiscoverQvDevicesCubit::onDevices(const std::vector<usb::QvDevice>& found) {
@@ -139,9 +140,18 @@ void DiscoverQvDevicesCubit::onQvDeviceTapped(const usb::QvDevice& device) {
 }
 
 void DiscoverQvDevicesCubit::onQvDeviceSelected(const usb::QvDevice& device) {
-  if (isClosed() || state().selectedQvDevice) return;
+  if (isClosed() || state().selectedQvDevice || selecting_) return;
+  selecting_ = true;
   connector_->setQvDevice(device);
-  fireAndForget(stopScanningForQvDevices());
+  fireAndForget(selectOnceTheScanHasEnded(device));
+}
+
+QCoro::Task<void> DiscoverQvDevicesCubit::selectOnceTheScanHasEnded(usb::QvDevice device) {
+  auto alive = alive_;
+  // The connection reads the device next; the scan's read of it must be over by then.
+  co_await stopScanningForQvDevices();
+  if (!*alive || isClosed()) co_return;
+  selecting_ = false;
   update([&](auto& s) { s.selectedQvDevice = device; });
 }
 

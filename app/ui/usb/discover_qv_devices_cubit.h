@@ -60,6 +60,7 @@ private:
   void onScanError(std::exception_ptr error);
   void onCommunicationState(CommunicationState next);
   bool qualifiesForAutoSelection(const std::vector<usb::QvDevice>& devices) const;
+  QCoro::Task<void> selectOnceTheScanHasEnded(usb::QvDevice device);
   template <typename F>
   void update(F&& change) {
     auto next = state();
@@ -73,6 +74,7 @@ private:
   logging::LoggerPtr logger_;
   Subscription communicationSubscription_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool selecting_ = false;
 };
 
 }  // namespace halvex::ui

@@ -101,7 +101,10 @@ TEST_F(UsbDiscoveryTest, ADeviceAtABusAddressWaitsForATap) {
   processEventsUntil([] { return false; }, 1500ms);
   EXPECT_TRUE(chosen.empty());
   QTest::mouseClick(devices->deviceRows().front(), Qt::LeftButton);
-  ASSERT_EQ(chosen.size(), 1u);
+  QTest::mouseClick(devices->deviceRows().front(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return !chosen.empty(); }, 5s)) << "chosen once the scan's step has ended";
+  test::drainEvents();
+  ASSERT_EQ(chosen.size(), 1u) << "a second tap while the scan ends chooses nothing more";
   EXPECT_EQ(connector->addressMode(), AddressMode::qv_2);
   delete devices;
 }

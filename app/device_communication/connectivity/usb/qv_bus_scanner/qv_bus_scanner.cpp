@@ -20,7 +20,7 @@ Stream<QvDeviceChangeNotification> QvBusScannerImpl::scan(QvBusScannerStrategy s
       return Subscription();
     }
     auto run = std::make_shared<Run>();
-    fireAndForget(runLoop(self, strategy, std::move(observer), run));
+    fireAndForget(runMarkingItsEnd(self, strategy, std::move(observer), run));
     return Subscription([weak, run] {
       run->cancelled = true;
       if (auto s = weak.lock()) {
@@ -29,6 +29,26 @@ Stream<QvDeviceChangeNotification> QvBusScannerImpl::scan(QvBusScannerStrategy s
       }
     });
   });
+}
+
+QCoro::Task<void> QvBusScannerImpl::runMarkingItsEnd(std::shared_ptr<QvBusScannerImpl> self,
+                                                     QvBusScannerStrategy strategy,
+                                                     StreamObserver<QvDeviceChangeNotification> observer,
+                                                     std::shared_ptr<Run> run) {
+  Completer<void> running;
+  self->running_ = running;
+  try {
+    co_await runLoop(self, std::move(strategy), std::move(observer), std::move(run));
+  } catch (...) {
+    running.complete();
+    throw;
+  }
+  running.complete();
+}
+
+QCoro::Task<void> QvBusScannerImpl::ended() {
+  auto running = running_;
+  if (running && !running->isCompleted()) co_await running->future();
 }
 
 QCoro::Task<void> QvBusScannerImpl::runLoop(std::shared_ptr<QvBusScannerImpl> self, QvBusScannerStrategy strategy,

@@ -16,6 +16,9 @@ public:
   // Starts when listened to; ends when stopped or cancelled, or with the failure a step lets through.
   virtual Stream<QvDeviceChangeNotification> scan(QvBusScannerStrategy strategy) = 0;
   virtual void stopScanning() = 0;
+  // Completes once the step a stopped or cancelled scan was running has ended, so that the bus is
+  // free for other reads (a step's block read must not interleave with another's).
+  virtual QCoro::Task<void> ended() = 0;
   // The next pass uses the new steps; the wait time stays that of the scan's start.
   virtual void updateScanParameters(QvBusScannerStrategy strategy) = 0;
   // The rest of the current pass is skipped.
@@ -31,6 +34,7 @@ public:
 
   Stream<QvDeviceChangeNotification> scan(QvBusScannerStrategy strategy) override;
   void stopScanning() override;
+  QCoro::Task<void> ended() override;
   void updateScanParameters(QvBusScannerStrategy strategy) override;
   void skipRestOfPass() override { skip_ = true; }
   void pause() override { paused_ = true; }
@@ -44,6 +48,8 @@ private:
   };
   QvBusScannerImpl(std::shared_ptr<QvBusLink> link, std::shared_ptr<QvBusClient> client)
       : link_(std::move(link)), client_(std::move(client)) {}
+  static QCoro::Task<void> runMarkingItsEnd(std::shared_ptr<QvBusScannerImpl> self, QvBusScannerStrategy strategy,
+                                            StreamObserver<QvDeviceChangeNotification> observer, std::shared_ptr<Run> run);
   static QCoro::Task<void> runLoop(std::shared_ptr<QvBusScannerImpl> self, QvBusScannerStrategy strategy,
                                    StreamObserver<QvDeviceChangeNotification> observer, std::shared_ptr<Run> run);
   QCoro::Task<void> waitBetweenPasses(int seconds);
@@ -57,6 +63,7 @@ private:
   bool paused_ = false;
   std::optional<Completer<void>> wait_;
   std::optional<Completer<void>> resumed_;
+  std::optional<Completer<void>> running_;
 };
 
 }  // namespace halvex::usb

@@ -120,6 +120,10 @@ void QvBusScannerHandlerImpl::stopScanningOnEvent() {
   if (state_ == State::scanningOnEvent) stop();
 }
 
+QCoro::Task<void> QvBusScannerHandlerImpl::scanEnded() {
+  if (auto scanner = scanner_) co_await scanner->ended();
+}
+
 void QvBusScannerHandlerImpl::pauseScanning() {
   if (scanner_ && subscription_.isActive()) scanner_->pause();
 }

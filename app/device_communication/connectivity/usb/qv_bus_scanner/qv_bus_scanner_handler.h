@@ -48,6 +48,8 @@ public:
                                               DeviceCallback onDeviceFound) = 0;
   virtual void stopScanningAddresses() = 0;
   virtual void stopScanningOnEvent() = 0;
+  // Completes once the step the stopped scan was running has ended; reads of one's own wait for it.
+  virtual QCoro::Task<void> scanEnded() = 0;
   virtual void pauseScanning() = 0;
   virtual void resumeScanning() = 0;
   virtual QCoro::Task<void> updateScanParameters() = 0;
@@ -67,6 +69,7 @@ public:
                                       DeviceCallback onDeviceFound) override;
   void stopScanningAddresses() override;
   void stopScanningOnEvent() override;
+  QCoro::Task<void> scanEnded() override;
   void pauseScanning() override;
   void resumeScanning() override;
   QCoro::Task<void> updateScanParameters() override;

@@ -165,6 +165,42 @@ TEST(QvBusScanner, PausedScanStopsAfterTheCurrentStepAndResumes) {
   EXPECT_EQ(line.visits().size(), 2u);
 }
 
+// A device chosen while the scan reads its type is read next by the connection: the scan's block
+// read must be over first, or the two reads interleave and the device refuses the block numbers.
+TEST(QvBusScanner, AStoppedScanEndsOnlyAfterTheStepItWasRunning) {
+  Line line;
+  line.bus->devices = {{serial(11), "VAV-Compact", AddressMode::qv_1, BaudRate::cbr_1200}};
+  std::optional<size_t> stoppedAt;
+  std::optional<size_t> endedAt;
+  size_t reportsAtStop = 0;
+  line.bus->onRequest = [&](const QvRequest& r) {
+    if (stoppedAt || r.operation.opCode != QvOpCode::getData) return;
+    stoppedAt = line.bus->requests.size();
+    reportsAtStop = line.reports.size();
+    line.handler.stopScanningAddresses();
+    fireAndForget([](Line& l, std::optional<size_t>& at) -> QCoro::Task<void> {
+      co_await l.handler.scanEnded();
+      at = l.bus->requests.size();
+    }(line, endedAt));
+  };
+  line.startScan();
+  ASSERT_TRUE(test::processEventsUntil([&] { return endedAt.has_value(); }));
+  test::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_GT(*endedAt, *stoppedAt) << "the type's block read went on to its end";
+  EXPECT_EQ(line.bus->countOf(QvOpCode::getNextBlock), *endedAt - *stoppedAt);
+  EXPECT_EQ(line.bus->requests.size(), *endedAt) << "nothing is sent after the end";
+  EXPECT_EQ(line.reports.size(), reportsAtStop) << "a cancelled scan reports nothing more";
+
+  // Once ended, waiting again returns at once.
+  bool again = false;
+  fireAndForget([](Line& l, bool& done) -> QCoro::Task<void> {
+    co_await l.handler.scanEnded();
+    done = true;
+  }(line, again));
+  test::drainEvents();
+  EXPECT_TRUE(again);
+}
+
 TEST(QvBusScanner, ABusErrorAnswerEndsTheScanThroughTheErrorCallback) {
   Line line;
   line.bus->devices = {{serial(1), "T", AddressMode::pp, BaudRate::cbr_38400}};
@@ -248,6 +284,7 @@ public:
     return subject.stream();
   }
   void stopScanning() override { stopped = true; }
+  QCoro::Task<void> ended() override { co_return; }
   void updateScanParameters(QvBusScannerStrategy) override {}
   void skipRestOfPass() override { ++skips; }
   void pause() override {}
