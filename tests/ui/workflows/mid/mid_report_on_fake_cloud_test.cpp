@@ -15,6 +15,8 @@
 #include "infrastructure/data_access/report_job/report_data_repository_impl.h"
 #include "shared/exceptions/thrown.h"
 #include "support/recording_logger.h"
+#include "application/use_cases/settings/general_settings/general_settings_services.h"
+#include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/form/comment_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/overlays/toast.h"
@@ -230,6 +232,54 @@ TEST_F(MidReportOnFakeCloud, AFailedUploadCanBeQueuedAndIsNeverCalledCreated) {
   EXPECT_EQ(completedMessageKey(cubit->state()), "reportWillBeAddedToOutbox");
   EXPECT_EQ(queued(), 1);
   EXPECT_EQ(events->lines().back(), "completed MID_REPORT MID_REPORT_QUEUED");
+}
+
+ui_library::HalvexButton* buttonReading(const QWidget& in, const QString& text) {
+  for (auto* button : in.findChildren<ui_library::HalvexButton*>())
+    if (button->text() == text && button->isVisible()) return button;
+  return nullptr;
+}
+
+// With cloud communication switched off the report cannot be queued either: the error screen stays
+// and a day-long toast offers support, until the next screen takes it away.
+TEST_F(MidReportOnFakeCloud, ARefusedQueueingOffersSupportUntilTheNextScreen) {
+  fillInTheForm();
+  cloud.fail("POST", "/report/v1/reports/MID/.*", Failure::withStatus(503).always());
+  int supportOpened = 0;
+  MidReportViewHooks hooks;
+  hooks.contactSupport = [&] { ++supportOpened; };
+  MidReportView view(ui_library::Theme::light(), l10n::lookupAppLocalizations(l10n::Locale::parse("en")), cubit,
+                     [] {}, hooks);
+  view.resize(480, 900);
+  view.show();
+  runTask(cubit->onGenerateReport());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::error);
+  test::drainEvents();
+  EXPECT_EQ(view.queueToast(), nullptr);
+  runTask(ioc::serviceLocator()->get<settings::GeneralSettingsServices>()->setCloudConnectionEnabled(false));
+
+  auto* queue = buttonReading(view, "Queue");
+  ASSERT_NE(queue, nullptr);
+  QTest::mouseClick(queue, Qt::LeftButton);
+  ASSERT_TRUE(test::processEventsUntil([&] { return view.queueToast() != nullptr; }));
+  EXPECT_EQ(cubit->state().screen, MidReportScreen::error);
+  EXPECT_FALSE(cubit->state().isQueuing);
+  EXPECT_EQ(queued(), 0);
+  auto* toast = view.queueToast();
+  EXPECT_EQ(toast->kind(), ui_library::ToastKind::error);
+  EXPECT_EQ(toast->titleText()->text(), "Failed to queue Report");
+  EXPECT_EQ(toast->contentText()->text(), "Please contact Support");
+  auto* support = buttonReading(*toast, "Contact Support");
+  ASSERT_NE(support, nullptr);
+  QTest::mouseClick(support, Qt::LeftButton);
+  EXPECT_EQ(supportOpened, 1);
+  ASSERT_NE(buttonReading(view, "Retry"), nullptr) << "retry stays available";
+  EXPECT_TRUE(buttonReading(view, "Retry")->isEnabled());
+
+  runTask(cubit->onRetry());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::error);
+  test::drainEvents();
+  EXPECT_TRUE(view.queueToast() == nullptr || view.queueToast()->isDismissed()) << "the next screen takes it away";
 }
 
 TEST_F(MidReportOnFakeCloud, AfterAFailedDownloadRetryOnlyDownloadsAndQueueingCreatesNoSecondReport) {
