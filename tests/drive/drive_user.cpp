@@ -312,6 +312,12 @@ void DriveUser::click(const Spot& spot) {
   if (!spot.isHittable())
     stop("\"" + spot.text.toStdString() + "\" cannot be clicked: " + spot.coveredBy().toStdString());
   QWindow* window = spot.top()->windowHandle();
+  // A click on a window that lost the keyboard (to a closed top-level) gives it back, as the
+  // desktop's window manager does.
+  if (QWidget* clicked = spot.top()->window(); !clicked->isActiveWindow()) {
+    clicked->activateWindow();
+    waitUntil([clicked] { return clicked->isActiveWindow(); }, 2s);
+  }
   const QPoint at = spot.centre();
   QTest::mouseMove(window, at);
   QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "drive/drive_road.h"
+#include "halvex_ui_library/form/autofill_input_field.h"
 #include "halvex_ui_library/form/comment_input_field.h"
 #include "halvex_ui_library/headers/mobile_header.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
@@ -181,6 +182,28 @@ TEST_P(MidActivationRoad, ActivatesTheMeter) {
   user->click("Finish");
   if (!user->waitGone("Workflow completed")) user->stop("the activation's dialog stays after \"Finish\"");
   user->snap("back_in_device_view");
+
+  // The report offers the site typed in the activation once its first letters are typed again.
+  user->click(user->scrollTo("MID report"));
+  user->click(user->waitFor("Commissioning report (English)", 20s));
+  user->click(user->scrollTo("Site"));
+  user->key(Qt::Key_A, Qt::ControlModifier);
+  user->type("plant");
+  const auto offered = [this]() -> ui_library::AutofillListItem* {
+    for (auto* field : user->shown<ui_library::AutofillInputField>())
+      for (auto* row : field->rows())
+        if (field->isPanelShown() && row->isVisible() && row->option().text == "Plant room 2") return row;
+    return nullptr;
+  };
+  if (!user->waitUntil([&] { return offered() != nullptr; }, 5s)) user->stop("the site of the activation is not offered");
+  user->snap("site_offered");
+  user->expectUnclipped(Spot{offered(), offered()->rect(), "Plant room 2"});
+  user->clickWidget(offered());
+  // The chosen site is the entry: the editor closes on it.
+  if (!user->waitUntil([this] { return user->shown<ui_library::AutofillInputField>().empty(); }, 5s))
+    user->stop("choosing the offered site leaves the editor open");
+  user->expectUnclipped(user->waitFor("Plant room 2"));
+  user->snap("site_chosen");
 }
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(MidActivationRoad);

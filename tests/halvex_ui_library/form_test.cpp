@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "halvex_ui_library/form/autofill_input_field.h"
 #include "halvex_ui_library/form/comment_input_field.h"
@@ -213,6 +215,39 @@ TEST(AutofillInputFieldTest, PanelHeightSelectionAndSubmit) {
   EXPECT_FALSE(field.isPanelShown());
   QTest::keyClick(field.lineEdit(), Qt::Key_Return);
   EXPECT_EQ(submitted, (std::vector<QString>{"Damperzz"}));
+}
+
+// In a form that takes the keyboard on a click (a scrolling dialog body), pressing a suggestion
+// must not take the focus from the field: that would hide the list before the release chooses.
+TEST(AutofillInputFieldTest, ASuggestionIsChosenInAFormThatTakesTheFocusOnAClick) {
+  const Theme theme = Theme::light();
+  std::vector<QString> selected;
+  AutofillInputFieldOptions o;
+  o.options = {{"Plant room 2"}, {"Roof"}};
+  o.onSelected = [&](const AutofillOption& chosen) { selected.push_back(chosen.text); };
+  QScrollArea form;
+  form.setFocusPolicy(Qt::StrongFocus);
+  form.setWidgetResizable(true);
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  auto* field = new AutofillInputField(theme, o);
+  column->addWidget(field);
+  column->addStretch();
+  form.setWidget(body);
+  form.resize(300, 400);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  field->lineEdit()->setFocus();
+  QApplication::processEvents();
+  if (!field->lineEdit()->hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
+  QTest::keyClicks(field->lineEdit(), QStringLiteral("plant"));
+  ASSERT_TRUE(field->isPanelShown());
+  ASSERT_EQ(field->rows().size(), 1u);
+  QTest::mouseClick(field->rows().front(), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(selected, (std::vector<QString>{"Plant room 2"}));
+  EXPECT_EQ(field->text(), QStringLiteral("Plant room 2"));
+  EXPECT_TRUE(field->lineEdit()->hasFocus()) << "the field keeps the keyboard";
 }
 
 }  // namespace

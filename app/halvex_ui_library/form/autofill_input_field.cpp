@@ -112,6 +112,10 @@ AutofillInputField::AutofillInputField(const Theme& theme, AutofillInputFieldOpt
       look_(theme.extension<AutofillInputTheme>()) {
   panel_ = static_cast<QScrollArea*>(this->options().autocomplete);
   panel_->setObjectName("autofillPanel");
+  // A press on a suggestion would otherwise give the keyboard to a form around the field that takes
+  // it on a click; the field would lose it and hide the list before the release chose the row.
+  panel_->setFocusPolicy(Qt::ClickFocus);
+  panel_->setFocusProxy(lineEdit());
   panel_->hide();
   connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
     suppressed_ = false;
