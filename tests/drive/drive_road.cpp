@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QScreen>
+#include <QStringList>
 
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,10 @@ void DriveRoad::SetUp() {
 
 void DriveRoad::TearDown() {
   if (user) user->snap("end");
+  if (user) {
+    QStringList stray(user->strayWindows().begin(), user->strayWindows().end());
+    EXPECT_TRUE(stray.isEmpty()) << "opened as windows of their own: " << stray.join(", ").toStdString();
+  }
   if (!DriveProgram::restarted()) return;
   // A second half ends its process here, its verdict first: the program started in this process
   // has no end of its own in a test, and its statics (the database worker) would wait for an

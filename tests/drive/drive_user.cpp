@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCompleter>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -200,6 +201,28 @@ std::vector<Spot> visibleSpots() {
   return spots;
 }
 
+namespace {
+
+// Notes every plain window shown beside the user's one.
+class WindowWatch final : public QObject {
+public:
+  WindowWatch(QWidget* window, std::vector<QString>& stray) : window_(window), stray_(stray) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->isWindow() && widget != window_ && widget->windowType() == Qt::Window &&
+        qobject_cast<QDialog*>(widget) == nullptr)
+      stray_.push_back(QString::fromUtf8(widget->metaObject()->className()) + " " + widget->objectName());
+    return false;
+  }
+
+private:
+  QPointer<QWidget> window_;
+  std::vector<QString>& stray_;
+};
+
+}  // namespace
+
 DriveUser::DriveUser(QWidget* window, std::string road, DriveSize size)
     : window_(window), road_(std::move(road)), size_(size) {
   const char* folder = std::getenv("HALVEX_DRIVE_PICTURES");
@@ -208,6 +231,8 @@ DriveUser::DriveUser(QWidget* window, std::string road, DriveSize size)
   fs::remove_all(pictures_);
   fs::create_directories(pictures_);
   resize(size);
+  windowWatch_ = std::make_unique<WindowWatch>(window_, strayWindows_);
+  qApp->installEventFilter(windowWatch_.get());
   // The user's window has the keyboard, as on a desktop after the start.
   window_->activateWindow();
   if (!waitUntil([this] { return window_->isActiveWindow(); }, 2s)) ADD_FAILURE() << "the window does not get active";

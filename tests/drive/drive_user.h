@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -123,6 +124,9 @@ public:
   void answerFileDialog(const QString& path);
   const std::vector<QString>& fileDialogTitles() const { return fileDialogTitles_; }
   const std::vector<QString>& fileDialogFolders() const { return fileDialogFolders_; }
+  // Widgets that opened as windows of their own beside the user's window (a desktop would show
+  // each as a separate window); dialogs and pop-ups are not counted.
+  const std::vector<QString>& strayWindows() const { return strayWindows_; }
 
   // --- seeing
   // A picture of the whole window (open menus drawn in) as <NN>_<step>.png.
@@ -142,6 +146,8 @@ private:
   int step_ = 0;
   std::vector<QString> fileDialogTitles_;
   std::vector<QString> fileDialogFolders_;
+  std::vector<QString> strayWindows_;
+  std::unique_ptr<QObject> windowWatch_;
 };
 
 // Whether a widget's text fits its box (one line, or its wrapped height), by its font's measures.

@@ -25,7 +25,7 @@ BluetoothButtonWidget::BluetoothButtonWidget(const Theme& theme, std::shared_ptr
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(button_);
-  setVisible(cubit_->state() != BluetoothButtonState::unsupported);
+  showFor(cubit_->state());
   subscription_ = cubit_->stream().listen([this](const BluetoothButtonState& state) { render(state); });
 }
 
@@ -45,8 +45,16 @@ void BluetoothButtonWidget::showDialog(QWidget* dialog) {
   popup().show(dialog);
 }
 
+void BluetoothButtonWidget::showFor(BluetoothButtonState state) {
+  // Made before it is placed: showing it then would open it as a window of its own.
+  if (state == BluetoothButtonState::unsupported)
+    hide();
+  else if (parentWidget() != nullptr)
+    show();
+}
+
 void BluetoothButtonWidget::render(BluetoothButtonState state) {
-  setVisible(state != BluetoothButtonState::unsupported);
+  showFor(state);
   auto cubit = cubit_;
   const auto appName = appNameForTexts();
   auto dialog = [&](BluetoothDialogKind kind, std::function<void()> onSettings) {

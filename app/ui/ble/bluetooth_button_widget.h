@@ -33,6 +33,7 @@ public:
 
 private:
   void render(BluetoothButtonState state);
+  void showFor(BluetoothButtonState state);
   void showDialog(QWidget* dialog);
   ui_library::HalvexPopup& popup();
 

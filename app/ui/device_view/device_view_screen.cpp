@@ -207,7 +207,6 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
             featuresSections_ = model.featuresWidgetUiModel->sections;
           }
           widget = featuresPanel_;
-          if (widget) widget->show();
         }
         break;
       case DeviceTile::health:
@@ -219,6 +218,8 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
     if (!widget) continue;
     tiles_.push_back(tile);
     place(widget, span);
+    // The kept panel was taken out of the last grid; shown before it is placed, it would be a window.
+    if (widget == featuresPanel_) widget->show();
   }
   for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
   grid->setRowStretch(row + 1, 1);
