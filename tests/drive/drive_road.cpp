@@ -39,8 +39,8 @@ void DriveRoad::SetUp() {
 }
 
 void DriveRoad::TearDown() {
-  if (user) user->snap("end");
   if (user) {
+    user->snap("end");
     QStringList stray(user->strayWindows().begin(), user->strayWindows().end());
     EXPECT_TRUE(stray.isEmpty()) << "opened as windows of their own: " << stray.join(", ").toStdString();
   }
