@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "application/startup/app_entry.h"
 #include "hostlink/user_account_info.h"
@@ -134,6 +135,21 @@ DriveProgram::~DriveProgram() {
     bus_.terminate();
     if (!bus_.waitForFinished(5000)) bus_.kill();
   }
+  if (dir_) removeHomeAfterThisProcess();
+}
+
+void DriveProgram::removeHomeAfterThisProcess() {
+  // The program lives on in this process after the road, and logs into the home's data folder
+  // until the process ends (its shutdown lines among them): the folder goes only once it has.
+  dir_->setAutoRemove(false);
+  QProcess remover;
+  remover.setProgram(QStringLiteral("/bin/sh"));
+  remover.setArguments({QStringLiteral("-c"), QStringLiteral("while kill -0 \"$0\" 2>/dev/null; do sleep 1; done; rm -rf -- \"$1\""),
+                        QString::number(::getpid()), dir_->path()});
+  remover.setStandardInputFile(QProcess::nullDevice());
+  remover.setStandardOutputFile(QProcess::nullDevice());
+  remover.setStandardErrorFile(QProcess::nullDevice());
+  if (!remover.startDetached()) dir_->setAutoRemove(true);
 }
 
 bool DriveProgram::canStart() { return !gStarted; }

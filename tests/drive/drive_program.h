@@ -56,6 +56,7 @@ public:
 private:
   void startBus();
   void stopAgent();
+  void removeHomeAfterThisProcess();
 
   std::unique_ptr<QTemporaryDir> dir_;
   std::filesystem::path home_;

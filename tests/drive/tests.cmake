@@ -11,7 +11,10 @@ add_dependencies(${HALVEX_TEST_TARGET} qvbus_simulator_program nfc_demo_reader p
 # The program starts the bus monitor from its own folder, and here the program is the drive.
 add_custom_command(TARGET ${HALVEX_TEST_TARGET} POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:qvmon> $<TARGET_FILE_DIR:${HALVEX_TEST_TARGET}>/qvmon)
-# A road is the whole sanitized program (over 1 GB): ctest runs only a few at once. Roads mostly
-# wait for the devices and the cloud, and some take minutes: they start first (a high cost, which
-# counts where ctest has no timings of its own yet, as on a fresh machine), the short tests fill in.
+# A road is the whole sanitized program with its agent and bus simulator: about 1.1 GB at its peak,
+# a road that restarts the program (its second half beside its first) up to 2.2 GB. ctest runs only
+# as many at once as its share of the memory holds. Roads mostly wait for the devices and the cloud,
+# and some take minutes: they start first (a high cost, which counts where ctest has no timings of
+# its own yet, as on a fresh machine), the short tests fill in.
 set(HALVEX_TEST_PROPERTIES PROCESSORS 2 COST 1000)
+set(HALVEX_TEST_MEMORY_MB 2200)

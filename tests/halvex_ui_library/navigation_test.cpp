@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include "halvex_ui_library/breadcrumb/breadcrumb.h"
 #include "halvex_ui_library/buttons/halvex_close_button.h"
 #include "halvex_ui_library/buttons/text_button.h"
@@ -64,6 +66,33 @@ TEST(HeaderTest, NavigationByWidthClass) {
   EXPECT_EQ(Header::horizontalPadding(2000), 168);
   EXPECT_EQ(Header::horizontalPadding(1700), 32);
   EXPECT_EQ(Header::horizontalPadding(1200), 32);
+}
+
+// A header replaced before it was ever laid out (two screen changes within one event) takes its
+// logo with it, and one that is shown draws the logo it was given.
+TEST(HeaderTest, TheLogoBelongsToItsHeaderFromTheStart) {
+  const Theme theme = Theme::light();
+  std::vector<int> taps;
+  int presses = 0;
+  QPointer<QWidget> unshownLogo = new QWidget;
+  {
+    ResponsiveHeaderOptions o = headerOptions(&taps, &presses);
+    o.logo = unshownLogo;
+    ResponsiveHeader header(theme, o);
+  }
+  EXPECT_TRUE(unshownLogo.isNull());
+
+  QWidget window;
+  ResponsiveHeaderOptions o = headerOptions(&taps, &presses);
+  auto* logo = new QWidget;
+  logo->setFixedSize(120, 40);
+  o.logo = logo;
+  auto* header = new ResponsiveHeader(theme, o, &window);
+  showAt(&window, 1366, 300);
+  header->setGeometry(0, 0, 1366, header->height());
+  QApplication::processEvents();
+  EXPECT_TRUE(logo->isVisible());
+  EXPECT_TRUE(header->isAncestorOf(logo));
 }
 
 // The program's five tabs beside a logo and "Connect device": at the narrow end of the desktop

@@ -1,6 +1,7 @@
 #include "cloud_communication/initializer/cloud_initializer.h"
 
 #include "cloud_communication/jobs/job_runner_service.h"
+#include "hostlink/ready_event.h"
 #include "shared/async/tasks.h"
 #include "shared/logging/logger_factory_instance.h"
 
@@ -23,7 +24,16 @@ CloudInitializerImpl::CloudInitializerImpl(std::shared_ptr<sync_agent::SyncAgent
 
 QCoro::Task<void> CloudInitializerImpl::initialize() {
   auto initializing = controller_->initialize([this](bool enabled) { return scheduleBackgroundJobs(enabled); });
-  co_await std::move(initializing);
+  try {
+    co_await std::move(initializing);
+  } catch (const hostlink::TimeoutException& timeout) {
+    // The agent only uploads what the outbox keeps: one that is slow to start (a busy machine) or
+    // missing must not keep the user out of the program. Its jobs are asked for again at sign-in,
+    // and go to it once it signals ready.
+    logging::LoggerFactoryInstance::getLoggerByName("CloudInitializer")
+        ->error("The background agent is not ready; the program starts without it, uploads wait for it: {Reason}",
+                {std::string(timeout.what())});
+  }
   // The cached user comes first, then every change; a sign-out schedules nothing.
   userSubscription_ = authentication_->userStream().listen([this](const std::optional<HalvexCloudUserDto>& user) {
     if (user) fireAndForget(scheduleUploadJob_());

@@ -11,7 +11,8 @@
 namespace halvex::cloud {
 
 // Brings up the cloud side at start-up: the background agent's scheduled task and its readiness,
-// the signed-in user stream. A failure propagates to start-up, which reports it as unrecoverable.
+// the signed-in user stream. A failure propagates to start-up, which reports it as unrecoverable;
+// an agent that does not signal ready in time is logged and the start goes on without it.
 class CloudInitializer {
 public:
   virtual ~CloudInitializer() = default;

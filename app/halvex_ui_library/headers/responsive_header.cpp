@@ -47,6 +47,9 @@ ResponsiveHeader::ResponsiveHeader(const Theme& theme, ResponsiveHeaderOptions o
     : QWidget(parent), theme_(theme), options_(std::move(options)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFixedHeight(96 + shadowRoom);
+  // Owned from the start: a header replaced before its first resize never builds its row, and the
+  // logo it was given would be left without an owner.
+  if (options_.logo) options_.logo->setParent(this);
 }
 
 void ResponsiveHeader::resizeEvent(QResizeEvent* event) {

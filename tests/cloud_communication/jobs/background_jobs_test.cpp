@@ -11,6 +11,7 @@
 #include "cloud_communication/initializer/cloud_initializer.h"
 #include "cloud_communication/jobs/background_jobs.h"
 #include "cloud_communication/jobs/job_runner_service.h"
+#include "hostlink/ready_event.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
 #include "shared/exceptions/state_error.h"
 #include "support/event_loop.h"
@@ -26,7 +27,8 @@ public:
   QCoro::Task<void> initialize(SchedulingCallback scheduling) override {
     ++initializeCalls;
     callback = std::move(scheduling);
-    if (failInitialize) throw sync_agent::SyncAgentException("Process did not signal ready within 60000 ms");
+    if (failInitialize) throw sync_agent::SyncAgentException("Failed to create registry keys. HR=0x80070005");
+    if (agentNeverReady) throw hostlink::TimeoutException("Process did not signal ready within 60000 ms");
     co_return;
   }
   QCoro::Task<void> schedule(sync_agent::BackgroundPeriodicJobDescriptor job) override {
@@ -37,6 +39,7 @@ public:
 
   int initializeCalls = 0;
   bool failInitialize = false;
+  bool agentNeverReady = false;
   SchedulingCallback callback;
   std::vector<std::string> scheduled;
 };
@@ -172,6 +175,22 @@ TEST_F(BackgroundJobsTest, AFailedAgentStartEndsTheInitializerBeforeItFollowsThe
   authentication->users.add(user);
   test::drainEvents();
   EXPECT_EQ(schedules, 0);
+}
+
+// A slow or missing agent holds only the uploads, never the program: the window comes up, and a
+// sign-in still asks for the job (which the agent gets once it is ready).
+TEST_F(BackgroundJobsTest, AnAgentThatIsNotReadyInTimeDoesNotEndTheStart) {
+  build({});
+  controller_->agentNeverReady = true;
+  auto authentication = std::make_shared<NoAuthentication>();
+  int schedules = 0;
+  CloudInitializerImpl initializer(controller_, authentication, [&schedules] { return countSchedule(&schedules); });
+  EXPECT_NO_THROW(test::runTask(initializer.initialize()));
+  HalvexCloudUserDto user;
+  user.id = "u-1";
+  authentication->users.add(user);
+  test::drainEvents();
+  EXPECT_EQ(schedules, 1);
 }
 
 }  // namespace
