@@ -78,7 +78,9 @@ void raiseMainWindow() {
   if (window == nullptr) return;
   // A window still held back for the splash stays hidden; it shows with its first frame.
   if (window->isVisible() || window->isMinimized()) {
-    window->showNormal();
+    // Back from the task bar as it was: a maximised window stays maximised.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
     window->raise();
     window->activateWindow();
   }

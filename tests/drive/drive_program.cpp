@@ -212,13 +212,13 @@ std::string DriveProgram::busOutput() {
   return busOutput_;
 }
 
-void DriveProgram::start(QSize size) {
+void DriveProgram::start(std::optional<QSize> size) {
   if (gStarted) throw std::runtime_error("the program runs once per process");
   gStarted = true;
   if (app::startApplication(0, nullptr) != 0) throw std::runtime_error("the application did not start");
   // The window exists (hidden until its first frame) before anything is shown in it.
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget->objectName() == "halvexMainWindow") widget->resize(size);
+    if (size && widget->objectName() == "halvexMainWindow") widget->resize(*size);
   const bool up = test::processEventsUntil(
       [this] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {

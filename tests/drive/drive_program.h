@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,10 @@ public:
   // (the fake cloud serves on its own thread meanwhile); answers the exit code, its output in `output`.
   int runRestarted(const std::string& gtestFilter, std::string& output);
 
-  // Starts the program with its window at that size (as a desktop restores it) and waits for the
-  // window with its root screen.
-  void start(QSize size);
+  // Starts the program with its window at that size (as a desktop restores it), or at the size
+  // and place the program chooses for the screen (none given), and waits for the window with its
+  // root screen.
+  void start(std::optional<QSize> size);
   QWidget* window() const { return window_; }
   // The fake cloud; a restarted second half has none of its own (its first half checks the cloud).
   fake_cloud::FakeCloud& cloud();

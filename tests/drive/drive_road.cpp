@@ -34,7 +34,7 @@ void DriveRoad::SetUp() {
   // The program's own end (a declined agreement, the version check's exit) would end the test.
   ui::setExitAppHandler([] { ADD_FAILURE() << "the program asked to end"; });
   program = std::make_unique<DriveProgram>();
-  program->start(GetParam().size());
+  program->start(startSize());
   user = std::make_unique<DriveUser>(program->window(), roadName(), GetParam());
 }
 
@@ -69,6 +69,15 @@ void DriveRoad::expectWindowWithinScreen() {
   // The road's window fills its screen; a minimum beyond the screen would grow it past the edge.
   EXPECT_LE(window->width(), screen.width()) << "the dialog widens the window past the screen";
   EXPECT_LE(window->height(), screen.height()) << "the dialog makes the window higher than the screen";
+}
+
+void DriveRoad::expectWindowOnScreen() {
+  QWidget* window = user->window();
+  const QRect screen = window->screen()->availableGeometry();
+  const QRect frame = window->frameGeometry();
+  EXPECT_TRUE(screen.contains(frame)) << "the window (" << frame.x() << "," << frame.y() << " " << frame.width() << " x "
+                                      << frame.height() << ") is off the screen (" << screen.width() << " x "
+                                      << screen.height() << ")";
 }
 
 void DriveRoad::restartIntoSecondHalf() {

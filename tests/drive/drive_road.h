@@ -34,6 +34,9 @@ inline constexpr BusDevice kHeatMeter{"QV2", "Simulated heat meter", "12233-4567
 class DriveRoad : public ::testing::TestWithParam<DriveSize> {
 protected:
   void SetUp() override;
+  // The window a road starts with: the screen's size (its window restored so by the desktop), or
+  // none for the one the program chooses on that screen.
+  virtual std::optional<QSize> startSize() const { return GetParam().size(); }
   void TearDown() override;
 
   // The road's name: the test's name without its size.
@@ -50,6 +53,8 @@ protected:
   // A workflow dialog asks for a window of at least 769 x 769, but never for more than the
   // screen holds: on a smaller screen the window keeps to it, and the dialog's body scrolls.
   void expectWindowWithinScreen();
+  // The window with its caption and edges lies on the screen's free area.
+  void expectWindowOnScreen();
   void restartIntoSecondHalf();
 
   // The first start's licence agreement: accepted, and the home tab shown.

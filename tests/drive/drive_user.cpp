@@ -230,7 +230,7 @@ DriveUser::DriveUser(QWidget* window, std::string road, DriveSize size)
   pictures_ = root / road_ / size_.name();
   fs::remove_all(pictures_);
   fs::create_directories(pictures_);
-  resize(size);
+  // The window keeps the size it started with (the road's, or the one the program chose).
   windowWatch_ = std::make_unique<WindowWatch>(window_, strayWindows_);
   qApp->installEventFilter(windowWatch_.get());
   // The user's window has the keyboard, as on a desktop after the start.

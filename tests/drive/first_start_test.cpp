@@ -4,8 +4,11 @@
 namespace halvex::drive {
 namespace {
 
+// The program opens its window as it would on the user's screen: the road sets no size.
 class FirstStartRoad : public DriveRoad {
 protected:
+  std::optional<QSize> startSize() const override { return std::nullopt; }
+
   // A dialog with its title on wide windows, a page of its own below 481 px; both with their
   // two answers.
   void expectAgreementShown() {
@@ -19,6 +22,7 @@ protected:
 // again and "No" leaves the agreement; "Accept" leads to the home tab with its connection choice.
 TEST_P(FirstStartRoad, FirstStart) {
   user->snap("started");
+  expectWindowOnScreen();
   expectAgreementShown();
   user->click("Decline");
   user->waitFor("Are you sure you want to decline?");
@@ -28,6 +32,7 @@ TEST_P(FirstStartRoad, FirstStart) {
   acceptLicenceAgreement();
   user->expectUnclipped(user->waitFor("How do you want to connect to your device?"));
   user->expectCardsLaidOut();
+  expectWindowOnScreen();
 }
 
 // Declining for good ends the program with exit code 0 (recorded here instead).
@@ -42,7 +47,7 @@ TEST_P(FirstStartRoad, FirstStartDeclined) {
   EXPECT_TRUE(user->waitUntil([] { return exited; }, 10s)) << "the program goes on after declining";
 }
 
-DRIVE_AT_EVERY_SIZE(FirstStartRoad);
+DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(FirstStartRoad);
 
 }  // namespace
 }  // namespace halvex::drive

@@ -37,8 +37,9 @@ TEST_P(UnitsRoad, EnergyOfTheHeatMeterInTheChosenUnit) {
   user->snap("parameters_in_mwh");
 }
 
-// French, then Chinese, with the actuator's view open: its percentages read with a decimal comma
-// in French and a point in Chinese; 150 typed into the set point (0 to 100) is named, not cut to 100.
+// French, German, then Chinese, with the actuator's view open: its percentages read with a decimal
+// comma in French and German and a point in Chinese; 150 typed into the set point (0 to 100) is named,
+// not cut to 100.
 TEST_P(UnitsRoad, NumbersInTheLanguageAndAnInputBeyondItsRange) {
   readToDeviceView(kActuator);
   const auto percentWith = [this](const QString& separator) {
@@ -64,6 +65,8 @@ TEST_P(UnitsRoad, NumbersInTheLanguageAndAnInputBeyondItsRange) {
   const Language languages[] = {
       {"fr", "Français", "Langue", "Accueil", "Paramètres", "Paramètres de l'appareil", "Consigne", ",",
        "La valeur maximale est 100."},
+      {"de", "Deutsch", "Sprache", "Home", "Einstellungen", "Geräteparameter", "Sollwert", ",",
+       "Der Maximalwert beträgt 100."},
       {"zh", "简体中文", "语言", "首页", "设置", "设备参数", "设定点", ".", "最大值为 100。"},
   };
   QString settingsTab = "Settings", languageTitle = "Language";

@@ -143,6 +143,9 @@ TEST_P(MidActivationRoad, ActivatesTheMeter) {
   signIn();
   openTab("Home");
   readFromHub(kHeatMeter);
+  // The header's top edge as drawn before the activation's dialog.
+  const auto headerEdge = [this] { return user->window()->grab().toImage().pixelColor(user->window()->width() / 2, 3); };
+  const QColor headerBefore = headerEdge();
   user->click(user->scrollTo("MID activation"));
   user->waitFor("Installer", 20s);
   user->snap("parameters");
@@ -182,6 +185,8 @@ TEST_P(MidActivationRoad, ActivatesTheMeter) {
   user->click("Finish");
   if (!user->waitGone("Workflow completed")) user->stop("the activation's dialog stays after \"Finish\"");
   user->snap("back_in_device_view");
+  EXPECT_EQ(headerEdge(), headerBefore) << "the header is no longer drawn after the activation";
+  EXPECT_EQ(headerEdge(), headerBefore) << "the header is no longer drawn after the activation";
 
   // The report offers the site typed in the activation once its first letters are typed again.
   user->click(user->scrollTo("MID report"));

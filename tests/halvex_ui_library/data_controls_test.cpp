@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -270,6 +271,33 @@ TEST(DropdownTest, ErrorOnlyWithoutValueAndNoHoverInError) {
   EXPECT_TRUE(disabled.isDisabled());
   EXPECT_EQ(disabled.shownText(), QStringLiteral("Choose"));
   EXPECT_EQ(disabled.openMenu(), nullptr);
+}
+
+// A list longer than the screen (the 249 countries) stays on the screen in one column and scrolls
+// with the wheel to its last entry.
+TEST(DropdownTest, ALongListScrollsWithinTheScreen) {
+  const Theme theme = Theme::light();
+  DropdownOptions o;
+  for (int i = 0; i < 249; ++i) o.items.push_back({i, QStringLiteral("Country %1").arg(i)});
+  o.onChanged = [](const QVariant&) {};
+  Dropdown dropdown(theme, o);
+  showAt(&dropdown, 300);
+  QMenu* menu = dropdown.openMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  const QRect screen = menu->screen()->availableGeometry();
+  EXPECT_LE(menu->height(), screen.height())
+      << menu->x() << "," << menu->y() << " " << menu->width() << " x " << menu->height() << " on " << screen.x() << ","
+      << screen.y() << " " << screen.width() << " x " << screen.height();
+  EXPECT_LT(menu->width(), 2 * menu->actionGeometry(menu->actions().front()).width()) << "one column";
+  QAction* last = menu->actions().back();
+  for (int turn = 0; turn < 400 && !menu->rect().contains(menu->actionGeometry(last)); ++turn) {
+    QWheelEvent wheel(QPointF(menu->width() / 2.0, menu->height() / 2.0), menu->mapToGlobal(QPointF(menu->width() / 2.0, menu->height() / 2.0)),
+                      QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(menu, &wheel);
+  }
+  EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(last))) << "the last entry is out of reach";
+  menu->close();
 }
 
 TEST(TableTest, CellsByKeyFrameAndEmptyTable) {

@@ -151,6 +151,31 @@ TEST(TextInputFieldTest, LimitsAndLongErrors) {
     EXPECT_LE(metrics.horizontalAdvance(line), 200 - 12) << line.toStdString();
 }
 
+// The advice under a field (the password rule) wraps to the field's width instead of being cut:
+// the field grows by as many lines as the advice takes, and a wider field needs fewer.
+TEST(TextInputFieldTest, LongAdviceWrapsToTheFieldsWidth) {
+  const Theme theme = Theme::light();
+  TextInputFieldOptions o;
+  o.label = QStringLiteral("Password");
+  TextInputField plain(theme, o);
+  o.recommendation = QStringLiteral(
+      "Password must be 8-20 characters long and contain at least 3 of the following 4 types: lowercase letter, "
+      "uppercase letter, number, or special character (!@#$%^&*)");
+  TextInputField advised(theme, o);
+  showAt(&plain, 320);
+  showAt(&advised, 320);
+  const QFontMetricsF metrics(theme.extension<InputFieldTheme>().recommendationStyle.font());
+  const double oneLine = metrics.height();
+  const int narrowHeight = advised.sizeHint().height();
+  // The plain field lays out one (empty) line of advice.
+  const double advice = narrowHeight - plain.sizeHint().height() + oneLine;
+  const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, 320, 1e6), Qt::TextWordWrap, o.recommendation);
+  EXPECT_GE(wrapped.height(), 3 * oneLine - 1) << "the advice is long enough to wrap at 320";
+  EXPECT_GE(advice, wrapped.height() - 2) << "the advice is cut";
+  showAt(&advised, 1200);
+  EXPECT_LT(advised.sizeHint().height(), narrowHeight);
+}
+
 TEST(CommentInputFieldTest, CounterLimitAndKeptText) {
   const Theme theme = Theme::light();
   std::vector<QString> changes;

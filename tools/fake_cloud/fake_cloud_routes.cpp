@@ -2,6 +2,7 @@
 #include <ctime>
 #include <random>
 
+#include "fake_cloud/captcha_picture.h"
 #include "fake_cloud/fake_cloud_state.h"
 
 namespace fake_cloud {
@@ -177,9 +178,9 @@ void installBuiltInRoutes(FakeCloud::State& state) {
   route("GET", "/api/v3/captcha", [s](const RecordedRequest&, const std::smatch&) {
     std::lock_guard lock(s->mutex);
     const std::string id = s->next("captcha-");
-    s->captchas[id] = "12345";
-    // A few bytes of a PNG signature and more: the picture arrives as raw bytes.
-    Reply reply = Reply::text(std::string("\x89PNG\r\n\x1a\n\x00\xff\x10\x80", 12), 200, "image/png");
+    s->captchas[id] = kCaptchaCode;
+    // The picture arrives as raw bytes, the code drawn in it.
+    Reply reply = Reply::text(captchaPicture(kCaptchaCode), 200, "image/png");
     reply.headers.emplace_back("captchaid", id);
     return reply;
   });

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 
 #include "halvex_ui_library/helpers/painting.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
@@ -10,6 +11,16 @@
 namespace halvex::ui_library {
 namespace {
 constexpr int labelHeight = 24, fieldHeight = 48, errorHeight = 22, gap = 8, adviceHeight = 36;
+
+// A long list (the 249 countries) scrolls within the screen instead of spreading into columns
+// beyond its edge.
+class ScrollingMenuStyle final : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
+    if (hint == SH_Menu_Scrollable) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
 }
 
 Dropdown::Dropdown(const Theme& theme, DropdownOptions options, QWidget* parent)
@@ -56,6 +67,8 @@ QMenu* Dropdown::openMenu() {
   if (isDisabled()) return nullptr;
   delete menu_;
   menu_ = new QMenu(this);
+  static auto* const scrolling = new ScrollingMenuStyle;  // shared by every menu, for the whole run
+  menu_->setStyle(scrolling);
   for (const DropdownItem& item : options_.items) {
     QAction* action = menu_->addAction(item.text);
     const QVariant value = item.value;

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 #include "halvex_ui_library/helpers/painting.h"
 #include "halvex_ui_library/helpers/text_utils.h"
@@ -16,6 +17,14 @@ constexpr int labelGap = 4;
 constexpr int errorIndent = 12;
 constexpr int recommendationGap = 8;
 constexpr int recommendationBottom = 16;
+
+// The advice wraps (a password rule is longer than a narrow field): one line at least, laid out
+// also while empty.
+int recommendationHeight(const QString& text, const TextStyle& style, int width) {
+  const double line = textHeight(style);
+  if (text.isEmpty()) return static_cast<int>(std::ceil(line));
+  return static_cast<int>(std::ceil(std::max(line, wrappedTextHeight(text, style, std::max(1, width)))));
+}
 }  // namespace
 
 TextInputField::TextInputField(const Theme& theme, TextInputFieldOptions options, QWidget* parent)
@@ -169,7 +178,8 @@ QSize TextInputField::sizeHint() const {
   int h = labelHeight() + fieldHeight + errorHeight();
   if (!options_.fieldOnly) {
     if (options_.autocomplete && !options_.autocomplete->isHidden()) h += options_.autocomplete->sizeHint().height();
-    h += recommendationGap + static_cast<int>(std::ceil(textHeight(look_.recommendationStyle))) + recommendationBottom;
+    h += recommendationGap + recommendationHeight(options_.recommendation, look_.recommendationStyle, width()) +
+         recommendationBottom;
   }
   return {240, h};
 }
@@ -198,6 +208,8 @@ void TextInputField::relayout() {
 void TextInputField::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   relayout();
+  // The wrapped advice and error lines take another height at another width.
+  if (event->oldSize().width() != width() && sizeHint().height() != height()) updateGeometry();
 }
 
 void TextInputField::paintEvent(QPaintEvent*) {
@@ -219,8 +231,9 @@ void TextInputField::paintEvent(QPaintEvent*) {
   if (options_.fieldOnly) return;
   if (options_.autocomplete && !options_.autocomplete->isHidden()) y += options_.autocomplete->height();
   y += recommendationGap;
-  drawStyledText(painter, QRectF(0, y, this->width(), textHeight(look_.recommendationStyle)),
-                 Qt::AlignLeft | Qt::AlignVCenter, options_.recommendation, look_.recommendationStyle);
+  const int advice = recommendationHeight(options_.recommendation, look_.recommendationStyle, width());
+  drawStyledText(painter, QRectF(0, y, this->width(), advice), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                 options_.recommendation, look_.recommendationStyle);
 }
 
 }  // namespace halvex::ui_library

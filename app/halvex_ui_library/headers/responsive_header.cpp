@@ -91,6 +91,13 @@ bool ResponsiveHeader::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+// A header built while a page switch above it holds back painting (a stacked widget turns updates
+// off for the switch) can keep its frame's updates off after the header's own come back on: the
+// frame, logo and tabs would then take clicks but never be drawn. Drawn with the header, they follow it.
+void ResponsiveHeader::paintEvent(QPaintEvent*) {
+  if (frame_ && updatesEnabled() && !frame_->updatesEnabled()) frame_->setUpdatesEnabled(true);
+}
+
 ResponsiveHeader::~ResponsiveHeader() {
   if (watched_) watched_->removeEventFilter(this);
 }
@@ -140,6 +147,7 @@ void ResponsiveHeader::rebuild(ScreenType type, bool stacked) {
   frame_ = new Header(theme_, row, this);
   frame_->setGeometry(rect());
   frame_->show();
+  update();  // the frame follows this header's updates (paintEvent)
 }
 
 }  // namespace halvex::ui_library

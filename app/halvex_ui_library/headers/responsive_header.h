@@ -56,6 +56,7 @@ public:
 protected:
   void resizeEvent(QResizeEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent*) override;
 
 private:
   void rebuild(ScreenType type, bool stacked);

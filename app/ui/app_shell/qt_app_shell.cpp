@@ -1,10 +1,12 @@
 #include "ui/app_shell/qt_app_shell.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "ui/app_shell/halvex_ovrella_app.h"
 #include "ui/app_shell/unrecoverable_state_app.h"
+#include "ui/window/window_placement.h"
 
 namespace halvex::ui {
 
@@ -21,7 +23,13 @@ void QtAppShell::ensureInitialized() {
   window_->setWindowTitle(QApplication::applicationName());
   auto* layout = new QVBoxLayout(window_);
   layout->setContentsMargins(0, 0, 0, 0);
-  window_->setGeometry(10, 10, 1366, 768);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const WindowPlacement placement = startPlacement(screen->availableGeometry());
+    window_->setGeometry(placement.geometry);
+    if (placement.maximized) window_->setWindowState(Qt::WindowMaximized);
+  } else {
+    window_->resize(kPreferredWindowSize);
+  }
 }
 
 void QtAppShell::deferFirstFrame() {

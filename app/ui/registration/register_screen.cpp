@@ -315,40 +315,35 @@ void RegisterForm::renderCaptcha(const RegisterState& state) {
   ui_library::clearLayout(box);
   captchaImage_ = nullptr;
   const auto& t = *texts_;
-  switch (state.captchaState) {
-    case cloud::CaptchaState::loading:
-      box->addWidget(halvexLoader(theme_, qtext(t.circularProgressIndicator())));
-      box->itemAt(0)->widget()->show();
-      box->setAlignment(Qt::AlignHCenter);
-      break;
-    case cloud::CaptchaState::loaded: {
-      // The picture is decoded from the answer's bytes, never fetched from an address.
-      QImage image;
-      if (state.captcha)
-        image.loadFromData(state.captcha->image.data(), static_cast<int>(state.captcha->image.size()));
-      captchaImage_ = new QLabel;
-      captchaImage_->setObjectName("captchaImage");
-      captchaImage_->setPixmap(QPixmap::fromImage(image));
-      box->addWidget(captchaImage_);
-      captchaImage_->show();
-      box->setAlignment(Qt::AlignHCenter);
-      break;
-    }
-    case cloud::CaptchaState::error: {
-      auto* frame = new QWidget;
-      frame->setObjectName("captchaError");
-      frame->setStyleSheet(QStringLiteral("#captchaError { border: 1px solid %1; }").arg(theme_.colorScheme.error.name()));
-      auto* row = new QHBoxLayout(frame);
-      row->setContentsMargins(12, 12, 12, 12);
-      row->setSpacing(8);
-      row->addWidget(new HalvexIcon(Glyph{59755}, 24, theme_.colorScheme.error));
-      row->addWidget(new StyledText(qtext(t.captchaLoadingError()),
-                                    theme_.textTheme.bodySmall.withColor(theme_.colorScheme.error), 0),
-                     1);
-      box->addWidget(frame);
-      frame->show();
-      break;
-    }
+  // The picture is decoded from the answer's bytes, never fetched from an address; bytes that are
+  // no picture are told as a failed load, with the refresh beside it.
+  QImage image;
+  if (state.captchaState == cloud::CaptchaState::loaded && state.captcha)
+    image.loadFromData(state.captcha->image.data(), static_cast<int>(state.captcha->image.size()));
+  if (state.captchaState == cloud::CaptchaState::loading) {
+    box->addWidget(halvexLoader(theme_, qtext(t.circularProgressIndicator())));
+    box->itemAt(0)->widget()->show();
+    box->setAlignment(Qt::AlignHCenter);
+  } else if (!image.isNull()) {
+    captchaImage_ = new QLabel;
+    captchaImage_->setObjectName("captchaImage");
+    captchaImage_->setPixmap(QPixmap::fromImage(image));
+    box->addWidget(captchaImage_);
+    captchaImage_->show();
+    box->setAlignment(Qt::AlignHCenter);
+  } else {
+    auto* frame = new QWidget;
+    frame->setObjectName("captchaError");
+    frame->setStyleSheet(QStringLiteral("#captchaError { border: 1px solid %1; }").arg(theme_.colorScheme.error.name()));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(8);
+    row->addWidget(new HalvexIcon(Glyph{59755}, 24, theme_.colorScheme.error));
+    row->addWidget(new StyledText(qtext(t.captchaLoadingError()),
+                                  theme_.textTheme.bodySmall.withColor(theme_.colorScheme.error), 0),
+                   1);
+    box->addWidget(frame);
+    frame->show();
   }
 }
 

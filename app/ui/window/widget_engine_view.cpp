@@ -36,7 +36,10 @@ void WidgetEngineView::setMinimumPhysicalSize(int32_t width, int32_t height) {
     const QSize frame = window_->frameGeometry().size() - window_->geometry().size();
     least = least.boundedTo(screen->availableGeometry().size() - frame);
   }
-  window_->setMinimumSize(least);
+  // The least size holds from the user's next resize on; it does not resize the window now, or a
+  // dialog's least size would widen a narrow window and leave it so after the dialog.
+  window_->setMinimumSize(least.boundedTo(window_->size()));
+  if (QWindow* handle = window_->windowHandle()) handle->setMinimumSize(least);
 }
 
 void WidgetEngineView::setTitle(const std::string& title) {
@@ -45,8 +48,14 @@ void WidgetEngineView::setTitle(const std::string& title) {
 
 void WidgetEngineView::show(ShowCommand command) {
   if (!window_) return;
-  if (command == ShowCommand::minimize) window_->showMinimized();
-  else window_->showNormal();
+  // A maximised window comes back maximised.
+  if (command == ShowCommand::minimize) {
+    window_->setWindowState(window_->windowState() | Qt::WindowMinimized);
+  } else {
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->show();
+    window_->activateWindow();
+  }
 }
 
 bool WidgetEngineView::isMinimized() const { return window_ && window_->isMinimized(); }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <cstdlib>
 
 #include "application/app_shell/unrecoverable_state_app_runner.h"
@@ -43,6 +44,22 @@ TEST(QtAppShellTest, WindowStaysHiddenUntilTheFirstFrameIsAllowed) {
   shell.allowFirstFrame();
   EXPECT_TRUE(shell.window()->isVisible());
   EXPECT_EQ(shell.content()->objectName(), "halvexOvrellaApp");
+}
+
+// The window opens on the screen's free area, whatever the screen (maximised on one smaller than
+// the window's own size, as the test's screen is), caption included.
+TEST(QtAppShellTest, TheWindowOpensWithinTheScreen) {
+  ProgramServices services;
+  QtAppShell shell;
+  shell.runRootApp({});
+  test::drainEvents();
+  QWidget* window = shell.window();
+  ASSERT_TRUE(window->isVisible());
+  const QRect available = window->screen()->availableGeometry();
+  EXPECT_TRUE(available.contains(window->frameGeometry()))
+      << window->frameGeometry().x() << "," << window->frameGeometry().y() << " " << window->frameGeometry().width()
+      << " x " << window->frameGeometry().height() << " on " << available.width() << " x " << available.height();
+  EXPECT_TRUE(window->isMaximized() || window->size() == QSize(1366, 768));
 }
 
 TEST(QtAppShellTest, EachAppReplacesTheOneBefore) {

@@ -149,6 +149,25 @@ TEST_F(RegisterScreenTest, AFailedSubmissionShowsTheErrorAndReloadsTheCaptchaKee
   ASSERT_NE(form().captchaImage(), nullptr);
 }
 
+// The fake cloud's captcha is a picture the screen shows; bytes that are no picture are told as a
+// failed load (with the refresh beside it), not shown as an empty box.
+TEST_F(RegisterScreenTest, TheCaptchaShowsItsPictureOrSaysItFailed) {
+  ASSERT_NE(form().captchaImage(), nullptr);
+  EXPECT_GT(form().captchaImage()->pixmap().width(), 40);
+  EXPECT_FALSE(shownTexts(&window).contains("Failed to load CAPTCHA, please try again."));
+
+  cloud.on("GET", "/api/v3/captcha", [](const fake_cloud::RecordedRequest&, const std::smatch&) {
+    auto reply = fake_cloud::Reply::text(std::string("\x89PNG\r\n\x1a\n\x00\xff\x10\x80", 12), 200, "image/png");
+    reply.headers.emplace_back("captchaid", "broken");
+    return reply;
+  });
+  QTest::mouseClick(form().refreshCaptchaButton(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return screen->cubit()->state().captcha->captchaId == "broken"; }));
+  drainEvents();
+  EXPECT_EQ(form().captchaImage(), nullptr);
+  EXPECT_TRUE(shownTexts(&window).contains("Failed to load CAPTCHA, please try again."));
+}
+
 TEST_F(RegisterScreenTest, ASuccessfulRegistrationReturnsToTheSignInScreen) {
   fillValidForm("12345");
   form().setTermsAccepted(true);

@@ -4,6 +4,7 @@
 
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include "hostlink/plugin_registration.h"
 #include "hostlink/window_manager.h"
@@ -65,8 +66,24 @@ TEST_F(WindowManagerTest, MinimumNeverExceedsTheScreen) {
   };
   for (const Case& c : cases) {
     test::runTask(manager->setMinimumSize({double(c.asked.width()), double(c.asked.height())}));
-    EXPECT_EQ(window.minimumSize(), c.expected) << c.asked.width() << " x " << c.asked.height();
+    EXPECT_EQ(window.windowHandle()->minimumSize(), c.expected) << c.asked.width() << " x " << c.asked.height();
   }
+}
+
+// A dialog's least size holds for the user's next resize but does not resize the window: a narrow
+// window stays narrow while the dialog is open and after it.
+TEST_F(WindowManagerTest, AMinimumDoesNotResizeTheWindow) {
+  window.resize(400, 500);
+  test::drainEvents();
+  test::runTask(manager->setMinimumSize({769, 769}));
+  test::drainEvents();
+  EXPECT_EQ(window.size(), QSize(400, 500));
+  const QSize room = window.screen()->availableGeometry().size() - (window.frameGeometry().size() - window.geometry().size());
+  EXPECT_EQ(window.windowHandle()->minimumSize(), QSize(769, 769).boundedTo(room)) << "the desktop keeps it for a resize";
+  test::runTask(manager->setMinimumSize({360, 200}));
+  test::drainEvents();
+  EXPECT_EQ(window.size(), QSize(400, 500));
+  EXPECT_EQ(window.windowHandle()->minimumSize(), QSize(360, 200));
 }
 
 // Each dialog holds the window's least size while it lives; whichever way it goes, the one of the
@@ -159,6 +176,17 @@ TEST_F(WindowManagerTest, MinimizeAndRestoreAfterTheHandleIsKnown) {
   EXPECT_TRUE(test::runTask(manager->isMinimized()));
   test::runTask(manager->restore());
   EXPECT_FALSE(test::runTask(manager->isMinimized()));
+  EXPECT_TRUE(window.isVisible());
+
+  // A maximised window (the bus monitor's minimise and restore) comes back maximised.
+  window.showMaximized();
+  test::drainEvents();
+  test::runTask(manager->minimize());
+  EXPECT_TRUE(test::runTask(manager->isMinimized()));
+  test::runTask(manager->restore());
+  test::drainEvents();
+  EXPECT_FALSE(test::runTask(manager->isMinimized()));
+  EXPECT_TRUE(window.isMaximized());
 }
 
 // A stand-in plug-in that counts and answers what the window manager asks.
