@@ -46,11 +46,11 @@ Event* fromHandle(intptr_t handle) {
 
 // Names are local to the login session, as on Windows: the session is the user's runtime folder.
 std::string sessionScope() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || *runtime == '\0') return "";
+  const auto runtime = runtimeDirectory();
+  if (!runtime) return "";
   uint64_t hash = 14695981039346656037ull;  // FNV-1a: the same in every program
-  for (const char* c = runtime; *c != '\0'; ++c) {
-    hash ^= static_cast<unsigned char>(*c);
+  for (const char c : runtime->string()) {
+    hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ull;
   }
   char text[24];

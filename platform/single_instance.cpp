@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -23,11 +22,10 @@ std::string instanceName(const std::string& executablePath, const std::string& f
 }
 
 InstanceLock acquireInstanceLock(const std::string& name) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || *runtime == '\0') {
-    return {InstanceLock::Result::failed, "XDG_RUNTIME_DIR is not set"};
-  }
-  const std::filesystem::path folder = std::filesystem::path(runtime) / "halvex";
+  std::string why;
+  const auto runtime = runtimeDirectory(&why);
+  if (!runtime) return {InstanceLock::Result::failed, why};
+  const std::filesystem::path folder = *runtime / "halvex";
   if (!ensurePrivateDirectory(folder)) {
     return {InstanceLock::Result::failed, folder.string() + ": " + std::strerror(errno)};
   }

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-// One running instance per name: a lock file in the user's runtime folder
-// ($XDG_RUNTIME_DIR/halvex/), held by the process until it ends (the system drops it on a crash).
+// One running instance per name: a lock file in the user's runtime folder (runtimeDirectory():
+// <runtime>/halvex/), held by the process until it ends (the system drops it on a crash).
 namespace halvex::platform {
 
 struct InstanceLock {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace halvex::platform {
 
@@ -28,6 +29,28 @@ fs::path fromEnvironment(const char* variable, const char* fallback) {
 
 fs::path configHome() { return fromEnvironment("XDG_CONFIG_HOME", ".config"); }
 fs::path dataHome() { return fromEnvironment("XDG_DATA_HOME", ".local/share"); }
+
+std::optional<fs::path> runtimeDirectory(std::string* error) {
+  const auto fail = [error](const std::string& why) -> std::optional<fs::path> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') return fs::path(runtime);
+  const char* temporary = std::getenv("TMPDIR");
+  const fs::path base = temporary != nullptr && *temporary == '/' ? fs::path(temporary) : fs::path("/tmp");
+  const passwd* pw = getpwuid(geteuid());
+  const std::string user = pw != nullptr && pw->pw_name != nullptr ? pw->pw_name : std::to_string(geteuid());
+  const fs::path folder = base / ("runtime-" + user);
+  const std::string named = "XDG_RUNTIME_DIR is not set and " + folder.string();
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(named + ": " + std::strerror(errno));
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) return fail(named + ": " + std::strerror(errno));
+  // Someone else's folder, or one others may enter, would hand them our locks and sockets.
+  if (!S_ISDIR(st.st_mode)) return fail(named + " is not a folder");
+  if (st.st_uid != geteuid()) return fail(named + " belongs to another user");
+  if ((st.st_mode & 07777) != 0700) return fail(named + " is not private (its mode is not 0700)");
+  return folder;
+}
 
 bool ensurePrivateDirectory(const fs::path& folder) {
   std::error_code ec;

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QLocalSocket>
 
-#include <cstdlib>
+#include "platform/xdg_dirs.h"
 
 namespace halvex::host {
 namespace {
@@ -12,11 +12,12 @@ constexpr char kRaise[] = "raise\n";
 }
 
 QString InstanceChannel::socketPath(const std::string& instanceName) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  // Where the lock is; without a runtime folder the lock fails first and no socket is used.
+  const auto runtime = platform::runtimeDirectory();
   const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(instanceName), QCryptographicHash::Sha256)
                               .toHex()
                               .left(24);
-  return QDir(QString::fromLocal8Bit(runtime ? runtime : "")).filePath("halvex/" + QString::fromLatin1(hash) + ".sock");
+  return QDir(QString::fromStdString(runtime ? runtime->string() : std::string())).filePath("halvex/" + QString::fromLatin1(hash) + ".sock");
 }
 
 bool InstanceChannel::listen(const QString& path, std::function<void()> onRaise) {

@@ -12,7 +12,7 @@ namespace halvex::host {
 // holder is a leftover of a crashed run.
 class InstanceChannel {
 public:
-  // "$XDG_RUNTIME_DIR/halvex/<hash of the instance name>.sock" (short: socket paths are limited).
+  // "<runtime folder>/halvex/<hash of the instance name>.sock" (short: socket paths are limited).
   static QString socketPath(const std::string& instanceName);
 
   // The running program's side: `onRaise` runs on the event loop for every request.

@@ -5,7 +5,8 @@ namespace {
 
 class AccountRoad : public DriveRoad {};
 
-// Sign in from the settings with the fake cloud's user, then sign out again.
+// Sign in from the settings with the fake cloud's user, then sign out again; and once more while
+// the cloud cannot be told.
 TEST_P(AccountRoad, SignInSignOut) {
   acceptLicenceAgreement();
   openTab("Settings");
@@ -18,6 +19,18 @@ TEST_P(AccountRoad, SignInSignOut) {
     user->stop("still signed in after \"Log out\"");
   user->snap("signed_out");
   EXPECT_FALSE(user->find(DriveProgram::kUserEmail).has_value());
+
+  // Again with the cloud down at the sign-out: signed out here all the same, and told so.
+  signIn();
+  program->cloud().fail("POST", "/oauth/revoke", fake_cloud::Failure::withStatus(503).always());
+  user->click(user->scrollTo("Log out"));
+  const Spot told = user->waitFor("Logged out on this computer", 20s);
+  user->snap("signed_out_cloud_down");
+  user->expectUnclipped(told);
+  EXPECT_TRUE(user->findContaining("could not be told of the logout").has_value());
+  EXPECT_FALSE(user->find("Logout failed, please try again later.").has_value());
+  if (!user->waitUntil([this] { return user->find("Log in / Sign up").has_value(); }, 20s))
+    user->stop("still signed in after \"Log out\" with the cloud down");
 }
 
 DRIVE_AT_EVERY_SIZE(AccountRoad);

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,8 +153,13 @@ void DriveProgram::removeHomeAfterThisProcess() {
 
 bool DriveProgram::canStart() { return !gStarted; }
 
+std::string DriveProgram::launched() const { return readFile(home_ / "launched.txt"); }
+
+// The simulator's command, as scripts/run hands the user's key to it.
 void DriveProgram::pressDeviceButtons() {
-  if (bus_.state() == QProcess::Running) ::kill(static_cast<pid_t>(bus_.processId()), SIGUSR1);
+  if (bus_.state() != QProcess::Running) return;
+  bus_.write("press\n");
+  bus_.waitForBytesWritten(5000);
 }
 
 bool DriveProgram::restarted() {

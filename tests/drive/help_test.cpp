@@ -1,5 +1,3 @@
-#include <fstream>
-
 #include "drive/drive_road.h"
 
 namespace halvex::drive {
@@ -7,11 +5,7 @@ namespace {
 
 class HelpRoad : public DriveRoad {
 protected:
-  // What the stand-in launchers of the test home were asked to start.
-  std::string launched() const {
-    std::ifstream in(program->home() / "launched.txt");
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string launched() const { return program->launched(); }
 };
 
 // The help tab's bus troubleshooting: the log folder opens in the desktop's file opener (a

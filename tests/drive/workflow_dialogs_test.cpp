@@ -124,10 +124,27 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(MidReportRoad);
 
 // The MID activation of the heat meter on the bus, signed in: installer and site typed, back asks
-// before they go, the terms accepted, the parameters written and checked, the meter's button
-// pressed, and the lock indicator proves the activation.
+// before they go, the terms accepted, the parameters written and checked; Continue without the
+// meter's button fails and that error closes without a question; then again with the button
+// pressed (the simulator's command, as scripts/run passes the user's key), and the lock indicator
+// proves the activation.
 class MidActivationRoad : public DriveRoad {
 protected:
+  static constexpr const char* kUnconfirmed = "Meter activation unsuccessful, settings were not confirmed on the device in time.";
+  // From the parameters: the terms accepted and the parameters written, up to the "Confirm" page.
+  void acceptTermsAndWrite(const std::string& pass) {
+    user->waitFor("MID Activation Terms");
+    user->snap("review" + pass);
+    const auto boxes = user->shown<ui_library::HalvexCheckbox>();
+    if (boxes.empty()) user->stop("the terms have no tick box");
+    user->scrollIntoView(boxes.front());
+    user->clickWidget(boxes.front());
+    user->snap("terms_accepted" + pass);
+    user->click("Continue");
+    const QString written = user->waitForAny({"Confirm", "Error"}, 60s);
+    user->snap("written" + pass);
+    if (written != "Confirm") user->stop("the activation's write failed: " + shownTexts());
+  }
   // What the dialog says, for a failure's message.
   std::string shownTexts() const {
     std::string texts;
@@ -162,18 +179,28 @@ TEST_P(MidActivationRoad, ActivatesTheMeter) {
   user->snap("kept");
 
   user->click("Continue");
-  user->waitFor("MID Activation Terms");
-  user->snap("review");
-  const auto boxes = user->shown<ui_library::HalvexCheckbox>();
-  if (boxes.empty()) user->stop("the terms have no tick box");
-  user->scrollIntoView(boxes.front());
-  user->clickWidget(boxes.front());
-  user->snap("terms_accepted");
-  user->click("Continue");
-  const QString written = user->waitForAny({"Confirm", "Error"}, 60s);
-  user->snap("written");
-  if (written != "Confirm") user->stop("the activation's write failed: " + shownTexts());
+  acceptTermsAndWrite("");
   user->expectCardsLaidOut(user->topLayer());
+
+  // Continue without the button: the meter is not locked, and closing that error asks nothing,
+  // since everything was written.
+  user->click("Continue");
+  const Spot unconfirmed = user->waitFor(kUnconfirmed, 60s);
+  user->snap("not_confirmed");
+  user->expectUnclipped(unconfirmed);
+  user->clickIcon("modalCloseButton");
+  if (user->waitUntil([this] { return user->findContaining("All unwritten changes will be lost").has_value(); }, 2s))
+    user->stop("closing the error asks about unwritten changes after everything was written");
+  if (!user->waitGone(kUnconfirmed)) user->stop("the activation's error stays after its close");
+  user->snap("error_closed");
+
+  // Again, and this time the installer holds the button, as scripts/run lets the user do.
+  user->click(user->scrollTo("MID activation"));
+  user->waitFor("Installer", 20s);
+  editParameter("Installer", "Erika Muster");
+  editParameter("Site", "Plant room 2");
+  user->click("Continue");
+  acceptTermsAndWrite("_again");
   program->pressDeviceButtons();
   if (!user->waitUntil([this] { return program->busOutput().find("is activated") != std::string::npos; }, 5s))
     user->stop("the meter did not take the button press: " + program->busOutput());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "fake_cloud/fake_cloud_state.h"
 
@@ -35,6 +36,62 @@ int hexValue(char c) {
 }
 
 }  // namespace
+
+std::string targetForLog(const std::string& target) {
+  static const std::regex secret("([?&](sic|nfcid)=)[^&#]*", std::regex::icase);
+  return std::regex_replace(target, secret, "$1<hidden>");
+}
+
+std::string pdfDocument(const std::string& title, const std::vector<std::string>& lines) {
+  // Text in a PDF string: Latin-1 bytes, with the three bytes that end or escape it escaped.
+  const auto pdfText = [](const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      const auto c = static_cast<unsigned char>(utf8[i]);
+      unsigned code = c;
+      if (c >= 0x80) {
+        code = '?';
+        if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+          code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+          ++i;
+          if (code > 0xFF) code = '?';
+        } else {
+          while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) ++i;
+        }
+      }
+      if (code == '(' || code == ')' || code == '\\') out += '\\';
+      if (code < 0x20) code = ' ';
+      out += static_cast<char>(code);
+    }
+    return out;
+  };
+  std::string content = "BT /F1 18 Tf 56 780 Td (" + pdfText(title) + ") Tj /F1 11 Tf 0 -30 Td 16 TL\n";
+  for (const auto& line : lines) content += "(" + pdfText(line) + ") Tj T*\n";
+  content += "ET";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  };
+  std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const size_t offset : offsets) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
+         "\n%%EOF\n";
+  return pdf;
+}
 
 std::string percentDecode(const std::string& text, bool plusAsBlank) {
   std::string out;
@@ -175,7 +232,7 @@ FakeCloud::FakeCloud(Options options) : state_(std::make_unique<State>()) {
   server.Patch(".*", dispatch);
   if (state_->options.requestLog) {
     server.set_logger([log = state_->options.requestLog](const httplib::Request& request, const httplib::Response& response) {
-      log(request.method + " " + request.target + " " + std::to_string(response.status) + " (" +
+      log(request.method + " " + targetForLog(request.target) + " " + std::to_string(response.status) + " (" +
           std::to_string(request.body.size()) + " bytes)");
     });
   }

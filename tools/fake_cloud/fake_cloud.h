@@ -122,8 +122,9 @@ public:
   struct Options {
     std::uint16_t port = 0;  // 0: a free port
     Credentials credentials = Credentials::buildDefaults();
-    // Called with one line per answered request: method, target, status and the body's size
-    // (never the body or the headers: forms carry passwords, headers tokens).
+    // Called with one line per answered request: method, target (its secrets hidden,
+    // targetForLog), status and the body's size (never the body or the headers: forms carry
+    // passwords, headers tokens).
     std::function<void(const std::string&)> requestLog;
   };
 
@@ -194,6 +195,14 @@ public:
 private:
   std::unique_ptr<State> state_;
 };
+
+// A request target as the log shows it: the values of the device's secrets in the query ("sic",
+// the security identification code, and "nfcid", in any case) as "<hidden>".
+std::string targetForLog(const std::string& target);
+
+// A small valid PDF document: one A4 page with the title and the lines below it (Latin-1
+// letters; others become "?").
+std::string pdfDocument(const std::string& title, const std::vector<std::string>& lines);
 
 // "+" as blank and %XX decoded.
 std::string percentDecode(const std::string& text, bool plusAsBlank = true);

@@ -35,8 +35,26 @@ Reply oauthError(int status, const std::string& error, const std::string& descri
 
 Reply unauthorized() { return Reply::json({{"error", "unauthorized"}, {"message", "Invalid token"}}, 401); }
 
-// A body that stands for a PDF report.
-std::string pdfBody(const std::string& title) { return "%PDF-1.4\n% fake report: " + title + "\n%%EOF\n"; }
+// The report as a PDF the user can open: its kind and id, then what it was made from.
+Reply pdfReply(const FakeCloud::State::Report& report) {
+  std::vector<std::string> lines = {"Report " + report.id + " (a demo report of the fake Halvex Cloud)", ""};
+  lines.insert(lines.end(), report.lines.begin(), report.lines.end());
+  const std::string title = report.type == "MID" ? "MID commissioning report" : "Commissioning report";
+  Reply reply = Reply::text(pdfDocument(title, lines), 200, "application/pdf");
+  reply.headers.emplace_back("Content-Disposition", "attachment; filename=" + report.id + ".pdf");
+  return reply;
+}
+
+// The lines of a report's PDF: each text or number field of its data, as "key: value".
+std::vector<std::string> reportLines(const Json& data) {
+  std::vector<std::string> lines;
+  if (!data.is_object()) return lines;
+  for (const auto& [key, value] : data.items()) {
+    if (value.is_string()) lines.push_back(key + ": " + value.get<std::string>());
+    else if (value.is_number()) lines.push_back(key + ": " + value.dump());
+  }
+  return lines;
+}
 
 // Issues an access token (and, for a user, a refresh token) as the token endpoint answers them.
 Json issueTokens(FakeCloud::State& s, const std::string& subject, bool withRefreshToken,
@@ -371,10 +389,9 @@ void installBuiltInRoutes(FakeCloud::State& state) {
     if (!s->bearerSubject(r)) return unauthorized();
     if (!body.is_object() || !body.contains("dataprofileId")) return Reply::json({{"error", "invalid request"}}, 400);
     const std::string id = s->next("commissioning-");
-    s->reports.push_back({r.queryParameter("sic").value_or(""), r.queryParameter("nfcid").value_or(""), "COMMISSIONING", id});
-    Reply reply = Reply::text(pdfBody(id), 200, "application/pdf");
-    reply.headers.emplace_back("Content-Disposition", "attachment; filename=" + id + ".pdf");
-    return reply;
+    s->reports.push_back({r.queryParameter("sic").value_or(""), r.queryParameter("nfcid").value_or(""), "COMMISSIONING", id,
+                          reportLines(body)});
+    return pdfReply(s->reports.back());
   });
 
   route("GET", "/report/v1/reports", [s](const RecordedRequest& r, const std::smatch&) {
@@ -391,11 +408,7 @@ void installBuiltInRoutes(FakeCloud::State& state) {
     std::lock_guard lock(s->mutex);
     if (!s->bearerSubject(r)) return unauthorized();
     for (const auto& report : s->reports) {
-      if (report.type == m[1].str() && report.id == m[2].str()) {
-        Reply reply = Reply::text(pdfBody(report.id), 200, "application/pdf");
-        reply.headers.emplace_back("Content-Disposition", "attachment; filename=" + report.id + ".pdf");
-        return reply;
-      }
+      if (report.type == m[1].str() && report.id == m[2].str()) return pdfReply(report);
     }
     return Reply::json({{"error", "report not found"}}, 404);
   });
@@ -408,7 +421,8 @@ void installBuiltInRoutes(FakeCloud::State& state) {
     if (!body.is_object() || !body.contains("metadata") || !body.contains("data"))
       return Reply::json({{"error", "invalid request"}}, 400);
     const std::string id = s->next("mid-");
-    s->reports.push_back({r.queryParameter("sic").value_or(""), r.queryParameter("nfcid").value_or(""), "MID", id});
+    s->reports.push_back(
+        {r.queryParameter("sic").value_or(""), r.queryParameter("nfcid").value_or(""), "MID", id, reportLines(body["data"])});
     return Reply::json({{"reportType", "MID"}, {"id", id}}, 201);
   });
 }

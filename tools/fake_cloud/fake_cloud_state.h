@@ -73,6 +73,7 @@ struct FakeCloud::State {
   std::string versionAnswer = "SUPPORTED";
   struct Report {
     std::string sic, nfcId, type, id;
+    std::vector<std::string> lines = {};  // what its PDF shows below the title
   };
   std::vector<Report> reports;
   std::vector<nlohmann::json> deviceData, deviceNetworks;

@@ -1,9 +1,11 @@
 // The fake cloud as a program, for running the desktop program by hand against it:
-//   fake_cloud [--port N] [--user EMAIL:PASSWORD]... [--config FILE]
-// then start the program with HALVEX_CLOUD_CONFIG=FILE.
+//   fake_cloud [--port N] [--user EMAIL:PASSWORD]... [--config FILE] [--version-answer ANSWER]
+// then start the program with HALVEX_CLOUD_CONFIG=FILE. ANSWER is what the version check hears:
+// "supported" (the default), "optional" (an update is offered) or "required" (an update is needed).
 #include <csignal>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <thread>
 
 #include "fake_cloud/fake_cloud.h"
@@ -17,6 +19,10 @@ int main(int argc, char** argv) {
   fake_cloud::FakeCloud::Options options;
   std::vector<fake_cloud::FakeUser> users;
   std::string configFile;
+  // The cloud's words for the three answers of the version check.
+  const std::map<std::string, std::string> versionAnswers = {
+      {"supported", "SUPPORTED"}, {"optional", "DEPRECATED"}, {"required", "OUTDATED"}};
+  std::string versionAnswer = "SUPPORTED";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
@@ -35,8 +41,11 @@ int main(int argc, char** argv) {
       users.push_back(user);
     } else if (arg == "--config" && i + 1 < argc) {
       configFile = argv[++i];
+    } else if (arg == "--version-answer" && i + 1 < argc && versionAnswers.count(argv[i + 1])) {
+      versionAnswer = versionAnswers.at(argv[++i]);
     } else {
-      std::cerr << "usage: fake_cloud [--port N] [--user EMAIL:PASSWORD]... [--config FILE]\n";
+      std::cerr << "usage: fake_cloud [--port N] [--user EMAIL:PASSWORD]... [--config FILE]\n"
+                   "                  [--version-answer supported|optional|required]\n";
       return 2;
     }
   }
@@ -45,11 +54,13 @@ int main(int argc, char** argv) {
   options.requestLog = [](const std::string& line) { std::cout << line << std::endl; };
   fake_cloud::FakeCloud cloud(options);
   for (auto& user : users) cloud.addUser(user);
+  cloud.setVersionAnswer(versionAnswer);
   cloud.addGroupOfSize("group-1", 3, {"DEVICE_ADMIN"});
   const auto configuration = cloud.clientConfiguration().dump(2);
   if (!configFile.empty()) std::ofstream(configFile) << configuration << "\n";
   std::cout << "Fake cloud on " << cloud.baseUrl() << "\n";
   for (const auto& user : users) std::cout << "  user " << user.email << "\n";
+  std::cout << "  version check answers " << versionAnswer << "\n";
   std::cout << (configFile.empty() ? configuration + "\n" : "Configuration written to " + configFile + "\n")
             << std::flush;
   std::signal(SIGINT, onSignal);

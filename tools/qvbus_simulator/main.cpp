@@ -7,8 +7,11 @@
 // delivered device profiles, each holding the profile's default values except those set; every
 // "--profile" starts another device on the same line. "--wander DATAPOINT=LOW:HIGH" makes a
 // measured number swing slowly between the two values (as --set gives them), so a demo's live
-// values and trends move. SIGUSR1 presses the button of every MID meter that waits for it
-// (kill -USR1 PID), as the installer does to confirm an activation.
+// values and trends move. The line "press" on standard input presses the button of every MID
+// meter that waits for it, as the installer does to confirm an activation.
+#include <poll.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,20 +36,42 @@
 namespace {
 
 volatile std::sig_atomic_t gStop = 0;
-volatile std::sig_atomic_t gButtonPressed = 0;
 
 // The devices of the line, for their buttons.
 std::vector<std::shared_ptr<halvex::simulation::ProfileDeviceState>> gDevices;
 
 void pressButtons(qvbus::Simulator& bus) {
+  bool pressed = false;
   for (const auto& state : gDevices) {
     if (!state->midMeter) continue;
     bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
-      if (halvex::simulation::pressMidMeterButton(device, *state->midMeter))
-        std::printf("the MID meter at bus code 0x%02X is activated\n", device.busCode);
+      if (!halvex::simulation::pressMidMeterButton(device, *state->midMeter)) return;
+      std::printf("the MID meter at bus code 0x%02X is activated\n", device.busCode);
+      pressed = true;
     });
   }
+  if (!pressed) std::printf("no MID meter waits for its button (write its activation first)\n");
   std::fflush(stdout);
+}
+
+// The installer's commands, one a line on standard input: waits up to `timeoutMs` for them. False
+// once the input has ended (or there is none), so the caller stops asking.
+bool readCommands(qvbus::Simulator& bus, std::string& pending, int timeoutMs) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&input, 1, timeoutMs) <= 0 || (input.revents & (POLLIN | POLLHUP)) == 0) return true;
+  char buffer[256];
+  const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (got <= 0) return false;
+  pending.append(buffer, static_cast<size_t>(got));
+  for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+    std::string command = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    while (!command.empty() && (command.back() == '\r' || command.back() == ' ')) command.pop_back();
+    if (command == "press") pressButtons(bus);
+    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press)\n", command.c_str());
+    std::fflush(stdout);
+  }
+  return true;
 }
 
 std::vector<halvex::simulation::WanderingValue> gWandering;
@@ -181,7 +206,6 @@ int serveProfile(qvbus::Simulator& bus, int argc, char** argv) {
 int main(int argc, char** argv) {
   std::signal(SIGINT, [](int) { gStop = 1; });
   std::signal(SIGTERM, [](int) { gStop = 1; });
-  std::signal(SIGUSR1, [](int) { gButtonPressed = 1; });
   QCoreApplication application(argc, argv);  // the profile loader logs through the main worker
   qvbus::Simulator bus;
   if (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) {
@@ -202,12 +226,11 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const auto started = std::chrono::steady_clock::now();
   int tick = 0;
+  bool commands = true;
+  std::string pending;
   while (!gStop) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (gButtonPressed) {
-      gButtonPressed = 0;
-      pressButtons(bus);
-    }
+    if (commands) commands = readCommands(bus, pending, 100);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (++tick % 10 == 0)
       halvex::simulation::wander(bus, gWandering, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }

@@ -111,6 +111,8 @@ QCoro::Task<void> AuthenticationCubit::revokeAuthenticatedUser(bool remoteLogout
     co_await std::move(revoking);
     emitWith([](AuthenticationState& s) { s.isLogoutRequestBeingProcessed = false; });
   } catch (const cloud::GeneralAuthenticationException& e) {
+    // Tokens and user are gone all the same: only the cloud did not hear of it.
+    logger_->warning("Signed out; the cloud could not revoke the sign-in: {Error}", {e.what()});
     if (signalFailure) {
       emitWith([](AuthenticationState& s) {
         s.logoutFailed = true;
@@ -118,8 +120,6 @@ QCoro::Task<void> AuthenticationCubit::revokeAuthenticatedUser(bool remoteLogout
       });
       emitWith([](AuthenticationState& s) { s.logoutFailed = false; });
     } else {
-      // Tokens and user are gone all the same: only the cloud did not hear of it.
-      logger_->warning("Signed out; the cloud could not revoke the sign-in: {Error}", {e.what()});
       emitWith([](AuthenticationState& s) { s.isLogoutRequestBeingProcessed = false; });
     }
   }

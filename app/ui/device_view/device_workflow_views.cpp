@@ -11,6 +11,7 @@
 #include "shared/base/url_launcher.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
+#include "ui/common/desktop_opening.h"
 #include "shared/storage/storage_path_provider.h"
 #include "ui/common/common_widgets.h"
 #include "ui/device_view/device_cubit_view_access.h"
@@ -339,28 +340,15 @@ QWidget* midActivationView(const FeatureWorkflowRequest& r, std::function<void()
   auto* screens =
       new mid::MidActivationView(r.look.theme, r.look.texts, cubit, r.close, deviceFlow, std::move(afterReport));
   const auto closable = [](const mid::MidActivationState& s) { return s.closeOffered(); };
-  // At once from the parameters without edits and from the success screen; else asked first.
+  // At once from the parameters without edits, from the error screen (everything was written by
+  // then: nothing is lost) and from the success screen; else asked first.
   const auto ask = [](const Cubit& c) -> std::optional<LeaveQuestion> {
     const auto screen = c.state().screen;
-    if (screen == mid::MidActivationScreen::completed) return std::nullopt;
+    if (screen == mid::MidActivationScreen::completed || screen == mid::MidActivationScreen::error) return std::nullopt;
     if (screen == mid::MidActivationScreen::parameters && !c.hasUnsavedChanges()) return std::nullopt;
     return LeaveQuestion{};
   };
   return inWorkflowDialog(r, screens, cubit, closable, access, ask);
-}
-
-// The desktop's opener, as the help tab's log folder opens: it says whether it could.
-QCoro::Task<mid::ReportOpening> openWithDesktop(std::shared_ptr<UrlLauncher> launcher, std::filesystem::path file) {
-  const std::string url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString().toStdString();
-  const auto logger = logging::LoggerFactoryInstance::getLoggerByName("MidReport");
-  if (!launcher->hasOpener()) {
-    logger->warning("The report {File} is not opened: this desktop has nothing to open files with", {file.string()});
-    co_return mid::ReportOpening::nothingInstalled;
-  }
-  auto opening = launcher->launch(url);
-  const bool opened = co_await std::move(opening);
-  if (!opened) logger->warning("No program opened the report {File}", {file.string()});
-  co_return opened ? mid::ReportOpening::opened : mid::ReportOpening::noProgram;
 }
 
 // The MID report's dialog; its screens come once the reports folder is known.
@@ -407,7 +395,7 @@ QWidget* midReportView(const FeatureWorkflowRequest& r) {
       });
   mid::MidReportViewHooks hooks;
   if (auto launcher = located<UrlLauncher>())
-    hooks.openFile = [launcher](std::filesystem::path file) { return openWithDesktop(launcher, std::move(file)); };
+    hooks.openFile = [launcher](std::filesystem::path file) { return openFileWithDesktop(launcher, std::move(file)); };
   hooks.contactSupport = contactSupportFromLocator();
   auto fill = [body = QPointer<QWidget>(body), look = &r.look, close, hooks, shown](mid::MidReportDependencies d) {
     if (!body) return;

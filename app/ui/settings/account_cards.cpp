@@ -1,5 +1,7 @@
 #include "ui/settings/account_cards.h"
 
+#include "ui/common/desktop_opening.h"
+
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -91,10 +93,13 @@ void UserAccountCard::rebuild(const AuthenticationState& state) {
 void UserAccountCard::react(const AuthenticationState& previous, const AuthenticationState& state) {
   const auto& t = *texts_;
   if (state.logoutFailed && !previous.logoutFailed) {
+    // The sign-in is gone here all the same (tokens, user and queued reports): only the cloud
+    // did not hear of it.
     ToastContent content;
-    content.title = qtext(t.logoutFailed());
+    content.title = qtext(t.loggedOutOnThisComputer());
+    content.content = qtext(t.cloudNotToldOfLogout());
     content.onClosePressed = [this] { toast().remove(); };
-    toast().showErrorToast(content);
+    toast().showWarningToast(content);
   }
   if (state.countingPendingReportsFailed && !previous.countingPendingReportsFailed) {
     // The outbox could not be counted: nobody was signed out, nothing was deleted.
@@ -186,9 +191,11 @@ QCoro::Task<void> AccountSettingsCard::handleTap() {
   const bool connected = co_await std::move(checking);
   if (!self) co_return;
   if (connected) {
-    auto opening = launcher->launch(url);
-    co_await std::move(opening);
+    auto opening = openWithDesktop(launcher, url);
+    const auto opened = co_await std::move(opening);
     if (!self) co_return;
+    if (opened != DesktopOpening::opened)
+      showNotOpened(popup_, this, theme_, *texts_, opened, OpenedThing::webPage, QString::fromStdString(url));
   } else {
     showNoInternetConnectionDialog();
   }

@@ -21,7 +21,8 @@ namespace halvex::ui {
 using namespace ui_library;
 
 bool ReportOutboxState::operator==(const ReportOutboxState& o) const {
-  if (user != o.user || numberOfReports != o.numberOfReports || tryingToUploadReports != o.tryingToUploadReports ||
+  if (user != o.user || numberOfReports != o.numberOfReports || numberOfDeviceData != o.numberOfDeviceData ||
+      tryingToUploadReports != o.tryingToUploadReports ||
       lastUploadExceptions.size() != o.lastUploadExceptions.size())
     return false;
   for (size_t i = 0; i < lastUploadExceptions.size(); ++i) {
@@ -41,11 +42,13 @@ const report::MidReportException* ReportOutboxState::lastUploadExceptionWithHigh
 
 ReportOutboxCubit::ReportOutboxCubit(std::shared_ptr<cloud::AuthenticationService> authentication,
                                      std::shared_ptr<report::ReportService> reports,
-                                     std::shared_ptr<storage::StoragePathProvider> paths)
+                                     std::shared_ptr<storage::StoragePathProvider> paths,
+                                     std::shared_ptr<device_data::DeviceDataJobRepository> deviceData)
     : SafeCubit(ReportOutboxState{}),
       authentication_(std::move(authentication)),
       reports_(std::move(reports)),
-      paths_(std::move(paths)) {}
+      paths_(std::move(paths)),
+      deviceData_(std::move(deviceData)) {}
 
 void ReportOutboxCubit::start() {
   fireAndForget(initialize());
@@ -54,6 +57,7 @@ void ReportOutboxCubit::start() {
     emitWith([&](ReportOutboxState& s) {
       s.user = user;
       s.numberOfReports = 0;
+      s.numberOfDeviceData = 0;
       s.lastUploadExceptions.clear();
     });
     fireAndForget(loadUnsentReports());
@@ -107,14 +111,29 @@ QCoro::Task<void> ReportOutboxCubit::initialize() {
   co_await std::move(uploading);
 }
 
+QCoro::Task<std::optional<int>> ReportOutboxCubit::countDeviceData(cloud::HalvexCloudUserDto user) {
+  if (!deviceData_) co_return std::nullopt;
+  try {
+    auto loading = deviceData_->loadUnsent(device_data::CloudUserIdentity{user.id, user.email});
+    const auto loaded = co_await std::move(loading);
+    co_return static_cast<int>(loaded.requests.size());
+  } catch (const std::exception&) {
+    co_return std::nullopt;  // the row keeps its figure
+  }
+}
+
 QCoro::Task<void> ReportOutboxCubit::loadUnsentReports() {
   const auto keepAlive = weak_from_this().lock();
   if (!state().user || state().user->id.empty()) co_return;
-  auto loading = reports_->loadUnsentMidReportJobs(state().user->id);
+  const auto user = *state().user;
+  auto loading = reports_->loadUnsentMidReportJobs(user.id);
   const auto jobs = co_await std::move(loading);
   const int count = jobs ? static_cast<int>(jobs->size()) : 0;
+  auto counting = countDeviceData(user);
+  const auto deviceData = co_await std::move(counting);
   emitWith([&](ReportOutboxState& s) {
     s.numberOfReports = count;
+    if (deviceData) s.numberOfDeviceData = *deviceData;
     s.lastUploadExceptions = count < 1 ? std::vector<report::MidReportError>{} : reports_->lastUploadExceptions();
   });
 }
@@ -128,8 +147,11 @@ QCoro::Task<void> ReportOutboxCubit::tryUploadingReports() {
   co_await std::move(publishing);
   auto loading = reports_->loadUnsentMidReportJobs(id);
   const auto jobs = co_await std::move(loading);
+  auto counting = countDeviceData(*state().user);
+  const auto deviceData = co_await std::move(counting);
   emitWith([&](ReportOutboxState& s) {
     if (jobs) s.numberOfReports = static_cast<int>(jobs->size());
+    if (deviceData) s.numberOfDeviceData = *deviceData;
     s.lastUploadExceptions = reports_->lastUploadExceptions();
     s.tryingToUploadReports = false;
   });
@@ -203,6 +225,10 @@ QString ReportOutboxCard::countText() const {
   return count_ ? static_cast<StyledText*>(count_)->text() : QString();
 }
 
+QString ReportOutboxCard::deviceDataCountText() const {
+  return deviceDataCount_ ? static_cast<StyledText*>(deviceDataCount_)->text() : QString();
+}
+
 QString ReportOutboxCard::failureText() const {
   return failureMessage_ ? static_cast<StyledText*>(failureMessage_)->text() : QString();
 }
@@ -222,6 +248,7 @@ void ReportOutboxCard::rebuild(const ReportOutboxState& state) {
   reload_ = nullptr;
   failure_ = nullptr;
   count_ = nullptr;
+  deviceDataCount_ = nullptr;
   failureMessage_ = nullptr;
   setVisible(state.user.has_value());
   if (!state.user) return;
@@ -253,6 +280,19 @@ void ReportOutboxCard::rebuild(const ReportOutboxState& state) {
     row->addWidget(button);
   }
   column->addLayout(row);
+  if (cubit_->countsDeviceData()) {
+    // Device data waits in the same outbox (sent by the same background upload).
+    auto* dataRow = new QHBoxLayout;
+    dataRow->addWidget(new HalvexIcon(HalvexIcons::iconDataFromValue("upload").value_or(HalvexIcons::list), 36));
+    auto* dataTexts = new QVBoxLayout;
+    dataTexts->addWidget(new StyledText(qtext(t.deviceDataOutbox()), theme_.textTheme.titleSmall));
+    auto* dataCount = new StyledText(qtext(t.deviceDataUploads(state.numberOfDeviceData)), theme_.textTheme.bodyLarge);
+    dataCount->setObjectName("outboxDeviceDataCount");
+    deviceDataCount_ = dataCount;
+    dataTexts->addWidget(dataCount);
+    dataRow->addLayout(dataTexts, 1);
+    column->addLayout(dataRow);
+  }
   if (const auto* highest = state.lastUploadExceptionWithHighestPriority()) {
     const QColor warning = SemanticColors::light().warning.value;
     auto* inner = new QWidget;

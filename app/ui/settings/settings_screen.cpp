@@ -182,8 +182,10 @@ QCoro::Task<void> disableCloudThenSignOut(std::shared_ptr<GeneralSettingsCubit> 
 void GeneralSettingsCard::showDisableDialog() {
   const auto& t = *texts_;
   if (!popup_) popup_ = HalvexPopup::of(this, theme_);
+  // The reports go, the device data waits: the outbox holds both.
   const QString text = qtext(t.disableCloudConnectionDialogContent()) + "\n\n" +
-                       qtext(t.disablingCloudConnectionDeletesReportInOutbox());
+                       qtext(t.disablingCloudConnectionDeletesReportInOutbox()) + "\n\n" +
+                       qtext(t.disablingCloudConnectionKeepsDeviceData());
   auto cubit = cubit_;
   auto signOut = actions_.signOut;
   popup_->show(messageDialog(

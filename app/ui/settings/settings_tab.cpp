@@ -103,8 +103,11 @@ QWidget* settingsScreen(const SettingsTabContext& c) {
     auto locator = ioc::serviceLocator();
     std::shared_ptr<storage::StoragePathProvider> paths;
     if (locator->isRegistered<storage::StoragePathProvider>()) paths = locator->get<storage::StoragePathProvider>();
+    std::shared_ptr<device_data::DeviceDataJobRepository> deviceData;
+    if (locator->isRegistered<device_data::DeviceDataJobRepository>())
+      deviceData = locator->get<device_data::DeviceDataJobRepository>();
     auto cubit = std::make_shared<ReportOutboxCubit>(locator->get<cloud::AuthenticationService>(),
-                                                     locator->get<report::ReportService>(), paths);
+                                                     locator->get<report::ReportService>(), paths, deviceData);
     cubit->start();
     std::shared_ptr<ClipboardServices> clipboard;
     if (locator->isRegistered<ClipboardServices>()) clipboard = locator->get<ClipboardServices>();

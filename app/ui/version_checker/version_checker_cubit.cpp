@@ -22,12 +22,10 @@ VersionCheckerCubit::VersionCheckerCubit(std::shared_ptr<UrlLauncher> launcher,
 
 VersionCheckerCubit::~VersionCheckerCubit() { VersionCheckerCubit::close(); }
 
-QCoro::Task<void> VersionCheckerCubit::updateApp() {
+QCoro::Task<DesktopOpening> VersionCheckerCubit::updateApp() {
   service_->updateApp();
-  auto launcher = launcher_;
-  const std::string url = downloadPageUrl_;
-  auto opening = launcher->launch(url);
-  co_await std::move(opening);
+  auto opening = openWithDesktop(launcher_, downloadPageUrl_);
+  co_return co_await std::move(opening);
 }
 
 QCoro::Task<void> VersionCheckerCubit::skipUpdate() {

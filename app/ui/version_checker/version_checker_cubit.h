@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "ui/common/desktop_opening.h"
 #include "application/cloud_communication/cloud_services.h"
 #include "halvex_logging/logger.h"
 #include "shared/base/url_launcher.h"
@@ -29,8 +30,9 @@ public:
                       std::string downloadPageUrl);
   ~VersionCheckerCubit() override;
 
-  // Announces "update", then opens the download page.
-  QCoro::Task<void> updateApp();
+  // Announces "update", then opens the download page; says how the opening went.
+  QCoro::Task<DesktopOpening> updateApp();
+  const std::string& downloadPageUrl() const { return downloadPageUrl_; }
   QCoro::Task<void> skipUpdate();
   void exitApp();
   void close() override;

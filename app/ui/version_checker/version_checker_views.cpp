@@ -1,6 +1,7 @@
 #include "halvex_ui_library/helpers/layout_utils.h"
 #include "ui/version_checker/version_checker_views.h"
 
+#include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -41,10 +42,21 @@ struct VersionButtons {
   HalvexButton* primary;
 };
 
+// "Update": the download page opens, or the view says what is missing and which address it is.
+QCoro::Task<void> updateOrSay(QPointer<QWidget> view, std::unique_ptr<HalvexPopup>* notOpened, Theme theme,
+                              std::shared_ptr<const l10n::AppLocalizations> texts, std::shared_ptr<VersionCheckerCubit> cubit) {
+  auto updating = cubit->updateApp();
+  const auto opened = co_await std::move(updating);
+  if (!view || opened == DesktopOpening::opened) co_return;
+  showNotOpened(*notOpened, view, theme, *texts, opened, OpenedThing::webPage, QString::fromStdString(cubit->downloadPageUrl()));
+}
+
 // "Skip" for an optional update, else "Cancel"; then "Update".
-VersionButtons versionButtons(const Theme& theme, const l10n::AppLocalizations& t,
+VersionButtons versionButtons(QWidget* view, std::unique_ptr<HalvexPopup>* notOpened, const Theme& theme,
+                              const std::shared_ptr<const l10n::AppLocalizations>& texts,
                               const std::shared_ptr<VersionCheckerCubit>& cubit, bool skippable,
                               std::function<void()> afterSkip, std::function<void()> afterCancel) {
+  const auto& t = *texts;
   ButtonOptions secondary;
   if (skippable) {
     secondary.text = qtext(t.skip());
@@ -61,7 +73,9 @@ VersionButtons versionButtons(const Theme& theme, const l10n::AppLocalizations& 
   }
   ButtonOptions primary;
   primary.text = qtext(t.update());
-  primary.onPressed = [cubit] { fireAndForget(cubit->updateApp()); };
+  primary.onPressed = [view = QPointer<QWidget>(view), notOpened, theme, texts, cubit] {
+    fireAndForget(updateOrSay(view, notOpened, theme, texts, cubit));
+  };
   auto* secondaryButton = new SecondaryButton(theme, secondary);
   secondaryButton->setObjectName(skippable ? "skipButton" : "cancelButton");
   auto* primaryButton = new PrimaryButton(theme, primary);
@@ -124,7 +138,7 @@ void VersionCheckerModal::rebuild() {
     options.body = new QWidget;
   }
   if (loaded) {
-    auto buttons = versionButtons(theme_, *texts_, cubit_, loaded->updateSkippable, {}, {});
+    auto buttons = versionButtons(this, &notOpened_, theme_, texts_, cubit_, loaded->updateSkippable, {}, {});
     options.footerButtons = {buttons.secondary, buttons.primary};
   }
   modal_ = new Modal(theme_, options);
@@ -183,7 +197,7 @@ void VersionCheckerScreen::rebuild() {
   auto actions = actions_;
   auto* self = this;
   auto buttons = versionButtons(
-      theme_, t, cubit_, loaded->updateSkippable,
+      this, &notOpened_, theme_, texts_, cubit_, loaded->updateSkippable,
       [self, actions] {
         if (isMobile(windowWidthOf(self)) && actions.showMainScreen) actions.showMainScreen();
       },

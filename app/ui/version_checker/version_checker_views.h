@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "halvex_ui_library/overlays/halvex_popup.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
 #include "ui/version_checker/version_checker_cubit.h"
@@ -39,6 +40,7 @@ private:
   std::shared_ptr<VersionCheckerCubit> cubit_;
   std::string appName_;
   std::function<void()> close_;
+  std::unique_ptr<ui_library::HalvexPopup> notOpened_;  // the download page did not open
   Modal* modal_ = nullptr;
   Subscription subscription_;
 };
@@ -68,6 +70,7 @@ private:
   std::string appName_;
   Actions actions_;
   std::optional<bool> builtMobile_;
+  std::unique_ptr<ui_library::HalvexPopup> notOpened_;  // the download page did not open
   QWidget* content_ = nullptr;
   Subscription subscription_;
 };

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
 #include <signal.h>
 
 #include <filesystem>
@@ -162,9 +165,18 @@ TEST(SyncAgentProgramTest, ALockThatCannotBeTakenIsAnErrorExit) {
     const char* what;
     std::optional<std::string> runtime;
   };
-  for (const Case& c : {Case{"no runtime folder", std::nullopt}, Case{"runtime folder is a file", notAFolder.string()}}) {
+  // Without a runtime folder the private one in the temporary folder stands in; here it is open
+  // to others, so it is refused.
+  const fs::path temporary = session.home().root() / "tmp";
+  const fs::path openFallback = temporary / ("runtime-" + std::string(getpwuid(geteuid())->pw_name));
+  fs::create_directories(openFallback);
+  fs::permissions(openFallback, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  for (const Case& c : {Case{"no runtime folder and no private fallback", std::nullopt},
+                        Case{"runtime folder is a file", notAFolder.string()}}) {
     SCOPED_TRACE(c.what);
     auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", QString::fromStdString(temporary.string()));
     if (c.runtime) environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(*c.runtime));
     else environment.remove("XDG_RUNTIME_DIR");
     EXPECT_EQ(runDirectly(environment), 1);

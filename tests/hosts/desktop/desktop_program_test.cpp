@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -173,16 +176,41 @@ TEST(DesktopProgramTest, ReachesItsFirstFrameAndEndsCleanly) {
   EXPECT_NE(errors.find("first frame after"), std::string::npos) << errors;
 }
 
-// Without a runtime folder the lock cannot be taken: that is an error, not a silent start or end.
-TEST(DesktopProgramTest, NoRuntimeFolderIsAnError) {
+// A session without a runtime folder: the lock goes into the user's private folder in the
+// temporary folder, as Qt falls back, and the program starts; such a folder that others may enter
+// is refused, and that is an error, not a silent start or end.
+TEST(DesktopProgramTest, WithoutARuntimeFolderThePrivateTemporaryFolderHoldsTheLock) {
   ProgramHome programHome("halvex_desktop_noruntime");
+  const fs::path temporary = programHome.path() / "tmp";
+  const fs::path fallback = temporary / ("runtime-" + std::string(getpwuid(geteuid())->pw_name));
+  fs::create_directories(temporary);
+  auto environment = programHome.environment(false);
+  environment.insert("TMPDIR", QString::fromStdString(temporary.string()));
+  environment.insert("HALVEX_EXIT_AFTER_FIRST_FRAME", "1");
+  {
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(programPath(), {});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const std::string errors = program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << errors;
+    EXPECT_NE(errors.find("first frame after"), std::string::npos) << errors;
+    EXPECT_EQ(fs::status(fallback).permissions(), fs::perms::owner_all);
+    bool locked = false;
+    for (const auto& entry : fs::directory_iterator(fallback / "halvex")) locked |= entry.path().extension() == ".lock";
+    EXPECT_TRUE(locked) << "no lock in " << fallback;
+  }
+  fs::permissions(fallback, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
   QProcess program;
-  program.setProcessEnvironment(programHome.environment(false));
+  program.setProcessEnvironment(environment);
   program.start(programPath(), {});
   ASSERT_TRUE(program.waitForFinished(15000));
   EXPECT_EQ(program.exitCode(), 1);
-  EXPECT_NE(program.readAllStandardError().toStdString().find("Cannot take the single-instance lock"),
-            std::string::npos);
+  const std::string errors = program.readAllStandardError().toStdString();
+  EXPECT_NE(errors.find("Cannot take the single-instance lock"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("is not private"), std::string::npos) << errors;
 }
 
 }  // namespace

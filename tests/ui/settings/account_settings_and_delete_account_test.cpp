@@ -32,14 +32,18 @@ public:
   std::optional<Completer<void>> held;
 };
 
-// The pages handed to the browser.
+// The pages handed to the browser; `opens` false: nothing opened them; `opener` false: this
+// desktop has nothing to open addresses with.
 class OpenedPages final : public UrlLauncher {
 public:
   QCoro::Task<bool> launch(std::string url) override {
     urls.push_back(std::move(url));
-    co_return true;
+    co_return opens;
   }
+  bool hasOpener() const override { return opener; }
   std::vector<std::string> urls;
+  bool opens = true;
+  bool opener = true;
 };
 
 // The account cards signed in at the fake cloud, with the outbox on a real database.
@@ -110,6 +114,32 @@ TEST_F(AccountCardsTest, AccountSettingsOpensThePageOrOffersRetryWithoutInternet
   press(window, "Cancel");
   EXPECT_EQ(shownDialog(window), nullptr);
   EXPECT_EQ(pages->urls.size(), 2u);
+}
+
+// A page that does not open is not left silent: what is missing, and the address to open by hand.
+TEST_F(AccountCardsTest, AnAccountSettingsPageThatDoesNotOpenSaysWhyAndWhere) {
+  struct Case {
+    const char* what;
+    bool opener;
+    const char* says;
+  };
+  for (const Case& c : {Case{"no browser", true, "No web browser opened the page."},
+                        Case{"no opener at all", false, "for example the package xdg-utils"}}) {
+    SCOPED_TRACE(c.what);
+    pages->opens = false;
+    pages->opener = c.opener;
+    auto* card = place(new ui::AccountSettingsCard(ui_library::Theme::light(), englishTexts(), authenticationCubit,
+                                                   internet, pages, kAccountPage));
+    tap(card->row());
+    ASSERT_TRUE(processEventsUntil([&] { return shownDialog(window) != nullptr; }));
+    QString shown = shownTexts(&window).join("\n");
+    EXPECT_TRUE(shown.contains("Nothing installed to open this")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromStdString("The address is " + kAccountPage))) << shown.toStdString();
+    press(window, "OK");
+    EXPECT_EQ(shownDialog(window), nullptr);
+    delete card;
+  }
 }
 
 TEST_F(AccountCardsTest, ASecondTapWhileTheFirstIsCheckingDoesNothing) {

@@ -3,6 +3,7 @@
 #include <QtTest/QTest>
 
 #include "../authentication/authentication_fixture.h"
+#include "application/device_data/device_data_request.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "ui/services/ui_services.h"
 #include "ui/settings/report_outbox.h"
@@ -23,7 +24,7 @@ protected:
   void TearDown() override { delete card; }
   void showCard() {
     cubit = std::make_shared<ui::ReportOutboxCubit>(authentication(), reports(),
-                                                    ioc::serviceLocator()->get<storage::StoragePathProvider>());
+                                                    ioc::serviceLocator()->get<storage::StoragePathProvider>(), deviceData());
     cubit->start();
     card = new ui::ReportOutboxCard(ui_library::Theme::light(), englishTexts(), cubit, clipboard, &window);
     window.resize(900, 600);
@@ -31,6 +32,18 @@ protected:
     window.show();
     ASSERT_TRUE(processEventsUntil([&] { return cubit->state().user && !cubit->state().tryingToUploadReports; }));
     drainEvents();
+  }
+  std::shared_ptr<device_data::DeviceDataJobRepository> deviceData() {
+    return ioc::serviceLocator()->get<device_data::DeviceDataJobRepository>();
+  }
+  // A device's data of the signed-in user, waiting in the outbox.
+  void queueDeviceData(const std::string& serial) {
+    device_data::UploadDeviceDataRequestDto dto;
+    dto.dataProfile = "dp/1";
+    dto.samples.push_back({{}, std::chrono::system_clock::now()});
+    dto.properties = {{"meter.energy", 12.5, true, false, "energy"}};
+    device_data::DeviceInfoDto info{"04A1B2C3", "5EC1C0DE", serial, "CORVAN:1", std::chrono::system_clock::now(), {}, "dp/1"};
+    runTask(deviceData()->store(device_data::DeviceDataRequest{dto, info}, device_data::CloudUserIdentity{user.id, user.email}));
   }
   QString count() { return card->countText(); }
   QString failure() { return card->failureText(); }
@@ -60,6 +73,20 @@ TEST_F(ReportOutboxCardTest, CountRetryAndTheLastFailureMessage) {
   drainEvents();
   EXPECT_EQ(count(), "0 Reports");
   EXPECT_EQ(card->failureCard(), nullptr);
+}
+
+// Device data waits in the same outbox as the reports: the card shows it too.
+TEST_F(ReportOutboxCardTest, QueuedDeviceDataIsCountedBesideTheReports) {
+  queueReports(1);
+  queueDeviceData("12233-45679-090-013");
+  queueDeviceData("12233-45680-090-014");
+  showCard();
+  EXPECT_EQ(count(), "1 Report");
+  ASSERT_TRUE(processEventsUntil([&] { return card->deviceDataCountText() == "2 uploads waiting"; }))
+      << card->deviceDataCountText().toStdString();
+  bool titled = false;
+  for (auto* text : card->findChildren<ui_library::StyledText*>()) titled |= text->text() == "Device data outbox";
+  EXPECT_TRUE(titled);
 }
 
 TEST_F(ReportOutboxCardTest, OneReportIsSingularAndSignOutHidesTheCard) {

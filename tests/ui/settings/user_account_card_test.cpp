@@ -67,5 +67,22 @@ TEST_F(UserAccountCardTest, WithoutQueuedReportsLogOutSignsOutAtOnce) {
   ASSERT_TRUE(processEventsUntil([&] { return !cubit->state().isAuthenticated; }));
 }
 
+// The cloud cannot be told (its revocation fails): the user is signed out here all the same and
+// the queued report is gone, and the card says just that, not that the logout failed.
+TEST_F(UserAccountCardTest, ACloudThatCannotBeToldStillLeavesTheUserSignedOutHereAndSaysSo) {
+  queueReports(1);
+  cloud.fail("POST", "/oauth/revoke", fake_cloud::Failure::withStatus(503).always());
+  pressLogout();
+  ASSERT_NE(shownDialog(window), nullptr);
+  press(*shownDialog(window), "Log out");
+  ASSERT_TRUE(processEventsUntil([&] { return !cubit->state().isAuthenticated; }));
+  ASSERT_TRUE(processEventsUntil([&] { return queued() == 0; }));
+  ASSERT_TRUE(processEventsUntil([&] { return shownTexts(&window).contains("Logged out on this computer"); }))
+      << shownTexts(&window).join(" | ").toStdString();
+  EXPECT_TRUE(shownTexts(&window).contains(
+      "The Halvex Cloud could not be told of the logout, so the sign-in stays valid there until it expires."));
+  EXPECT_FALSE(shownTexts(&window).contains("Logout failed, please try again later."));
+}
+
 }  // namespace
 }  // namespace halvex::test

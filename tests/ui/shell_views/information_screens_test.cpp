@@ -158,6 +158,37 @@ TEST_F(VersionViewsTest, TheDialogOffersSkipForAnOptionalUpdateAndCancelForARequ
   EXPECT_EQ(closes, 2);  // both dialogs follow the same service
 }
 
+// "Update" with nothing to open the download page: the user learns what is missing and the address.
+TEST_F(VersionViewsTest, ADownloadPageThatDoesNotOpenSaysWhyAndWhere) {
+  struct Case {
+    const char* what;
+    bool opener;
+    const char* says;
+  };
+  for (const Case& c : {Case{"no browser", true, "No web browser opened the page."},
+                        Case{"no opener at all", false, "for example the package xdg-utils"}}) {
+    SCOPED_TRACE(c.what);
+    launcher->answer = false;
+    launcher->openerInstalled = c.opener;
+    QWidget window;
+    window.resize(900, 760);
+    auto* page = new VersionCheckerScreen(ui_library::Theme::light(), test::englishTexts(),
+                                          cubitWith(cloud::AppVersionCheckerState::updateRequired), "Halvex Ovrella", {},
+                                          &window);
+    page->resize(window.size());
+    window.show();
+    test::drainEvents();
+    auto* update = window.findChild<QAbstractButton*>("updateButton");
+    ASSERT_NE(update, nullptr);
+    QTest::mouseClick(update, Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return shownTexts(&window).join("\n").contains(c.says); }))
+        << shownTexts(&window).join(" | ").toStdString();
+    const QString shown = shownTexts(&window).join("\n");
+    EXPECT_TRUE(shown.contains("Nothing installed to open this"));
+    EXPECT_TRUE(shown.contains("The address is https://bff.example.com/redirect/download-app/windows"));
+  }
+}
+
 TEST_F(VersionViewsTest, ThePageOnAMobileWindowEndsTheProgramOnCancelAndShowsTheMainScreenOnSkip) {
   int exits = 0, mainScreens = 0;
   setExitAppHandler([&] { ++exits; });

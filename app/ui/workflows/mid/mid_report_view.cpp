@@ -300,20 +300,14 @@ void MidReportView::react(const MidReportState& state) {
   if (state.screen != MidReportScreen::completed || !state.reportFile || opened_ == state.reportFile) return;
   opened_ = state.reportFile;
   if (!hooks_.openFile || !report::isPdfFile(*state.reportFile)) return;
-  fireAndForget([](QPointer<MidReportView> view, QCoro::Task<ReportOpening> opening) -> QCoro::Task<void> {
+  fireAndForget([](QPointer<MidReportView> view, QCoro::Task<ReportOpening> opening, std::filesystem::path file) -> QCoro::Task<void> {
     const auto outcome = co_await std::move(opening);
-    if (view && outcome != ReportOpening::opened) view->showNotOpened(outcome);
-  }(this, hooks_.openFile(*state.reportFile)));
+    if (view && outcome != ReportOpening::opened) view->showNotOpened(outcome, file);
+  }(this, hooks_.openFile(*state.reportFile), *state.reportFile));
 }
 
-void MidReportView::showNotOpened(ReportOpening opening) {
-  const auto& t = *texts_;
-  if (!notOpened_) notOpened_ = HalvexPopup::of(this, theme_);
-  // Without any opener the desktop lacks xdg-open; with one, it lacks a program for PDF files.
-  const QString content = ui::qtext(opening == ReportOpening::noProgram ? t.noPdfViewerInstalledContent()
-                                                                         : t.noOpenerInstalledContent());
-  notOpened_->show(ui::messageDialog(theme_, ui::MessageDialogKind::warning, ui::qtext(t.noOpenerInstalledTitle()), content,
-                                     ui::MessageDialogButton(ui::qtext(t.ok()), [this] { notOpened_->remove(); })));
+void MidReportView::showNotOpened(ReportOpening opening, const std::filesystem::path& file) {
+  ui::showNotOpened(notOpened_, this, theme_, *texts_, opening, ui::OpenedThing::pdfFile, QString::fromStdString(file.string()));
 }
 
 }  // namespace halvex::mid

@@ -11,6 +11,7 @@
 #include "halvex_ui_library/overlays/toast.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations_delegate.h"
+#include "ui/common/desktop_opening.h"
 #include "ui/workflows/mid/mid_report_cubit.h"
 #include "ui/workflows/frame/workflow_screens.h"
 #include "ui/workflows/mid/workflow_screen_parts.h"
@@ -35,7 +36,7 @@ QWidget* midReportScreen(const ui_library::Theme& theme, const l10n::AppLocaliza
                          const MidReportActions& actions);
 
 // How opening the downloaded report with the desktop's program went.
-enum class ReportOpening { opened, nothingInstalled, noProgram };
+using ReportOpening = ui::DesktopOpening;
 
 // What the MID report view asks of the desktop.
 struct MidReportViewHooks {
@@ -62,7 +63,7 @@ public:
 
 private:
   void react(const MidReportState& state);
-  void showNotOpened(ReportOpening opening);
+  void showNotOpened(ReportOpening opening, const std::filesystem::path& file);
 
   ui_library::Theme theme_;
   std::shared_ptr<const l10n::AppLocalizations> texts_;
