@@ -133,6 +133,20 @@ TEST_P(ManufacturingRoad, Manufacturing) {
   QFile written(productionFile());
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_TRUE(written.readAll().contains(kActuator.serial)) << "the run does not write the serial number back";
+  // The run's read is published as every read is. The demo's one device, the actuator, has no
+  // proof of physical presence: its data stays home, and the program says so once, for that read
+  // (the pre-commissioning write publishes nothing of its own).
+  const auto skipped = [this] {
+    const std::string text = "Skipping upload of main device samples";
+    const std::string logged = program->logText();
+    int n = 0;
+    for (auto at = logged.find(text); at != std::string::npos; at = logged.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_TRUE(user->waitUntil([&] { return skipped() > 0; }, 10s)) << "the run's read was not published";
+  EXPECT_EQ(skipped(), 1);
+  EXPECT_TRUE(program->cloud().deviceData().empty()) << program->cloud().deviceData().front().dump();
+  EXPECT_TRUE(program->cloud().deviceNetworks().empty());
 
   // What the device view shows for the same device.
   openTab("Home");

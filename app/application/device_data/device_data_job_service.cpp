@@ -28,22 +28,23 @@ QCoro::Task<bool> DeviceDataJobService::recordOutcome(const CloudJob& job, const
                                                       UploadContext context) {
   const std::int64_t id = job.id.value_or(-1);
   if (!outcome) {
-    refusals_.erase(id);
     auto task = parts_.jobs->markSent(id);
     co_await std::move(task);
     logger_->info("Updated cloud job with Id: {Id}", {std::to_string(id)});
     co_return true;
   }
+  // A refusal adds nothing to the retry count: the log search's rule counts the job's refusals
+  // instead, kept with the job, since each background run is a new service (and maybe process).
   const auto status = outcome->notAuthorized ? CloudJobStatus::authenticationError : CloudJobStatus::httpError;
-  auto write = parts_.jobs->recordFailure(id, status, outcome->httpStatus);
-  co_await std::move(write);
-  logger_->info("Updated cloud job with Id: {Id}", {std::to_string(id)});
   int ordinal = job.retryCount + 1;
   if (countsAsRetry(status)) {
-    refusals_.erase(id);
+    auto write = parts_.jobs->recordFailure(id, status, outcome->httpStatus);
+    co_await std::move(write);
   } else {
-    ordinal = ++refusals_[id];
+    auto write = parts_.jobs->recordRefusal(id, outcome->httpStatus);
+    ordinal = co_await std::move(write);
   }
+  logger_->info("Updated cloud job with Id: {Id}", {std::to_string(id)});
   CloudJob failed = job.copyWith(status, ordinal, outcome->httpStatus);
   auto report = parts_.events->uploadError(failed, std::move(context), info, *outcome, std::move(payload));
   co_await std::move(report);
@@ -71,10 +72,17 @@ QCoro::Task<bool> DeviceDataJobService::send(const DeviceNetworkRequest& request
 }
 
 template <typename Request>
-QCoro::Task<bool> DeviceDataJobService::storeAndSend(Request request, std::optional<CloudUserIdentity> user,
-                                                    const char* createdText, UploadContext context) {
+QCoro::Task<bool> DeviceDataJobService::storeAndSend(Request request, KnownUser knownUser, const char* createdText,
+                                                    UploadContext context) {
   std::exception_ptr error;
   try {
+    std::optional<CloudUserIdentity> user;
+    if (knownUser) {
+      user = *knownUser;
+    } else {
+      auto userTask = parts_.users->cachedUser();
+      user = co_await std::move(userTask);
+    }
     QCoro::Task<CloudJob> store = [&] {
       if constexpr (std::is_same_v<Request, DeviceDataRequest>)
         return parts_.samples->store(request, user);
@@ -101,10 +109,8 @@ QCoro::Task<bool> DeviceDataJobService::uploadMainDeviceSamples(DeviceConfigurat
     logger_->info("Skipping upload of main device samples: {Reason}", {reason->what()});
     co_return true;
   }
-  auto userTask = parts_.users->cachedUser();
-  auto user = co_await std::move(userTask);
-  auto task = storeAndSend(std::get<DeviceDataRequest>(std::move(outcome)), user, "Created main device samples job with Id: ",
-                           contextOf(configuration));
+  auto task = storeAndSend(std::get<DeviceDataRequest>(std::move(outcome)), std::nullopt,
+                           "Created main device samples job with Id: ", contextOf(configuration));
   co_return co_await std::move(task);
 }
 
@@ -118,11 +124,12 @@ QCoro::Task<bool> DeviceDataJobService::uploadBrokeredSlaveSamples(DeviceConfigu
     }
     co_return true;
   }
+  // Read once for all sub-devices, outside the error handling: a failure here ends the publish.
   auto userTask = parts_.users->cachedUser();
   auto user = co_await std::move(userTask);
   bool all = true;
   for (auto& request : std::get<std::vector<DeviceDataRequest>>(outcome)) {
-    auto task = storeAndSend(std::move(request), user, "Created brokered slave samples job with Id: ",
+    auto task = storeAndSend(std::move(request), KnownUser(user), "Created brokered slave samples job with Id: ",
                              contextOf(configuration));
     all = co_await std::move(task) && all;
   }
@@ -135,22 +142,20 @@ QCoro::Task<bool> DeviceDataJobService::publishNetworkOfDevices(DeviceConfigurat
     logger_->info("Skipping upload of network of devices: {Reason}", {reason->what()});
     co_return true;
   }
-  auto userTask = parts_.users->cachedUser();
-  auto user = co_await std::move(userTask);
-  auto task = storeAndSend(std::get<DeviceNetworkRequest>(std::move(outcome)), user, "Created network of devices job with Id: ",
-                           contextOf(configuration));
+  auto task = storeAndSend(std::get<DeviceNetworkRequest>(std::move(outcome)), std::nullopt,
+                           "Created network of devices job with Id: ", contextOf(configuration));
   co_return co_await std::move(task);
 }
 
 template <typename Request>
 QCoro::Task<bool> DeviceDataJobService::publishAndCleanup(QueuedRequestRepository<Request>& repository,
-                                                         std::optional<CloudUserIdentity> user, const char* kind) {
+                                                         std::optional<CloudUserIdentity> user, QueueTexts texts) {
   bool ok = true;
   std::optional<std::string> error;
   try {
     auto load = repository.loadUnsent(user);
     auto loaded = co_await std::move(load);
-    logger_->info("Found {Count} device " + std::string(kind) + " requests to publish.",
+    logger_->info("Found {Count} device " + std::string(texts.kind) + " requests to publish.",
                   {std::to_string(loaded.requests.size())});
     // A row that could not be read is lost to this pass: the pass is no success.
     if (!loaded.unreadable.empty()) ok = false;
@@ -162,7 +167,7 @@ QCoro::Task<bool> DeviceDataJobService::publishAndCleanup(QueuedRequestRepositor
     error = e.what();
   }
   if (error) {
-    logger_->error("Failed to load and publish device " + std::string(kind) + " requests with error {Error}", {*error});
+    logger_->error(std::string(texts.publishFailure) + "{Error}", {*error});
     ok = false;
   }
   error.reset();
@@ -177,16 +182,17 @@ QCoro::Task<bool> DeviceDataJobService::publishAndCleanup(QueuedRequestRepositor
   } catch (const std::exception& e) {
     error = e.what();
   }
-  if (error) logger_->error("Failed to clean up device " + std::string(kind) + " job with error {Error}", {*error});
+  if (error) logger_->error("Failed to clean up device " + std::string(texts.kind) + " job with error {Error}", {*error});
   co_return ok;
 }
 
 QCoro::Task<bool> DeviceDataJobService::publishDeviceDataAndCleanUp() {
   auto userTask = parts_.users->cachedUser();
   auto user = co_await std::move(userTask);
-  auto samples = publishAndCleanup(*parts_.samples, user, "data");
+  auto samples = publishAndCleanup(*parts_.samples, user, {"data", "Failed to load and publish device data requests with error "});
   const bool samplesOk = co_await std::move(samples);
-  auto networks = publishAndCleanup(*parts_.networks, user, "network");
+  auto networks = publishAndCleanup(*parts_.networks, user,
+                                    {"network", "Failed to load and publish unsent device network requests with error "});
   const bool networksOk = co_await std::move(networks);
   co_return samplesOk && networksOk;
 }

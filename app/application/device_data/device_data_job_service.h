@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +37,10 @@ public:
   virtual QCoro::Task<bool> markSent(std::int64_t jobId) = 0;
   virtual QCoro::Task<bool> recordFailure(std::int64_t jobId, CloudJobStatus status, std::optional<int> httpErrorCode,
                                           MissingHttpCode missing = MissingHttpCode::keepEarlier) = 0;
+  // A refused authorisation (401, 403): status authenticationError, and one refusal more kept with
+  // the job, so that every run of every process counts on. Answers the job's refusals, this one
+  // included; 0 when the job is gone or sent.
+  virtual QCoro::Task<int> recordRefusal(std::int64_t jobId, std::optional<int> httpErrorCode) = 0;
 };
 
 // The read or write an immediate upload comes from; empty on the background pass.
@@ -51,7 +54,7 @@ class DeviceDataEventReporter {
 public:
   virtual ~DeviceDataEventReporter() = default;
   // `job` already counts this failure: its retry count, or for a refused upload (401, 403) the
-  // refusal's ordinal.
+  // job's refusals as stored with it.
   virtual QCoro::Task<void> uploadError(CloudJob, UploadContext, DeviceInfoDto, UploadFailure, std::string /*payload*/) {
     co_return;
   }
@@ -94,23 +97,26 @@ public:
   QCoro::Task<bool> publishDeviceDataAndCleanUp();
 
 private:
+  // The user a step read beforehand; none: read inside the step's error handling.
+  using KnownUser = std::optional<std::optional<CloudUserIdentity>>;
   template <typename Request>
-  QCoro::Task<bool> storeAndSend(Request request, std::optional<CloudUserIdentity> user, const char* createdText,
-                                 UploadContext context);
+  QCoro::Task<bool> storeAndSend(Request request, KnownUser knownUser, const char* createdText, UploadContext context);
   QCoro::Task<bool> send(const DeviceDataRequest& request, UploadContext context);
   QCoro::Task<bool> send(const DeviceNetworkRequest& request, UploadContext context);
   QCoro::Task<bool> recordOutcome(const CloudJob& job, const DeviceInfoDto& info, const UploadOutcome& outcome,
                                   std::string payload, UploadContext context);
+  // What the log says of one queue's background pass.
+  struct QueueTexts {
+    const char* kind;            // "Found N device <kind> requests to publish."
+    const char* publishFailure;  // followed by the error's text
+  };
   template <typename Request>
   QCoro::Task<bool> publishAndCleanup(QueuedRequestRepository<Request>& repository,
-                                      std::optional<CloudUserIdentity> user, const char* kind);
+                                      std::optional<CloudUserIdentity> user, QueueTexts texts);
 
   DeviceDataJobServiceParts parts_;
   DeviceDataRequestFactory factory_;
   logging::LoggerPtr logger_;
-  // How often each job's upload was refused (401, 403) in a row since this process started: a
-  // refusal adds nothing to the stored retry count, so the log search's rule counts these instead.
-  std::map<std::int64_t, int> refusals_;
 };
 
 }  // namespace halvex::device_data

@@ -123,8 +123,7 @@ QCoro::Task<Result<DeviceConfiguration, DeviceCommunicationError>> DeviceService
           options.workflow, options.correlationId ? *options.correlationId : configuration.correlationId(), device->metadata(),
           HalvexDeviceOperation::read, std::chrono::duration_cast<std::chrono::milliseconds>(duration), frame.timestamp,
           d_.deviceConnector->transferType()));
-      // A write flow publishes what it wrote: its own reads would send the device's data twice.
-      if (!options.isWriteFlow) fireAndForget(d_.deviceDataService->publishDeviceData(configuration));
+      if (!options.publishedByWrite) fireAndForget(d_.deviceDataService->publishDeviceData(configuration));
     }
     // Data points that are not on the device answer their default.
     auto values = configuration.propertyToValue();

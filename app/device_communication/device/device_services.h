@@ -80,9 +80,13 @@ struct DeviceServicesDependencies {
 
 struct ReadOptions {
   std::optional<CorrelationId> correlationId{};
+  // Makes no operation-duration record; the read is logged and published as any other.
   bool isWriteFlow = false;
   bool suppressLogSearchEvent = false;
   std::optional<std::string> workflow{};
+  // A read of the write flow around its write: the write publishes what it wrote, so this read
+  // publishes nothing (one upload per write).
+  bool publishedByWrite = false;
 };
 
 // The one entry through which flows talk to a connected device, whatever the link. Link failures

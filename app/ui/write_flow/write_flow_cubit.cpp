@@ -157,6 +157,7 @@ QCoro::Task<bool> WriteFlowCubit::performChecks(HalvexDevicePtr device) {
     options.correlationId = parameters_.configuration.correlationId();
     options.workflow = parameters_.workflow;
     options.isWriteFlow = true;
+    options.publishedByWrite = true;
     auto reading = services_.deviceServices->readConfiguration(device, {}, {condition.property}, options);
     auto read = co_await std::move(reading);
     if (read.successResponse() && !read.successResponse()->propertyToValue().empty() &&
@@ -216,6 +217,7 @@ QCoro::Task<std::optional<DeviceConfiguration>> WriteFlowCubit::readBack(HalvexD
   options.correlationId = parameters_.configuration.correlationId();
   options.workflow = parameters_.workflow;
   options.isWriteFlow = true;
+  options.publishedByWrite = true;
   auto reading = services_.deviceServices->readConfiguration(device, std::move(behaviors), std::move(properties), options);
   auto read = co_await std::move(reading);
   if (read.isError()) {

@@ -35,6 +35,15 @@ public:
   QCoro::Task<std::optional<CloudUserIdentity>> cachedUser() override { co_return std::nullopt; }
 };
 
+// Secure settings that cannot be read.
+class UnreadableUser final : public CloudUserCache {
+public:
+  QCoro::Task<std::optional<CloudUserIdentity>> cachedUser() override {
+    throw std::runtime_error("secure settings unreadable");
+    co_return std::nullopt;
+  }
+};
+
 class Policy final : public DevicePublishingPolicy {
 public:
   QCoro::Task<bool> isCloudCommunicationAllowed() override { co_return allowed; }
@@ -48,6 +57,12 @@ public:
 
 class DeletionRecorder final : public DeviceDataEventReporter {
 public:
+  QCoro::Task<void> jobCreationError(UploadContext, DeviceInfoDto, std::exception_ptr error, std::string,
+                                     std::string) override {
+    creationErrors.push_back(describeThrown(error));
+    co_return;
+  }
+  std::vector<std::string> creationErrors;
   QCoro::Task<void> uploadError(CloudJob job, UploadContext, DeviceInfoDto, UploadFailure, std::string) override {
     failures.emplace_back(job.httpErrorCode.value_or(0), job.retryCount);
     co_return;
@@ -64,6 +79,11 @@ class DeviceDataJobServiceTest : public DatabaseFixture {
 protected:
   void SetUp() override {
     runTask(initializer()->initialize());
+    jobs = std::make_shared<DeviceDataJobService>(partsWith(std::make_shared<NoUser>()), serviceLogger);
+    service = std::make_shared<DeviceDataServiceImpl>(jobs, policy, serviceLogger);
+  }
+
+  DeviceDataJobServiceParts partsWith(std::shared_ptr<CloudUserCache> users) {
     DeviceDataJobServiceParts parts;
     parts.samples = std::make_shared<data_access::DeviceDataJobRepositoryImpl>(
         std::make_shared<data_access::DeviceSampleRequestDao>(database));
@@ -71,11 +91,10 @@ protected:
         std::make_shared<data_access::DeviceNetworkJobDao>(database));
     parts.jobs = std::make_shared<data_access::CloudJobOutcomeWriterImpl>(database);
     parts.cloud = cloud;
-    parts.users = std::make_shared<NoUser>();
+    parts.users = std::move(users);
     parts.events = deletions;
     parts.metrics = std::make_shared<logging::PerformanceMetricsLoggerProvider>(metricsLogger);
-    jobs = std::make_shared<DeviceDataJobService>(parts, serviceLogger);
-    service = std::make_shared<DeviceDataServiceImpl>(jobs, policy, serviceLogger);
+    return parts;
   }
 
   std::vector<std::string> statuses() {
@@ -100,6 +119,34 @@ protected:
   std::shared_ptr<DeviceDataJobService> jobs;
   std::shared_ptr<DeviceDataServiceImpl> service;
 };
+
+// The main-samples and network steps read the user inside their error handling: a failure there
+// is a failed job creation (logged, reported, nothing stored). The brokered step reads it once for
+// all sub-devices, before its error handling, so the failure ends the publish.
+TEST_F(DeviceDataJobServiceTest, AnUnreadableUserIsAFailedJobCreationOfTheMainAndNetworkSteps) {
+  DeviceDataJobService unreadable(partsWith(std::make_shared<UnreadableUser>()), serviceLogger);
+  EXPECT_FALSE(runTask(unreadable.uploadMainDeviceSamples(brokerConfiguration())));
+  EXPECT_FALSE(runTask(unreadable.publishNetworkOfDevices(brokerConfiguration())));
+  EXPECT_EQ(deletions->creationErrors.size(), 2u);
+  for (const auto& error : deletions->creationErrors) EXPECT_NE(error.find("secure settings unreadable"), std::string::npos) << error;
+  EXPECT_EQ(serviceLogger->texts(logging::LogLevel::error).size(), 2u);
+  EXPECT_THROW(runTask(unreadable.uploadBrokeredSlaveSamples(brokerConfiguration())), std::runtime_error);
+  EXPECT_TRUE(statuses().empty());
+  EXPECT_TRUE(cloud->data.empty());
+}
+
+// A queue that cannot be loaded fails its pass with the queue's own text; the other queue's pass runs.
+TEST_F(DeviceDataJobServiceTest, AQueueThatCannotBeLoadedIsNamedInTheLog) {
+  cloud->failure = UploadFailure{503, false, "down"};
+  runTask(service->publishDeviceData(brokerConfiguration()));
+  cloud->failure.reset();
+  execute("DROP TABLE device_network_job");
+  EXPECT_FALSE(runTask(jobs->publishDeviceDataAndCleanUp()));
+  EXPECT_EQ(cloud->data.size(), 3u) << "the samples' pass ran";
+  const auto errors = serviceLogger->texts(logging::LogLevel::error);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0].rfind("Failed to load and publish unsent device network requests with error ", 0), 0u) << errors[0];
+}
 
 TEST_F(DeviceDataJobServiceTest, ABrokerWithSubDevicesIsQueuedAndUploaded) {
   runTask(service->publishDeviceData(brokerConfiguration()));
@@ -152,7 +199,7 @@ TEST_F(DeviceDataJobServiceTest, EachSamplesUploadThatGoesThroughIsTimed) {
 }
 
 // A refused upload adds nothing to the stored retry count, so the log search's rule gets the
-// refusal's own ordinal: the first 403 is its first, as a 503 is its retry count.
+// job's refusals as stored with it: the first 403 is its first, as a 503 is its retry count.
 TEST_F(DeviceDataJobServiceTest, TheLogSearchGetsTheOrdinalOfARefusal) {
   cloud->failure = UploadFailure{403, true, "forbidden"};
   EXPECT_FALSE(runTask(jobs->uploadMainDeviceSamples(brokerConfiguration())));
@@ -166,7 +213,7 @@ TEST_F(DeviceDataJobServiceTest, TheLogSearchGetsTheOrdinalOfARefusal) {
   EXPECT_EQ(deletions->failures[0], std::make_pair(403, 1));
   EXPECT_EQ(deletions->failures[1], std::make_pair(403, 2));
   EXPECT_EQ(deletions->failures[2], std::make_pair(503, 1)) << "the first counted retry";
-  EXPECT_EQ(deletions->failures[3], std::make_pair(401, 1)) << "a new run of refusals";
+  EXPECT_EQ(deletions->failures[3], std::make_pair(401, 3)) << "the job's third refusal";
   EXPECT_EQ(sql<std::int64_t>([](SqlDatabase& db) { return db.query("SELECT retry_count AS r FROM cloud_job").front().integer("r"); }), 1);
 }
 

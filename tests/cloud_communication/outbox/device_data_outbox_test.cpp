@@ -3,6 +3,9 @@
 #include "outbox_fixture.h"
 
 #include "application/device_data/device_data_service.h"
+#include "application/device_data/log_search_device_data_events.h"
+#include "infrastructure/data_access/cloud_job/cloud_job_outcome_writer.h"
+#include "infrastructure/data_access/database_generation_service.h"
 #include "cloud_communication/user/repository/cloud_user_cache.h"
 #include "infrastructure/data_access/device_sample_request/device_data_job_repository.h"
 #include "infrastructure/data_access/sql_database.h"
@@ -43,6 +46,41 @@ protected:
         rows.push_back(row.text("status") + " " + row.text("user"));
       return rows;
     });
+  }
+  // The refusal (401, 403) of every upload, and the CLOUD_UPLOAD events recorded so far after the
+  // immediate upload (first) and after each background run. The agent builds its services anew
+  // for every run and may be restarted in between: each run here is a new job service on a new
+  // connection to the same database file.
+  std::vector<int> recordedAfterEachRun(int status, int runs) {
+    cloud.fail("POST", "/device-api/devices/.*/(data|networks)", Failure::withStatus(status).always());
+    const auto recorded = [this] {
+      int n = 0;
+      for (const auto& payload : cloud.logSearchPayloads())
+        if (payload.find("\"eventId\":\"CLOUD_UPLOAD\"") != std::string::npos) ++n;
+      return n;
+    };
+    std::vector<int> counts;
+    runTask(publisher()->publishDeviceData(brokerConfiguration()));
+    counts.push_back(recorded());
+    for (int run = 0; run < runs; ++run) {
+      auto locator = ioc::serviceLocator();
+      auto database = std::make_shared<data_access::AppDatabaseProvider>(std::make_shared<data_access::DatabaseGenerationService>(
+          locator->get<storage::StoragePathProvider>(), locator->get<storage::SecureLocalSettings>()));
+      device_data::DeviceDataJobServiceParts parts;
+      parts.samples = std::make_shared<data_access::DeviceDataJobRepositoryImpl>(
+          std::make_shared<data_access::DeviceDataJobDao<data_access::DeviceSampleRequestRow>>(database));
+      parts.networks = std::make_shared<data_access::DeviceNetworkJobRepositoryImpl>(
+          std::make_shared<data_access::DeviceDataJobDao<data_access::DeviceNetworkJobRow>>(database));
+      parts.jobs = std::make_shared<data_access::CloudJobOutcomeWriterImpl>(database);
+      parts.cloud = locator->get<device_data::CloudDeviceRepository>();
+      parts.users = locator->get<device_data::CloudUserCache>();
+      parts.events = std::make_shared<device_data::LogSearchDeviceDataEvents>(locator->get<cloud::LogSearchEventsService>());
+      device_data::DeviceDataJobService service(std::move(parts));
+      EXPECT_FALSE(runTask(service.publishDeviceDataAndCleanUp()));
+      database->close();
+      counts.push_back(recorded());
+    }
+    return counts;
   }
 };
 
@@ -111,6 +149,22 @@ TEST_F(DeviceDataOutboxTest, AJobOutlivesPassesWithTheUsersTokenRefusedAndGoesUp
   EXPECT_EQ(cloud.deviceData().size(), 3u);
   EXPECT_EQ(cloud.deviceNetworks().size(), 1u);
   EXPECT_TRUE(jobRows().empty());
+}
+
+// A forbidden upload is recorded at its first refusal only, however many runs send it again.
+TEST_F(DeviceDataOutboxTest, AForbiddenJobIsRecordedOnceOverAllRuns) {
+  // The samples of the broker and of its two sensors, and the network: four jobs.
+  EXPECT_EQ(recordedAfterEachRun(403, 3), (std::vector<int>{4, 4, 4, 4}));
+  EXPECT_EQ(jobRows(), std::vector<std::string>(4, "authenticationError user-1"));
+}
+
+// A not-authorised upload is recorded from its 20th refusal on, counted over runs.
+TEST_F(DeviceDataOutboxTest, ANotAuthorisedJobIsRecordedFromItsTwentiethRefusalOverRuns) {
+  std::vector<int> expected(19, 0);  // the immediate upload and 18 runs
+  expected.push_back(4);
+  expected.push_back(8);
+  EXPECT_EQ(recordedAfterEachRun(401, 20), expected);
+  EXPECT_EQ(jobRows(), std::vector<std::string>(4, "authenticationError user-1")) << "refusals do not end a job";
 }
 
 TEST_F(DeviceDataOutboxTest, WithTheCloudConnectionOffNothingIsStored) {

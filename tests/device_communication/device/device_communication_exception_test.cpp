@@ -25,7 +25,8 @@ TEST(DeviceCommunicationException, ErrorIdsOfTheFamily) {
       {std::make_shared<NfcTagLostException>(), LogSearchErrorId::tagLost},
       {std::make_shared<BleGatewayDisconnectedException>(), LogSearchErrorId::bleError},
       {std::make_shared<NotAllValuesCouldBeWrittenToDeviceException>(nullptr), std::nullopt},
-      {std::make_shared<GeneralDeviceCommunicationException>("Invalid serial number"), std::nullopt},
+      {std::make_shared<GeneralDeviceCommunicationException>("Invalid serial number"), LogSearchErrorId::valuesNotReadOrWritten},
+      {std::make_shared<GeneralDeviceCommunicationException>(), LogSearchErrorId::valuesNotReadOrWritten},
       {std::make_shared<DevicePropertySerializationException>("Invalid property size"), std::nullopt},
   };
   for (const auto& [e, id] : cases) EXPECT_EQ(e->logSearchErrorId(), id) << e->typeName();

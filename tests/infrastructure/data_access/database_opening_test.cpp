@@ -9,6 +9,7 @@
 
 #include "database_fixture.h"
 #include "infrastructure/data_access/cloud_job/cloud_job_outcome_writer.h"
+#include "infrastructure/data_access/cloud_job/job_cleanup.h"
 #include "infrastructure/data_access/sql_database.h"
 #include "infrastructure/data_access/sql_date_time.h"
 
@@ -59,7 +60,7 @@ private:
   std::thread thread_;
 };
 
-TEST_F(DatabaseOpeningTest, FirstStartMakesKeyAndEncryptedFileWithTheEightTables) {
+TEST_F(DatabaseOpeningTest, FirstStartMakesKeyAndEncryptedFileWithTheTables) {
   runTask(initializer()->initialize());
 
   const auto key = runTask(secrets->tryGetString("db_key"));
@@ -79,7 +80,8 @@ TEST_F(DatabaseOpeningTest, FirstStartMakesKeyAndEncryptedFileWithTheEightTables
     return names;
   });
   EXPECT_EQ(tables, (std::vector<std::string>{"cloud_job", "user", "device_sample_request", "device_network_job",
-                                               "log_search_job", "report_job", "device_info", "data_profile"}));
+                                               "log_search_job", "report_job", "device_info", "data_profile",
+                                               "cloud_job_refusal"}));
   const auto job = sql<data_access::SqlRow>([](SqlDatabase& db) {
     db.execute("INSERT INTO cloud_job DEFAULT VALUES");
     return db.query("SELECT * FROM cloud_job").front();
@@ -125,6 +127,32 @@ TEST_F(DatabaseOpeningTest, AnEmptyStoredKeyNeverGivesAFileWithoutEncryption) {
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->size(), 44u);
   EXPECT_NE(fileHead(databaseFile(), 15), "SQLite format 3");
+}
+
+// A file written before the jobs kept their refusals opens as it is, with its jobs, and gains the
+// table; a refusal then counts there and goes with its job.
+TEST_F(DatabaseOpeningTest, AnEarlierFileWithoutTheRefusalTableOpensAndKeepsItsJobs) {
+  runTask(initializer()->initialize());
+  sql<void>([](SqlDatabase& db) {
+    db.execute("INSERT INTO cloud_job (status, retry_count) VALUES ('httpError', 3)");
+    db.exec("DROP TABLE cloud_job_refusal");
+  });
+  database->close();
+
+  database = makeProvider();
+  runTask(initializer()->initialize());
+  const auto job = sql<data_access::SqlRow>([](SqlDatabase& db) { return db.query("SELECT * FROM cloud_job").at(0); });
+  EXPECT_EQ(job.text("status"), "httpError");
+  EXPECT_EQ(job.integer("retry_count"), 3);
+  EXPECT_NE(runTask(localSettings->tryGetBool("db_access_failed_before")), true) << "no recovery";
+  const auto refusals = sql<std::vector<int>>([&](SqlDatabase& db) {
+    std::vector<int> counts;
+    for (int i = 0; i < 2; ++i) counts.push_back(data_access::CloudJobDao::recordRefusal(db, job.integer("id"), 403));
+    db.execute("DELETE FROM cloud_job");
+    counts.push_back(static_cast<int>(db.query("SELECT count(*) AS n FROM cloud_job_refusal").front().integer("n")));
+    return counts;
+  });
+  EXPECT_EQ(refusals, (std::vector<int>{1, 2, 0}));
 }
 
 struct RecoveryCase {

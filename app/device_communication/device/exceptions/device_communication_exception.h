@@ -21,6 +21,7 @@ public:
   GeneralDeviceCommunicationException() = default;
   explicit GeneralDeviceCommunicationException(std::string message, std::exception_ptr rootCause = nullptr)
       : DeviceCommunicationException(std::move(message), std::move(rootCause)) {}
+  std::optional<LogSearchErrorId> logSearchErrorId() const override { return LogSearchErrorId::valuesNotReadOrWritten; }
 };
 
 // The device found is not the one the flow started with; carries the expected serial number text.

@@ -98,6 +98,15 @@ bool CloudJobDao::recordFailure(SqlDatabase& db, std::int64_t id, CloudJobStatus
               httpErrorCode ? SqlValue(static_cast<std::int64_t>(*httpErrorCode)) : SqlValue{}, id}) > 0;
 }
 
+int CloudJobDao::recordRefusal(SqlDatabase& db, std::int64_t id, std::optional<int> httpErrorCode) {
+  if (!recordFailure(db, id, CloudJobStatus::authenticationError, httpErrorCode)) return 0;
+  // No upsert: the SQL engine of the packaged SQLCipher predates it.
+  db.execute("INSERT OR IGNORE INTO cloud_job_refusal (id) VALUES (?)", {id});
+  db.execute("UPDATE cloud_job_refusal SET refusal_count = refusal_count + 1 WHERE id = ?", {id});
+  return static_cast<int>(
+      db.query("SELECT refusal_count FROM cloud_job_refusal WHERE id = ?", {id}).front().integer("refusal_count"));
+}
+
 CloudJob CloudJobDao::insertNew(SqlDatabase& db, SqlTimePoint createdOn) {
   db.execute("INSERT INTO cloud_job (created_on) VALUES (?)", {toSqlDateTime(createdOn)});
   return fromRow(db.query("SELECT * FROM cloud_job WHERE id = ?", {db.lastInsertRowId()}).front());

@@ -208,16 +208,37 @@ TEST_F(DeviceServicesTest, SimulatedDeviceConnectsReadsWritesAndDisconnects) {
   EXPECT_EQ(wakelock->off, 4);
 }
 
-// The write flow publishes what it wrote itself: its read-back must not send the device's data a
-// second time, though it is an operation of its own for the log search.
-TEST_F(DeviceServicesTest, AReadInsideAWriteFlowRecordsItsEventAndPublishesNothing) {
+// Every read is an operation of its own for the log search. The write-flow flag only leaves out
+// the duration record (the manufacturing read still publishes the device's data); only the write
+// flow's reads around its write publish nothing, since the write publishes what it wrote.
+TEST_F(DeviceServicesTest, WhichReadsPublishAndMakeADurationRecord) {
+  struct Case {
+    const char* name;
+    ReadOptions options;
+    bool publishes;
+    bool durationRecord;
+  };
+  const Case cases[] = {
+      {"plain read", {}, true, true},
+      {"write-flow flag (manufacturing read)", {.isWriteFlow = true}, true, false},
+      {"write flow's read-back", {.isWriteFlow = true, .publishedByWrite = true}, false, false},
+  };
   auto device = connect();
-  auto read = runTask(services.readConfiguration(device, {}, {}, {.correlationId = CorrelationId("CORVAN:write-1"), .isWriteFlow = true}));
-  ASSERT_TRUE(read.isSuccess());
-  EXPECT_TRUE(deviceData->published.empty());
-  ASSERT_EQ(logSearch->events.size(), 1u);
-  EXPECT_TRUE(logSearch->events[0].success);
-  EXPECT_EQ(logSearch->events[0].operation, HalvexDeviceOperation::read);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    deviceData->published.clear();
+    durations.clear();
+    logSearch->events.clear();
+    ReadOptions options = c.options;
+    options.correlationId = CorrelationId("CORVAN:write-1");
+    auto read = runTask(services.readConfiguration(device, {}, {}, options));
+    ASSERT_TRUE(read.isSuccess());
+    EXPECT_EQ(deviceData->published.size(), c.publishes ? 1u : 0u);
+    EXPECT_EQ(durations.size(), c.durationRecord ? 1u : 0u);
+    ASSERT_EQ(logSearch->events.size(), 1u);
+    EXPECT_TRUE(logSearch->events[0].success);
+    EXPECT_EQ(logSearch->events[0].operation, HalvexDeviceOperation::read);
+  }
 }
 
 TEST_F(DeviceServicesTest, ReadWithoutCorrelationIdRecordsTheConfigurationsOwn) {

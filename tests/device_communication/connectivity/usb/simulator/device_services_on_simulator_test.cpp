@@ -5,6 +5,7 @@
 #include <map>
 
 #include "application/debug_data/debug_data_service.h"
+#include "application/device_data/device_data_request.h"
 #include "application/device_data/device_data_service.h"
 #include "cloud_communication/log_search/log_search_events_service.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_request.h"
@@ -140,6 +141,29 @@ TEST_F(DeviceServicesOnSimulator, ADeviceMadeFromTheDeliveredProfileReadsItsDefa
   }
   // At least one data point is checked against its default.
   EXPECT_TRUE(std::any_of(readable.begin(), readable.end(), [](const DeviceProperty& p) { return p.defaultValue.has_value(); }));
+}
+
+// The demo heat meter as scripts/run sets it up: a read gives its brokered meter an identity of its
+// own, so the meter's samples can go up; the room sensor, answering a zero serial number, has none.
+TEST_F(DeviceServicesOnSimulator, TheHeatMetersReadGivesItsMeterACloudIdentity) {
+  const auto profile = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", "PROFILE_DDV_03_000210");
+  ASSERT_TRUE(profile);
+  const std::map<std::string, DevicePropertyValue> given{
+      {"NfcChipIdentification", StringPropertyValue{"04A1B2C3D4E5F6"}},
+      {"NfcSecurityIdentificationCode", StringPropertyValue{"5EC1C0DE"}},
+      {"MeterSerialNumber", SerialNumberPropertyValue{SerialNumber::fromString("12233-45680-090-014")}},
+  };
+  simulation::installProfileDevice(bus, busCode(AddressMode::pp), *profile,
+                                   {SerialNumber::fromString("12233-45679-090-013"), "Simulated heat meter", given});
+  auto device = connect();
+  ASSERT_TRUE(device);
+  auto read = test::runTask(services.readConfiguration(device, {}, profile->properties()));
+  ASSERT_TRUE(read.isSuccess()) << read.errorResponse()->toString();
+  const auto requests = device_data::DeviceDataRequestFactory().createBrokeredSlaveSamplesRequests(*read.successResponse());
+  const auto* made = std::get_if<std::vector<device_data::DeviceDataRequest>>(&requests);
+  ASSERT_TRUE(made) << read.successResponse()->toString();
+  ASSERT_EQ(made->size(), 1u);
+  EXPECT_EQ(made->front().deviceInfo.serialNumber, "12233-45680-090-014");
 }
 
 // A written value lands in the device's bytes and reads back; a value the device then changes
