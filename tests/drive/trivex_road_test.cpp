@@ -1,13 +1,39 @@
-#include "drive/drive_road.h"
+#include "drive/second_actuator_road.h"
 
 namespace halvex::drive {
 namespace {
 
 // Trivex commissioning of a twin damper: the application's warning, device A (the actuator the
-// device view shows) written, then device B. Its write first meets device A, still connected,
-// and is refused; "Switch converter" and the bus list lead to the second actuator, which is
-// written too.
-class TrivexTwinDamperRoad : public DriveRoad {};
+// device view shows) given a set point and written, then device B. Its write first meets device A,
+// still connected, and is refused; "Switch converter" and the bus list lead to the second actuator,
+// which is written too. Both actuators are read again afterwards: each holds what was written.
+class TrivexTwinDamperRoad : public SecondActuatorRoad {
+protected:
+  // The heading over the suggested settings names the application, on both devices' screens.
+  void expectSettingsHeading(const std::string& step) {
+    const QString heading = QString::fromUtf8("Twin\u00a0damper - Settings");
+    if (user->waitUntil([&] { return user->find(heading).has_value(); }, 10s))
+      user->expectUnclipped(*user->find(heading));
+    else
+      ADD_FAILURE() << step << " has no heading \"Twin damper - Settings\"";
+    if (auto named = user->findContaining("Second actuator"))
+      ADD_FAILURE() << step << " shows \"" << named->text.toStdString() << "\"";
+  }
+  // From the device view: the actuator read again, its parameters compared with what the workflow
+  // wrote.
+  void expectWritten(const BusDevice& device) {
+    SCOPED_TRACE(device.address);
+    readAgain(device);
+    expectParameterValue("Set point", "55.00 %");
+    for (const auto& [title, preset] : {std::pair<QString, QString>{"Control mode", "Bus"}, {"Manual override", "Off"}}) {
+      user->scrollTo(title);
+      auto* list = findList(title);
+      EXPECT_EQ(list ? list->valueText() : QString(), preset) << title.toStdString() << ", the workflow's preset";
+    }
+    user->clickIcon("modalCloseButton");  // the parameter window closed again
+    user->waitGone("Search");
+  }
+};
 
 TEST_P(TrivexTwinDamperRoad, BothActuatorsAreWritten) {
   readToDeviceView(kActuator);
@@ -22,12 +48,17 @@ TEST_P(TrivexTwinDamperRoad, BothActuatorsAreWritten) {
   user->expectUnclipped(warning);
   user->click("Continue");
   user->waitForContaining("Device A: Your application requires");
+  expectSettingsHeading("device A's screen");
+  editParameter("Set point", "55");
+  user->waitFor("55.00 %");
   user->snap("device_a");
   user->expectCardsLaidOut(user->topLayer());
   user->click("Write to device");
   user->waitFor("Device A commissioning successful", 60s);
   user->snap("device_a_written");
   user->waitForContaining("Device B: Your application requires", 30s);
+  expectSettingsHeading("device B's screen");
+  user->expectUnclipped(user->scrollTo("55.00 %"));
   user->snap("device_b");
   user->expectCardsLaidOut(user->topLayer());
   user->click("Write to device");
@@ -35,17 +66,10 @@ TEST_P(TrivexTwinDamperRoad, BothActuatorsAreWritten) {
   user->snap("device_a_refused");
   user->expectUnclipped(refused);
   user->click("Switch converter");
-  user->click(user->waitForContaining("YKN", 30s));
-  const QString second = QString(kSecondActuator.address) + " " + kSecondActuator.type;
-  user->waitFor(second, 60s);
-  user->snap("bus_devices");
-  user->click(second);  // found again: the list is built anew with every device the scan finds
-  const Spot done = user->waitFor("Workflow completed", 60s);
-  user->snap("completed");
-  user->expectUnclipped(done);
-  user->click("Finish");
-  if (!user->waitGone("Workflow completed")) user->stop("the workflow stays after \"Finish\"");
-  user->snap("finished");
+  writeSecondActuatorAndFinish();
+
+  expectWritten(kSecondActuator);
+  expectWritten(kActuator);
 }
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(TrivexTwinDamperRoad);

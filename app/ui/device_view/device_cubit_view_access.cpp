@@ -19,6 +19,12 @@ workflows::ProfileUiModelInputs DeviceCubitViewAccess::uiModelInputs() const {
 std::optional<PropertyToValueMap> DeviceCubitViewAccess::propertyChanged(const DeviceConfiguration& base,
                                                                          const DisplayParameter& parameter,
                                                                          const ParameterValue& value) const {
+  return propertyChanged(base, parameter, value, EditRules{});
+}
+
+std::optional<PropertyToValueMap> DeviceCubitViewAccess::propertyChanged(const DeviceConfiguration& base,
+                                                                         const DisplayParameter& parameter,
+                                                                         const ParameterValue& value, EditRules rules) const {
   ScriptValue entered;
   if (const auto* number = std::get_if<double>(&value)) {
     // An option list takes the chosen position.
@@ -37,6 +43,8 @@ std::optional<PropertyToValueMap> DeviceCubitViewAccess::propertyChanged(const D
   input.unitSettings = st.unitSettings;
   input.user = st.user;
   input.newValue = std::move(entered);
+  input.returnEmptyString = rules.returnEmptyString;
+  input.returnIfSameValue = rules.returnIfSameValue;
   return DevicePropertyChangedUseCase(std::move(input)).execute();
 }
 

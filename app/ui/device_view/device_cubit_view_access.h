@@ -18,6 +18,15 @@ public:
   workflows::ProfileUiModelInputs uiModelInputs() const override;
   std::optional<PropertyToValueMap> propertyChanged(const DeviceConfiguration& base, const DisplayParameter& parameter,
                                                     const ParameterValue& value) const override;
+  // How a workflow's edit is taken beyond the device view's own editing.
+  struct EditRules {
+    bool returnEmptyString = false;  // a cleared text clears the data point
+    bool returnIfSameValue = false;  // the affected data points also when the value stays
+  };
+  std::optional<PropertyToValueMap> propertyChanged(const DeviceConfiguration& base, const DisplayParameter& parameter,
+                                                    const ParameterValue& value, EditRules rules) const;
+  // The user's units: the numbers a workflow's cards show and take.
+  units::UnitSettings unitSettings() const { return cubit_->state().unitSettings; }
   std::shared_ptr<DeviceServices> deviceServices() const override { return cubit_->deviceServices(); }
   void onWorkflowSuccess(const DeviceConfiguration& configuration) override;
   const std::shared_ptr<DeviceCubit>& cubit() const { return cubit_; }

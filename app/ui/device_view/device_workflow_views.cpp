@@ -85,9 +85,9 @@ ParameterValue enteredValue(const DisplayParameter& parameter, const std::string
 
 std::function<std::optional<PropertyToValueMap>(const DeviceConfiguration&, const DisplayParameter&,
                                                 const std::string&)>
-valueEditing(std::shared_ptr<DeviceViewAccess> access) {
-  return [access](const DeviceConfiguration& base, const DisplayParameter& parameter, const std::string& text) {
-    return access->propertyChanged(base, parameter, enteredValue(parameter, text));
+valueEditing(std::shared_ptr<DeviceCubitViewAccess> access, DeviceCubitViewAccess::EditRules rules = {}) {
+  return [access, rules](const DeviceConfiguration& base, const DisplayParameter& parameter, const std::string& text) {
+    return access->propertyChanged(base, parameter, enteredValue(parameter, text), rules);
   };
 }
 
@@ -359,7 +359,7 @@ QWidget* midReportView(const FeatureWorkflowRequest& r) {
   layout->setContentsMargins(0, 0, 0, 0);
   mid::MidReportDependencies d{access->deviceConfiguration(),
                                modelBuilder(access),
-                               valueEditing(access),
+                               valueEditing(access, {.returnEmptyString = true}),
                                {},
                                {},
                                {},
@@ -380,6 +380,7 @@ QWidget* midReportView(const FeatureWorkflowRequest& r) {
   d.imagePicker = located<images::HalvexImagePicker>();
   d.timeZoneName = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()).toStdString(); };
   if (r.state.user) d.userId = r.state.user->id;
+  d.unitSettings = access->unitSettings();
   auto close = r.close;
   auto shown = std::make_shared<std::weak_ptr<mid::MidReportCubit>>();
   auto* view = new WorkflowInDialog(
@@ -397,6 +398,8 @@ QWidget* midReportView(const FeatureWorkflowRequest& r) {
   if (auto launcher = located<UrlLauncher>())
     hooks.openFile = [launcher](std::filesystem::path file) { return openFileWithDesktop(launcher, std::move(file)); };
   hooks.contactSupport = contactSupportFromLocator();
+  // The report changes nothing on the device: the device view takes back its own configuration.
+  hooks.workflowSucceeded = [access] { access->onWorkflowSuccess(access->deviceConfiguration()); };
   auto fill = [body = QPointer<QWidget>(body), look = &r.look, close, hooks, shown](mid::MidReportDependencies d) {
     if (!body) return;
     auto cubit = std::make_shared<mid::MidReportCubit>(std::move(d));
@@ -467,7 +470,9 @@ QWidget* copyPasteView(const FeatureWorkflowRequest& r) {
   d.source = access->device();
   d.currentConfiguration = [access] { return access->deviceConfiguration(); };
   d.buildProfileUiModel = modelBuilder(access);
-  d.propertyChanged = valueEditing(access);
+  // A value typed again still selects its parameter: the edit gives its data points all the same.
+  d.propertyChanged = valueEditing(access, {.returnIfSameValue = true});
+  d.unitSettings = access->unitSettings();
   if (auto usb = r.flows.usb; usb && r.device->connectionType() == ConnectionType::usb) {
     d.switchGateway = [usb]() { return usb->switchGateway(); };
     if (auto scanner = located<usb::QvBusScannerHandler>()) d.resumeBusScanner = [scanner] { scanner->resumeScanning(); };
@@ -526,10 +531,10 @@ QWidget* trivexView(const FeatureWorkflowRequest& r) {
                                                  access->uiModelInputs());
     return workflows::buildProfileUiModel(shown, configuration);
   };
-  d.propertyChanged = [access](const HalvexDevicePtr&, const DeviceConfiguration& base,
-                               const DisplayParameter& parameter, const std::string& text) {
-    return access->propertyChanged(base, parameter, enteredValue(parameter, text));
-  };
+  d.propertyChanged = [edit = valueEditing(access, {.returnEmptyString = true})](
+                          const HalvexDevicePtr&, const DeviceConfiguration& base, const DisplayParameter& parameter,
+                          const std::string& text) { return edit(base, parameter, text); };
+  d.unitSettings = access->unitSettings();
   d.onWorkflowSuccess = [access](const DeviceConfiguration& c) { access->onWorkflowSuccess(c); };
   d.events = located<cloud::LogSearchEventsService>();
   d.buttonTitle = r.button.displayTitle;

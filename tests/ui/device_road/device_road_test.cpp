@@ -866,6 +866,30 @@ protected:
       for (auto* text : warning->findChildren<ui_library::StyledText*>()) all += text->text() + "\n";
     return all;
   }
+  // A demo heat meter with the identity an NFC read gives it, in the device view.
+  DeviceFeaturesWidget* openIdentifiedMeter() {
+    constexpr const char* kMeter = "PROFILE_DDV_03_000210";
+    connectionType->setConnectionType(ConnectionType::simulation);
+    const auto profile = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", kMeter);
+    if (!profile) return nullptr;
+    auto shared = std::make_shared<const DeviceProfile>(*profile);
+    auto ui = runTask(UiProfileRepositoryImpl::deliveredOnly()->load(shared, kMeter));
+    auto device = std::make_shared<SimulatedDevice>(shared, true, PhysicalChannel::nfc, ui);
+    const auto& m = *device->metadata();
+    auto identified = std::make_shared<DeviceMetadata>(m.deviceType(), m.serialNumber(), m.isPowered(), DeviceProfileOrigin::assets,
+                                                       m.deviceVersion(), m.firmwareVersion(), "04A1B2C3D4E5F6", "SIC4711");
+    const auto& read = device->configuration();
+    // The report fields live only in the program: a read gives them empty.
+    auto values = read.propertyToValue();
+    for (const char* local : {"CommissionerFirstName", "InstallationLocationStreet"})
+      if (auto property = read.deviceProfile()->getDevicePropertyByName(local)) values.set(*property, StringPropertyValue{""});
+    DeviceConfiguration configuration(identified, read.deviceProfile(), read.physicalChannel(), values);
+    openHome();
+    home.pushNamed("/device_view", {std::shared_ptr<DeviceConnector>(), std::static_pointer_cast<HalvexDevice>(device),
+                                    configuration});
+    if (!processEventsUntil([&] { return deviceView() != nullptr; }, 5s)) return nullptr;
+    return shown<DeviceFeaturesWidget>(deviceView());
+  }
 };
 
 struct OpenedWorkflow {
@@ -918,32 +942,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The workflows that need the device's cloud identity and a signed-in user: a demo heat meter
 // with the identity an NFC read gives it.
 class CloudFeatureButtonOpensItsWorkflow : public FeatureWorkflowRoadTest,
-                                           public ::testing::WithParamInterface<OpenedWorkflow> {
-protected:
-  DeviceFeaturesWidget* openIdentifiedMeter() {
-    constexpr const char* kMeter = "PROFILE_DDV_03_000210";
-    connectionType->setConnectionType(ConnectionType::simulation);
-    const auto profile = simulation::loadProfileFile(HALVEX_SOURCE_DIR "/assets/profiles/device_profiles", kMeter);
-    if (!profile) return nullptr;
-    auto shared = std::make_shared<const DeviceProfile>(*profile);
-    auto ui = runTask(UiProfileRepositoryImpl::deliveredOnly()->load(shared, kMeter));
-    auto device = std::make_shared<SimulatedDevice>(shared, true, PhysicalChannel::nfc, ui);
-    const auto& m = *device->metadata();
-    auto identified = std::make_shared<DeviceMetadata>(m.deviceType(), m.serialNumber(), m.isPowered(), DeviceProfileOrigin::assets,
-                                                       m.deviceVersion(), m.firmwareVersion(), "04A1B2C3D4E5F6", "SIC4711");
-    const auto& read = device->configuration();
-    // The report fields live only in the program: a read gives them empty.
-    auto values = read.propertyToValue();
-    for (const char* local : {"CommissionerFirstName", "InstallationLocationStreet"})
-      if (auto property = read.deviceProfile()->getDevicePropertyByName(local)) values.set(*property, StringPropertyValue{""});
-    DeviceConfiguration configuration(identified, read.deviceProfile(), read.physicalChannel(), values);
-    openHome();
-    home.pushNamed("/device_view", {std::shared_ptr<DeviceConnector>(), std::static_pointer_cast<HalvexDevice>(device),
-                                    configuration});
-    if (!processEventsUntil([&] { return deviceView() != nullptr; }, 5s)) return nullptr;
-    return shown<DeviceFeaturesWidget>(deviceView());
-  }
-};
+                                           public ::testing::WithParamInterface<OpenedWorkflow> {};
 
 TEST_P(CloudFeatureButtonOpensItsWorkflow, WithTheDevicesIdentityAndTheUser) {
   signIn();
@@ -1291,6 +1290,178 @@ INSTANTIATE_TEST_SUITE_P(
                          return false;
                        }}),
     [](const ::testing::TestParamInfo<OpenedWorkflow>& info) { return std::string(info.param.name); });
+
+// The user's air-flow unit: the workflows' cards show the actuator's maximum air flow in it and
+// take what is typed in it; the device is written the shown number in the profile's m³/h.
+struct AirflowUnit {
+  const char* name;
+  units::Unit unit;
+};
+
+class WorkflowCardsInTheUsersUnit : public FeatureWorkflowRoadTest, public ::testing::WithParamInterface<AirflowUnit> {
+protected:
+  static constexpr double kHeld = 1000;  // m³/h
+  static constexpr const char* kAirflow = "Maximum air flow";
+
+  DeviceFeaturesWidget* readActuator() {
+    sources.unitSettings.add({{units::UnitCategory::airFlow, GetParam().unit}});
+    rig.addDevice(serialA(), {{"SetPoint", NumberPropertyValue{2500}}, {"AirflowMax", NumberPropertyValue{kHeld}}});
+    readToDeviceView();
+    auto* view = deviceView();
+    return view ? shown<DeviceFeaturesWidget>(view) : nullptr;
+  }
+  double inUsersUnit(double perHour) const {
+    return units::convert(units::Unit::m3PerHour, GetParam().unit, units::Decimal::fromDouble(perHour)).toDouble();
+  }
+  // The number the card's field shows, after checking that it is in the user's unit, with its
+  // symbol; none without the field.
+  std::optional<double> shownNumber(QWidget* root) {
+    test::drainEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the screen before an edit goes
+    auto* field = input(root, kAirflow);
+    if (!field) {
+      ADD_FAILURE() << "no field \"" << kAirflow << "\"";
+      return std::nullopt;
+    }
+    const QString text = field->valueText();
+    EXPECT_TRUE(text.endsWith(" " + QString::fromStdString(units::unitSymbol(GetParam().unit)))) << text.toStdString();
+    bool ok = false;
+    const double number = QString(text.section(' ', 0, 0)).remove(',').toDouble(&ok);
+    if (!ok) ADD_FAILURE() << text.toStdString();
+    return ok ? std::optional(number) : std::nullopt;
+  }
+  // The card shows `perHour` in the user's unit, to the last digit shown.
+  void expectShown(QWidget* root, double perHour) {
+    const auto number = shownNumber(root);
+    ASSERT_TRUE(number);
+    EXPECT_NEAR(*number, inUsersUnit(perHour), 0.01);
+  }
+  const DeviceProperty& airflow() {
+    airflow_ = *deviceView()->cubit()->state().device->deviceProfile()->getDevicePropertyByName("AirflowMax");
+    return *airflow_;
+  }
+  std::optional<DeviceProperty> airflow_;
+};
+
+TEST_P(WorkflowCardsInTheUsersUnit, TrivexWritesTheNumberTheCardShowed) {
+  auto* panel = readActuator();
+  ASSERT_TRUE(panel);
+  pressAndWait(panel, featureButton(ButtonAction::trivexCommissioning, "TrivexCommissioning"));
+  const auto cubit = trivexOnDeviceA(panel, false);  // the single damper: one device
+  ASSERT_TRUE(cubit);
+  test::drainEvents();
+  auto* view = inDialog<trivex::TrivexCommissioningView>(panel);
+  ASSERT_TRUE(view);
+  expectShown(view, kHeld);
+  type(input(view, kAirflow), "300");
+  const auto shown = shownNumber(view);
+  ASSERT_TRUE(shown);
+  EXPECT_NEAR(*shown, 300, 0.5) << "the typed number, as the profile's unit holds it";
+  cubit->onWriteButton(std::nullopt);
+  ASSERT_TRUE(processEventsUntil([&] { return cubit->state().screen == trivex::TrivexScreen::completed; }, 20s))
+      << "the write does not complete";
+  ASSERT_TRUE(deviceValue("AirflowMax"));
+  EXPECT_NEAR(inUsersUnit(*deviceValue("AirflowMax")), *shown, 0.01) << "the device holds what the card showed";
+}
+
+TEST_P(WorkflowCardsInTheUsersUnit, CopyPasteTakesTheNumberTheCardShows) {
+  auto* panel = readActuator();
+  ASSERT_TRUE(panel);
+  pressAndWait(panel, featureButton(ButtonAction::simpleCommissioning, "CopyConfiguration"));
+  copy_paste::CopyPasteConfigurationView* view = nullptr;
+  ASSERT_TRUE(processEventsUntil([&] { return (view = inDialog<copy_paste::CopyPasteConfigurationView>(panel)) && view->screen(); }, 10s));
+  const auto cubit = view->cubit();
+  expectShown(view, kHeld);
+  type(input(view, kAirflow), "300");
+  const auto shown = shownNumber(view);
+  ASSERT_TRUE(shown);
+  EXPECT_NEAR(*shown, 300, 0.5) << "the typed number, as the profile's unit holds it";
+  const auto changed = cubit->state().device.changes.get(airflow());
+  ASSERT_TRUE(changed);
+  EXPECT_NEAR(inUsersUnit(std::get<NumberPropertyValue>(*changed).value), *shown, 0.01);
+  ASSERT_TRUE(cubit->state().device.isSelected("AirflowMax"));
+  // The same number typed again selects the parameter again: the edit still names its data point.
+  DisplayParameter parameter;
+  for (const auto& section : *cubit->state().device.sections)
+    for (const auto& p : section.parameters)
+      if (p.displayParameter.name == "AirflowMax") parameter = p.displayParameter;
+  cubit->onSelectionChanged(parameter, false);
+  test::drainEvents();
+  ASSERT_FALSE(cubit->state().device.isSelected("AirflowMax"));
+  type(input(view, kAirflow), "300");
+  EXPECT_TRUE(cubit->state().device.isSelected("AirflowMax"));
+  cubit->onContinue();
+  EXPECT_NEAR(*shownNumber(view), *shown, 0.01) << "the edit screen shows the same";
+  // What the write flow is handed for every target.
+  runTask(cubit->onWrite());
+  ASSERT_EQ(cubit->state().screen, copy_paste::CopyPasteScreen::writing);
+  const auto written = cubit->state().writeMap.get(airflow());
+  ASSERT_TRUE(written);
+  EXPECT_NEAR(inUsersUnit(std::get<NumberPropertyValue>(*written).value), *shown, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceRoad, WorkflowCardsInTheUsersUnit,
+                         ::testing::Values(AirflowUnit{"LitresPerSecond", units::Unit::litersPerSecond},
+                                           AirflowUnit{"CubicFeetPerMinute", units::Unit::cubicFeetPerMinute}),
+                         [](const ::testing::TestParamInfo<AirflowUnit>& info) { return std::string(info.param.name); });
+
+// The display parameter of that name among the sections; an empty one when none has it.
+DisplayParameter parameterNamed(const std::vector<SectionUiModel>& sections, const std::string& name) {
+  for (const auto& section : sections)
+    for (const auto& p : section.parameters)
+      if (p.displayParameter.name == name) return p.displayParameter;
+  return {};
+}
+
+// A text cleared in Trivex's cards stays an edit: the device's name is written empty.
+TEST_F(FeatureWorkflowRoadTest, ATextClearedInTrivexIsAnEmptyText) {
+  auto* panel = readPanel();
+  ASSERT_TRUE(panel);
+  pressAndWait(panel, featureButton(ButtonAction::trivexCommissioning, "TrivexCommissioning"));
+  const auto cubit = trivexOnDeviceA(panel, true);
+  ASSERT_TRUE(cubit && cubit->state().profileUiModel);
+  const auto name = parameterNamed(cubit->state().profileUiModel->dataWidgetUiModel.sections, "DeviceName");
+  ASSERT_EQ(name.name, "DeviceName");
+  const auto property = *deviceView()->cubit()->state().device->deviceProfile()->getDevicePropertyByName("DeviceName");
+  cubit->onPropertyChanged(name, "Hall 3");
+  ASSERT_EQ(cubit->state().changes.get(property), DevicePropertyValue(StringPropertyValue{"Hall 3"}));
+  cubit->onPropertyChanged(name, "");
+  EXPECT_EQ(cubit->state().changes.get(property), DevicePropertyValue(StringPropertyValue{""}));
+}
+
+// The MID report over the device view: a site typed can be cleared again, and the meter's values
+// show in the user's units.
+TEST_F(FeatureWorkflowRoadTest, TheMidReportShowsTheUsersUnitsAndTakesAClearedText) {
+  sources.unitSettings.add({{units::UnitCategory::temperature, units::Unit::degreeFahrenheit}});
+  signIn();
+  auto* panel = openIdentifiedMeter();
+  ASSERT_TRUE(panel);
+  pressAndWait(panel, featureButton(ButtonAction::startMidReport, "MidReport"));
+  mid::MidReportView* view = nullptr;
+  ASSERT_TRUE(processEventsUntil([&] { return (view = inDialog<mid::MidReportView>(panel)) && view->screen(); }, 10s));
+  const auto cubit = view->cubit();
+  const auto& model = cubit->state().device.profileUiModel;
+  ASSERT_TRUE(model && model->midReportUiModel);
+  runTask(cubit->onTemplateSelected(model->midReportUiModel->templates.at(0)));
+  const auto site = parameterNamed(cubit->contentDefinition()->informationSections, "InstallationLocationStreet");
+  ASSERT_EQ(site.name, "InstallationLocationStreet");
+  const auto property = *deviceView()->cubit()->state().device->deviceProfile()->getDevicePropertyByName(site.name);
+  cubit->onPropertyChanged(site, "Plant room 2");
+  ASSERT_EQ(cubit->state().device.changes.get(property), DevicePropertyValue(StringPropertyValue{"Plant room 2"}));
+  cubit->onPropertyChanged(site, "");
+  EXPECT_EQ(cubit->state().device.changes.get(property), DevicePropertyValue(StringPropertyValue{""}))
+      << "the cleared site is what the report gets";
+
+  runTask(cubit->onContinue());
+  runTask(cubit->onContinue());
+  ASSERT_EQ(cubit->state().screen, mid::MidReportScreen::additionalInformation);
+  test::drainEvents();
+  QStringList texts;
+  for (auto* text : view->findChildren<ui_library::StyledText*>())
+    if (text->isVisible()) texts << text->text();
+  EXPECT_TRUE(texts.filter("°F").size() > 0) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts.filter("°C").empty()) << texts.join(" | ").toStdString();
+}
 
 }  // namespace
 }  // namespace halvex::ui

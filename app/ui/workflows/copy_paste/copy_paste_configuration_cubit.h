@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "domain/units/unit.h"
 #include "application/log_search/log_search_events_service.h"
 #include "application/profiles/dynamic_ui_engine/profile_ui_model_builder.h"
 #include "application/workflows/copy_paste/copy_paste_workflow_helper.h"
@@ -63,6 +64,7 @@ struct CopyPasteDependencies {
   std::shared_ptr<cloud::LogSearchEventsService> events{};
   logging::LoggerPtr logger;
   std::function<void()> resumeBusScanner{};  // USB only: the bus scan goes on once the view is gone
+  units::UnitSettings unitSettings{};  // the device view's: `propertyChanged` reads numbers in these units
 };
 
 // Copies selected parameter values of the device view's device to other devices of the same data
@@ -72,6 +74,7 @@ public:
   static constexpr const char* kWorkflow = "COPY_PASTE_CONFIGURATION";
 
   explicit CopyPasteConfigurationCubit(CopyPasteDependencies dependencies);
+  const units::UnitSettings& unitSettings() const { return d_.unitSettings; }
 
   void onSelectionChanged(const DisplayParameter& parameter, bool selected);
   void onPropertyChanged(const DisplayParameter& parameter, const std::string& value);

@@ -25,6 +25,7 @@ QWidget* sectionCards(const Theme& theme, const l10n::AppLocalizations& t, const
     SectionCardOptions options;
     options.texts = &t;
     options.onChanged = actions.onPropertyChanged;
+    options.unitSettings = actions.unitSettings;
     if (device.initialSections && i < device.initialSections->size()) options.reference = &(*device.initialSections)[i];
     if (selecting) {
       options.isSelected = [device](const std::string& name) { return device.isSelected(name); };
@@ -113,6 +114,7 @@ CopyPasteConfigurationView::CopyPasteConfigurationView(const Theme& theme, std::
   };
   actions.onFinish = close;
   actions.writeFlow = std::move(writeFlow);
+  actions.unitSettings = cubit_->unitSettings();
   follow<CopyPasteConfigurationState>(*cubit_, [theme, texts, actions](const CopyPasteConfigurationState& state) {
     return copyPasteScreen(theme, *texts, state, actions);
   });

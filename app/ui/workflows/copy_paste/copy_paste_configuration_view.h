@@ -20,6 +20,7 @@ struct CopyPasteActions {
   std::function<void(const DisplayParameter&, const std::string&)> onPropertyChanged;
   std::function<void()> onContinue, onRevert, onWrite, onBack, onFinish;
   std::function<QWidget*(const CopyPasteConfigurationState&)> writeFlow;  // the device view's, when there is one
+  units::UnitSettings unitSettings{};  // the user's units, in which the cards show and take numbers
 };
 
 QWidget* copyPasteScreen(const ui_library::Theme& theme, const l10n::AppLocalizations& t,

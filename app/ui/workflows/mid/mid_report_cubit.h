@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "domain/units/unit.h"
 #include "application/log_search/log_search_events_service.h"
 #include "application/profiles/dynamic_ui_engine/profile_ui_model_builder.h"
 #include "application/report/report_generation_service.h"
@@ -81,6 +82,7 @@ struct MidReportDependencies {
   std::function<std::string()> timeZoneName;
   std::string userId{};
   logging::LoggerPtr logger;
+  units::UnitSettings unitSettings{};  // the user's units: the cards show and take numbers in them
 };
 
 // The MID report workflow: template, information, pictures, additional information, then the
@@ -93,6 +95,7 @@ public:
   explicit MidReportCubit(MidReportDependencies dependencies);
 
   const MidReportContentDefinitionUiModel* contentDefinition() const;
+  const units::UnitSettings& unitSettings() const { return d_.unitSettings; }
   QCoro::Task<void> onTemplateSelected(MidReportTemplateUiModel reportTemplate);
   void onPropertyChanged(const DisplayParameter& parameter, const std::string& value);
   QCoro::Task<void> onContinue();

@@ -43,6 +43,7 @@ QWidget* informationSections(const Theme& theme, const l10n::AppLocalizations& t
     SectionCardOptions options;
     options.texts = &t;
     options.onChanged = actions.onPropertyChanged;
+    options.unitSettings = actions.unitSettings;
     // The records remembered for the section are offered on its first parameter.
     if (actions.autofillForSection && section.title && section.title->name)
       if (auto remembered = actions.autofillForSection(*section.title->name))
@@ -248,6 +249,7 @@ MidReportView::MidReportView(const Theme& theme, std::shared_ptr<const l10n::App
     if (auto s = weak.lock()) s->onPictureInvalid(index);
   };
   actions.autofillForSection = [c](const std::string& section) { return c->getAutofillForSection(section); };
+  actions.unitSettings = cubit_->unitSettings();
   follow<MidReportState>(
       *cubit_, [theme, texts = texts_, actions](const MidReportState& state) { return midReportScreen(theme, *texts, state, actions); },
       onlyCommentsChanged);
@@ -297,7 +299,10 @@ void MidReportView::react(const MidReportState& state) {
   }
   // The downloaded report opens once, when the success screen shows it, and only while the file
   // still is a PDF.
-  if (state.screen != MidReportScreen::completed || !state.reportFile || opened_ == state.reportFile) return;
+  if (state.screen != MidReportScreen::completed) return;
+  if (!succeeded_ && hooks_.workflowSucceeded) hooks_.workflowSucceeded();
+  succeeded_ = true;
+  if (!state.reportFile || opened_ == state.reportFile) return;
   opened_ = state.reportFile;
   if (!hooks_.openFile || !report::isPdfFile(*state.reportFile)) return;
   fireAndForget([](QPointer<MidReportView> view, QCoro::Task<ReportOpening> opening, std::filesystem::path file) -> QCoro::Task<void> {

@@ -27,6 +27,7 @@ struct MidReportActions {
   std::function<void(size_t)> onPictureInvalid;  // a picture that cannot be decoded
   // The remembered records of a section by its title key; none: nothing remembered.
   std::function<std::optional<std::map<std::string, std::string>>(const std::string&)> autofillForSection;
+  units::UnitSettings unitSettings{};  // the user's units, in which the cards show and take numbers
 };
 
 // True when the pictures screen already shows the new state: only comments changed, as typed.
@@ -42,6 +43,7 @@ using ReportOpening = ui::DesktopOpening;
 struct MidReportViewHooks {
   std::function<QCoro::Task<ReportOpening>(std::filesystem::path)> openFile;
   std::function<void()> contactSupport;  // the contact-support help resource
+  std::function<void()> workflowSucceeded;  // once, when the success screen shows
 };
 
 // The MID report workflow's page. A report downloaded at the end is opened with its default
@@ -72,6 +74,7 @@ private:
   std::unique_ptr<ui_library::HalvexToast> pictureToast_, queueToast_;
   std::unique_ptr<ui_library::HalvexPopup> notOpened_;
   std::optional<std::filesystem::path> opened_;
+  bool succeeded_ = false;  // the device view was told of the success screen
   Subscription reactions_;
   ui::workflows::ViewPopup questions_;
 };

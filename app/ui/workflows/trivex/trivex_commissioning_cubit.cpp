@@ -143,7 +143,7 @@ void TrivexCommissioningCubit::showDeviceAEditParameterScreen(const std::string&
 void TrivexCommissioningCubit::showDeviceBEditScreen(const std::string& workflowId, std::optional<TranslatedString> title,
                                                      const std::string& sectionPrefix, HalvexDevicePtr device,
                                                      const DeviceConfiguration& configuration, bool configureAll,
-                                                     bool isUnreadDevice) {
+                                                     bool isUnreadDevice, const PropertyToValueMap& takenOver) {
   TrivexCommissioningState next;
   next.screen = TrivexScreen::edit;
   next.workflowId = workflowId;
@@ -154,12 +154,12 @@ void TrivexCommissioningCubit::showDeviceBEditScreen(const std::string& workflow
   next.device = std::move(device);
   next.profileUiModel = std::make_shared<const ProfileUiModel>(d_.buildProfileUiModel(next.device, configuration));
   next.deviceIndex = 1;
-  next.changes = next.workflowOverrides();
+  next.changes = takenOver;
   next.initialDeviceConfiguration = configuration;
   next.configuration = configuration;
   next.previous = std::make_shared<const TrivexCommissioningState>(state());
   next.headerModel = next.profileUiModel;
-  const auto presets = next.changes;
+  const auto presets = next.workflowOverrides();
   show(applied(std::move(next), presets));
 }
 
@@ -235,8 +235,11 @@ void TrivexCommissioningCubit::onWriteSuccess(const DeviceConfiguration& written
     show(std::move(done));
     return;
   }
+  // Device B shows what device A got, and so it is written what device A was written (its own
+  // presets over them): a value shown but left unwritten would be reported as commissioned.
   const auto copy = *edit;
-  showDeviceBEditScreen(copy.workflowId, copy.title, copy.sectionPrefix, copy.device, *copy.configuration, false, true);
+  showDeviceBEditScreen(copy.workflowId, copy.title, copy.sectionPrefix, copy.device, *copy.configuration, false, true,
+                        copy.changes);
 }
 
 void TrivexCommissioningCubit::onReadSuccess(HalvexDevicePtr device, const DeviceConfiguration& read) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/units/unit.h"
 #include "application/log_search/log_search_events_service.h"
 #include "application/profiles/dynamic_ui_engine/profile_ui_model_builder.h"
 #include "application/workflows/trivex/trivex_device_check.h"
@@ -65,6 +66,7 @@ struct TrivexDependencies {
   std::function<void(const DeviceConfiguration&)> onWorkflowSuccess;
   std::shared_ptr<cloud::LogSearchEventsService> events{};
   std::optional<TranslatedString> buttonTitle{};
+  units::UnitSettings unitSettings{};  // the device view's: `propertyChanged` reads numbers in these units
 };
 
 // Commissioning of one or two Trivex actuators for an application chosen from the profile's tree.
@@ -73,6 +75,7 @@ public:
   static constexpr const char* kWorkflow = "TRIVEX_COMMISSIONING";
 
   explicit TrivexCommissioningCubit(TrivexDependencies dependencies);
+  const units::UnitSettings& unitSettings() const { return d_.unitSettings; }
 
   void onNextSelection(std::vector<TrivexApplicationSelectionConfigurationUiModel> selections, TranslatedString title);
   // The application's workflow; none when the id names no workflow.
@@ -95,10 +98,11 @@ public:
   Result<bool, DeviceCommunicationError> isOperationAllowed(const DeviceMetadata& connected) const;
   void onBack();
   void onClose();
-  // Device B's edit screen; public for the write-success path and tests.
+  // Device B's edit screen; public for the write-success path and tests. `takenOver`: what is
+  // written besides device B's presets.
   void showDeviceBEditScreen(const std::string& workflowId, std::optional<TranslatedString> title,
                              const std::string& sectionPrefix, HalvexDevicePtr device, const DeviceConfiguration& configuration,
-                             bool configureAll, bool isUnreadDevice);
+                             bool configureAll, bool isUnreadDevice, const PropertyToValueMap& takenOver = {});
 
 private:
   void show(TrivexCommissioningState next);

@@ -34,6 +34,7 @@ QWidget* editScreen(const Theme& theme, const l10n::AppLocalizations& t, const T
     SectionCardOptions options;
     options.texts = &t;
     options.onChanged = actions.onPropertyChanged;
+    options.unitSettings = actions.unitSettings;
     options.accent = state.isUnreadDevice;
     if (first && section.title) options.titlePrefix = state.sectionPrefix + " - ";
     first = false;
@@ -134,6 +135,7 @@ TrivexCommissioningView::TrivexCommissioningView(const Theme& theme, std::shared
   };
   actions.onFinish = close;
   actions.deviceFlow = std::move(deviceFlow);
+  actions.unitSettings = cubit_->unitSettings();
   follow<TrivexCommissioningState>(*cubit_, [theme, texts, actions](const TrivexCommissioningState& state) {
     return trivexScreen(theme, *texts, state, actions);
   });

@@ -21,6 +21,7 @@ struct TrivexActions {
   std::function<void(const DisplayParameter&, const std::string&)> onPropertyChanged;
   std::function<void()> onConfigureAll, onWrite, onBack, onFinish;
   std::function<QWidget*(const TrivexCommissioningState&)> deviceFlow;  // the device view's read or write flow
+  units::UnitSettings unitSettings{};  // the user's units, in which the cards show and take numbers
 };
 
 QWidget* trivexScreen(const ui_library::Theme& theme, const l10n::AppLocalizations& t, const TrivexCommissioningState& state,

@@ -162,6 +162,20 @@ TEST_F(MidReportOnFakeCloud, TheSiteAndTheInstallerOfOneReportAreOfferedInTheNex
       << "the site is saved on leaving the first screen";
 }
 
+// The success screen gives the device view its own configuration back: once, when it shows.
+TEST_F(MidReportOnFakeCloud, TheSuccessScreenHandsTheDeviceViewBackItsConfigurationOnce) {
+  int succeeded = 0;
+  MidReportViewHooks hooks;
+  hooks.workflowSucceeded = [&] { ++succeeded; };
+  MidReportView view(ui_library::Theme::light(), l10n::lookupAppLocalizations(l10n::Locale::parse("en")), cubit, [] {}, hooks);
+  fillInTheForm();
+  EXPECT_EQ(succeeded, 0);
+  runTask(cubit->onGenerateReport());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::completed);
+  test::drainEvents();
+  EXPECT_EQ(succeeded, 1);
+}
+
 TEST_F(MidReportOnFakeCloud, TheCompletedPageOpensTheDownloadedReportOnceAndNeverAFileThatIsNoLongerAPdf) {
   fillInTheForm();
   runTask(cubit->onGenerateReport());

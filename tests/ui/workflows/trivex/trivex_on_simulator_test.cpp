@@ -109,7 +109,9 @@ TEST_F(TrivexOnSimulator, TwoDevicesAreCommissionedOneAfterTheOther) {
   EXPECT_TRUE(b.isUnreadDevice);
   EXPECT_FALSE(b.backEnabled());
   EXPECT_EQ(b.configuration->getValue(setPoint), DevicePropertyValue(NumberPropertyValue{3000}));
-  EXPECT_FALSE(b.changes.contains(setPoint)) << "values taken over from device A are not written again";
+  // What device A was written, device B is written too: the values it shows are what it gets.
+  EXPECT_EQ(b.changes.get(setPoint), DevicePropertyValue(NumberPropertyValue{3000}));
+  EXPECT_EQ(b.changes.get(controlMode), DevicePropertyValue(NumberPropertyValue{1})) << "device B's presets";
 
   cubit->onConfigureAllParameters();
   ASSERT_EQ(cubit->state().screen, TrivexScreen::reading);
@@ -142,11 +144,12 @@ TEST_F(TrivexOnSimulator, TwoDevicesAreCommissionedOneAfterTheOther) {
 }
 
 // The twin damper's settings are headed by the card it was chosen from: in every language that
-// heading names the second actuator, noun and all ("Second actionneur - Réglages").
-TEST_F(TrivexOnSimulator, TheSettingsHeadingOfTheTwinDamperNamesTheSecondActuatorInEveryLanguage) {
+// heading names the application whole ("Volet double - Réglages"), and so fits device A as well as
+// device B (it once named the second actuator over device A's settings).
+TEST_F(TrivexOnSimulator, TheSettingsHeadingOfTheTwinDamperNamesTheApplicationInEveryLanguage) {
   const std::map<std::string, std::string> expected{
-      {"en", "Second actuator"}, {"de", "Zweiter Antrieb"}, {"es", "Segundo actuador"}, {"fr", "Second actionneur"},
-      {"it", "Secondo attuatore"}, {"ru", "Второй привод"}, {"zh", "第二个执行器"}};
+      {"en", "Twin damper"}, {"de", "Doppelklappe"}, {"es", "Compuerta doble"}, {"fr", "Volet double"},
+      {"it", "Serranda doppia"}, {"ru", "Двойная заслонка"}, {"zh", "双风阀"}};
   const auto& twin = cubit->state().selections.at(0).applications.at(1);
   ASSERT_TRUE(twin.nextSelection);
   const auto& card = twin.nextSelection->at(0);
