@@ -27,6 +27,8 @@ inline constexpr BusDevice kActuator{"QV1", "Simulated actuator", "12233-45678-0
 // A second actuator of the same profile as kActuator, its twin on the line.
 inline constexpr BusDevice kSecondActuator{"QV4", "Simulated actuator", "12233-45681-090-015", "Set point", "44.5", "44.50 %"};
 inline constexpr BusDevice kHeatMeter{"QV2", "Simulated heat meter", "12233-45679-090-013", "Valve position", "40.5", "40.50 %"};
+// The serial number of the meter the heat meter brokers (scripts/run sets it so).
+inline constexpr const char* kHeatMetersMeter = "12233-45680-090-014";
 
 // One road through the program at one window size: the program started fresh (first start, its
 // own home) at that size, and a user at its window. A road is a TEST_P of a fixture derived from

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "drive/drive_road.h"
 
 namespace halvex::drive {
@@ -52,6 +54,24 @@ TEST_P(UsbRoad, UsbHeatMeter) {
   };
   EXPECT_TRUE(user->waitUntil(written40, 10s)) << program->cloud().deviceData().back().dump();
   user->snap("cloud_received");
+  // The meter it brokers goes up under its own serial number with the read and with the write;
+  // the room sensor, not connected, never.
+  const auto accepted = [this](const std::string& serial) {
+    const auto serials = program->cloud().deviceDataSerialNumbers();
+    return std::count(serials.begin(), serials.end(), serial);
+  };
+  EXPECT_TRUE(user->waitUntil([&] { return accepted(kHeatMetersMeter) >= 2; }, 10s))
+      << "the meter's data did not reach the fake cloud with the read and the write"
+      << (log().find("Skipping upload of brokered slave samples") != std::string::npos ? " (its samples were skipped)" : "");
+  EXPECT_EQ(accepted(kHeatMetersMeter), 2);
+  EXPECT_EQ(accepted(kHeatMeter.serial), 2);
+  EXPECT_EQ(program->cloud().deviceDataSerialNumbers().size(), 4u) << ::testing::PrintToString(program->cloud().deviceDataSerialNumbers());
+  const auto networks = program->cloud().deviceNetworks();
+  ASSERT_FALSE(networks.empty());
+  EXPECT_EQ(networks.back()["devices"].dump(),
+            nlohmann::json::array({{{"address", "broker"}, {"serialNumber", kHeatMeter.serial}, {"properties", nlohmann::json::object()}},
+                                   {{"address", "subdevice"}, {"serialNumber", kHeatMetersMeter}, {"properties", nlohmann::json::object()}}})
+                .dump());
   // The simulated meter has no room sensor: it answers a zero serial number for it, and the
   // parameters say the sensor is not connected rather than showing its humidity.
   user->expectUnclipped(user->scrollTo("Room sensor not connected"));

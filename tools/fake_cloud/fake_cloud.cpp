@@ -409,6 +409,11 @@ std::vector<nlohmann::json> FakeCloud::deviceData() const {
   return state_->deviceData;
 }
 
+std::vector<std::string> FakeCloud::deviceDataSerialNumbers() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->deviceDataSerialNumbers;
+}
+
 std::vector<nlohmann::json> FakeCloud::deviceNetworks() const {
   std::lock_guard lock(state_->mutex);
   return state_->deviceNetworks;

@@ -186,6 +186,8 @@ public:
   std::vector<nlohmann::json> deviceData() const;
   std::vector<nlohmann::json> deviceNetworks() const;
   std::vector<std::string> logSearchPayloads() const;
+  // The serial number of the device of each accepted device-data body, in the order of deviceData().
+  std::vector<std::string> deviceDataSerialNumbers() const;
   // Body bytes handed to the network for endless answers so far.
   std::uint64_t endlessBodyBytesSent() const;
 

@@ -268,6 +268,8 @@ void installBuiltInRoutes(FakeCloud::State& state) {
           const std::string kind = m[2].str();
           if (kind == "data") {
             s->deviceData.push_back(body);
+            const FakeDevice* device = s->deviceById(id);
+            s->deviceDataSerialNumbers.push_back(device ? device->serialNumber : "");
             return Reply::empty(202);
           }
           if (kind == "networks") {

@@ -77,6 +77,7 @@ struct FakeCloud::State {
   };
   std::vector<Report> reports;
   std::vector<nlohmann::json> deviceData, deviceNetworks;
+  std::vector<std::string> deviceDataSerialNumbers;
   std::vector<std::string> logSearchPayloads;
 
   std::string next(const std::string& prefix) { return prefix + std::to_string(++counter); }

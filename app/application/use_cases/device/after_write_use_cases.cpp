@@ -35,10 +35,16 @@ QCoro::Task<std::vector<DeviceProperty>> GetPropertiesToReadAfterWriteUseCase::e
 }
 
 DeviceConfiguration GetDeviceConfigurationToPublishUseCase::execute() const {
+  // The sub-devices a device brokers are named by their own serial numbers: without them the
+  // write's upload would leave them out of the device's network and send nothing of theirs.
+  std::vector<std::string> brokeredSerials;
+  if (const auto& profile = configuration_.deviceProfile())
+    for (const auto& slave : profile->brokeredSlaves()) brokeredSerials.push_back(slave.serialNumberProperty.name);
   PropertyToValueMap kept;
   for (const auto& [property, value] : configuration_.propertyToValue()) {
     const bool identity = property.name == "DeviceQvSerialNumber" || property.name == "NfcSecurityIdentificationCode" ||
-                          property.name == "NfcChipIdentification";
+                          property.name == "NfcChipIdentification" ||
+                          std::find(brokeredSerials.begin(), brokeredSerials.end(), property.name) != brokeredSerials.end();
     if (changes_.contains(property) || identity || property.softwareModuleVersionKey) kept.set(property, value);
   }
   return configuration_.copyWithNewPropertyToValue(std::move(kept));

@@ -180,5 +180,31 @@ TEST(GetDeviceConfigurationToPublishUseCase, KeepsTheChangesTheIdentityAndTheMod
   EXPECT_EQ(published.creationTime(), configuration.creationTime());
 }
 
+// A device that brokers sub-devices (a valve's heat meter) keeps each one's serial number in what a
+// write publishes, so the cloud still knows its network and the sub-device's upload has a name.
+TEST(GetDeviceConfigurationToPublishUseCase, KeepsTheSerialNumbersOfTheBrokeredSubDevices) {
+  BrokeredSlave meter;
+  meter.kind = BrokeredSlave::Kind::midSensor;
+  meter.dataProfile = DataProfile{"Meter", "1.0"};
+  meter.serialNumberProperty = point("MeterSerialNumber");
+  meter.deviceProperties = {point("MeterEnergy")};
+  PropertyToValueMap values;
+  values.set(point("ValvePosition"), NumberPropertyValue{40});
+  values.set(point("DeviceQvSerialNumber"), StringPropertyValue{"12233-45679-090-013"});
+  values.set(point("MeterSerialNumber"), StringPropertyValue{"12233-45680-090-014"});
+  values.set(point("MeterEnergy"), NumberPropertyValue{12});
+  auto metadata = std::make_shared<DeviceMetadata>("Type", SerialNumber(1, 2, 3, 4, 5, 6, 7, 8), true, DeviceProfileOrigin::assets);
+  auto profile = std::make_shared<DeviceProfile>("PROFILE_TEST", values.keys(), false, std::vector<BrokeredSlave>{meter},
+                                                 DeviceProfileOrigin::assets, DataProfile{"Test", "1.0"});
+  const DeviceConfiguration configuration(metadata, profile, PhysicalChannel::servicePlug, values);
+  PropertyToValueMap changes;
+  changes.set(point("ValvePosition"), NumberPropertyValue{40});
+
+  const auto published = GetDeviceConfigurationToPublishUseCase(configuration, changes).execute();
+  std::vector<std::string> names;
+  for (const auto& [p, v] : published.propertyToValue()) names.push_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"ValvePosition", "DeviceQvSerialNumber", "MeterSerialNumber"}));
+}
+
 }  // namespace
 }  // namespace halvex
