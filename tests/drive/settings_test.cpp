@@ -89,15 +89,15 @@ TEST_P(SettingsRoad, Settings) {
                                 {"ru", "Русский", "Язык", "Настройки", "Подключить устройство"},
                                 {"zh", "简体中文", "语言", "设置", "连接设备"},
                                 {"en", "English", "Language", "Settings", "Connect device"}};
-  // The list names the languages in the order of their letters and marks the one in use; a change
+  // The list names the languages in the program's order and marks the one in use; a change
   // keeps the page where it stood, so the next click lands where the user aims.
   QString title = "Language";
   EXPECT_EQ(currentEntry(title, "languages_opened"), "English");
   {
     std::vector<QString> listed;
     for (const auto& item : optionsList(title)->items()) listed.push_back(item.text);
-    EXPECT_EQ(listed, (std::vector<QString>{"Deutsch", "English", QString::fromUtf8("Español"), QString::fromUtf8("Français"),
-                                            "Italiano", QString::fromUtf8("Русский"), QString::fromUtf8("简体中文")}));
+    EXPECT_EQ(listed, (std::vector<QString>{QString::fromUtf8("简体中文"), "English", QString::fromUtf8("Français"), "Deutsch",
+                                            "Italiano", QString::fromUtf8("Русский"), QString::fromUtf8("Español")}));
   }
   for (const auto& language : languages) {
     SCOPED_TRACE(language.entry);

@@ -18,6 +18,7 @@
 #include "infrastructure/data_provider/app_info_repository.h"
 #include "l10n/app_localizations_delegate.h"
 #include "shared/async/tasks.h"
+#include "shared/base/url_launcher.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 #include "ui/authentication/login_screen.h"
@@ -312,6 +313,8 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
       if (after) after();
     }(homeStack, std::move(afterClosed)));
   };
+  if (locator->isRegistered<UrlLauncher>())
+    deviceRoutes.features.requestAccess = roleDocumentationOpener(locator->get<UrlLauncher>(), texts_);
   auto generalSettings = locator->get<settings::GeneralSettingsServices>();
   deviceRoutes.features.setCloudConnectionEnabled = [generalSettings](bool enabled) {
     fireAndForget(generalSettings->setCloudConnectionEnabled(enabled));

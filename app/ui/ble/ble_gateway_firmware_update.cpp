@@ -273,7 +273,12 @@ void BleGatewayFirmwareUpdate::onState(const BleGatewayFirmwareUpdateState& prev
     navigateBack(false);
     return;
   }
-  if (next.connectionException && next.connectionException != previous.connectionException) showGatewayDisconnectedError();
+  if (next.connectionException && next.connectionException != previous.connectionException) {
+    showGatewayDisconnectedError();
+  } else if (next.firmwareRefusal && next.firmwareRefusal != previous.firmwareRefusal) {
+    showUpdateError(qtext(texts_->bleFirmwareUpdateRefusedErrorDialogTitle()),
+                    qtext(texts_->bleFirmwareUpdateRefusedErrorDialogContent()));
+  }
 }
 
 void BleGatewayFirmwareUpdate::showBackNavigationWarning() {
@@ -290,11 +295,15 @@ void BleGatewayFirmwareUpdate::showBackNavigationWarning() {
 }
 
 void BleGatewayFirmwareUpdate::showGatewayDisconnectedError() {
+  showUpdateError(qtext(texts_->bleFirmwareUpdateDisconnectedErrorDialogTitle()),
+                  qtext(texts_->bleFirmwareUpdateDisconnectedErrorDialogContent()));
+}
+
+void BleGatewayFirmwareUpdate::showUpdateError(const QString& title, const QString& text) {
   const QColor error = SemanticColors::light().error.value;
   auto converter = HalvexIcons::iconDataFromValue("converter");
   auto* dialog = makeMessageDialog(theme_, new HalvexIcon(converter.value_or(HalvexIcons::unavailable), 36, error), error,
-                                   qtext(texts_->bleFirmwareUpdateDisconnectedErrorDialogTitle()),
-                                   qtext(texts_->bleFirmwareUpdateDisconnectedErrorDialogContent()),
+                                   title, text,
                                    {qtext(texts_->ok()), [this] {
                                       cancelUpdateFlow();
                                       dialogs().remove();

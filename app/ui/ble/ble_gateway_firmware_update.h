@@ -80,6 +80,8 @@ private:
   void cancelUpdateFlow();
   void showBackNavigationWarning();
   void showGatewayDisconnectedError();
+  // An error dialog of the update whose OK cancels it.
+  void showUpdateError(const QString& title, const QString& text);
   ui_library::HalvexPopup& dialogs();
 
   ui_library::Theme theme_;

@@ -62,7 +62,15 @@ QCoro::Task<void> BleGatewayFirmwareUpdateCubit::updateFirmware() {
   }
   logger_->error("BLE gateway firmware update failed: {Failure}", {failure});
   // A loss the connection watch reported already has its dialog.
-  if (state().connectionException == reportedBefore) reportFailure(failure);
+  if (state().connectionException != reportedBefore) co_return;
+  if (!gateways_->connectedGateway()) {
+    reportFailure(failure);
+    co_return;
+  }
+  // Still connected: the converter refused what it was sent.
+  auto next = state();
+  next.firmwareRefusal = std::make_shared<const std::string>(failure);
+  emitState(next);
 }
 
 QCoro::Task<void> BleGatewayFirmwareUpdateCubit::cancelUpdate() {

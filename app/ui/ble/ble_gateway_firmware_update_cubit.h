@@ -23,6 +23,8 @@ struct BleGatewayFirmwareUpdateState {
   bool firmwareUpdateCanceled = false;
   // Compared by identity: every loss of the gateway is a new one.
   std::shared_ptr<const BleGatewayDisconnectedException> connectionException;
+  // The connected converter did not take the image (its reason); compared by identity as well.
+  std::shared_ptr<const std::string> firmwareRefusal;
   // The firmware revision the converter reports after the update.
   std::string installedVersion;
   bool operator==(const BleGatewayFirmwareUpdateState&) const = default;
@@ -30,8 +32,8 @@ struct BleGatewayFirmwareUpdateState {
 
 // The update step sends the delivered firmware to the connected converter, which installs it and
 // restarts; once it is connected again with current firmware the successful step follows. A
-// missing, lost or refusing converter raises the disconnected dialog, whose acknowledgement
-// cancels the update.
+// missing or lost converter raises the disconnected dialog, one that stays connected but does not
+// take the image the refusal dialog; acknowledging either cancels the update.
 class BleGatewayFirmwareUpdateCubit final : public SafeCubit<BleGatewayFirmwareUpdateState>,
                                             public std::enable_shared_from_this<BleGatewayFirmwareUpdateCubit> {
 public:

@@ -1,6 +1,7 @@
 #include "ui/bus_configuration/qv_addressing_widget.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/buttons/primary_button.h"
@@ -162,6 +163,7 @@ QvAddressingWidget::QvAddressingWidget(const ConnectScreenContext& context, std:
   outer->setContentsMargins(0, 0, 0, 0);
   QWidget* scroll = nullptr;
   auto* column = makeScrollingColumn(&scroll, QMargins(16, 16, 16, 16));
+  scroll_ = static_cast<QScrollArea*>(scroll);
   outer->addWidget(scroll, 1);
   QString instructions = qtext(t.detectingDevices());
   for (auto line : {t.enterSerialNumberManually(), t.activateTheAddressButton(), t.startAutomaticPreAddressing()})
@@ -208,6 +210,12 @@ void QvAddressingWidget::render(const QvAddressingState& previous, const QvAddre
   if (state.isProcessing != previous.isProcessing && callbacks_.onProcessingChanged)
     callbacks_.onProcessingChanged(state.isProcessing);
   if (callbacks_.onUnsavedChangesChanged) callbacks_.onUnsavedChangesChanged(state.hasUnsavedChanges());
+  if (state.isProcessing) scrollToRowUnderWay(state.items);
+}
+
+void QvAddressingWidget::scrollToRowUnderWay(const std::vector<QvAddressingItem>& items) {
+  for (size_t i = 0; i < rows_.size() && i < items.size(); ++i)
+    if (items[i].status == Status::loading) return qv_bus_table::scrollRowIntoView(scroll_, rows_[i]);
 }
 
 void QvAddressingWidget::rebuildFooter(const QvAddressingState& state) {

@@ -18,6 +18,8 @@ class HalvexIcon;
 class StyledText;
 }  // namespace halvex::ui_library
 
+class QScrollArea;
+
 namespace halvex::ui {
 
 struct QvAddressingCallbacks {
@@ -66,6 +68,7 @@ public:
 
 private:
   void render(const QvAddressingState& previous, const QvAddressingState& state);
+  void scrollToRowUnderWay(const std::vector<QvAddressingItem>& items);
   void rebuildFooter(const QvAddressingState& state);
 
   ConnectScreenContext context_;
@@ -74,6 +77,7 @@ private:
   std::shared_ptr<QvAddressingCubit> cubit_;
   Subscription subscription_;
   std::vector<QvAddressingListItem*> rows_;
+  QScrollArea* scroll_ = nullptr;
   QWidget* footer_ = nullptr;
   QVBoxLayout* footerArea_ = nullptr;
 };

@@ -2,6 +2,10 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -56,6 +60,24 @@ QWidget* makeHeader(const ui_library::Theme& theme, const QString& serialNumber,
   row->addWidget(addressTitle);
   if (trailing) row->addWidget(trailing);
   return header;
+}
+
+void scrollRowIntoView(QScrollArea* scroll, QWidget* row) {
+  if (!scroll || !row || !scroll->widget()) return;
+  auto* bar = scroll->verticalScrollBar();
+  const int rowTop = row->mapTo(scroll->widget(), QPoint(0, 0)).y();
+  const int target =
+      std::clamp(rowTop + row->height() / 2 - scroll->viewport()->height() / 2, bar->minimum(), bar->maximum());
+  auto* running = scroll->findChild<QPropertyAnimation*>("rowScroll");
+  if (running && running->endValue().toInt() == target) return;
+  if (!running && bar->value() == target) return;
+  delete running;
+  auto* animation = new QPropertyAnimation(bar, "value", scroll);
+  animation->setObjectName("rowScroll");
+  animation->setDuration(500);
+  animation->setEasingCurve(QEasingCurve::InOutCubic);
+  animation->setEndValue(target);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 }  // namespace halvex::ui::qv_bus_table

@@ -2,6 +2,7 @@
 #include <QString>
 
 class QHBoxLayout;
+class QScrollArea;
 class QWidget;
 
 namespace halvex::ui_library {
@@ -25,5 +26,9 @@ QWidget* makeColumnDivider();
 // The header row: the column titles above their columns; `trailing` (a select-all box) at the end.
 QWidget* makeHeader(const ui_library::Theme& theme, const QString& serialNumber, int serialWidth,
                     const QString& deviceType, const QString& address, QWidget* trailing = nullptr);
+// Brings the row a run is working on to the middle of the table's scroll area (500 ms), so that a
+// run down a short window stays in sight; nothing when it is there already or is the target of
+// the animation under way.
+void scrollRowIntoView(QScrollArea* scroll, QWidget* row);
 
 }  // namespace halvex::ui::qv_bus_table

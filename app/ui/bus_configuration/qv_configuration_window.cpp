@@ -1,6 +1,7 @@
 #include "ui/bus_configuration/qv_configuration_window.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -244,8 +245,16 @@ void QvConfigurationModal::requestClose() {
 }
 
 void QvConfigurationModal::close() {
-  services_.scannerHandler->stopScanningOnEvent();
-  if (onClose_) onClose_();
+  if (closing_) return;
+  closing_ = true;
+  auto handler = services_.scannerHandler;
+  handler->stopScanningOnEvent();
+  // The scan the page under the window starts next must not meet the address-button listening's
+  // last step on the line.
+  fireAndForget([](std::shared_ptr<usb::QvBusScannerHandler> scans, QPointer<QvConfigurationModal> self) -> QCoro::Task<void> {
+    co_await scans->scanEnded();
+    if (self && self->onClose_) self->onClose_();
+  }(handler, QPointer<QvConfigurationModal>(this)));
 }
 
 QvConfigurationButton::QvConfigurationButton(const ConnectScreenContext& context, UsbDiscoveryServices services,

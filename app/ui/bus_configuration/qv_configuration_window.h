@@ -66,6 +66,7 @@ private:
   bool canClose_ = true;
   bool hasUnsavedChanges_ = false;
   bool switching_ = false;
+  bool closing_ = false;
 };
 
 struct QvConfigurationButtonOptions {

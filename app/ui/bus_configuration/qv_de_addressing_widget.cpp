@@ -1,7 +1,9 @@
 #include "ui/bus_configuration/qv_de_addressing_widget.h"
 
+
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,6 +38,7 @@ QvDeAddressingWidget::QvDeAddressingWidget(const ConnectScreenContext& context,
   outer->setContentsMargins(0, 0, 0, 0);
   QWidget* scroll = nullptr;
   auto* column = makeScrollingColumn(&scroll, QMargins(16, 16, 16, 16));
+  scroll_ = static_cast<QScrollArea*>(scroll);
   outer->addWidget(scroll, 1);
   column->addWidget(new StyledText(qtext(t.resetSelectedActuatorsToPP()), theme.textTheme.bodyMedium, 0));
   column->addSpacing(8);
@@ -64,6 +67,7 @@ QvDeAddressingWidget::QvDeAddressingWidget(const ConnectScreenContext& context,
     line->setContentsMargins(0, 4, 0, 4);
     line->setSpacing(qv_bus_table::kSpacing);
     Row r;
+    r.widget = row;
     r.status = new HalvexIcon(HalvexIcons::discover, qv_bus_table::kSymbolWidth);
     QSizePolicy kept = r.status->sizePolicy();
     kept.setRetainSizeWhenHidden(true);
@@ -121,6 +125,12 @@ void QvDeAddressingWidget::render(const QvDeAddressingState& previous, const QvD
   rendering_ = false;
   progress_->setText(progressText(previous, state));
   rebuildFooter(state);
+  if (state.isProcessing)
+    for (size_t i = 0; i < rows_.size() && i < state.items.size(); ++i)
+      if (state.items[i].status == Status::loading) {
+        qv_bus_table::scrollRowIntoView(scroll_, rows_[i].widget);
+        break;
+      }
   if ((state.isProcessing != previous.isProcessing ||
        state.isDeAddressButtonDisabled() != previous.isDeAddressButtonDisabled()) &&
       onProcessingChanged_)

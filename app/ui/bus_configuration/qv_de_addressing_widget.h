@@ -16,6 +16,8 @@ class HalvexIcon;
 class StyledText;
 }  // namespace halvex::ui_library
 
+class QScrollArea;
+
 namespace halvex::ui {
 
 // The de-addressing tab: the devices found at QV1 to QV16, each with its checkbox, and
@@ -39,6 +41,7 @@ private:
     ui_library::StyledText* serial;
     ui_library::StyledText* type;
     QCheckBox* selected;
+    QWidget* widget;
   };
   void render(const QvDeAddressingState& previous, const QvDeAddressingState& state);
   void rebuildFooter(const QvDeAddressingState& state);
@@ -50,6 +53,7 @@ private:
   std::shared_ptr<QvDeAddressingCubit> cubit_;
   Subscription subscription_;
   std::vector<Row> rows_;
+  QScrollArea* scroll_ = nullptr;
   QCheckBox* selectAll_ = nullptr;
   QWidget* footer_ = nullptr;
   QVBoxLayout* footerArea_ = nullptr;

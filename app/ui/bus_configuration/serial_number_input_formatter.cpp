@@ -24,12 +24,22 @@ SerialNumberEdit formatEditUpdate(const SerialNumberEdit& oldValue, const Serial
   return {result, cursor};
 }
 
+namespace {
+// The field hands over texts only: an edit that left the start of the old text as it was happened
+// at its end; otherwise the cursor stood where the two texts first differ.
+int editPosition(const std::string& oldText, const std::string& newText) {
+  size_t same = 0;
+  while (same < oldText.size() && same < newText.size() && oldText[same] == newText[same]) ++same;
+  return static_cast<int>(same == oldText.size() || same == newText.size() ? oldText.size() : same);
+}
+}  // namespace
+
 ui_library::InputFormatter asInputFormatter() {
   return [](const QString& oldText, const QString& newText) {
     const auto o = oldText.toStdString();
     const auto n = newText.toStdString();
-    return QString::fromStdString(
-        formatEditUpdate({o, static_cast<int>(o.size())}, {n, static_cast<int>(n.size())}).text);
+    const int at = editPosition(o, n);
+    return QString::fromStdString(formatEditUpdate({o, at}, {n, at}).text);
   };
 }
 

@@ -146,8 +146,21 @@ QRect Modal::boxFor(const QSize& window) const {
 
 double Modal::cornerRadius() const { return isMobile(width()) ? 0 : 10; }
 
+void Modal::setSizeBounds(std::optional<int> minWidth, int maxWidth, std::optional<int> minHeight, int maxHeight) {
+  options_.minWidth = minWidth;
+  options_.maxWidth = maxWidth;
+  options_.minHeight = minHeight;
+  options_.maxHeight = maxHeight;
+  placeBox(size());
+}
+
 void Modal::resizeEvent(QResizeEvent* event) {
-  const QRect box = boxFor(event->size());
+  placeBox(event->size());
+  QWidget::resizeEvent(event);
+}
+
+void Modal::placeBox(const QSize& window) {
+  const QRect box = boxFor(window);
   layout_->setGeometry(box);
   if (cornerRadius() > 0) {
     QPainterPath path;
@@ -156,7 +169,6 @@ void Modal::resizeEvent(QResizeEvent* event) {
   } else {
     layout_->clearMask();
   }
-  QWidget::resizeEvent(event);
 }
 
 void Modal::paintEvent(QPaintEvent*) {}

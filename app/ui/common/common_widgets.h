@@ -114,12 +114,15 @@ public:
   // The dialog's box inside a window of that size, with its outer margin.
   QRect boxFor(const QSize& window) const;
   double cornerRadius() const;
+  // New bounds for the box while it is shown (a body whose page changes, such as a write).
+  void setSizeBounds(std::optional<int> minWidth, int maxWidth, std::optional<int> minHeight, int maxHeight);
 
 protected:
   void resizeEvent(QResizeEvent*) override;
   void paintEvent(QPaintEvent*) override;
 
 private:
+  void placeBox(const QSize& window);
   ModalOptions options_;
   ui_library::ModalLayout* layout_;
 };

@@ -12,7 +12,9 @@
 #include "halvex_ui_library/icons/profile_icons.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
+#include "application/env/env.h"
 #include "shared/async/tasks.h"
+#include "shared/base/url_launcher.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 #include "shared/platform/window_manager.h"
@@ -81,6 +83,11 @@ std::vector<ButtonPropertyUiModel> featureButtonsOf(const SectionUiModel& sectio
   return buttons;
 }
 
+FeatureWarning configurationNotSavedWarning(const l10n::AppLocalizations& t) {
+  return FeatureWarning{qtext(t.configurationNotSavedTitle()), qtext(t.configurationNotSavedContent()),
+                        {FeatureWarning::Button{qtext(t.ok()), Answer::dismiss, ""}}};
+}
+
 std::optional<QSize> minimumWindowContentFor(ButtonAction action) {
   if (action == ButtonAction::angleCorrection || action == ButtonAction::activeCalibration) return QSize(1280, 649);
   return std::nullopt;
@@ -89,6 +96,21 @@ std::optional<QSize> minimumWindowContentFor(ButtonAction action) {
 FeatureWarning screenSizeTooSmallWarning(const l10n::AppLocalizations& t, QSize windowSize) {
   return FeatureWarning{qtext(t.screenSizeTooSmallTitle()), qtext(t.screenSizeTooSmall(windowSize.width(), windowSize.height())),
                         {FeatureWarning::Button{qtext(t.ok()), Answer::cancel, "SCREEN_SIZE_TOO_SMALL_DIALOG"}}};
+}
+
+std::string roleDocumentationAddress(const std::string& languageCode) {
+  const std::string tag = languageCode == "de"   ? "de_CH"
+                          : languageCode == "fr" ? "fr_FR"
+                          : languageCode == "it" ? "it_IT"
+                                                 : "en_GB";
+  return env::HalvexUrls::redirectVudActivationUrl(tag);
+}
+
+std::function<void()> roleDocumentationOpener(std::shared_ptr<UrlLauncher> launcher,
+                                              std::shared_ptr<const l10n::AppLocalizations> texts) {
+  return [launcher = std::move(launcher), texts = std::move(texts)] {
+    if (launcher && texts) fireAndForget(launcher->launch(roleDocumentationAddress(texts->localeName())));
+  };
 }
 
 DeviceFeaturesWidget::DeviceFeaturesWidget(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
@@ -173,7 +195,11 @@ void DeviceFeaturesWidget::rebuild() {
 void DeviceFeaturesWidget::press(const ButtonPropertyUiModel& button) {
   if (!button.buttonAction) return;
   if (*button.buttonAction == ButtonAction::sendConfiguration) {
-    if (environment_.sendConfiguration) environment_.sendConfiguration();
+    if (!environment_.sendConfiguration) return;
+    fireAndForget([](QCoro::Task<bool> saving, QPointer<DeviceFeaturesWidget> self) -> QCoro::Task<void> {
+      const bool saved = co_await std::move(saving);
+      if (!saved && self) self->showWarning(configurationNotSavedWarning(*self->texts_));
+    }(environment_.sendConfiguration(), QPointer<DeviceFeaturesWidget>(this)));
     return;
   }
   if (*button.buttonAction == ButtonAction::configuredWorkflow) {
@@ -268,6 +294,7 @@ void DeviceFeaturesWidget::answer(const FeatureWarning::Button& button) {
       cubit_->onCanceled(button.place);
       if (environment_.requestAccess) environment_.requestAccess();
       break;
+    case Answer::dismiss: break;
   }
 }
 

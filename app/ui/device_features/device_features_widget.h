@@ -14,11 +14,15 @@
 #include "l10n/app_localizations.h"
 #include "ui/device_features/device_features_cubit.h"
 
+namespace halvex {
+class UrlLauncher;
+}
+
 namespace halvex::ui {
 
 // The warning popup a state asks for: its texts and what each button does besides closing.
 struct FeatureWarning {
-  enum class Answer { cancel, retry, enableCloudAndRetry, completed, requestAccess };
+  enum class Answer { cancel, retry, enableCloudAndRetry, completed, requestAccess, dismiss };
   struct Button {
     QString text;
     Answer answer;
@@ -35,10 +39,19 @@ std::optional<FeatureWarning> featureWarningFor(const DeviceFeaturesState& state
 // The buttons of one section, as the panel shows them.
 std::vector<ButtonPropertyUiModel> featureButtonsOf(const SectionUiModel& section, bool cloudSupported);
 
+// The warning of a configuration text that could not be written; it only closes.
+FeatureWarning configurationNotSavedWarning(const l10n::AppLocalizations& texts);
+
 // The least window content size the workflow of an action needs; none when any size does.
 std::optional<QSize> minimumWindowContentFor(ButtonAction action);
 // The warning for a window below that size; `windowSize` is the window size that gives it.
 FeatureWarning screenSizeTooSmallWarning(const l10n::AppLocalizations& texts, QSize windowSize);
+
+// The role documentation page for the interface language, and what "Request" of the unauthorized
+// warning runs: that page opened in the browser, in the language the program speaks then.
+std::string roleDocumentationAddress(const std::string& languageCode);
+std::function<void()> roleDocumentationOpener(std::shared_ptr<UrlLauncher> launcher,
+                                              std::shared_ptr<const l10n::AppLocalizations> texts);
 
 // The panel's warning dialog; `onAnswer` gets the pressed button.
 QWidget* featureWarningDialog(const ui_library::Theme& theme, const FeatureWarning& warning,
@@ -52,7 +65,8 @@ struct FeaturesPanelEnvironment {
   std::function<void(bool)> setConnectDeviceButtonVisible;
   // The view the dialog holds for a button whose checks passed; nullptr: nothing opens.
   std::function<QWidget*(const ButtonPropertyUiModel&, const DeviceFeaturesState&, std::function<void()> close)> workflowView;
-  std::function<void()> sendConfiguration;                       // saves the configuration text
+  // Saves the configuration text; false when it could not be written (no folder chosen is no failure).
+  std::function<QCoro::Task<bool>()> sendConfiguration;
   std::function<void(std::function<void()> afterClosed)> openLogin;
   std::function<void(bool)> setCloudConnectionEnabled;
   std::function<void()> requestAccess;                           // the role documentation page

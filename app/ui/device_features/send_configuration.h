@@ -11,11 +11,15 @@
 
 namespace halvex::ui {
 
+struct SavedConfiguration {
+  std::optional<std::filesystem::path> written;  // none: no folder chosen, or the write failed
+  bool failed = false;                           // a folder was chosen and the file could not be written
+};
+
 // Asks the user for a folder and writes the configuration text there under the file name,
-// replacing a file of that name whole. The path written; none when no folder was chosen or the
-// write failed.
-QCoro::Task<std::optional<std::filesystem::path>> saveConfigurationText(std::shared_ptr<FolderPickerServices> folders,
-                                                                       std::shared_ptr<files::FileServices> files,
-                                                                       std::string text, std::string fileName);
+// replacing a file of that name whole.
+QCoro::Task<SavedConfiguration> saveConfigurationText(std::shared_ptr<FolderPickerServices> folders,
+                                                      std::shared_ptr<files::FileServices> files, std::string text,
+                                                      std::string fileName);
 
 }  // namespace halvex::ui

@@ -115,11 +115,11 @@ DeviceReportsDependencies reportsDependencies(const DeviceRoutesEnvironment& e, 
 }
 
 // The configuration text of what the device view shows, saved in a folder the user picks.
-std::function<void(const DeviceState&)> sendConfigurationFromLocator(DeviceViewLook look) {
-  return [look](const DeviceState& state) {
+std::function<QCoro::Task<bool>(const DeviceState&)> sendConfigurationFromLocator(DeviceViewLook look) {
+  return [look](const DeviceState& state) -> QCoro::Task<bool> {
     auto locator = ioc::serviceLocator();
     const auto& metadata = state.device->metadata();
-    if (!metadata || !state.initialProfileUiModel) return;
+    if (!metadata || !state.initialProfileUiModel) co_return true;
     const auto settings = state.unitSettings;
     const TextOf text = [look](const TranslatedString& t) { return look.text(t); };
     DisplayedValueOf shown = [look, settings, text](const DisplayParameterUiModel& model) {
@@ -136,10 +136,10 @@ std::function<void(const DeviceState&)> sendConfigurationFromLocator(DeviceViewL
             .execute();
     const auto name = configurationFileName(metadata->deviceTypeForFileName(), metadata->serialNumber().toString(),
                                             std::chrono::system_clock::now());
-    fireAndForget([](std::shared_ptr<FolderPickerServices> folders, std::shared_ptr<files::FileServices> files,
-                     std::string content, std::string fileName) -> QCoro::Task<void> {
-      co_await saveConfigurationText(std::move(folders), std::move(files), std::move(content), std::move(fileName));
-    }(locator->get<FolderPickerServices>(), locator->get<files::FileServices>(), configurationText, name));
+    auto saving = saveConfigurationText(locator->get<FolderPickerServices>(), locator->get<files::FileServices>(),
+                                        configurationText, name);
+    const auto saved = co_await std::move(saving);
+    co_return !saved.failed;
   };
 }
 
@@ -188,8 +188,9 @@ QWidget* featuresPanel(std::shared_ptr<const DeviceRoutesEnvironment> environmen
     if (auto c = weak.lock(); c && !c->isClosed()) c->setIsWorkflowRunning(running);
   };
   auto send = e.sendConfiguration ? e.sendConfiguration : sendConfigurationFromLocator(e.look);
-  panel.sendConfiguration = [weak, send] {
-    if (auto c = weak.lock()) send(c->state());
+  panel.sendConfiguration = [weak, send]() -> QCoro::Task<bool> {
+    if (auto c = weak.lock()) return send(c->state());
+    return []() -> QCoro::Task<bool> { co_return true; }();
   };
   std::weak_ptr<DeviceFeaturesCubit> weakFeatures = features;
   panel.workflowView = [environment, weak, weakFeatures, panelRef](const ButtonPropertyUiModel& button,

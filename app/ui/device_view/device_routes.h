@@ -72,7 +72,7 @@ struct DeviceRoutesEnvironment {
   // The reports' inputs (the configuration follows the device view); none: from the locator.
   std::function<DeviceReportsDependencies()> deviceReports;
   // The configuration text of the shown device saved where the user picks; none: from the locator.
-  std::function<void(const DeviceState&)> sendConfiguration;
+  std::function<QCoro::Task<bool>(const DeviceState&)> sendConfiguration;  // false: not written
   // The converters, let go on the way home; none: the locator's when it has them.
   std::shared_ptr<ble::BleGatewayManager> bleGateways;
 

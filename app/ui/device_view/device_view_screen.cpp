@@ -110,8 +110,11 @@ void DeviceView::goBack() {
 void DeviceView::onState(const DeviceState& state) {
   if (state.showDeviceParametersModal) openParameters();
   if (state.scrollToHealthWidget) scrollToHealth();
-  const std::tuple<bool, bool, bool, int> flags{state.isLive, state.isLiveIndicatorFlashing, state.showAllKpis,
-                                                static_cast<int>(screenTypeOf(windowWidthOf(this)))};
+  const std::tuple<bool, bool, int> flags{state.isLive, state.showAllKpis, static_cast<int>(screenTypeOf(windowWidthOf(this)))};
+  // The indicator's blink only repaints the dots: a rebuilt grid would swallow a click under way.
+  if (gridHost_)
+    for (auto* indicator : gridHost_->findChildren<LiveValueIndicator*>())
+      indicator->setFlashing(state.isLive, state.isLiveIndicatorFlashing);
   // The overview shows what the device holds; pending edits show only in the parameter list.
   if (shownModel_ == state.heldProfileUiModel && shownFlags_ == flags) return;
   shownModel_ = state.heldProfileUiModel;
@@ -148,6 +151,7 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
   const auto shownHealthRows = health_ && state.isLive ? health_->rowPictures() : std::vector<QPixmap>();
   const auto shownEnergy = energy_ ? energy_->rows() : std::vector<std::array<QString, 3>>();
   const bool fade = state.isLive && data_;
+  auto explanation = health_ ? health_->takeExplanation() : DeviceHealthWidget::Explanation{};
   clearLayout(grid);
   data_ = nullptr;
   health_ = nullptr;
@@ -221,6 +225,11 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
     // The kept panel was taken out of the last grid; shown before it is placed, it would be a window.
     if (widget == featuresPanel_) widget->show();
   }
+  // An open explanation stays over the refreshed card while its row does.
+  if (health_)
+    health_->keepExplanation(std::move(explanation));
+  else if (explanation.popup)
+    explanation.popup->remove();
   for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
   grid->setRowStretch(row + 1, 1);
   showFilledLayout(grid);
@@ -240,6 +249,14 @@ void DeviceView::openParameters() {
   // As wide as the list with the window's side padding.
   options.maxWidth = DesktopDeviceParametersView::kBodyWidth + 2 * DesktopDeviceParametersView::kInset + 2 * 24;
   auto* modal = new Modal(d_.look.theme, options);
+  // The write flow's pages take a box of 480 x 600.
+  parameters_->setOnWritingChanged([modal = QPointer<Modal>(modal), options](bool writing) {
+    if (!modal) return;
+    if (writing)
+      modal->setSizeBounds(kWritingSize.width(), kWritingSize.width(), kWritingSize.height(), kWritingSize.height());
+    else
+      modal->setSizeBounds(options.minWidth, options.maxWidth, options.minHeight, options.maxHeight);
+  });
   parameters_->setFrame([frame = QPointer<ModalLayout>(modal->layout())](const QString& title, bool mayClose) {
     if (!frame) return;
     frame->setTitle(title);

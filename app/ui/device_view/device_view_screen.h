@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
@@ -39,6 +40,8 @@ class DeviceView final : public QWidget {
 public:
   explicit DeviceView(DeviceViewDependencies dependencies, QWidget* parent = nullptr);
   ~DeviceView() override;
+  // The parameter window's box while it shows the write flow.
+  static constexpr QSize kWritingSize{480, 600};
 
   const std::shared_ptr<DeviceCubit>& cubit() const { return d_.cubit; }
   DesktopDeviceParametersView* parametersView() const { return parameters_; }
@@ -82,7 +85,7 @@ private:
   std::vector<DeviceTile> tiles_;
   std::shared_ptr<ui_library::HalvexPopup> parametersPopup_;
   std::shared_ptr<const ProfileUiModel> shownModel_;
-  std::optional<std::tuple<bool, bool, bool, int>> shownFlags_;
+  std::optional<std::tuple<bool, bool, int>> shownFlags_;
   SubscriptionBag subscriptions_;
 };
 

@@ -13,8 +13,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include "application/services/device_image_service.h"
 #include "halvex_ui_library/buttons/primary_button.h"
@@ -222,6 +224,13 @@ LiveValueIndicator::LiveValueIndicator(const DeviceViewLook& look, bool isLive, 
   label_ = new StyledText(qtext(isLive ? look.texts->live() : look.texts->notLive()),
                           look.theme.textTheme.bodySmall.withColor(kGrey));
   row->addWidget(label_);
+}
+
+void LiveValueIndicator::setFlashing(bool isLive, bool isFlashing) {
+  const QColor dot = dotColor(isLive, isFlashing);
+  if (dot == dot_) return;
+  dot_ = dot;
+  update();
 }
 
 QColor LiveValueIndicator::dotColor(bool isLive, bool isFlashing) { return isLive != isFlashing ? kSuccess : kLightGrey; }
@@ -504,9 +513,12 @@ DeviceHealthWidget::DeviceHealthWidget(const DeviceViewLook& look, const DeviceS
                                                                                   ? std::get<TranslatedString>(model.value)
                                                                                   : TranslatedString::simple(textForm(model.value))));
       const bool isError = health == ParameterHealthState::error;
-      trailingWidget = new PrimaryButton(look.theme, deviceButtonOptions([this, look, description, title, isError] {
-                                                        popup_ = HalvexPopup::of(this, look.theme);
-                                                        std::weak_ptr<HalvexPopup> weak = popup_;
+      const std::pair<QString, int> key{qtext(look.text(model.displayTitle)), static_cast<int>(health)};
+      trailingWidget = new PrimaryButton(look.theme, deviceButtonOptions([this, look, description, title, isError, key] {
+                                                        if (explanation_.popup) explanation_.popup->remove();
+                                                        explanation_ = {HalvexPopup::of(this, look.theme), key};
+                                                        auto& popup = explanation_.popup;
+                                                        std::weak_ptr<HalvexPopup> weak = popup;
                                                         // The profile's description is HTML.
                                                         auto* body = new QLabel("<b>" + qtext(look.text(description.title)) +
                                                                                 ":</b><br/>" + qtext(look.text(description.text)));
@@ -518,7 +530,7 @@ DeviceHealthWidget::DeviceHealthWidget(const DeviceViewLook& look, const DeviceS
                                                         options.onCloseButtonPressed = [weak] {
                                                           if (auto p = weak.lock()) p->remove();
                                                         };
-                                                        popup_->show(isError ? HalvexDialog::error(look.theme, title, body, options)
+                                                        popup->show(isError ? HalvexDialog::error(look.theme, title, body, options)
                                                                              : HalvexDialog::warning(look.theme, title, body, options));
                                                       },
                                                       trailing));
@@ -558,7 +570,20 @@ void DeviceHealthWidget::fadeFrom(const RowStates& previous, const std::vector<Q
 }
 
 DeviceHealthWidget::~DeviceHealthWidget() {
-  if (popup_) popup_->remove();
+  if (explanation_.popup) explanation_.popup->remove();
+}
+
+DeviceHealthWidget::Explanation DeviceHealthWidget::takeExplanation() { return std::exchange(explanation_, {}); }
+
+void DeviceHealthWidget::keepExplanation(Explanation explanation) {
+  if (!explanation.popup) return;
+  if (!explanation.popup->isShown()) return;
+  if (std::find(rowStates_.begin(), rowStates_.end(), explanation.row) == rowStates_.end()) {
+    explanation.popup->remove();
+    return;
+  }
+  if (explanation_.popup) explanation_.popup->remove();
+  explanation_ = std::move(explanation);
 }
 
 DeviceEnergyWidget::DeviceEnergyWidget(const DeviceViewLook& look, const DeviceState& state, QWidget* parent)

@@ -46,6 +46,8 @@ public:
   static QColor dotColor(bool isLive, bool isFlashing);
   QString labelText() const;
   QColor currentDotColor() const { return dot_; }
+  // The dot's blink, without rebuilding the card around it.
+  void setFlashing(bool isLive, bool isFlashing);
 
 protected:
   void paintEvent(QPaintEvent*) override;
@@ -118,12 +120,20 @@ public:
   // Each row as drawn now, for the old row's fade-out after a rebuild.
   std::vector<QPixmap> rowPictures() const;
   void fadeFrom(const RowStates& previous, const std::vector<QPixmap>& pictures = {});
+  // The open explanation and the row it explains. A rebuilt card takes it over while that row is
+  // still there in the same state; otherwise it goes with its row.
+  struct Explanation {
+    std::shared_ptr<ui_library::HalvexPopup> popup;
+    std::pair<QString, int> row;
+  };
+  Explanation takeExplanation();
+  void keepExplanation(Explanation explanation);
 
 private:
   std::vector<QString> trailing_;
   RowStates rowStates_;
   std::vector<QWidget*> rowWidgets_;
-  std::shared_ptr<ui_library::HalvexPopup> popup_;
+  Explanation explanation_;
 };
 
 // The energy parameters in the preferred units.

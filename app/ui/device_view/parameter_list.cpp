@@ -37,6 +37,7 @@
 #include "shared/async/tasks.h"
 #include "shared/base/url_launcher.h"
 #include "shared/ioc/service_provider.h"
+#include "halvex_ui_library/helpers/screen_type.h"
 #include "ui/common/common_widgets.h"
 #include "ui/common/shell_pieces.h"
 #include "ui/device_view/display_parameter_with_preferred_unit.h"
@@ -581,7 +582,9 @@ void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
     if (writeFlow_)
       box->addWidget(writeFlow_(state.device, state.currentDeviceConfiguration, state.deviceConfigurationChanges, true, callbacks));
   }
+  const bool wasWriting = shownStatus_ == DeviceStateStatus::writing;
   shownStatus_ = state.deviceStateStatus;
+  if (writing != wasWriting && onWritingChanged_) onWritingChanged_(writing);
   back_->setVisible(!frame_ && state.deviceStateStatus == DeviceStateStatus::showDeviceParameters);
   search_->setVisible(!writing);
   list_->parentWidget()->parentWidget()->setVisible(!writing);
@@ -591,6 +594,8 @@ void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
   auto* box = static_cast<QVBoxLayout*>(list_->layout());
   clearLayout(box);
   rawData_ = nullptr;
+  rawDataLine_ = nullptr;
+  rawDataRoom_ = nullptr;
   std::weak_ptr<DeviceCubit> weak = cubit_;
   const auto onChange = [weak](const DisplayParameter& parameter, const ScriptValue& value) {
     if (auto c = weak.lock()) c->onPropertyChanged(parameter, value);
@@ -607,6 +612,14 @@ void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
                                            .genericTitle = state.isUiProfileGenerated,
                                            .onChange = onChange,
                                            .configuration = state.newDeviceConfiguration.value_or(state.currentDeviceConfiguration)}));
+  }
+  if (state.filteredParameters.empty() && !state.searchText.empty()) {
+    // A search that matches nothing says so, instead of an empty page.
+    auto* none = new StyledText(qtext(look_.texts->noParametersFound()), look_.theme.textTheme.bodyLarge, 0,
+                                Qt::AlignHCenter | Qt::AlignTop);
+    none->setObjectName("noParametersFound");
+    box->addSpacing(24);
+    box->addWidget(none);
   }
   if (state.showRawDataButton && !state.isUiProfileGenerated) {
     const auto model = state.rawDataUiModel;
@@ -625,7 +638,17 @@ void DesktopDeviceParametersView::rebuild(const DeviceState& state) {
                                                qtext(look_.texts->deviceViewRawData())));
     rawData_->setObjectName("rawDataButton");
     box->addSpacing(24);
-    box->addWidget(rawData_);
+    rawDataLine_ = new QHBoxLayout;
+    rawDataLine_->setContentsMargins(0, 0, 0, 0);
+    rawDataLine_->setSpacing(0);
+    rawData_->setSizePolicy(QSizePolicy::Ignored, rawData_->sizePolicy().verticalPolicy());
+    rawDataLine_->addWidget(rawData_);
+    rawDataLine_->addStretch();
+    box->addLayout(rawDataLine_);
+    rawDataRoom_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    box->addItem(rawDataRoom_);
+    rawDataWithChanges_ = state.hasChanges();
+    fitRawDataButton();
   }
   box->addStretch();
   showFilledLayout(box);
@@ -646,6 +669,28 @@ void DesktopDeviceParametersView::setFrame(Frame frame) {
   // In its window the body is no wider than the list, so the window fits the list.
   setMaximumWidth(frame_ ? kBodyWidth + 2 * kInset : QWIDGETSIZE_MAX);
   if (frame_) frame_(title_, mayClose_);
+}
+
+void DesktopDeviceParametersView::fitRawDataButton() {
+  if (!rawDataLine_ || !rawDataRoom_) return;
+  // On desktop widths 38 % of the list; narrower, the whole width, with room below it while there
+  // are edits, so that the write and revert bar does not cover it.
+  const bool desktop = screenTypeOf(windowWidthOf(this)) >= ScreenType::desktop;
+  rawDataLine_->setStretch(0, desktop ? 38 : 1);
+  rawDataLine_->setStretch(1, desktop ? 62 : 0);
+  rawDataRoom_->changeSize(0, !desktop && rawDataWithChanges_ ? 96 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  rawDataLine_->invalidate();
+  if (list_ && list_->layout()) list_->layout()->invalidate();
+}
+
+void DesktopDeviceParametersView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitRawDataButton();
+}
+
+void DesktopDeviceParametersView::setOnWritingChanged(std::function<void(bool)> onWritingChanged) {
+  onWritingChanged_ = std::move(onWritingChanged);
+  if (onWritingChanged_) onWritingChanged_(shownStatus_ == DeviceStateStatus::writing);
 }
 
 void DesktopDeviceParametersView::close() {

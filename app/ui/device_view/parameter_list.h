@@ -20,6 +20,9 @@ class StyledText;
 class ScrollPositionKeeper;
 }  // namespace halvex::ui_library
 
+class QHBoxLayout;
+class QSpacerItem;
+
 namespace halvex::ui {
 
 // The characters a number field accepts: decimals when the value is converted to another unit
@@ -154,13 +157,17 @@ public:
   // drops its own title and hands every change of the two to `frame`.
   using Frame = std::function<void(const QString& title, bool mayClose)>;
   void setFrame(Frame frame);
+  // The frame's size follows the page: the write flow's page is smaller than the list.
+  void setOnWritingChanged(std::function<void(bool writing)> onWritingChanged);
   void close();
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   void rebuild(const DeviceState& state);
+  void fitRawDataButton();
   void setTitle(QString title, bool mayClose);
   DeviceViewLook look_;
   std::shared_ptr<DeviceCubit> cubit_;
@@ -179,6 +186,10 @@ private:
   QString title_;
   bool mayClose_ = true;
   Frame frame_;
+  std::function<void(bool)> onWritingChanged_;
+  QHBoxLayout* rawDataLine_ = nullptr;
+  QSpacerItem* rawDataRoom_ = nullptr;
+  bool rawDataWithChanges_ = false;
   std::optional<DeviceStateStatus> shownStatus_;
   std::shared_ptr<ui_library::HalvexPopup> dialog_;
   SubscriptionBag subscriptions_;

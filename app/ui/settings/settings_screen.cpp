@@ -118,13 +118,10 @@ void GeneralSettingsCard::rebuild(const GeneralSettingsState& state) {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  // Listed by their own names in the order of their letters (so Latin, then Cyrillic, then Chinese
-  // script), the current one marked.
-  std::vector<Language> shown = state.supportedLanguages;
-  std::stable_sort(shown.begin(), shown.end(), [](const Language& a, const Language& b) { return a.displayName < b.displayName; });
+  // In the program's own order of its languages, the current one marked.
   std::vector<OptionsListItem> items;
   OptionsListOptions options;
-  for (const auto& language : shown) {
+  for (const auto& language : state.supportedLanguages) {
     items.push_back({QString::fromStdString(language.displayName), language.selected, static_cast<int>(items.size())});
     if (language.selected) options.selectedOption = items.back();
   }

@@ -1,5 +1,6 @@
 #include "ui/usb/discover_qv_devices.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -131,8 +132,12 @@ void DiscoverQvDevices::showPage(const DiscoverQvDevicesState& state) {
     auto cubit = cubit_;
     button.onOpen = [cubit] { fireAndForget(cubit->stopScanningForQvDevices()); };
     auto closed = options_.onQvConfigurationClosed;
-    button.onClosed = [cubit, closed] {
+    QPointer<DiscoverQvDevices> self(this);
+    button.onClosed = [self, cubit, closed] {
       if (closed) closed();
+      // A flow that put up a new list for the gateway open now leaves this one hidden: it scans
+      // no more, so that its old connection cannot send the flow off to close the new one.
+      if (!self || self->isHidden() || cubit->isClosed()) return;
       cubit->startScanningForQvDevices();
     };
     column->addWidget(makeBackButtonHeader(theme, options_.onBack ? options_.onBack : [] {},

@@ -123,9 +123,10 @@ TEST(BleGatewayFirmwareUpdate, StartingTransfersTheFirmwareAndFinishClosesWithTr
   EXPECT_FALSE(s.tracker->isCancelled());
 }
 
-// Without a connected converter, or with one that does not take the image, the update step ends
-// on one "Converter disconnected" dialog; OK cancels and answers false.
-TEST(BleGatewayFirmwareUpdate, AMissingOrRefusingConverterEndsOnTheDisconnectedDialog) {
+// Without a connected converter the update step ends on one "Converter disconnected" dialog; with
+// one that stays connected but does not take the image, on one that names the refusal. OK cancels
+// and answers false.
+TEST(BleGatewayFirmwareUpdate, AMissingConverterEndsOnTheDisconnectedDialogARefusingOneOnTheRefusal) {
   for (bool missing : {true, false}) {
     SCOPED_TRACE(missing ? "missing" : "refusing");
     UpdateScreen s(/*withUpdateService=*/false);
@@ -137,6 +138,10 @@ TEST(BleGatewayFirmwareUpdate, AMissingOrRefusingConverterEndsOnTheDisconnectedD
     Host::settle();
     EXPECT_EQ(s.dialogs().size(), 1u);
     EXPECT_EQ(s.step(), FirmwareUpdateStep::update);
+    QStringList shown;
+    for (auto* text : s.dialogs().front()->findChildren<ui_library::StyledText*>()) shown << text->text();
+    EXPECT_TRUE(shown.contains(missing ? "Converter disconnected" : "Firmware not accepted")) << shown.join(" | ").toStdString();
+    EXPECT_FALSE(shown.contains(missing ? "Firmware not accepted" : "Converter disconnected"));
     if (missing) {
       EXPECT_EQ(s.logger->texts(logging::LogLevel::warning), std::vector<std::string>{BleGatewayFirmwareUpdateCubit::kNoGatewayMessage});
     } else {

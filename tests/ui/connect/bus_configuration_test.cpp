@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "halvex_ui_library/form/text_input_field.h"
@@ -108,6 +110,49 @@ TEST_F(BusConfigurationTest, AddressesQv1ToQvNAreSetAndDeAddressingReturnsThemTo
   delete deAddressing;
 }
 
+// Whether the middle of a table row is inside its scroll area's visible part.
+bool inSight(QWidget* row) {
+  QScrollArea* area = nullptr;
+  for (QWidget* w = row; w && !area; w = w->parentWidget()) area = qobject_cast<QScrollArea*>(w);
+  if (!area) return false;
+  const QPoint middle = row->mapTo(area->viewport(), QPoint(row->width() / 2, row->height() / 2));
+  return area->viewport()->rect().contains(middle);
+}
+
+// In a table shorter than its rows, the row a run works on comes into sight: the addressing of
+// QV8 and then its de-addressing, both starting with the table at its top.
+TEST_F(BusConfigurationTest, TheRowARunWorksOnIsScrolledIntoSight) {
+  sim.device(AddressMode::qv_4, 53, "Damper");
+  auto connector = sim.openGateway();
+  auto* tab = sim.show(new QvAddressingWidget(context(), connector, addressing(), {}));
+  tab->resize(760, 420);
+  test::drainEvents();
+  type(tab->rows()[7], digitsOf(test::busSerial(53)));
+  auto* area = tab->findChild<QScrollArea*>();
+  ASSERT_NE(area, nullptr);
+  area->verticalScrollBar()->setValue(0);
+  ASSERT_FALSE(inSight(tab->rows()[7])) << "the table is not shorter than its rows";
+  QTest::mouseClick(tab->footer()->findChild<QWidget*>("setAddress"), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return tab->cubit().state().hasAddressedAllDevices; }, 60s));
+  EXPECT_TRUE(processEventsUntil([&] { return inSight(tab->rows()[7]); }, 5s)) << "QV8 was addressed out of sight";
+  delete tab;
+
+  auto* deAddressing = sim.show(new QvDeAddressingWidget(context(), connector, {sim.addresser, 5s, 10ms}, {}, {}));
+  deAddressing->resize(760, 300);
+  auto& cubit = deAddressing->cubit();
+  ASSERT_TRUE(processEventsUntil([&] { return cubit.state().items[7].isSelected && !cubit.state().isProcessing; }, 60s));
+  auto* deArea = deAddressing->findChild<QScrollArea*>();
+  ASSERT_NE(deArea, nullptr);
+  deArea->verticalScrollBar()->setValue(0);
+  auto* row = deAddressing->findChild<QWidget*>("qvDeAddressingRow:7");
+  ASSERT_NE(row, nullptr);
+  ASSERT_FALSE(inSight(row));
+  QTest::mouseClick(deAddressing->footer()->findChild<QWidget*>("deAddress"), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return !cubit.state().isProcessing && cubit.state().items[7].status == Status::success; }, 60s));
+  EXPECT_TRUE(processEventsUntil([&] { return inSight(row); }, 5s)) << "QV8 was de-addressed out of sight";
+  delete deAddressing;
+}
+
 // The gateway unplugged during "Set Address": the run ends, is not recorded as done, and the
 // window, whose tab content is dropped with the connection, can be closed.
 TEST_F(BusConfigurationTest, ARunEndedByALostGatewayIsNotDoneAndTheWindowCanBeClosed) {
@@ -138,8 +183,36 @@ TEST_F(BusConfigurationTest, ARunEndedByALostGatewayIsNotDoneAndTheWindowCanBeCl
   EXPECT_TRUE(window->canClose());
   EXPECT_FALSE(window->isProcessing());
   window->requestClose();
-  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(processEventsUntil([&] { return closes == 1; }));
   delete window;
+}
+
+// Closing the window while the addressing tab listens for address buttons: the page under it is
+// told only once the listening's last step has left the line, so its next scan runs alone.
+TEST_F(BusConfigurationTest, ClosingTheAddressingTabWaitsForTheAddressButtonListeningToEnd) {
+  sim.device(AddressMode::qv_3, 73, "Damper");
+  ASSERT_NE(sim.openGateway(), nullptr);
+  std::optional<QCoro::Task<void>> listening;
+  bool endedAtClose = false;
+  QvConfigurationButtonOptions options;
+  options.onClosed = [&] {
+    listening.emplace(sim.scannerHandler->scanEnded());
+    endedAtClose = listening->isReady();
+  };
+  auto* button = sim.show(new QvConfigurationButton(context(), sim.services(std::make_shared<test::ReportedGateways>()), options));
+  button->press();
+  ASSERT_NE(button->modal(), nullptr);
+  button->modal()->selectTab(1);
+  ASSERT_TRUE(processEventsUntil([&] {
+    return sim.scannerHandler->state() == usb::QvBusScannerHandlerImpl::State::scanningOnEvent;
+  }));
+  const auto before = sim.bus.received().size();
+  ASSERT_TRUE(processEventsUntil([&] { return sim.bus.received().size() > before; }, 5s)) << "no listening on the line";
+  button->modal()->requestClose();
+  ASSERT_TRUE(processEventsUntil([&] { return listening.has_value(); }, 5s));
+  EXPECT_TRUE(endedAtClose) << "the page was told while the listening still had the line";
+  test::runTask(std::move(*listening));
+  delete button;
 }
 
 TEST_F(BusConfigurationTest, ClosingTheWindowResumesTheDeviceScan) {
@@ -257,6 +330,23 @@ TEST(SerialNumberInputFormatterTest, DigitsAreGroupedAsTheHintShows) {
   }
   // An edit inside the text keeps its cursor.
   EXPECT_EQ(formatEditUpdate({"12345-6", 2}, {"1245-6", 2}).cursor, 2);
+}
+
+// The field's formatter sees texts only: a character deleted inside the text takes just that one,
+// also when the text ends with an automatic dash; a backspace at the end still takes the dash's digit.
+TEST(SerialNumberInputFormatterTest, TheFieldsFormatterDeletesOnlyWhatWasDeleted) {
+  const auto format = SerialNumberInputFormatter::asInputFormatter();
+  const struct {
+    const char *oldText, *newText, *expected;
+  } cases[] = {
+      {"12345-", "1245-", "1245"},
+      {"12345-67890-", "12345-6790-", "12345-6790"},
+      {"12345-67890-", "1234567890-", "12345-67890-"},
+      {"12345-67890-", "12345-67890", "12345-6789"},
+      {"12345-67890-123-", "12345-67890-13-", "12345-67890-13"},
+      {"12345-6789", "12345-67809", "12345-67809-"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format(c.oldText, c.newText).toStdString(), c.expected) << c.oldText << " -> " << c.newText;
 }
 
 }  // namespace

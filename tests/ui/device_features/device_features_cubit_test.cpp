@@ -7,6 +7,12 @@
 #include "ui/device_features/device_features_cubit.h"
 #include "ui/device_features/device_features_widget.h"
 #include "l10n/app_localizations_delegate.h"
+#include "application/env/env.h"
+#include "shared/base/url_launcher.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
 
 namespace halvex::ui {
 namespace {
@@ -213,6 +219,46 @@ TEST_F(DeviceFeaturesCubitTest, FailuresOfTheUserServiceNeverLeaveTheDeviceViewL
     EXPECT_EQ(raised, std::vector<std::string>{"something went wrong"});
     if (generalFailure) cubit->onCanceled("ERROR_DIALOG");  // the popup's OK
     EXPECT_FALSE(cubit->state().currentButton);
+    subscription.cancel();
+  }
+}
+
+class RecordingLauncher final : public UrlLauncher {
+public:
+  std::vector<std::string> launched;
+  QCoro::Task<bool> launch(std::string url) override {
+    launched.push_back(std::move(url));
+    co_return true;
+  }
+};
+
+// "Request" in the unauthorized warning: the role documentation opens in the browser, tagged with
+// the interface language (languages without their own page get the English one).
+TEST_F(DeviceFeaturesCubitTest, RequestInTheUnauthorizedWarningOpensTheRoleDocumentationInTheInterfaceLanguage) {
+  const std::string base = env::HalvexUrls::redirectVudActivationUrl("");
+  for (auto [language, tag] : std::vector<std::pair<std::string, std::string>>{{"it", "it_IT"}, {"es", "en_GB"}, {"de", "de_CH"}}) {
+    SCOPED_TRACE(language);
+    authentication->user = userWith(std::vector<cloud::HalvexCloudUserRole>{});
+    auto launcher = std::make_shared<RecordingLauncher>();
+    auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse(language));
+    FeaturesPanelEnvironment environment;
+    environment.requestAccess = roleDocumentationOpener(launcher, texts);
+    const auto activation = button(ButtonAction::startMidActivation, "MID activation");
+    SectionUiModel section{std::nullopt, {activation}};
+    QWidget window;
+    window.resize(1000, 800);
+    auto* panel = new DeviceFeaturesWidget(ui_library::Theme::light(), texts, make(true, true), {section}, environment, &window);
+    window.show();
+    panel->press(activation);
+    ASSERT_TRUE(test::processEventsUntil([&] { return window.findChild<QWidget*>("featureWarning") != nullptr; }, std::chrono::seconds(5)));
+    QAbstractButton* request = nullptr;
+    for (auto* b : window.findChild<QWidget*>("featureWarning")->findChildren<QAbstractButton*>())
+      if (b->text() == QString::fromStdString(std::string(texts->requestAccess()))) request = b;
+    ASSERT_TRUE(request);
+    QTest::mouseClick(request, Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !launcher->launched.empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(launcher->launched, std::vector<std::string>{base + tag});
+    EXPECT_FALSE(panel->cubit()->state().currentButton) << "the press ends the button's run";
     subscription.cancel();
   }
 }

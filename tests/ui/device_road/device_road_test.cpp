@@ -694,6 +694,19 @@ TEST_F(DeviceRoadTest, FeatureButtonsOpenTheShowScreenSaveTheConfigurationTextAn
   EXPECT_EQ(savedPath.parent_path().filename(), "Configurations");
   EXPECT_EQ(savedPath.filename().string().rfind("ACT-Compact_24_" + serialA().representation() + "_", 0), 0u) << saved.path;
   EXPECT_TRUE(saved.text.find("Set point: 25.00 %") != std::string::npos) << saved.text;
+  // A folder that takes no file: the user is told, and the warning closes with OK.
+  memoryFiles()->failWrites = true;
+  panel->press(button("SendConfiguration"));
+  ASSERT_TRUE(processEventsUntil([&] { return shown<QWidget>(&window, "featureWarning") != nullptr; }, 5s))
+      << "a configuration that could not be written says nothing";
+  QStringList said;
+  for (auto* text : shown<QWidget>(&window, "featureWarning")->findChildren<ui_library::StyledText*>()) said << text->text();
+  EXPECT_TRUE(said.contains("Configuration not saved")) << said.join(" | ").toStdString();
+  for (auto* b : shown<QWidget>(&window, "featureWarning")->findChildren<ui_library::HalvexButton*>())
+    if (b->text() == "OK") click(b);
+  ASSERT_TRUE(processEventsUntil([&] { return shown<QWidget>(&window, "featureWarning") == nullptr; }, 5s));
+  EXPECT_FALSE(view->isInputLocked());
+  memoryFiles()->failWrites = false;
 
   panel->press(button("ShowReports"));
   ASSERT_TRUE(processEventsUntil([&] { return shown<QWidget>(&window, "featureWarning") != nullptr; }, 5s));

@@ -25,6 +25,7 @@
 #include "domain/profiles/device_profile/device_profile_loader.h"
 #include "qvbus_simulator/profile_device.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
+#include "ui/common/common_widgets.h"
 #include "ui/device_view/debug_data/debug_data_widget.h"
 #include "ui/device_view/device_view_screen.h"
 #include "ui/device_view/show_screen.h"
@@ -339,7 +340,17 @@ TEST_F(DeviceViewScreens, SearchAndRawDataFollowTheState) {
   QApplication::processEvents();
   EXPECT_FALSE(input(parameters, "Température"));
   EXPECT_TRUE(input(parameters, "Device name"));
+  EXPECT_FALSE(find<QWidget>(parameters, "noParametersFound"));
   ASSERT_TRUE(parameters->rawDataButton());
+  // A search that matches nothing says so.
+  QTest::keyClicks(parameters->searchBar()->field()->lineEdit(), "MID");
+  QApplication::processEvents();
+  EXPECT_TRUE(cubit->state().filteredParameters.empty());
+  auto* none = find<ui_library::StyledText>(parameters, "noParametersFound");
+  ASSERT_TRUE(none) << "an empty list without a word";
+  EXPECT_EQ(none->text(), "No parameters found");
+  parameters->searchBar()->field()->lineEdit()->clear();
+  QApplication::processEvents();
 
   RawDataView raw(englishLook(), *cubit->state().rawDataUiModel, {});
   EXPECT_EQ(raw.shownNames(), (std::vector<QString>{"Temp", "Name", "Mode", "Ratio"}));
@@ -347,6 +358,46 @@ TEST_F(DeviceViewScreens, SearchAndRawDataFollowTheState) {
   EXPECT_TRUE(raw.shownNames().empty());
   raw.showRows("ra");
   EXPECT_EQ(raw.shownNames(), (std::vector<QString>{"Ratio"}));
+}
+
+// The parameter window takes 480 x 600 while it shows the write flow and its list's box again
+// after; the raw-data button takes 38 % of the list on desktop widths and all of it below them.
+TEST_F(DeviceViewScreens, TheParameterWindowsSizeFollowsTheWriteAndTheRawDataButtonItsWidthClass) {
+  sources.showRawData.add(true);
+  auto view = open(false, {1300, 900});
+  auto* parameters = openParameters(*view);
+  ASSERT_TRUE(parameters);
+  test::drainEvents();
+  auto* modal = view->findChild<Modal*>();
+  ASSERT_TRUE(modal);
+  const auto box = [&] { return modal->layout()->geometry().size(); };
+  const QSize listBox = box();
+  EXPECT_GT(listBox.height(), 600) << "the list takes the window's height";
+
+  connectionType->setConnectionType(ConnectionType::usb);
+  cubit->onWriteFlowStarted();
+  test::drainEvents();
+  EXPECT_EQ(box(), DeviceView::kWritingSize);
+  EXPECT_EQ(box(), QSize(480, 600));
+  cubit->onWriteSuccess(cubit->state().currentDeviceConfiguration);
+  test::drainEvents();
+  EXPECT_EQ(box(), listBox);
+
+  const struct {
+    int windowWidth;
+    double share;
+  } widths[] = {{1300, 0.38}, {700, 1.0}};
+  for (const auto& w : widths) {
+    SCOPED_TRACE(w.windowWidth);
+    view->resize(w.windowWidth, 900);
+    test::drainEvents();
+    auto* button = parameters->rawDataButton();
+    ASSERT_TRUE(button);
+    auto* list = find<QWidget>(parameters, "parameterList");
+    ASSERT_TRUE(list);
+    const int full = list->layout()->contentsRect().width();
+    EXPECT_NEAR(button->width(), w.share * full, 2.0) << "of " << full;
+  }
 }
 
 TEST_F(DeviceViewScreens, AGeneratedProfileShowsTheParameterPageWithoutRawData) {
@@ -591,6 +642,14 @@ protected:
     QApplication::processEvents();
     return view;
   }
+  // Presses the health row's "View"; false when the card has none.
+  static bool pressView(DeviceView& view) {
+    auto* button = find<ui_library::HalvexButton>(view.healthWidget(), "healthViewButton");
+    if (!button) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    return true;
+  }
   static std::vector<QWidget*> shown(QWidget* root, const char* name) {
     std::vector<QWidget*> found;
     for (auto* w : root->findChildren<QWidget*>(name))
@@ -723,10 +782,7 @@ TEST_F(ManyFiguresScreens, ADeviceReadThroughAnExternalProfileIsMarked) {
 TEST_F(ManyFiguresScreens, TheHealthExplanationShowsTheDescriptionsMarkup) {
   auto view = openMany({1300, 900});
   ASSERT_TRUE(view->healthWidget());
-  auto* button = find<ui_library::HalvexButton>(view->healthWidget(), "healthViewButton");
-  ASSERT_TRUE(button);
-  QTest::mouseClick(button, Qt::LeftButton);
-  QApplication::processEvents();
+  ASSERT_TRUE(pressView(*view));
   QLabel* body = nullptr;
   for (auto* label : view->window()->findChildren<QLabel*>("healthExplanation")) body = label;
   ASSERT_TRUE(body);
@@ -736,6 +792,34 @@ TEST_F(ManyFiguresScreens, TheHealthExplanationShowsTheDescriptionsMarkup) {
   rendered.setHtml(body->text());
   EXPECT_EQ(rendered.toPlainText().toStdString(), "Filter clogged:\nReplace the filter now.");
   cubit->close();
+}
+
+// An open explanation outlives the card's rebuilds (every live read rebuilds the grid) while its
+// row stays; it goes with the device view.
+TEST_F(ManyFiguresScreens, TheHealthExplanationStaysOpenAcrossRebuildsOfTheCards) {
+  auto view = openMany({1300, 900});
+  ASSERT_TRUE(view->healthWidget());
+  ASSERT_TRUE(pressView(*view));
+  const auto explanationShown = [&] {
+    for (auto* label : view->window()->findChildren<QLabel*>("healthExplanation"))
+      if (label->isVisible()) return true;
+    return false;
+  };
+  ASSERT_TRUE(explanationShown()) << "View opens nothing";
+  for (int rebuild = 0; rebuild < 3; ++rebuild) {
+    auto* before = view->healthWidget();
+    sources.showAllKpis.add(rebuild % 2 == 0);
+    test::drainEvents();
+    ASSERT_NE(view->healthWidget(), before) << "the cards were not rebuilt";
+    EXPECT_TRUE(explanationShown()) << "gone at rebuild " << rebuild + 1;
+  }
+  cubit->close();
+  view.reset();
+  test::drainEvents();
+  bool left = false;
+  for (auto* w : QApplication::allWidgets())
+    if (w->objectName() == "healthExplanation" && w->isVisible()) left = true;
+  EXPECT_FALSE(left) << "the explanation outlives the device view";
 }
 
 TEST(DebugToast, ShowsTheProgramDeviceAndTimingLinesAndClosesByItsGlyph) {

@@ -96,8 +96,8 @@ TEST_F(GeneralSettingsTest, AChosenLanguageAppliesAtOnceAndPersists) {
   next->close();
 }
 
-// The opened list is in the order of the names' letters and marks the language in use, also after
-// a change.
+// The opened list is in the program's order of its languages and marks the language in use, also
+// after a change.
 TEST_F(GeneralSettingsTest, TheLanguageListIsInOrderAndMarksTheCurrentLanguage) {
   const auto opened = [&] {
     auto* list = card->languageList();
@@ -112,7 +112,7 @@ TEST_F(GeneralSettingsTest, TheLanguageListIsInOrderAndMarksTheCurrentLanguage) 
     drainEvents();
     return std::pair{names, current};
   };
-  const std::vector<std::string> order{"Deutsch", "English", "Español", "Français", "Italiano", "Русский", "简体中文"};
+  const std::vector<std::string> order{"简体中文", "English", "Français", "Deutsch", "Italiano", "Русский", "Español"};
   EXPECT_EQ(opened(), std::pair(order, std::vector<std::string>{"English"}));
   card->languageList()->handleSelection({"Русский", false, 5});
   ASSERT_TRUE(processEventsUntil([&] { return card->languageList()->valueText() == "Русский"; }));

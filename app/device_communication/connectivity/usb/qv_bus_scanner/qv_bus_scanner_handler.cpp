@@ -42,8 +42,9 @@ QCoro::Task<void> QvBusScannerHandlerImpl::scan(std::shared_ptr<QvBusScanner> sc
   devices_.clear();
   onDevices_ = std::move(onDevices);
   auto alive = alive_;
+  const unsigned run = ++run_;
   auto strategy = co_await buildStrategy();
-  if (!*alive) co_return;
+  if (!*alive || run != run_) co_return;
   strategy_ = strategy;
   subscription_ = scanner->scan(strategy).listen(
       [this, alive](const QvDeviceChangeNotification& n) {
@@ -92,8 +93,9 @@ QCoro::Task<void> QvBusScannerHandlerImpl::scanOnEventSerial(std::shared_ptr<QvB
   state_ = State::scanningOnEvent;
   scanner_ = scanner;
   auto alive = alive_;
+  const unsigned run = ++run_;
   const auto speed = addressedBusSpeed(co_await speed_->getEnable9600Baud());
-  if (!*alive) co_return;
+  if (!*alive || run != run_) co_return;
   strategy_ = QvBusScannerStrategy{{QvBusScannerStrategyStep::onEventSerial(speed)}, 1};
   subscription_ = scanner->scan(strategy_).listen(
       [alive, onDeviceFound](const QvDeviceChangeNotification& n) {
@@ -107,6 +109,7 @@ QCoro::Task<void> QvBusScannerHandlerImpl::scanOnEventSerial(std::shared_ptr<QvB
 }
 
 void QvBusScannerHandlerImpl::stop() {
+  ++run_;
   if (scanner_) scanner_->stopScanning();
   subscription_.cancel();
   subscription_ = {};

@@ -91,6 +91,9 @@ private:
   Subscription subscription_;
   QvDeviceMap devices_;
   DevicesCallback onDevices_;
+  // Counts starts and stops: a scan still reading its settings when stopped, or when the next one
+  // started, never begins.
+  unsigned run_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

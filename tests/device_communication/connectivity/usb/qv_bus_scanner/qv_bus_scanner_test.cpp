@@ -2,6 +2,7 @@
 
 #include "device_communication/connectivity/usb/fake_bus.h"
 #include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
+#include "shared/async/completer.h"
 #include "support/event_loop.h"
 #include "support/recording_logger.h"
 #include "shared/qv_bus/qv_op_codes.h"
@@ -320,6 +321,42 @@ TEST(QvBusScannerHandler, KeepsTheDeviceMapByTheRulesOfFoundAndMissed) {
   EXPECT_TRUE(scanner->stopped);
   scanner->subject.add({true, qv4});
   EXPECT_EQ(line.reports.back(), (std::vector<QvDevice>{qv3})) << "no reports after stop";
+}
+
+// Settings read by a gate the test opens: the scan is still starting until then.
+class GatedConfiguration final : public FakeChannelConfiguration {
+public:
+  Completer<void> gate;
+  QCoro::Task<int> getQvBusScannerWaitTime() override {
+    co_await gate.future();
+    co_return waitTime;
+  }
+};
+
+// A stop that arrives while a scan is still reading its settings ends it before it begins; a scan
+// started meanwhile is the only one that runs.
+TEST(QvBusScannerHandler, AScanStoppedOrReplacedWhileStartingNeverRuns) {
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced by the next scan" : "stopped");
+    auto gated = std::make_shared<GatedConfiguration>();
+    QvBusScannerHandlerImpl handler(std::make_shared<FakeSpeed>(), gated);
+    auto first = std::make_shared<ScriptedScanner>();
+    auto next = std::make_shared<ScriptedScanner>();
+    std::vector<std::string> reported;
+    auto starting = handler.scan(first, [&](const std::vector<QvDevice>&) { reported.push_back("first"); }, {});
+    handler.stopScanningAddresses();
+    std::optional<QCoro::Task<void>> following;
+    if (replaced) following.emplace(handler.scan(next, [&](const std::vector<QvDevice>&) { reported.push_back("next"); }, {}));
+    gated->gate.complete();
+    test::runTask(std::move(starting));
+    if (following) test::runTask(std::move(*following));
+    EXPECT_TRUE(first->strategy.steps.empty()) << "the stopped scan began";
+    EXPECT_EQ(next->strategy.steps.empty(), !replaced);
+    const QvDevice qv3{AddressMode::qv_3, "Q", "s3", false, BaudRate::cbr_1200};
+    first->subject.add({true, qv3});
+    next->subject.add({true, qv3});
+    EXPECT_EQ(reported, replaced ? std::vector<std::string>{"next"} : std::vector<std::string>{});
+  }
 }
 
 TEST(QvBusScannerHandler, OnEventScanReportsOnlyDevicesWithASerialNumber) {
