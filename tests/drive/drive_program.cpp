@@ -221,8 +221,13 @@ void DriveProgram::start(std::optional<QSize> size) {
   gStarted = true;
   if (app::startApplication(0, nullptr) != 0) throw std::runtime_error("the application did not start");
   // The window exists (hidden until its first frame) before anything is shown in it.
+  // A road at a size has a window of exactly that size, as a user who sized it so: the program's
+  // own choice (maximised on a screen too small for its preferred size) is the first start's road.
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (size && widget->objectName() == "halvexMainWindow") widget->resize(*size);
+    if (size && widget->objectName() == "halvexMainWindow") {
+      widget->setWindowState(Qt::WindowNoState);
+      widget->resize(*size);
+    }
   const bool up = test::processEventsUntil(
       [this] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -125,7 +125,9 @@ void QvDeAddressingWidget::render(const QvDeAddressingState& previous, const QvD
   rendering_ = false;
   progress_->setText(progressText(previous, state));
   rebuildFooter(state);
-  if (state.isProcessing)
+  // Only a de-addressing run follows its row: the scan at the tab's opening reads every address
+  // too, and following it would leave the user at the end of the table, the found devices above.
+  if (scanned_ && state.isProcessing)
     for (size_t i = 0; i < rows_.size() && i < state.items.size(); ++i)
       if (state.items[i].status == Status::loading) {
         qv_bus_table::scrollRowIntoView(scroll_, rows_[i].widget);

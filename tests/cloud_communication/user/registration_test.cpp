@@ -5,6 +5,7 @@
 
 #include "application/use_cases/register/registration.h"
 #include "cloud_communication/cloud_fixture.h"
+#include "fake_cloud/captcha_picture.h"
 
 namespace halvex::cloud {
 namespace {
@@ -36,8 +37,9 @@ protected:
 TEST_F(RegistrationTest, ACaptchaIsLoadedAndTheRegistrationSendsTheExactJson) {
   const auto captcha = runTask(registration()->loadCaptcha());
   ASSERT_TRUE(captcha.isSuccess());
-  EXPECT_EQ(captcha.successResponse()->image,
-            (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0x00, 0xff, 0x10, 0x80}));
+  // The picture's bytes as the cloud sent them, a PNG of the code.
+  const std::string picture = fake_cloud::captchaPicture(fake_cloud::kCaptchaCode);
+  EXPECT_EQ(captcha.successResponse()->image, std::vector<std::uint8_t>(picture.begin(), picture.end()));
   runTask(registration()->registerUser(captcha.successResponse()->captchaId, input()));
   const auto sent = cloud.requests("POST", "/api/v3/users").at(0);
   EXPECT_EQ(sent.header("Content-Type"), "application/json; charset=utf-8");

@@ -610,20 +610,22 @@ TEST_F(DeviceRoadTest, AWriteToADeviceWithACloudIdentityStoresAnOutboxJobThatRea
   std::vector<std::string> names;
   for (const auto& [property, value] : publisher->published.front().propertyToValue()) names.push_back(property.name);
   EXPECT_EQ(names, (std::vector<std::string>{"DeviceQvSerialNumber", "FirmwareVersion", "NfcChipIdentification",
-                                             "NfcSecurityIdentificationCode", "ValvePosition"}));
-  ASSERT_TRUE(processEventsUntil([&] { return outboxJobs() == std::vector<std::string>{"sent"}; }, 5s))
-      << "one job for the valve's own samples, sent";
-  ASSERT_EQ(cloud.deviceData().size(), 1u);
+                                             "NfcSecurityIdentificationCode", "ValvePosition", "MeterSerialNumber"}))
+      << "the written value, the identities of the valve and of the sub-devices it brokers";
+  ASSERT_TRUE(processEventsUntil([&] { return outboxJobs() == std::vector<std::string>{"sent", "sent"}; }, 5s))
+      << "one job for the valve's own samples and one for its meter's, both sent";
+  ASSERT_EQ(cloud.deviceData().size(), 2u);
   const auto body = cloud.deviceData().front();
   EXPECT_EQ(body["samples"][0]["data"]["Main.ValvePos"], 40.5) << body.dump();
   EXPECT_FALSE(body["samples"][0]["data"].contains("Main.ChipId")) << body.dump();
   EXPECT_FALSE(body["samples"][0]["data"].contains("Main.Sic")) << "the identity goes with the device, never as a sample";
   ASSERT_EQ(cloud.deviceNetworks().size(), 1u);
-  // A write publishes the written values and the valve's identity, not its sub-devices' serial
-  // numbers: the network holds the valve alone, and nothing goes up under a serial number of zeros.
+  // The network holds the valve and its meter; the room sensor, which answers a serial number of
+  // zeros, is not connected: nothing goes up under it.
   const auto devices = cloud.deviceNetworks().front()["devices"];
-  ASSERT_EQ(devices.size(), 1u) << devices.dump();
+  ASSERT_EQ(devices.size(), 2u) << devices.dump();
   EXPECT_EQ(devices[0]["serialNumber"], serialA().representation());
+  EXPECT_EQ(devices[1]["serialNumber"], serialB().representation());
   for (const auto& request : cloud.requests())
     EXPECT_EQ((request.target + request.body).find("00000-00000-000-000"), std::string::npos) << request.target;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "application/device_data/device_info.h"
 #include "shared/logging/logger_factory_instance.h"
 
 namespace halvex {
@@ -42,9 +43,11 @@ DeviceConfiguration GetDeviceConfigurationToPublishUseCase::execute() const {
     for (const auto& slave : profile->brokeredSlaves()) brokeredSerials.push_back(slave.serialNumberProperty.name);
   PropertyToValueMap kept;
   for (const auto& [property, value] : configuration_.propertyToValue()) {
+    // A sub-device that is not connected answers a blank serial number: it stays out.
+    const bool brokered = std::find(brokeredSerials.begin(), brokeredSerials.end(), property.name) != brokeredSerials.end() &&
+                          device_data::brokeredSlaveSerialNumber(value).has_value();
     const bool identity = property.name == "DeviceQvSerialNumber" || property.name == "NfcSecurityIdentificationCode" ||
-                          property.name == "NfcChipIdentification" ||
-                          std::find(brokeredSerials.begin(), brokeredSerials.end(), property.name) != brokeredSerials.end();
+                          property.name == "NfcChipIdentification" || brokered;
     if (changes_.contains(property) || identity || property.softwareModuleVersionKey) kept.set(property, value);
   }
   return configuration_.copyWithNewPropertyToValue(std::move(kept));

@@ -181,7 +181,8 @@ TEST(GetDeviceConfigurationToPublishUseCase, KeepsTheChangesTheIdentityAndTheMod
 }
 
 // A device that brokers sub-devices (a valve's heat meter) keeps each one's serial number in what a
-// write publishes, so the cloud still knows its network and the sub-device's upload has a name.
+// write publishes, so the cloud still knows its network and the sub-device's upload has a name; one
+// not connected (a blank serial number) stays out.
 TEST(GetDeviceConfigurationToPublishUseCase, KeepsTheSerialNumbersOfTheBrokeredSubDevices) {
   BrokeredSlave meter;
   meter.kind = BrokeredSlave::Kind::midSensor;
@@ -193,8 +194,12 @@ TEST(GetDeviceConfigurationToPublishUseCase, KeepsTheSerialNumbersOfTheBrokeredS
   values.set(point("DeviceQvSerialNumber"), StringPropertyValue{"12233-45679-090-013"});
   values.set(point("MeterSerialNumber"), StringPropertyValue{"12233-45680-090-014"});
   values.set(point("MeterEnergy"), NumberPropertyValue{12});
+  values.set(point("SensorSerialNumber"), StringPropertyValue{"00000-00000-000-000"});
   auto metadata = std::make_shared<DeviceMetadata>("Type", SerialNumber(1, 2, 3, 4, 5, 6, 7, 8), true, DeviceProfileOrigin::assets);
-  auto profile = std::make_shared<DeviceProfile>("PROFILE_TEST", values.keys(), false, std::vector<BrokeredSlave>{meter},
+  BrokeredSlave sensor;
+  sensor.dataProfile = DataProfile{"Sensor", "1.0"};
+  sensor.serialNumberProperty = point("SensorSerialNumber");
+  auto profile = std::make_shared<DeviceProfile>("PROFILE_TEST", values.keys(), false, std::vector<BrokeredSlave>{meter, sensor},
                                                  DeviceProfileOrigin::assets, DataProfile{"Test", "1.0"});
   const DeviceConfiguration configuration(metadata, profile, PhysicalChannel::servicePlug, values);
   PropertyToValueMap changes;
