@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <optional>
 
 #include "cloud_communication/outbox/outbox_fixture.h"
 #include "cloud_communication/report/report_repository.h"
@@ -448,12 +449,19 @@ TEST_F(MidReportOnFakeCloud, ToastsSayWhatBecameOfThePickedPictures) {
     MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, {});
     view.resize(480, 900);
     view.show();
+    // Looked at when the screen changes, after the view has reacted: a loaded machine may take
+    // longer than the toast's delay to get back from the pick.
+    std::optional<bool> toastCameWithTheScreen;
+    auto watching = cubit->stream().listen([&](const MidReportState& state) {
+      if ((state.moreThanFivePicturesSelected || state.picturesCouldNotBePicked) && !toastCameWithTheScreen)
+        toastCameWithTheScreen = view.pictureToast() != nullptr;
+    });
     const auto& model = *cubit->state().device.profileUiModel;
     runTask(cubit->onTemplateSelected(model.midReportUiModel->templates.at(0)));
     runTask(cubit->onContinue());
     runTask(cubit->onSelectPictures());
-    test::drainEvents();
-    EXPECT_EQ(view.pictureToast(), nullptr) << "the toast follows the screen, it does not come with it";
+    watching.cancel();
+    EXPECT_EQ(toastCameWithTheScreen, false) << "the toast follows the screen, it does not come with it";
     ASSERT_TRUE(test::processEventsUntil([&] { return view.pictureToast() != nullptr; }));
     EXPECT_EQ(view.pictureToast()->kind(), c.kind);
     EXPECT_EQ(view.pictureToast()->titleText()->text(), "Select picture");
