@@ -358,6 +358,33 @@ std::optional<FakeDevice> FakeCloud::device(const std::string& deviceId) const {
   return std::nullopt;
 }
 
+std::optional<FakeDevice> FakeCloud::deviceWithSerialNumber(const std::string& serialNumber) const {
+  std::lock_guard lock(state_->mutex);
+  for (const auto& d : state_->devices)
+    if (d.serialNumber == serialNumber) return d;
+  return std::nullopt;
+}
+
+std::vector<FakeTransfer> FakeCloud::transfers() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->transfers;
+}
+
+bool FakeCloud::acceptTransfer(const std::string& transferId) {
+  std::lock_guard lock(state_->mutex);
+  for (auto& transfer : state_->transfers) {
+    if (transfer.id != transferId || transfer.state != "PENDING") continue;
+    state_->accept(transfer);
+    return true;
+  }
+  return false;
+}
+
+void FakeCloud::setClaimingProtection(const std::string& deviceId, bool active) {
+  std::lock_guard lock(state_->mutex);
+  if (FakeDevice* device = state_->deviceById(deviceId)) device->claimingProtectionActive = active;
+}
+
 void FakeCloud::setGrantValidity(std::chrono::seconds validity) {
   std::lock_guard lock(state_->mutex);
   state_->grantValidity = validity;

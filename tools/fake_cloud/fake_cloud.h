@@ -89,6 +89,9 @@ struct FakeUser {
     user.roles = std::vector<std::string>{"DEVICE_SUPPORT", "METERING_COMMISSIONER"};
     return user;
   }
+  // The installer's colleague in the demo: a second user to hand a device over to, and an owner
+  // whose devices the installer cannot take.
+  static FakeUser demoColleague() { return FakeUser{"user-2", "colleague@example.com", "Secret123!", "Max", "Keller"}; }
 };
 
 struct FakeDevice {
@@ -96,6 +99,16 @@ struct FakeDevice {
   std::string serialNumber;
   std::optional<std::string> ownerId;
   bool claimingProtectionActive = false;
+};
+
+// A transfer of a device to another user or group, as the cloud keeps it: "PENDING" until the
+// receiver accepts ("ACCEPTED") or rejects ("REJECTED") it.
+struct FakeTransfer {
+  std::string id;
+  std::string deviceId;
+  std::string receiver;  // the receiving user's or group's id (an e-mail given resolved to its user)
+  bool withData = false;
+  std::string state;
 };
 
 struct FakeGroupMember {
@@ -169,6 +182,14 @@ public:
   // Devices and the per-device grants of the mobile broker.
   void addDevice(FakeDevice device);
   std::optional<FakeDevice> device(const std::string& deviceId) const;
+  // The device of that serial number (who owns it), or none when the cloud does not know it.
+  std::optional<FakeDevice> deviceWithSerialNumber(const std::string& serialNumber) const;
+  // Every transfer requested so far, in the order of their requests.
+  std::vector<FakeTransfer> transfers() const;
+  // What the receiver does in its own client: accepts a pending transfer (false when none is
+  // pending under that id). And what the owner does there: turns claiming protection on or off.
+  bool acceptTransfer(const std::string& transferId);
+  void setClaimingProtection(const std::string& deviceId, bool active);
   void setGrantValidity(std::chrono::seconds validity);
   // Every granted per-device credential is refused from now on (401).
   void revokeDeviceGrants();

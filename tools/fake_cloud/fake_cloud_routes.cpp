@@ -33,8 +33,6 @@ Reply oauthError(int status, const std::string& error, const std::string& descri
   return Reply::json({{"error", error}, {"error_description", description}}, status);
 }
 
-Reply unauthorized() { return Reply::json({{"error", "unauthorized"}, {"message", "Invalid token"}}, 401); }
-
 // The report as a PDF the user can open: its kind and id, then what it was made from.
 Reply pdfReply(const FakeCloud::State::Report& report) {
   std::vector<std::string> lines = {"Report " + report.id + " (a demo report of the fake Halvex Cloud)", ""};
@@ -94,6 +92,8 @@ Json deviceJson(const FakeDevice& d) {
 
 }  // namespace
 
+Reply unauthorized() { return Reply::json({{"error", "unauthorized"}, {"message", "Invalid token"}}, 401); }
+
 std::optional<std::string> FakeCloud::State::bearerSubject(const RecordedRequest& request) const {
   auto authorization = request.header("Authorization");
   if (!authorization || authorization->rfind("Bearer ", 0) != 0) return std::nullopt;
@@ -124,6 +124,13 @@ bool FakeCloud::State::ownsThroughGroup(const std::optional<std::string>& ownerI
       for (const auto& role : member.roles)
         if (role == "CLOUD_DEVICE_OWNER") return true;
   return false;
+}
+
+bool FakeCloud::State::granted(const RecordedRequest& request, const std::string& deviceId) const {
+  auto authorization = request.header("Authorization");
+  if (!authorization || authorization->rfind("Bearer ", 0) != 0) return false;
+  auto it = grants.find(authorization->substr(7));
+  return it != grants.end() && it->second.deviceId == deviceId && Clock::now() <= it->second.validUntil;
 }
 
 FakeDevice& FakeCloud::State::deviceBySerial(const std::string& serialNumber) {
@@ -232,6 +239,13 @@ void installBuiltInRoutes(FakeCloud::State& state) {
       return Reply::json({{"error", "unknown broker"}}, 403);
     if (!body.contains("device") || !body["device"].is_object() || !body["device"].contains("serialNumber"))
       return Reply::json({{"error", "device missing"}}, 400);
+    // Only a device that proves its presence with its NFC identity gets a grant.
+    const Json& identity = body["device"];
+    const auto given = [&](const char* key) {
+      return identity.contains(key) && identity[key].is_string() && !identity[key].get<std::string>().empty();
+    };
+    if (!given("nfcId") || !given("sic"))
+      return Reply::json({{"error", "device has no cloud identity"}}, 400);
     FakeDevice& device = s->deviceBySerial(body["device"]["serialNumber"].get<std::string>());
     const std::string credentials = "dg-" + randomText(24);
     const auto validUntil = Clock::now() + s->grantValidity;
@@ -241,29 +255,21 @@ void installBuiltInRoutes(FakeCloud::State& state) {
                         {"authentication", {{"type", "Bearer"}, {"credentials", credentials}, {"validUntil", isoUtc(validUntil)}}}});
   });
 
-  // Answers for a device when the request carries a live grant for it.
-  auto granted = [s](const RecordedRequest& r, const std::string& deviceId) {
-    auto authorization = r.header("Authorization");
-    if (!authorization || authorization->rfind("Bearer ", 0) != 0) return false;
-    auto it = s->grants.find(authorization->substr(7));
-    return it != s->grants.end() && it->second.deviceId == deviceId && Clock::now() <= it->second.validUntil;
-  };
-
-  route("GET", "/device-api/devices/([^/]+)", [s, granted](const RecordedRequest& r, const std::smatch& m) {
+  route("GET", "/device-api/devices/([^/]+)", [s](const RecordedRequest& r, const std::smatch& m) {
     std::lock_guard lock(s->mutex);
     const std::string id = percentDecode(m[1].str(), false);
-    if (!granted(r, id)) return unauthorized();
+    if (!s->granted(r, id)) return unauthorized();
     FakeDevice* device = s->deviceById(id);
     if (!device) return Reply::json({{"error", "not found"}}, 404);
     return Reply::json(deviceJson(*device));
   });
 
-  route("POST", "/device-api/devices/([^/]+)/(data|networks|claimingClearance)",
-        [s, granted](const RecordedRequest& r, const std::smatch& m) {
+  route("POST", "/device-api/devices/([^/]+)/(data|networks)",
+        [s](const RecordedRequest& r, const std::smatch& m) {
           const Json body = r.json();
           std::lock_guard lock(s->mutex);
           const std::string id = percentDecode(m[1].str(), false);
-          if (!granted(r, id)) return unauthorized();
+          if (!s->granted(r, id)) return unauthorized();
           if (body.is_discarded()) return Reply::json({{"error", "not JSON"}}, 400);
           const std::string kind = m[2].str();
           if (kind == "data") {
@@ -272,65 +278,11 @@ void installBuiltInRoutes(FakeCloud::State& state) {
             s->deviceDataSerialNumbers.push_back(device ? device->serialNumber : "");
             return Reply::empty(202);
           }
-          if (kind == "networks") {
-            s->deviceNetworks.push_back(body);
-            return Reply::empty(202);
-          }
-          const std::string code = "claim-" + randomText(8);
-          s->clearances[code] = id;
-          return Reply::json({{"code", code}, {"validForMinutes", 15}});
+          s->deviceNetworks.push_back(body);
+          return Reply::empty(202);
         });
 
-  // ---- ownership ----
-  route("POST", "/api/v3/devices", [s](const RecordedRequest& r, const std::smatch&) {
-    const Json body = r.json();
-    std::lock_guard lock(s->mutex);
-    auto subject = s->bearerSubject(r);
-    if (!subject) return unauthorized();
-    if (*subject == "m2m") return Reply::json({{"error", "forbidden"}}, 403);
-    if (!body.is_object() || body.value("op", "") != "ADD" || !body.contains("data"))
-      return Reply::json({{"error", "invalid request"}}, 400);
-    auto clearance = s->clearances.find(body["data"].value("authorizationCode", ""));
-    if (clearance == s->clearances.end()) return Reply::json({{"error", "invalid authorization code"}}, 400);
-    FakeDevice* device = s->deviceById(clearance->second);
-    if (!device || device->serialNumber != body["data"].value("serialNumber", ""))
-      return Reply::json({{"error", "device not found"}}, 404);
-    s->clearances.erase(clearance);
-    device->ownerId = *subject;
-    return Reply::json({{"id", device->deviceId}, {"displayName", "Device " + device->serialNumber},
-                        {"serialNumber", device->serialNumber}}, 201);
-  });
-
-  route("POST", "/api/v3/devices/([^/]+)/transferRequest", [s](const RecordedRequest& r, const std::smatch& m) {
-    const Json body = r.json();
-    std::lock_guard lock(s->mutex);
-    auto subject = s->bearerSubject(r);
-    if (!subject) return unauthorized();
-    const std::string id = percentDecode(m[1].str(), false);
-    FakeDevice* device = s->deviceById(id);
-    if (!device) return Reply::json({{"error", "device not found"}}, 404);
-    if (device->ownerId != *subject && !s->ownsThroughGroup(device->ownerId, *subject))
-      return Reply::json({{"error", "not the owner"}}, 403);
-    const std::string receiver = body.is_object() ? body.value("receiver", "") : "";
-    if (!s->userById(receiver) && !s->groups.count(receiver)) return Reply::json({{"error", "invalid receiver"}}, 400);
-    const std::string transferId = s->next("transfer-");
-    s->transfers[transferId] = {id, receiver, "PENDING"};
-    return Reply::json({{"transferId", transferId}, {"state", "PENDING"}}, 201);
-  });
-
-  route("PUT", "/api/v3/devicetransfers/([^/]+)/state", [s](const RecordedRequest& r, const std::smatch& m) {
-    std::lock_guard lock(s->mutex);
-    auto subject = s->bearerSubject(r);
-    if (!subject) return unauthorized();
-    auto it = s->transfers.find(percentDecode(m[1].str(), false));
-    if (it == s->transfers.end()) return Reply::json({{"error", "transfer not found"}}, 404);
-    if (r.body != "ACCEPTED" && r.body != "REJECTED") return Reply::json({{"error", "invalid state"}}, 400);
-    it->second.state = r.body;
-    if (r.body == "ACCEPTED") {
-      if (FakeDevice* device = s->deviceById(it->second.deviceId)) device->ownerId = it->second.receiver;
-    }
-    return Reply::empty(204);
-  });
+  installOwnershipRoutes(*s);
 
   // ---- groups ----
   route("GET", "/api/v3/usergroups/([^/]+)", [s](const RecordedRequest& r, const std::smatch& m) {

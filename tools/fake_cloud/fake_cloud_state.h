@@ -35,11 +35,6 @@ struct Grant {
   std::chrono::system_clock::time_point validUntil;
 };
 
-struct Transfer {
-  std::string deviceId;
-  std::string receiver;
-  std::string state;
-};
 
 struct FakeCloud::State {
   Options options;
@@ -66,7 +61,7 @@ struct FakeCloud::State {
   std::chrono::seconds grantValidity{3600};
   std::map<std::string, Grant> grants;               // credentials -> grant
   std::map<std::string, std::string> clearances;     // code -> device id
-  std::map<std::string, Transfer> transfers;
+  std::vector<FakeTransfer> transfers;
   std::map<std::string, std::vector<FakeGroupMember>> groups;
   nlohmann::json feed = nlohmann::json::array();
   nlohmann::json cloudStatus = {{"status", "UP"}};
@@ -88,8 +83,17 @@ struct FakeCloud::State {
   // The owner is a group in which the user has the device-owner role: the user acts for the group.
   bool ownsThroughGroup(const std::optional<std::string>& ownerId, const std::string& userId) const;
   FakeDevice& deviceBySerial(const std::string& serialNumber);
+  // The receiver accepted: the device is the receiver's now.
+  void accept(FakeTransfer& transfer);
+  // The request carries a live per-device grant of the mobile broker for that device.
+  bool granted(const RecordedRequest& request, const std::string& deviceId) const;
 };
 
+// The answer to a request without a valid token.
+Reply unauthorized();
+
 void installBuiltInRoutes(FakeCloud::State& state);
+// Claims, transfers and their acceptance (fake_cloud_ownership_routes.cpp).
+void installOwnershipRoutes(FakeCloud::State& state);
 
 }  // namespace fake_cloud

@@ -54,17 +54,24 @@ TEST_F(DeviceOwnershipTest, ClaimThenTransferRefusedForAnUnknownReceiverThenAcce
   EXPECT_TRUE(refused.errorResponse()->is<InvalidUserOrGroupException>());
   EXPECT_EQ(refused.errorResponse()->exception().statusCode(), HalvexHttpStatusCode::badRequest);
 
-  const auto transfer = runTask(owners()->transferDevice("device-1", identity("CORVAN:e"), "user-2", false));
-  ASSERT_TRUE(transfer.isSuccess());
+  // Only the receiver accepts: here a group in which the signed-in user is a device owner.
+  cloud.addGroup("group-9", {{"m-1", user.email, "E", "M", {"CLOUD_DEVICE_OWNER"}}});
+  const auto toColleague = runTask(owners()->transferDevice("device-1", identity("CORVAN:e"), "user-2", false));
+  ASSERT_TRUE(toColleague.isSuccess());
   EXPECT_EQ(cloud.requests("POST", "/api/v3/devices/device-1/transferRequest").back().json(),
             (nlohmann::json{{"receiver", "user-2"}, {"withData", false}}));
+  EXPECT_TRUE(runTask(owners()->acceptDeviceTransfer(identity("CORVAN:x"), toColleague.successResponse()->id)).isError())
+      << "the sender accepted for the receiver";
+  cloud.clearRequests();
+  const auto transfer = runTask(owners()->transferDevice("device-1", identity("CORVAN:e"), "group-9", false));
+  ASSERT_TRUE(transfer.isSuccess());
   const auto accepted = runTask(owners()->acceptDeviceTransfer(identity("CORVAN:f"), transfer.successResponse()->id));
   ASSERT_TRUE(accepted.isSuccess());
   const auto put = cloud.requests("PUT", "/api/v3/devicetransfers/.*/state").at(0);
   EXPECT_EQ(put.body, "ACCEPTED");
   EXPECT_EQ(put.header("Content-Type"), "text/plain; charset=utf-8");
   EXPECT_EQ(put.header("X-Correlation-ID"), "CORVAN:f");
-  EXPECT_EQ(cloud.device("device-1")->ownerId, "user-2");
+  EXPECT_EQ(cloud.device("device-1")->ownerId, "group-9");
 }
 
 TEST_F(DeviceOwnershipTest, A401OnADeviceCallGetsANewGrantAndOneRetry) {

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "fake_cloud/fake_cloud.h"
+
+namespace fake_cloud {
+namespace {
+
+using Json = nlohmann::json;
+
+struct Answer {
+  int status = 0;
+  std::string body;
+  Json json() const { return Json::parse(body, nullptr, false); }
+};
+
+// One request over loopback, as any HTTP client sends it.
+Answer send(const FakeCloud& cloud, const std::string& method, const std::string& path, const std::string& body = "",
+            const std::string& token = "", const std::string& contentType = "application/json") {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(cloud.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
+  std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
+  request += "Content-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return {};
+  std::string reply;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<size_t>(got));
+  ::close(fd);
+  Answer answer;
+  if (reply.rfind("HTTP/1.1 ", 0) == 0) answer.status = std::stoi(reply.substr(9, 3));
+  const auto head = reply.find("\r\n\r\n");
+  if (head != std::string::npos) answer.body = reply.substr(head + 4);
+  return answer;
+}
+
+// The installer (user-1) and a colleague (user-2) signed in; the heat meter known to the cloud
+// with the owner each case gives it.
+class FakeCloudOwnershipTest : public ::testing::Test {
+protected:
+  static constexpr const char* kSerial = "12233-45679-090-013";
+  static constexpr const char* kDevice = "device-12233-45679-090-013";
+
+  void SetUp() override {
+    cloud.addUser(FakeUser::demoInstaller());
+    cloud.addUser(FakeUser::demoColleague());
+    cloud.addGroup("group-7", {{"m-1", "installer@example.com", "Erika", "Muster", {"CLOUD_DEVICE_OWNER"}},
+                               {"m-2", "colleague@example.com", "Max", "Keller", {"DEVICE_ADMIN"}}});
+    installer = signIn("installer@example.com");
+    colleague = signIn("colleague@example.com");
+  }
+  std::string signIn(const std::string& email) {
+    const auto& c = cloud.credentials();
+    const Answer answer = send(cloud, "POST", "/oauth/token",
+                               "grant_type=password&client_id=" + c.desktopClientId + "&client_secret=" + c.desktopClientSecret +
+                                   "&audience=" + c.audience + "&username=" + email + "&password=Secret123!",
+                               "", "application/x-www-form-urlencoded");
+    return answer.json().value("access_token", "");
+  }
+  // The broker's grant for the heat meter, with its NFC identity as the device proves it.
+  Answer grant(const std::string& token, const Json& identity) {
+    return send(cloud, "POST", "/api/v3/mobilebroker/access",
+                Json{{"brokerId", cloud.credentials().brokerId}, {"device", identity}}.dump(), token);
+  }
+  static Json meter() { return {{"serialNumber", kSerial}, {"nfcId", "04A1B2C3D4E5F6"}, {"sic", "D4E5F65EC1C0DE"}}; }
+  // The clearance the device asks for over its grant, then the claim with it; answers the claim.
+  Answer claim(const std::string& token) {
+    const std::string credentials = grant(token, meter()).json()["authentication"].value("credentials", "");
+    const Answer clearance = send(cloud, "POST", std::string("/device-api/devices/") + kDevice + "/claimingClearance", "{}", credentials);
+    if (clearance.status != 200) return clearance;
+    const Json body = {{"op", "ADD"}, {"data", {{"serialNumber", kSerial}, {"authorizationCode", clearance.json()["code"]}}}};
+    return send(cloud, "POST", "/api/v3/devices", body.dump(), token);
+  }
+  Answer transfer(const std::string& token, const std::string& receiver, bool withData) {
+    return send(cloud, "POST", std::string("/api/v3/devices/") + kDevice + "/transferRequest",
+                Json{{"receiver", receiver}, {"withData", withData}}.dump(), token);
+  }
+  Answer accept(const std::string& token, const std::string& transferId) {
+    return send(cloud, "PUT", "/api/v3/devicetransfers/" + transferId + "/state", "ACCEPTED", token, "text/plain");
+  }
+  std::optional<std::string> owner() { return cloud.deviceWithSerialNumber(kSerial)->ownerId; }
+
+  FakeCloud cloud;
+  std::string installer, colleague;
+};
+
+// A device that shows no NFC identity gets no grant, so nothing of it can be claimed.
+TEST_F(FakeCloudOwnershipTest, TheBrokerGrantsOnlyADeviceWithItsCloudIdentity) {
+  struct Case {
+    const char* what;
+    Json identity;
+    int status;
+  };
+  for (const Case& c : {Case{"full identity", meter(), 200},
+                        Case{"no security code", {{"serialNumber", kSerial}, {"nfcId", "04A1B2C3D4E5F6"}}, 400},
+                        Case{"empty chip id", {{"serialNumber", kSerial}, {"nfcId", ""}, {"sic", "D4E5F65EC1C0DE"}}, 400},
+                        Case{"null security code", {{"serialNumber", kSerial}, {"nfcId", "04A1"}, {"sic", nullptr}}, 400}}) {
+    const Answer answer = grant(installer, c.identity);
+    EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body;
+    if (c.status != 200) {
+      EXPECT_EQ(answer.json().value("error", ""), "device has no cloud identity") << c.what;
+    }
+  }
+}
+
+// Take over, hand over to the colleague by e-mail (any case), with data; only the colleague may
+// accept, once; then the installer is no longer the owner and cannot hand it on.
+TEST_F(FakeCloudOwnershipTest, TakeOverThenHandOverToAColleague) {
+  const Answer claimed = claim(installer);
+  ASSERT_EQ(claimed.status, 201) << claimed.body;
+  EXPECT_EQ(claimed.json().value("id", ""), kDevice);
+  EXPECT_EQ(owner(), "user-1");
+
+  EXPECT_EQ(transfer(colleague, "user-2", false).status, 403) << "a non-owner hands over";
+  EXPECT_EQ(transfer(installer, "nobody@example.com", false).status, 400);
+  const Answer requested = transfer(installer, "Colleague@Example.com", true);
+  ASSERT_EQ(requested.status, 201) << requested.body;
+  const std::string id = requested.json().value("transferId", "");
+  ASSERT_EQ(cloud.transfers().size(), 1u);
+  const FakeTransfer pending = cloud.transfers()[0];
+  EXPECT_EQ(pending.id, id);
+  EXPECT_EQ(pending.receiver, "user-2") << "the e-mail names its user";
+  EXPECT_TRUE(pending.withData);
+  EXPECT_EQ(pending.state, "PENDING");
+  EXPECT_EQ(owner(), "user-1") << "the owner changes only when the receiver accepts";
+
+  EXPECT_EQ(accept(installer, id).status, 404) << "the sender accepts for the receiver";
+  EXPECT_EQ(accept(colleague, id).status, 204);
+  EXPECT_EQ(owner(), "user-2");
+  EXPECT_EQ(cloud.transfers()[0].state, "ACCEPTED");
+  EXPECT_EQ(accept(colleague, id).status, 409) << "accepted twice";
+  EXPECT_EQ(transfer(installer, "user-1", false).status, 403) << "the former owner hands over";
+}
+
+// Another user's device: with claiming protection the device gets no clearance and a claim with
+// an earlier code is refused; without it the installer takes it over.
+TEST_F(FakeCloudOwnershipTest, AnotherUsersDeviceIsTakenOnlyWithoutClaimingProtection) {
+  cloud.addDevice({kDevice, kSerial, "user-2", true});
+  const Answer refused = claim(installer);
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.json().value("error", ""), "claiming protection active");
+  EXPECT_EQ(transfer(installer, "user-1", false).status, 403);
+  EXPECT_EQ(owner(), "user-2");
+  EXPECT_TRUE(cloud.transfers().empty());
+}
+
+TEST_F(FakeCloudOwnershipTest, AnUnprotectedDeviceOfAnotherUserIsTakenOver) {
+  cloud.addDevice({kDevice, kSerial, "user-2", false});
+  EXPECT_EQ(claim(installer).status, 201);
+  EXPECT_EQ(owner(), "user-1");
+}
+
+// A device owner of a group acts for the group: hands its device over and accepts a transfer to it;
+// a member without that role does neither.
+TEST_F(FakeCloudOwnershipTest, AGroupsDeviceOwnerActsForTheGroup) {
+  cloud.addDevice({kDevice, kSerial, "group-7", false});
+  EXPECT_EQ(transfer(colleague, "user-2", false).status, 403);
+  const Answer toMe = transfer(installer, "user-1", false);
+  ASSERT_EQ(toMe.status, 201);
+  EXPECT_EQ(accept(installer, toMe.json().value("transferId", "")).status, 204);
+  EXPECT_EQ(owner(), "user-1");
+
+  const Answer toGroup = transfer(installer, "group-7", false);
+  ASSERT_EQ(toGroup.status, 201);
+  EXPECT_EQ(accept(colleague, toGroup.json().value("transferId", "")).status, 404);
+  EXPECT_EQ(accept(installer, toGroup.json().value("transferId", "")).status, 204);
+  EXPECT_EQ(owner(), "group-7");
+}
+
+}  // namespace
+}  // namespace fake_cloud
