@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QProcessEnvironment>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -160,6 +161,29 @@ void DriveProgram::pressDeviceButtons() {
   if (bus_.state() != QProcess::Running) return;
   bus_.write("press\n");
   bus_.waitForBytesWritten(5000);
+}
+
+std::vector<uint8_t> DriveProgram::busDeviceMemory(const std::string& address, unsigned from, unsigned count) {
+  if (bus_.state() != QProcess::Running) return {};
+  char start[16];
+  std::snprintf(start, sizeof start, "%04X", from);
+  const std::string answer = "memory " + address + " " + start + ":";
+  const size_t before = busOutput().size();
+  bus_.write(("memory " + address + " " + start + " " + std::to_string(count) + "\n").c_str());
+  bus_.waitForBytesWritten(5000);
+  for (int i = 0; i < 50; ++i) {
+    const std::string output = busOutput();
+    const size_t at = output.find(answer, before);
+    const size_t end = at == std::string::npos ? at : output.find('\n', at);
+    if (end != std::string::npos) {
+      std::vector<uint8_t> bytes;
+      std::istringstream hex(output.substr(at + answer.size(), end - at - answer.size()));
+      for (unsigned value; hex >> std::hex >> value;) bytes.push_back(static_cast<uint8_t>(value));
+      return bytes;
+    }
+    bus_.waitForReadyRead(100);
+  }
+  return {};
 }
 
 bool DriveProgram::restarted() {

@@ -48,6 +48,9 @@ public:
   // The installer holds the button of every bus device that waits for it (a MID meter's
   // confirmation of its activation).
   void pressDeviceButtons();
+  // The bytes the memory of the bus device started at that address ("qv1") holds from `from` on,
+  // as the simulator reports them; empty when it does not answer.
+  std::vector<uint8_t> busDeviceMemory(const std::string& address, unsigned from, unsigned count);
   // What the stand-in launchers of the home (xdg-open, x-terminal-emulator, gio) were asked to start.
   std::string launched() const;
   // The program's log lines so far (the daily log files below its data folder).

@@ -8,7 +8,8 @@
 // "--profile" starts another device on the same line. "--wander DATAPOINT=LOW:HIGH" makes a
 // measured number swing slowly between the two values (as --set gives them), so a demo's live
 // values and trends move. The line "press" on standard input presses the button of every MID
-// meter that waits for it, as the installer does to confirm an activation.
+// meter that waits for it, as the installer does to confirm an activation; "memory qv1 FB28 42"
+// prints 42 bytes of the memory of the device started at qv1, from hexadecimal address FB28.
 #include <poll.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <set>
@@ -54,6 +56,36 @@ void pressButtons(qvbus::Simulator& bus) {
   std::fflush(stdout);
 }
 
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The devices of the line by the address each was started at, for the memory command.
+std::map<std::string, uint64_t> gStartAddresses;
+
+// "memory ADDRESS FROM COUNT" (the device's start address, hexadecimal FROM, decimal COUNT): prints
+// what the device's memory holds there, for a test that checks what a program wrote into it.
+void printMemory(qvbus::Simulator& bus, const std::string& command) {
+  char name[16] = {0};
+  unsigned from = 0, count = 0;
+  auto device = gStartAddresses.end();
+  if (std::sscanf(command.c_str(), "memory %15s %x %u", name, &from, &count) == 3) device = gStartAddresses.find(lowerCase(name));
+  if (device == gStartAddresses.end() || count == 0 || count > 1024) {
+    std::printf("usage: memory ADDRESS FROM COUNT (a device's start address, hexadecimal FROM)\n");
+    return;
+  }
+  std::string bytes;
+  bus.withDeviceOf(device->second, [&](qvbus::Device& d) {
+    for (uint32_t at = from; at < from + count; ++at) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, " %02X", d.memory.count(at) ? d.memory[at] : 0);
+      bytes += hex;
+    }
+  });
+  std::printf("memory %s %04X:%s\n", name, from, bytes.c_str());
+}
+
 // The installer's commands, one a line on standard input: waits up to `timeoutMs` for them. False
 // once the input has ended (or there is none), so the caller stops asking.
 bool readCommands(qvbus::Simulator& bus, std::string& pending, int timeoutMs) {
@@ -68,7 +100,8 @@ bool readCommands(qvbus::Simulator& bus, std::string& pending, int timeoutMs) {
     pending.erase(0, end + 1);
     while (!command.empty() && (command.back() == '\r' || command.back() == ' ')) command.pop_back();
     if (command == "press") pressButtons(bus);
-    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press)\n", command.c_str());
+    else if (command.rfind("memory", 0) == 0) printMemory(bus, command);
+    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press, memory)\n", command.c_str());
     std::fflush(stdout);
   }
   return true;
@@ -177,6 +210,7 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
   // A device of this line knows the bus speeds, not the service plug's.
   bus.withDeviceOf(state->identity, [](qvbus::Device& device) { device.speeds = {1200, 9600}; });
   gDevices.push_back(state);
+  gStartAddresses[lowerCase(address)] = state->identity;
   for (auto& w : moving) {
     w.state = state;
     gWandering.push_back(std::move(w));

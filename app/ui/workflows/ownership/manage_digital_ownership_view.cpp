@@ -1,5 +1,6 @@
 #include "ui/workflows/ownership/manage_digital_ownership_view.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,7 +31,11 @@ public:
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(32, 4, 0, 4);
-    row->addWidget(new StyledText(text, theme.textTheme.bodyMedium, 2), 1);
+    auto* label = new StyledText(text, theme.textTheme.bodyMedium, 2);
+    // At least its letters, not the leading below the last line: the row is as high as its
+    // wrapped text, and the card around the rows is laid out from those heights.
+    label->setMinimumHeight(QFontMetrics(theme.textTheme.bodyMedium.font()).height());
+    row->addWidget(label, 1);
     setAccessibleName(text);
   }
   bool isChosen() const { return chosen_; }
