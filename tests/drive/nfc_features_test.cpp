@@ -109,5 +109,26 @@ TEST_P(NfcPoweredRoad, LiveTrendOverNfcAndBle) {
 
 DRIVE_AT_EVERY_SIZE(NfcPoweredRoad);
 
+// The actuator read without power: its live trend says why it cannot start, and OK leaves the
+// device view as it was.
+TEST_P(NfcFeaturesRoad, LiveTrendWithoutPower) {
+  acceptLicenceAgreement();
+  user->click("NFC");
+  user->waitFor("Device parameters", 60s);
+  user->click(user->scrollTo("Live trend"));
+  user->expectUnclipped(user->waitFor("Device read without power"));
+  user->expectUnclipped(user->waitFor("To continue the workflow, switch on the device and scan again."));
+  user->snap("unpowered_warning");
+  user->clickButton("OK");
+  // The data panel keeps its own "Device read without power" notice; the popup's text goes.
+  EXPECT_TRUE(user->waitGone("To continue the workflow, switch on the device and scan again.", 5s));
+  // The device view takes input again: its parameter list opens.
+  user->click("Device parameters");
+  user->waitFor("Set point", 10s);
+  user->snap("device_view_after_warning");
+}
+
+DRIVE_AT_EVERY_SIZE(NfcFeaturesRoad);
+
 }  // namespace
 }  // namespace halvex::drive
