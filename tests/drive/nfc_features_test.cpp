@@ -75,6 +75,8 @@ TEST_P(NfcVavRoad, DisableNfc) {
 
   user->click("NFC");
   user->waitForContaining("NFC is disabled on the field device", 60s);
+  // The page offers NFC again (the reader stays available) and Bluetooth.
+  user->waitFor("NFC", 5s);
   user->snap("nfc_read_after_disable");
   user->click("Bluetooth");
   user->waitFor("LYRBN-Demo converter", 30s);
