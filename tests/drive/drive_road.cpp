@@ -34,6 +34,7 @@ void DriveRoad::SetUp() {
   // The program's own end (a declined agreement, the version check's exit) would end the test.
   ui::setExitAppHandler([] { ADD_FAILURE() << "the program asked to end"; });
   program = std::make_unique<DriveProgram>();
+  setenv("HALVEX_SIMULATED_NFC_READER", simulatedNfcReader(), 1);
   program->start(startSize());
   user = std::make_unique<DriveUser>(program->window(), roadName(), GetParam());
 }

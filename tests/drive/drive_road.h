@@ -39,6 +39,8 @@ protected:
   // The window a road starts with: the screen's size (its window restored so by the desktop), or
   // none for the one the program chooses on that screen.
   virtual std::optional<QSize> startSize() const { return GetParam().size(); }
+  // The tag the simulated NFC reader holds (scripts/run's HALVEX_SIMULATED_NFC_READER).
+  virtual const char* simulatedNfcReader() const { return "powerless"; }
   void TearDown() override;
 
   // The road's name: the test's name without its size.

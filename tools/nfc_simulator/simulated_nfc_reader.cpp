@@ -53,7 +53,7 @@ MethodResult SimulatedNfcReader::handle(const halvex::engine::MethodCall& call) 
   calls_.push_back({call.method, arguments ? *arguments : EncodableMap{}});
   if (call.method == "availability") return MethodResult::success(EncodableValue(int32_t(availability)));
   if (call.method == "poll") {
-    if (!field_) return MethodResult::failure("tagReaderSession.error.sessionTimeOut", "No tag in the field");
+    if (!field_ || field_->silenced()) return MethodResult::failure("tagReaderSession.error.sessionTimeOut", "No tag in the field");
     awaitingPoll_ = false;
     const std::string json = std::string("{\"type\":\"") + tagTypeOf(field_->id()) + "\",\"standard\":\"ISO 14443-3\",\"id\":\"" +
                              field_->id() + "\",\"atqa\":null,\"sak\":null}";

@@ -24,6 +24,8 @@ public:
   // The tag left the field: it loses what it held only while powered by the field.
   virtual void onFieldLost() {}
   const std::string& id() const { return id_; }
+  // The device behind the tag has switched its NFC interface off: the field finds no tag.
+  bool silenced() const { return device && device->nfcSilenced; }
   std::shared_ptr<TunnelDevice> device;  // none: the tag has no powered device behind it
 
 protected:

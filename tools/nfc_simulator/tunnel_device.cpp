@@ -43,6 +43,7 @@ TunnelDevice::Outcome TunnelDevice::run(const Bytes& busCommand) {
   auto answer = target_(opCode, parameters);
   if (!answer || answer->kind == qvbus::Answer::Kind::none) return {Outcome::Kind::error, {19}};
   if (answer->kind == qvbus::Answer::Kind::error) return {Outcome::Kind::error, answer->data};
+  if (nfcSilencingCommand && seen == *nfcSilencingCommand) nfcSilenced = true;
   return {Outcome::Kind::answer, answer->data};
 }
 

@@ -34,6 +34,10 @@ public:
   int delayedAnswers = 0;             // the next commands are first answered "delayed"
   std::chrono::milliseconds latency{0};  // time until an answer is ready
   bool sendsDatapools = true;         // spare SRAM bytes carry the pool of a QV_Get_Data answer
+  // The bus command ([op code, parameters...]) that switches the device's NFC interface off for
+  // good: once the device has taken it, its chip answers no poll of the field any more.
+  std::optional<Bytes> nfcSilencingCommand;
+  bool nfcSilenced = false;
 
   // A V2 frame (or the Get-HNPV query) in, the V2 answer out; `window` is the room for the answer.
   Bytes runV2(const Bytes& request, size_t window);

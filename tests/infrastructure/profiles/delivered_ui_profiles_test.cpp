@@ -175,6 +175,37 @@ TEST_F(DeliveredUiProfiles, WorkflowModelsOfTheDeliveredProfiles) {
   EXPECT_EQ(vav.poeActivationWorkflowUiModel->parameter.displayParameter.name, "ModulePoeEnabled");
 }
 
+// The NFC devices' features panels: the actuator's live trend over its powered tag's tunnel (on
+// the set point, readable there), the VAV controller's switch-off of
+// its NFC interface through a data point the powered device takes over the tunnel.
+TEST_F(DeliveredUiProfiles, TheNfcDevicesOfferTheirWorkflowsInTheFeaturesPanel) {
+  const auto actions = [](const ProfileUiModel& model) {
+    std::vector<ButtonAction> out;
+    if (model.featuresWidgetUiModel)
+      for (const auto& parameter : model.featuresWidgetUiModel->parameters())
+        if (parameter.buttonAction) out.push_back(*parameter.buttonAction);
+    return out;
+  };
+  const auto actuator = build("PROFILE_DDV_04_0A01FF", {{"SetPoint", 4250}});
+  EXPECT_EQ(actions(actuator), std::vector<ButtonAction>{ButtonAction::liveTrend});
+  ASSERT_TRUE(actuator.liveTrendWorkflowUiModel);
+  EXPECT_EQ(actuator.liveTrendWorkflowUiModel->interval, std::chrono::seconds(2));
+  ASSERT_EQ(actuator.liveTrendWorkflowUiModel->predefinedDatapointGroups.size(), 1u);
+  const auto actuatorProfile = deviceProfile("PROFILE_DDV_04_0A01FF");
+  for (const auto& point : actuator.liveTrendWorkflowUiModel->predefinedDatapointGroups[0].datapoints)
+    EXPECT_TRUE(actuatorProfile->getDevicePropertyByName(point.parameter.displayParameter.name)->availableOverPhysicalChannel(PhysicalChannel::nfc))
+        << point.parameter.displayParameter.name << " cannot be sampled through the tag";
+
+  const auto vav = build("PROFILE_DDV_02_000105", {{"VolumeFlowMax", 1200}, {"NfcSilence", 0}});
+  EXPECT_EQ(actions(vav), std::vector<ButtonAction>{ButtonAction::disableNfc});
+  const auto disable = uiProfile("PROFILE_DDV_02_000105").configurations().disableNfcConfiguration;
+  ASSERT_TRUE(disable);
+  const auto silence = deviceProfile("PROFILE_DDV_02_000105")->getDevicePropertyByName(disable->disableNfcParameter.name);
+  ASSERT_TRUE(silence);
+  EXPECT_EQ(silence->nfcChipSilenceTriggerValue, static_cast<int64_t>(disable->disableNfcParameterValue));
+  EXPECT_EQ(silence->getQvBusAccessMode(PhysicalChannel::nfc), AccessMode::availableReadWrite);
+}
+
 // The heat meter's room sensor: one that is not connected answers a blank or zero serial number,
 // and the device view says so instead of showing its serial number, and its humidity as a value and
 // as healthy. The rows that can warn explain their warning.

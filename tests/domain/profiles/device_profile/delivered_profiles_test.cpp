@@ -122,7 +122,8 @@ TEST(DeliveredProfiles, BusActuatorDescribesEveryKindOfDataPoint) {
             (std::vector<uint8_t>{0xFF, 0xFE}));
 }
 
-TEST(DeliveredProfiles, PowerlessNfcDeviceLivesInTheEepromImage) {
+// Without supply the device lives in its tag's image; powered, its bus answers through the tunnel.
+TEST(DeliveredProfiles, NfcVavControllerLivesInTheImageAndAnswersThroughTheTunnelWhenPowered) {
   const auto profile = loadDelivered("PROFILE_DDV_02_000105");
   EXPECT_FALSE(profile.useLegacyDataProfile1Identifier());
   EXPECT_THROW(profile.qvAddressProperty(), InvalidProfileException);
@@ -135,10 +136,15 @@ TEST(DeliveredProfiles, PowerlessNfcDeviceLivesInTheEepromImage) {
       EXPECT_EQ(p.getQvBusAccessMode(PhysicalChannel::nfc), AccessMode::availableReadWrite) << p.name;
       continue;
     }
-    EXPECT_EQ(p.propertyAccessMode, PropertyAccessMode::eeprom) << p.name;
-    EXPECT_TRUE(p.eepromOffset) << p.name;
-    EXPECT_FALSE(p.availableOverPhysicalChannel(PhysicalChannel::nfc)) << p.name << ": read from the image, not powered";
+    EXPECT_TRUE(p.eepromOffset) << p.name << ": read from the image, not powered";
+    const bool overTunnel = p.availableOverPhysicalChannel(PhysicalChannel::nfc);
+    EXPECT_EQ(p.propertyAccessMode, overTunnel ? PropertyAccessMode::both : PropertyAccessMode::eeprom) << p.name;
   }
+  // A powered device tells who it is over the tunnel; its chip's own data stay on the tag.
+  for (const char* name : {"DeviceQvSerialNumber", "DeviceType", "VolumeFlowMax", "NfcDevicePoweredState"})
+    EXPECT_TRUE(property(profile, name).availableOverPhysicalChannel(PhysicalChannel::nfc)) << name;
+  for (const char* name : {"NfcChipIdentification", "NfcSecurityIdentificationCode", "NfcMobileAppWriteSequenceNumber"})
+    EXPECT_FALSE(property(profile, name).availableOverPhysicalChannel(PhysicalChannel::nfc)) << name;
   EXPECT_EQ(profile.propertyNames().back(), "NfcSilence") << "the session-ending write comes last";
   EXPECT_FALSE(property(profile, "NfcChipIdentification").sendToCloud);
   EXPECT_FALSE(property(profile, "NfcSecurityIdentificationCode").sendToCloud);
