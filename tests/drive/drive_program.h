@@ -48,6 +48,9 @@ public:
   // The installer holds the button of every bus device that waits for it (a MID meter's
   // confirmation of its activation).
   void pressDeviceButtons();
+  // What the bus devices' RS-485 communication modules hold now, one line each, as the simulator
+  // says it when asked ("module" on its input).
+  std::string communicationModules();
   // What the stand-in launchers of the home (xdg-open, x-terminal-emulator, gio) were asked to start.
   std::string launched() const;
   // The program's log lines so far (the daily log files below its data folder).
