@@ -262,6 +262,7 @@ struct ModuleFailureCase {
   std::string failure;
   bool valuesWritten;
 };
+void PrintTo(const ModuleFailureCase& c, std::ostream* out) { *out << c.name; }
 class ModuleFailureTest : public ManufacturingRunnerTest, public testing::WithParamInterface<ModuleFailureCase> {};
 
 TEST_P(ModuleFailureTest, AFailedModuleWriteSaysWhyAndWhatWasWritten) {
