@@ -184,6 +184,20 @@ std::vector<uint8_t> DriveProgram::busDeviceMemory(const std::string& address, u
     bus_.waitForReadyRead(100);
   }
   return {};
+std::string DriveProgram::communicationModules() {
+  if (bus_.state() != QProcess::Running) return {};
+  const size_t from = busOutput().size();
+  bus_.write("module\n");
+  bus_.waitForBytesWritten(5000);
+  std::string answer;
+  test::processEventsUntil(
+      [&] {
+        answer = busOutput().substr(from);
+        return answer.find("no device carries") != std::string::npos ||
+               (answer.find("the communication module at") != std::string::npos && answer.back() == '\n');
+      },
+      10s);
+  return answer;
 }
 
 bool DriveProgram::restarted() {

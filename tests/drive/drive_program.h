@@ -51,6 +51,9 @@ public:
   // The bytes the memory of the bus device started at that address ("qv1") holds from `from` on,
   // as the simulator reports them; empty when it does not answer.
   std::vector<uint8_t> busDeviceMemory(const std::string& address, unsigned from, unsigned count);
+  // What the bus devices' RS-485 communication modules hold now, one line each, as the simulator
+  // says it when asked ("module" on its input).
+  std::string communicationModules();
   // What the stand-in launchers of the home (xdg-open, x-terminal-emulator, gio) were asked to start.
   std::string launched() const;
   // The program's log lines so far (the daily log files below its data folder).

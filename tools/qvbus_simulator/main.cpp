@@ -10,6 +10,8 @@
 // values and trends move. The line "press" on standard input presses the button of every MID
 // meter that waits for it, as the installer does to confirm an activation; "memory qv1 FB28 42"
 // prints 42 bytes of the memory of the device started at qv1, from hexadecimal address FB28.
+// "--communication-module qv|bacnet|modbus" gives the device an RS-485 communication module with
+// that protocol's factory settings; the line "module" prints what every module holds.
 #include <poll.h>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@
 #include <QCoreApplication>
 
 #include "device_communication/connectivity/usb/address_mode.h"
+#include "qvbus_simulator/communication_module.h"
 #include "qvbus_simulator/profile_device.h"
 #include "qvbus_simulator/qvbus_simulator.h"
 
@@ -84,6 +87,17 @@ void printMemory(qvbus::Simulator& bus, const std::string& command) {
     }
   });
   std::printf("memory %s %04X:%s\n", name, from, bytes.c_str());
+// The RS-485 modules of the line, by the identity of the device that carries each.
+std::vector<std::pair<uint64_t, std::shared_ptr<qvbus::CommunicationModuleState>>> gModules;
+
+void printModules(qvbus::Simulator& bus) {
+  for (const auto& carried : gModules)
+    bus.withDeviceOf(carried.first, [&](qvbus::Device& device) {
+      std::printf("the communication module at bus code 0x%02X: %s\n", device.busCode,
+                  qvbus::describeCommunicationModule(carried.second->settings).c_str());
+    });
+  if (gModules.empty()) std::printf("no device carries a communication module\n");
+  std::fflush(stdout);
 }
 
 // The installer's commands, one a line on standard input: waits up to `timeoutMs` for them. False
@@ -101,7 +115,8 @@ bool readCommands(qvbus::Simulator& bus, std::string& pending, int timeoutMs) {
     while (!command.empty() && (command.back() == '\r' || command.back() == ' ')) command.pop_back();
     if (command == "press") pressButtons(bus);
     else if (command.rfind("memory", 0) == 0) printMemory(bus, command);
-    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press, memory)\n", command.c_str());
+    else if (command == "module") printModules(bus);
+    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press, memory, module)\n", command.c_str());
     std::fflush(stdout);
   }
   return true;
@@ -113,7 +128,7 @@ int usage(const char* message) {
   std::fprintf(stderr, "%s\nusage: qvbus_simulator [BUS CODE (hex)]...\n"
                        "       qvbus_simulator --profile NAME [--address pp|qv1..qv16] [--profiles FOLDER]\n"
                        "                       [--serial SERIAL] [--type TEXT] [--set DATAPOINT=VALUE]...\n"
-                       "                       [--wander DATAPOINT=LOW:HIGH]...\n",
+                       "                       [--wander DATAPOINT=LOW:HIGH]... [--communication-module qv|bacnet|modbus]\n",
                message);
   return 2;
 }
@@ -155,6 +170,7 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
   halvex::simulation::ProfileDeviceSettings settings{halvex::SerialNumber(1, 22, 33, 4, 5678, 0, 90, 12), "Simulated device", {}};
   std::map<std::string, std::string> texts;
   std::map<std::string, std::pair<std::string, std::string>> wandering;
+  std::optional<qvbus::CommunicationModuleSettings> module;
   for (size_t i = 0; i < options.size(); ++i) {
     const std::string& option = options[i];
     if (i + 1 >= options.size()) return usage(("missing value after " + option).c_str());
@@ -180,6 +196,9 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
       const auto colon = value.find(':', equals == std::string::npos ? 0 : equals);
       if (equals == std::string::npos || colon == std::string::npos) return usage(("expected DATAPOINT=LOW:HIGH: " + value).c_str());
       wandering[value.substr(0, equals)] = {value.substr(equals + 1, colon - equals - 1), value.substr(colon + 1)};
+    } else if (option == "--communication-module") {
+      module = qvbus::communicationModuleFactorySettings(value);
+      if (!module) return usage(("not a protocol of the communication module: " + value).c_str());
     } else {
       return usage(("unknown option " + option).c_str());
     }
@@ -211,11 +230,16 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
   bus.withDeviceOf(state->identity, [](qvbus::Device& device) { device.speeds = {1200, 9600}; });
   gDevices.push_back(state);
   gStartAddresses[lowerCase(address)] = state->identity;
+  if (module)
+    bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
+      gModules.emplace_back(state->identity, qvbus::installCommunicationModule(device, *module));
+    });
   for (auto& w : moving) {
     w.state = state;
     gWandering.push_back(std::move(w));
   }
-  std::printf("%s at %s (bus code 0x%02X)\n", name.c_str(), address.c_str(), *code);
+  std::printf("%s at %s (bus code 0x%02X)%s\n", name.c_str(), address.c_str(), *code,
+              module ? " with a communication module" : "");
   return 0;
 }
 

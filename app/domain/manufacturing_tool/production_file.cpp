@@ -233,6 +233,7 @@ ManufacturingToolFileEntry ManufacturingToolFileEntry::withId(std::string newId)
 ManufacturingToolFileEntry ManufacturingToolFileEntry::withSerialNumber(std::string newSerialNumber) const {
   auto copy = *this;
   copy.serialNumber = std::move(newSerialNumber);
+  copy.failure.reset();  // done now
   return copy;
 }
 ManufacturingToolFileEntry ManufacturingToolFileEntry::withoutSerialNumber() const {
@@ -247,7 +248,7 @@ bool ManufacturingToolFileEntry::operator==(const ManufacturingToolFileEntry& o)
   return id == o.id && comment == o.comment && comment1 == o.comment1 && comment2 == o.comment2 &&
          comment3 == o.comment3 && halvexString == o.halvexString && values == o.values &&
          serialNumber == o.serialNumber && displayParameterChanges == o.displayParameterChanges &&
-         workflows == o.workflows;
+         workflows == o.workflows && failure == o.failure;
 }
 
 const ManufacturingToolFileEntry* currentEntry(const std::vector<ManufacturingToolFileEntry>& entries) {

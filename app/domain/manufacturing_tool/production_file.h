@@ -92,6 +92,9 @@ struct ManufacturingToolFileEntry {
   std::vector<DisplayParameterChange> displayParameterChanges;
   std::optional<CommunicationModuleSettings> communicationModuleSettings;
   std::vector<ManufacturingToolWorkflow> workflows;
+  // Why the last run of this row stopped and what it had written by then; kept while the tool
+  // holds the file, not written into it.
+  std::optional<std::string> failure;
 
   bool isConfigured() const { return serialNumber.has_value() && !serialNumber->empty(); }
   ManufacturingToolFileEntry withId(std::string newId) const;

@@ -74,6 +74,7 @@ std::string ErrorMessageMapper::getDeviceCommunicationErrorMessage(const l10n::A
     }
     if (is(typeid(DeviceWrongPowerStateException))) return std::string(t.connectDeviceWrongPowerStateError());
     if (is(typeid(usb::ConnectionToDeviceLostException))) return std::string(t.connectionToHalvexDeviceLost());
+    if (is(typeid(usb::NoCommunicationModuleException))) return std::string(t.deviceHasNoCommunicationModule());
   } catch (...) {
   }
   return generalText(t, connectionType);

@@ -184,7 +184,8 @@ void ManufacturingToolScreen::rebuildDevices() {
     return;
   }
   const auto& entries = setup->productionFile.entries();
-  const bool anyConfigured = std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.isConfigured(); });
+  const bool anyConfigured = std::any_of(entries.begin(), entries.end(),
+                                         [](const auto& e) { return e.isConfigured() || e.failure.has_value(); });
   const int w = std::max(width(), minimumClientWidth);
   const int flexible = static_cast<int>(flexibleColumnWidth(w, anyConfigured));
   auto header = [&](const QString& text, int width) {
@@ -209,6 +210,10 @@ void ManufacturingToolScreen::rebuildDevices() {
     HalvexTableRow r;
     if (anyConfigured && entry.isConfigured()) {
       r.cells["status"] = doneCheckMark(d_.theme);
+    } else if (entry.failure) {
+      auto* mark = new HalvexIcon(*HalvexIcons::iconDataFromValue("close"), 24, d_.theme.semanticColors().error.value);
+      mark->setToolTip(qtext(*entry.failure));
+      r.cells["status"] = mark;
     }
     r.cells["id"] = cell(qtext(entry.id), 35);
     r.cells["unit"] = cell(qtext(entry.comment), flexible);
@@ -250,6 +255,14 @@ void ManufacturingToolScreen::rebuildDevices() {
   }
   table_ = new HalvexTable(d_.theme, std::move(data), 68, qtext(t.devices()), actions);
   layout->addWidget(table_);
+  // Why a row's last run stopped and what it wrote by then, in full below the rows, until it is done.
+  for (const auto& entry : entries) {
+    if (!entry.failure || entry.isConfigured()) continue;
+    auto* why = new StyledText(QStringLiteral("ID %1: %2").arg(qtext(entry.id), qtext(*entry.failure)),
+                               d_.theme.textTheme.bodyMedium.withColor(d_.theme.semanticColors().error.value), 4);
+    why->setObjectName("manufacturingRowFailure");
+    layout->addWidget(why);
+  }
 }
 
 void ManufacturingToolScreen::showToast(int kind, const QString& title, const QString& text, int seconds) {

@@ -257,6 +257,20 @@ void ManufacturingToolWorkflowsCubit::onFileSetupChanged(FileSetup setup) {
   emitState(std::move(next));
 }
 
+void ManufacturingToolWorkflowsCubit::onCurrentEntryFailed(std::string failure) {
+  ManufacturingToolWorkflowsState next = state();
+  const auto& entries = next.fileSetup.productionFile.entries();
+  const auto* current = manufacturing::currentEntry(entries);
+  if (!current || current->isConfigured()) return;
+  std::vector<manufacturing::ManufacturingToolFileEntry> updated;
+  for (auto e : entries) {
+    if (e.id == current->id) e.failure = failure;
+    updated.push_back(std::move(e));
+  }
+  next.fileSetup.productionFile = next.fileSetup.productionFile.copyWith(std::move(updated));
+  emitState(std::move(next));
+}
+
 FileSetup ManufacturingToolWorkflowsCubit::onClose(std::optional<CorrelationId> correlationId, DeviceMetadataPtr metadata,
                                                     std::string logSearchContext) {
   if (state().isConnected() && list::allDone(state().workflowsWithStatus)) {

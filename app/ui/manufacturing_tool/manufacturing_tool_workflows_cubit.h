@@ -95,6 +95,9 @@ public:
   QCoro::Task<void> onWorkflowDone(DataForProfileUiModel model, WorkflowsWithStatus workflows,
                                    std::optional<std::string> logSearchContext = std::nullopt);
   void onFileSetupChanged(FileSetup setup);
+  // The current entry's run stopped with a failure that the operator closed: the entry keeps it
+  // (why, and what was written by then) for the device list, until a later run of it.
+  void onCurrentEntryFailed(std::string failure);
   FileSetup onClose(std::optional<CorrelationId> correlationId, DeviceMetadataPtr metadata, std::string logSearchContext);
   void close() override;
 

@@ -1,5 +1,7 @@
 #include "ui/manufacturing_tool/manufacturing_workflows_modal.h"
 
+#include <algorithm>
+
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,12 +15,30 @@
 #include "ui/manufacturing_tool/manufacturing_widgets.h"
 #include "ui/manufacturing_tool/pre_commissioning_modal.h"
 #include "ui/manufacturing_tool/print_label_step.h"
+#include "ui/communication_errors/error_message_mapper.h"
 #include "ui/manufacturing_tool/vav_calibration_step.h"
 
 namespace halvex::ui {
 
 using Kind = ManufacturingToolWorkflowsState::Kind;
 using manufacturing::ManufacturingToolWorkflow;
+
+namespace {
+// What the device list says of a run closed on a failure: the failure as the step showed it, and
+// what the device had taken by then.
+std::string failureOfRun(const l10n::AppLocalizations& t, const DeviceCommunicationError& error,
+                         const std::vector<std::string>& written,
+                         const std::shared_ptr<usb::UsbDeviceConnector>& connector) {
+  std::optional<std::string> address;
+  if (connector) address = usb::displayName(connector->addressMode());
+  std::string reason = ErrorMessageMapper::getUsbPageMessage(t, error.pointer(), address, {});
+  std::replace(reason.begin(), reason.end(), '\n', ' ');
+  if (written.empty()) return t.manufacturingRunStoppedNothingWritten(reason);
+  std::string names;
+  for (const auto& name : written) names += (names.empty() ? "" : ", ") + name;
+  return t.manufacturingRunStoppedAfterWriting(reason, names);
+}
+}  // namespace
 
 ManufacturingRunnerServices ManufacturingRunnerServices::fromLocator(ioc::ServiceProvider& locator,
                                                                      ManufacturingRunnerLook look) {
@@ -165,7 +185,14 @@ ManufacturingStepFrame* ManufacturingToolWorkflowsModal::buildStep(const Manufac
         fireAndForget(cubit->onWorkflowDone(std::move(handedOn), std::move(list)));
       };
       callbacks.onContinue = onContinue;
-      callbacks.onClose = onClose;
+      // Closed on a failure: the device list says so, with what the device took before it.
+      const l10n::AppLocalizations* texts = &look.t();
+      callbacks.onClose = [onClose, cubit, step, texts, connector = state.deviceConnector](std::string context) {
+        const auto& now = step->state();
+        if (now.kind == PreCommissioningState::Kind::error && now.error)
+          cubit->onCurrentEntryFailed(failureOfRun(*texts, *now.error, step->writtenDataPoints(), connector));
+        onClose(std::move(context));
+      };
       return new PreCommissioningModal(look, step, state.deviceConnector, std::move(callbacks));
     }
     case ManufacturingToolWorkflow::vavCalibration: {

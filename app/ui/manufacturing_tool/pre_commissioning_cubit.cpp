@@ -147,10 +147,32 @@ QCoro::Task<void> PreCommissioningCubit::onWrite() {
     co_return;
   }
   writing_ = true;
+  written_.clear();
   if (s_.step.tracker) s_.step.tracker->status = OperationStatus::started;
   setStatus(Status::processing);
   const PreCommissioningState at = state();
   const DataForProfileUiModel& readModel = at.model;
+
+  // A device that carries no module is told so before anything is written to it: the rule sees
+  // the values the write leaves, so it is known now.
+  const auto* entry = manufacturing::currentEntry(at.fileSetup.productionFile.entries());
+  const bool writesModule = entry && entry->communicationModuleSettings && s_.moduleSettings &&
+                            shouldWriteRs485(withDeviceAndConfiguration(readModel, readModel.device, at.changedConfiguration));
+  if (writesModule) {
+    std::optional<DeviceCommunicationError> missing;
+    auto probe = usb::requireCommunicationModule(connector_->buildCommunicationModuleConfigurator(connector_->addressMode()));
+    try {
+      co_await std::move(probe);
+    } catch (const DeviceCommunicationException&) {
+      missing = DeviceCommunicationError::fromCurrent();
+    }
+    if (isClosed()) co_return;
+    if (missing) {
+      writing_ = false;
+      pauseOrFail(*missing);
+      co_return;
+    }
+  }
 
   DeviceServices services = s_.step.makeDeviceServices(connector_);
   std::vector<OnAfterCommunicationBehaviorPtr> behaviors{std::make_shared<DisconnectAfterWriteBehavior>(connector_, true)};
@@ -164,6 +186,7 @@ QCoro::Task<void> PreCommissioningCubit::onWrite() {
     co_return;
   }
   const PropertyToValueMap& values = *written.successResponse();
+  for (const auto& entry : values) written_.push_back(entry.first.name);
   DeviceConfiguration writtenConfiguration = at.changedConfiguration.updateProperties(values);
   DataForProfileUiModel model = withDeviceAndConfiguration(readModel, readModel.device, writtenConfiguration);
 
@@ -189,8 +212,7 @@ QCoro::Task<void> PreCommissioningCubit::onWrite() {
     }
   }
 
-  const auto* entry = manufacturing::currentEntry(at.fileSetup.productionFile.entries());
-  if (entry && entry->communicationModuleSettings && s_.moduleSettings && shouldWriteRs485(model)) {
+  if (writesModule && shouldWriteRs485(model)) {
     writing_ = true;
     auto configurator = connector_->buildCommunicationModuleConfigurator(connector_->addressMode());
     auto moduleTask = s_.moduleSettings->setCommunicationModuleSettings(configurator, *entry->communicationModuleSettings);

@@ -87,6 +87,9 @@ public:
   // Starts the write at once in an automatic run; call once after the owner is listening.
   void start();
   QCoro::Task<void> onWrite();
+  // The data points the device took from the last write before the step stopped (none when the
+  // write itself failed or has not run).
+  const std::vector<std::string>& writtenDataPoints() const { return written_; }
 
 private:
   // The written model's changes and profile models: what a finished write shows.
@@ -96,6 +99,7 @@ private:
   Services s_;
   std::shared_ptr<usb::UsbDeviceConnector> connector_;
   bool writing_ = false;
+  std::vector<std::string> written_;
 };
 
 }  // namespace halvex::ui

@@ -55,5 +55,31 @@ TEST(DemoManufacturingFiles, TheProductionFileAndTheLabelsAreAccepted) {
   ASSERT_TRUE(labels.isSuccess()) << messages(*labels.errorResponse()).front();
 }
 
+// The demo's RS-485 file: both rows (the QV4 actuator that carries a module, the QV1 actuator that
+// does not) take their values and their module's BACnet settings from the columns.
+TEST(DemoManufacturingFiles, TheRs485ProductionFileGivesEachRowItsModuleSettings) {
+  ProductionFileParser parser(std::make_shared<ProfileRowChecker>(std::make_shared<test::AssetDeviceProfiles>(),
+                                                                  UiProfileRepositoryImpl::deliveredOnly(),
+                                                                  std::make_shared<JavaScriptExecutor>()));
+  auto result =
+      test::runTask(parser.parseProductionFile("rs485_production_file.txt", demoFile("rs485_production_file.txt")));
+  ASSERT_TRUE(result.productionFile) << messages(result.exceptions).front();
+  EXPECT_TRUE(result.exceptions.empty()) << messages(result.exceptions).front();
+  ASSERT_EQ(result.productionFile->entries().size(), 2u);
+  const auto& first = result.productionFile->entries().front();
+  EXPECT_EQ(first.displayParameterChanges.size(), 6u);
+  ASSERT_TRUE(first.communicationModuleSettings);
+  const auto& module = *first.communicationModuleSettings;
+  EXPECT_EQ(module.moduleMode, CommunicationModuleMode::bACNetMode);
+  EXPECT_EQ(module.address, 17);
+  EXPECT_EQ(module.baudrate, CommunicationModuleBaudrate::baudrate38400);
+  EXPECT_TRUE(module.enableTerminationResistor);
+  EXPECT_EQ(module.sourcePoint, CommunicationModuleSourcePoint::sourceDigital);
+  EXPECT_EQ(module.instanceNumber, 1017);
+  EXPECT_EQ(module.maxMaster, 64);
+  ASSERT_TRUE(result.productionFile->entries().back().communicationModuleSettings);
+  EXPECT_EQ(result.productionFile->entries().back().communicationModuleSettings->address, 18);
+}
+
 }  // namespace
 }  // namespace halvex::manufacturing

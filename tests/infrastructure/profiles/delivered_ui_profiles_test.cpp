@@ -8,6 +8,7 @@
 #include "application/profiles/ui_profile/yaml_parser.h"
 #include "domain/profiles/validation/guided_workflow_validators.h"
 #include "domain/profiles/validation/ui_profile_validator.h"
+#include "domain/workflows/rs485_parameters.h"
 #include "infrastructure/data_provider/device_profile_repository_impl.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
 #include "infrastructure/storage/file_asset_loader.h"
@@ -204,6 +205,26 @@ TEST_F(DeliveredUiProfiles, TheNfcDevicesOfferTheirWorkflowsInTheFeaturesPanel) 
   ASSERT_TRUE(silence);
   EXPECT_EQ(silence->nfcChipSilenceTriggerValue, static_cast<int64_t>(disable->disableNfcParameterValue));
   EXPECT_EQ(silence->getQvBusAccessMode(PhysicalChannel::nfc), AccessMode::availableReadWrite);
+// The devices that carry an RS-485 communication module offer its settings among their features,
+// and their profile holds every text the settings screen and the production file's RS-485 columns
+// look up; the others offer no such button.
+TEST_F(DeliveredUiProfiles, OfferTheRs485SettingsWhereADeviceCarriesTheModule) {
+  std::vector<std::string> offering;
+  for (const auto& name : runTask(deviceProfiles->getInternalProfileNames())) {
+    SCOPED_TRACE(name);
+    const auto profile = uiProfile(name);
+    if (!profile.featuresWidget()) continue;
+    for (const auto& parameter : profile.featuresWidget()->parameters()) {
+      if (parameter.buttonAction != ButtonAction::rs485) continue;
+      offering.push_back(name);
+      EXPECT_NO_THROW(Rs485ParametersFactory::create(profile.translatedStringAdapter()));
+      ASSERT_TRUE(parameter.displayTitle);
+      EXPECT_EQ(parameter.displayTitle->en, "RS-485 communication");
+    }
+  }
+  EXPECT_EQ(offering, (std::vector<std::string>{"PROFILE_DDV_01_000001"}));
+  const auto rule = uiProfile("PROFILE_DDV_01_000001").configurations().preCommissioningConfiguration->shouldWriteRs485CommunicationParameters;
+  EXPECT_TRUE(rule.has_value()) << "pre-commissioning writes the module of the same device type";
 }
 
 // The heat meter's room sensor: one that is not connected answers a blank or zero serial number,

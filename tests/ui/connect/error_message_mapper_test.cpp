@@ -65,6 +65,8 @@ TEST(ErrorMessageMapperTest, EachFailureGetsItsOwnSentence) {
       {failure(DeviceWrongPowerStateException()), ConnectionType::usb, {},
        "The power supply must be in the same state as when the data is read."},
       {failure(usb::ConnectionToDeviceLostException()), ConnectionType::usb, "QV1", "Device disconnected"},
+      {failure(usb::NoCommunicationModuleException()), ConnectionType::usb, "QV1",
+       "The device has no RS-485 communication module."},
       // Not listed: the general text of the view's kind.
       {failure(SomeLaterUsbFailure()), ConnectionType::usb, {}, "Connection could not be established."},
       {failure(GeneralDeviceCommunicationException("x")), ConnectionType::ble, {},

@@ -159,7 +159,7 @@ struct ManufacturingRunRig {
   void useAddressableVavProfile() {
     useUiProfiles([](const std::string& path, std::string& text) {
       if (!path.ends_with("PROFILE_DDV_01_000002.yaml")) return;
-      insertAfter(text, "\nstrings:\n", "  - name: label_QVAddress\n    en: QV address\n");
+      // Its QV address label comes with the actuator's RS-485 texts.
       insertAfter(text, "\nparameters:\n",
                   "  - name: DeviceQvAddress\n    displayType: Number\n    displayTitle: label_QVAddress\n"
                   "    decimalDigits: 0\n    minValue: 0\n    maxValue: 16\n    editable: true\n");

@@ -11,6 +11,7 @@
 #include "support/event_loop.h"
 #include "support/memory_file_services.h"
 #include "support/pdf_words.h"
+#include "qvbus_simulator/communication_module.h"
 #include "support/simulated_rs485_module.h"
 #include "ui/manufacturing_tool/manufacturing_read_step.h"
 #include "ui/manufacturing_tool/manufacturing_tool_screen.h"
@@ -217,6 +218,13 @@ TEST_F(ManufacturingRunnerTest, AProductionFileThatCannotBeSavedStopsTheAutomati
   delete modal;
 }
 
+// A row that moves a controller to QV 3 and sets its RS-485 module to Modbus RTU.
+const std::string kAddressAndModuleRow =
+    "WORKFLOWS:preCommissioning\n"
+    "ID\tCOMMENT\tHALVEXSTRING\tVolumeFlowReference\tQV_ADDRESS\tBUS_PROTOCOL\tRS485_ADDRESS\tRS485_BAUDRATE\t"
+    "RS485_TERMINATING_RESISTOR\tSETPOINT_SOURCE\tRS485_PARITY\n"
+    "1\tA\tVAVC24-MOD\t150\t3\tModbus RTU\t17\t19200\ttrue\tBus\tE1\n";
+
 // Pre-commissioning of a row that moves the controller to QV 3 and sets its RS-485 module: the
 // row's value is written, the run talks to the controller at its new address, and the module
 // settings go there (nothing answers at PP any more).
@@ -225,12 +233,7 @@ TEST_F(ManufacturingRunnerTest, PreCommissioningWritesTheRowThenSetsTheModuleAtT
   rig.addVav(usb::AddressMode::pp, 81);
   auto module = test::installModule(rig.bus, usb::busCode(usb::AddressMode::pp));
   ASSERT_NE(rig.openGateway(), nullptr);
-  const std::string file =
-      "WORKFLOWS:preCommissioning\n"
-      "ID\tCOMMENT\tHALVEXSTRING\tVolumeFlowReference\tQV_ADDRESS\tBUS_PROTOCOL\tRS485_ADDRESS\tRS485_BAUDRATE\t"
-      "RS485_TERMINATING_RESISTOR\tSETPOINT_SOURCE\tRS485_PARITY\n"
-      "1\tA\tVAVC24-MOD\t150\t3\tModbus RTU\t17\t19200\ttrue\tBus\tE1\n";
-  auto* modal = open(FileSetup::of(rig.productionFile("address.txt", file), true));
+  auto* modal = open(FileSetup::of(rig.productionFile("address.txt", kAddressAndModuleRow), true));
   ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 60s)) << "the run did not end by itself";
   EXPECT_EQ(handedBack->productionFile.entries()[0].serialNumber, ManufacturingRunRig::serial(81).representation());
 
@@ -247,6 +250,69 @@ TEST_F(ManufacturingRunnerTest, PreCommissioningWritesTheRowThenSetsTheModuleAtT
                                                       "PRE_COMMISSIONING_COMPLETED:PROCEED_AUTOMATICALLY"}));
   delete modal;
 }
+
+// The same row where the module cannot be written: a controller without a module is told so
+// before anything is written (it keeps its values and its address); a module that keeps its
+// termination resistor off fails the read-back after the values went out. Closed from the error,
+// the row says why it failed and what the controller took by then.
+struct ModuleFailureCase {
+  const char* name;
+  bool module;
+  std::string error;
+  std::string failure;
+  bool valuesWritten;
+};
+void PrintTo(const ModuleFailureCase& c, std::ostream* out) { *out << c.name; }
+class ModuleFailureTest : public ManufacturingRunnerTest, public testing::WithParamInterface<ModuleFailureCase> {};
+
+TEST_P(ModuleFailureTest, AFailedModuleWriteSaysWhyAndWhatWasWritten) {
+  const auto& c = GetParam();
+  rig.useAddressableVavProfile();
+  rig.addVav(usb::AddressMode::pp, 84);
+  if (c.module)
+    rig.bus.withDevice(usb::busCode(usb::AddressMode::pp), [](qvbus::Device& device) {
+      auto module = qvbus::installCommunicationModule(device, *qvbus::communicationModuleFactorySettings("qv"));
+      module->withoutTerminationResistor = true;
+    });
+  ASSERT_NE(rig.openGateway(), nullptr);
+  auto* modal = open(FileSetup::of(rig.productionFile("module.txt", kAddressAndModuleRow), true));
+  PreCommissioningModal* step = nullptr;
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        step = dynamic_cast<PreCommissioningModal*>(modal->step());
+        return step && step->cubit().state().kind == PreCommissioningState::Kind::error;
+      },
+      60s));
+  ASSERT_TRUE(step->cubit().state().error);
+  EXPECT_EQ(step->cubit().state().error->exception().message().value_or(""), c.error);
+  if (!c.valuesWritten) {
+    EXPECT_TRUE(shownTexts(step).contains("The device has no RS-485 communication module."))
+        << shownTexts(step).join(" | ").toStdString();
+    EXPECT_EQ(rig.poolBytes(usb::AddressMode::pp, "VolumeFlowReference"),
+              simulation::profileValueBytes(ManufacturingRunRig::vavProperty("VolumeFlowReference"), NumberPropertyValue{500}))
+        << "nothing written, the controller is still at PP";
+  } else {
+    EXPECT_NO_THROW(rig.poolBytes(usb::AddressMode::qv_3, "VolumeFlowReference")) << "moved to QV 3 before the module";
+  }
+  step->pressClose();
+  ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 5s));
+  const auto& entry = handedBack->productionFile.entries()[0];
+  EXPECT_FALSE(entry.isConfigured());
+  EXPECT_EQ(entry.failure.value_or("none"), c.failure);
+  delete modal;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runner, ModuleFailureTest,
+    testing::Values(
+        ModuleFailureCase{"NoModule", false, "The device has no communication module",
+                          "Failed: The device has no RS-485 communication module. Nothing was written to the device.", false},
+        ModuleFailureCase{"ModuleWithoutTerminationResistor", true,
+                          "Rs485 parameters not set correctly, differ after readback!",
+                          "Failed: Connection could not be established. Written to the device before it stopped: "
+                          "VolumeFlowReference, DeviceQvAddress.",
+                          true}),
+    [](const testing::TestParamInfo<ModuleFailureCase>& info) { return std::string(info.param.name); });
 
 // A bus that becomes blocked while the manual write runs pauses the step with pre-commissioning
 // still in progress; closing from there records the cancellation from the pause. The row changes

@@ -58,6 +58,12 @@ public:
   InfofieldCommunicationException() : UsbDeviceCommunicationException(std::string("Module Code not valid")) {}
 };
 
+// The device answers the info-block commands with "unknown command": it carries no RS-485 module.
+class NoCommunicationModuleException : public UsbDeviceCommunicationException {
+public:
+  NoCommunicationModuleException() : UsbDeviceCommunicationException(std::string("The device has no communication module")) {}
+};
+
 class ExternalQvBusMasterActiveException : public UsbDeviceCommunicationException {
 public:
   using UsbDeviceCommunicationException::UsbDeviceCommunicationException;

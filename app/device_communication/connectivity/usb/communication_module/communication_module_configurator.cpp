@@ -1,11 +1,23 @@
 #include "device_communication/connectivity/usb/communication_module/communication_module_configurator.h"
 
+#include "device_communication/connectivity/usb/bus_exceptions.h"
 #include "device_communication/connectivity/usb/qv_bus/predefined_qv_operations.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_request_factory.h"
 #include "shared/async/clock.h"
 #include "shared/exceptions/state_error.h"
 
 namespace halvex::usb {
+
+QCoro::Task<void> requireCommunicationModule(std::shared_ptr<CommunicationModuleConfigurator> configurator) {
+  bool unknown = false;
+  try {
+    co_await configurator->getBlock(CommunicationModuleConfigurator::kControlBlock);
+  } catch (const GeneralUsbDeviceCommunicationException& e) {
+    if (e.errorCode() != QvErrorCode::unknownCommand) throw;
+    unknown = true;
+  }
+  if (unknown) throw NoCommunicationModuleException();
+}
 
 QCoro::Task<std::vector<uint8_t>> CommunicationModuleConfiguratorImpl::getBlock(int block) {
   // Requests are built before the co_await: GCC 12 cannot keep a braced list across one.

@@ -24,6 +24,11 @@ public:
   virtual QCoro::Task<bool> waitCommandExecuted(std::vector<uint8_t> settingsBlock, uint8_t command) = 0;
 };
 
+// Asks the device for its control block once: an "unknown command" answer means the device carries
+// no module (NoCommunicationModuleException); any other bus failure is thrown as it came. Writes
+// nothing, so it can run before anything else is written to the device.
+QCoro::Task<void> requireCommunicationModule(std::shared_ptr<CommunicationModuleConfigurator> configurator);
+
 class CommunicationModuleConfiguratorImpl final : public CommunicationModuleConfigurator {
 public:
   CommunicationModuleConfiguratorImpl(std::shared_ptr<QvBusClient> client, AddressMode addressMode,

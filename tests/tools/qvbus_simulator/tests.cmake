@@ -1,0 +1,3 @@
+# The simulator's devices against the application's own bus side, through the native library.
+target_link_libraries(${HALVEX_TEST_TARGET} PRIVATE qvbus_simulator)
+add_dependencies(${HALVEX_TEST_TARGET} portwire_native)
