@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QProcessEnvironment>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -160,6 +162,29 @@ void DriveProgram::pressDeviceButtons() {
   if (bus_.state() != QProcess::Running) return;
   bus_.write("press\n");
   bus_.waitForBytesWritten(5000);
+}
+
+std::vector<uint8_t> DriveProgram::deviceMemory(const std::string& address, uint32_t start, uint32_t count) {
+  char command[64], prefix[48];
+  std::snprintf(command, sizeof command, "peek %s %X %u\n", address.c_str(), start, count);
+  std::snprintf(prefix, sizeof prefix, "peek %s %X:", address.c_str(), start);
+  const size_t from = busOutput().size();
+  bus_.write(command);
+  bus_.waitForBytesWritten(5000);
+  std::vector<uint8_t> bytes;
+  test::processEventsUntil(
+      [&] {
+        bus_.waitForReadyRead(50);
+        const std::string added = busOutput().substr(from);
+        const size_t at = added.find(prefix);
+        const size_t end = at == std::string::npos ? at : added.find('\n', at);
+        if (end == std::string::npos) return false;
+        std::istringstream values(added.substr(at + std::strlen(prefix), end - at - std::strlen(prefix)));
+        for (unsigned byte = 0; values >> byte;) bytes.push_back(static_cast<uint8_t>(byte));
+        return true;
+      },
+      std::chrono::seconds(10));
+  return bytes;
 }
 
 bool DriveProgram::restarted() {

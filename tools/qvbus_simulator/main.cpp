@@ -9,6 +9,9 @@
 // measured number swing slowly between the two values (as --set gives them), so a demo's live
 // values and trends move. The line "press" on standard input presses the button of every MID
 // meter that waits for it, as the installer does to confirm an activation.
+// "--memory ADDRESS=BYTES" (both hex, e.g. FA14=2000) puts bytes into a device's memory; the line
+// "peek ADDRESS HEX COUNT" (e.g. "peek qv4 FB28 42") prints what the device at that bus address
+// holds there, as "peek qv4 FB28: 0 0 1 244 ..." (decimal bytes), for a test to check a write.
 #include <poll.h>
 #include <unistd.h>
 
@@ -54,6 +57,33 @@ void pressButtons(qvbus::Simulator& bus) {
   std::fflush(stdout);
 }
 
+std::optional<uint8_t> busCodeOf(const std::string& text);
+
+// "peek qv4 FB28 42": the memory bytes of the device that answers at that bus address now.
+void peekMemory(qvbus::Simulator& bus, const std::string& command) {
+  char address[16] = {0};
+  unsigned start = 0, count = 0;
+  if (std::sscanf(command.c_str(), "peek %15s %x %u", address, &start, &count) != 3) {
+    std::printf("expected: peek ADDRESS HEX COUNT\n");
+    return;
+  }
+  const auto code = busCodeOf(address);
+  bool found = false;
+  for (const auto& state : gDevices) {
+    bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
+      if (!code || device.busCode != *code || found) return;
+      found = true;
+      std::printf("peek %s %X:", address, start);
+      for (unsigned i = 0; i < count; ++i) {
+        auto at = device.memory.find(start + i);
+        std::printf(" %u", at == device.memory.end() ? 0u : static_cast<unsigned>(at->second));
+      }
+      std::printf("\n");
+    });
+  }
+  if (!found) std::printf("no device at %s\n", address);
+}
+
 // The installer's commands, one a line on standard input: waits up to `timeoutMs` for them. False
 // once the input has ended (or there is none), so the caller stops asking.
 bool readCommands(qvbus::Simulator& bus, std::string& pending, int timeoutMs) {
@@ -68,7 +98,8 @@ bool readCommands(qvbus::Simulator& bus, std::string& pending, int timeoutMs) {
     pending.erase(0, end + 1);
     while (!command.empty() && (command.back() == '\r' || command.back() == ' ')) command.pop_back();
     if (command == "press") pressButtons(bus);
-    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press)\n", command.c_str());
+    else if (command.starts_with("peek ")) peekMemory(bus, command);
+    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press, peek)\n", command.c_str());
     std::fflush(stdout);
   }
   return true;
@@ -122,6 +153,7 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
   halvex::simulation::ProfileDeviceSettings settings{halvex::SerialNumber(1, 22, 33, 4, 5678, 0, 90, 12), "Simulated device", {}};
   std::map<std::string, std::string> texts;
   std::map<std::string, std::pair<std::string, std::string>> wandering;
+  std::map<uint32_t, uint8_t> memory;
   for (size_t i = 0; i < options.size(); ++i) {
     const std::string& option = options[i];
     if (i + 1 >= options.size()) return usage(("missing value after " + option).c_str());
@@ -147,6 +179,16 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
       const auto colon = value.find(':', equals == std::string::npos ? 0 : equals);
       if (equals == std::string::npos || colon == std::string::npos) return usage(("expected DATAPOINT=LOW:HIGH: " + value).c_str());
       wandering[value.substr(0, equals)] = {value.substr(equals + 1, colon - equals - 1), value.substr(colon + 1)};
+    } else if (option == "--memory") {
+      const auto equals = value.find('=');
+      const std::string bytes = equals == std::string::npos ? std::string() : value.substr(equals + 1);
+      char* end = nullptr;
+      const unsigned long start = std::strtoul(value.c_str(), &end, 16);
+      if (equals == std::string::npos || end != value.c_str() + equals || bytes.empty() || bytes.size() % 2 ||
+          bytes.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return usage(("expected ADDRESS=BYTES in hex: " + value).c_str());
+      for (size_t b = 0; b < bytes.size(); b += 2)
+        memory[static_cast<uint32_t>(start + b / 2)] = static_cast<uint8_t>(std::stoul(bytes.substr(b, 2), nullptr, 16));
     } else {
       return usage(("unknown option " + option).c_str());
     }
@@ -175,7 +217,10 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
   }
   const auto state = halvex::simulation::installProfileDevice(bus, *code, *profile, settings);
   // A device of this line knows the bus speeds, not the service plug's.
-  bus.withDeviceOf(state->identity, [](qvbus::Device& device) { device.speeds = {1200, 9600}; });
+  bus.withDeviceOf(state->identity, [&memory](qvbus::Device& device) {
+    device.speeds = {1200, 9600};
+    for (const auto& [at, byte] : memory) device.memory[at] = byte;
+  });
   gDevices.push_back(state);
   for (auto& w : moving) {
     w.state = state;

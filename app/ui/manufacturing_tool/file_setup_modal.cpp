@@ -89,6 +89,11 @@ void FileSetupModal::react(const FileSetupState& previous, const FileSetupState&
     toast->showErrorToast(toastContent(qtext(t.noWorkflowSelected()), qtext(t.pleaseSelectAtLeastOneWorkflow()),
                                        [toast] { toast->remove(); }));
   }
+  if (next.angleCorrectionCurveFileRefusal && next.angleCorrectionCurveFileRefusal != previous.angleCorrectionCurveFileRefusal) {
+    if (!toast_) toast_ = HalvexToast::of(this, theme_);
+    HalvexToast* toast = toast_.get();
+    toast->showErrorToast(curveFileRefusedToast(t, next.angleCorrectionCurveFileRefusal.get(), [toast] { toast->remove(); }));
+  }
   if (!next.printLabelConfigurationFileExceptions.empty()) {
     if (!popup_) popup_ = HalvexPopup::of(this, theme_);
     HalvexPopup* popup = popup_.get();

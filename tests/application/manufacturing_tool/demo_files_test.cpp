@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "application/manufacturing_tool/angle_correction_curve_loader.h"
 #include "application/manufacturing_tool/printing/printing_services.h"
 #include "application/manufacturing_tool/production_file_parser.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
@@ -53,6 +55,51 @@ TEST(DemoManufacturingFiles, TheProductionFileAndTheLabelsAreAccepted) {
   files.files["/demo/labels.hplcf"] = demoFile("labels.hplcf");
   auto labels = test::runTask(printing.loadFile(files, "/demo/labels.hplcf"));
   ASSERT_TRUE(labels.isSuccess()) << messages(*labels.errorResponse()).front();
+}
+
+// The angle-correction demo: its row runs angle correction on the simulated actuator, with the
+// demo's curve file.
+TEST(DemoManufacturingFiles, TheAngleCorrectionRunAndItsCurveAreAccepted) {
+  ProductionFileParser parser(std::make_shared<ProfileRowChecker>(std::make_shared<test::AssetDeviceProfiles>(),
+                                                                  UiProfileRepositoryImpl::deliveredOnly(),
+                                                                  std::make_shared<JavaScriptExecutor>()));
+  const std::string name = "angle_correction_production_file.txt";
+  auto result = test::runTask(parser.parseProductionFile(name, demoFile(name)));
+  ASSERT_TRUE(result.productionFile) << messages(result.exceptions).front();
+  EXPECT_TRUE(result.exceptions.empty()) << messages(result.exceptions).front();
+  ASSERT_EQ(result.productionFile->entries().size(), 1u);
+  const auto& entry = result.productionFile->entries().front();
+  EXPECT_EQ(entry.halvexString, "Simulated actuator");
+  const auto& takes = entry.workflows;
+  EXPECT_NE(std::find(takes.begin(), takes.end(), ManufacturingToolWorkflow::angleCorrection), takes.end());
+  EXPECT_EQ(result.productionFile->workflows(),
+            (std::vector<ManufacturingToolWorkflow>{ManufacturingToolWorkflow::preCommissioning,
+                                                    ManufacturingToolWorkflow::angleCorrection}));
+
+  test::MemoryFileServices files;
+  files.files["/demo/curve.hptltf"] = demoFile("angle_correction_curve.hptltf");
+  auto curve = test::runTask(loadAngleCorrectionCurveFile(files, "/demo/curve.hptltf"));
+  ASSERT_TRUE(curve.isSuccess());
+  const auto& points = curve.successResponse()->curve.points;
+  EXPECT_EQ(points.front().relPosition, 0);
+  EXPECT_EQ(points.back().relPosition, 10000);
+}
+
+// Each designation that takes calibration and angle correction must reach a delivered profile
+// that can be pre-commissioned; otherwise its rows are silently left out of every file.
+TEST(DemoManufacturingFiles, TheCalibratedDesignationsUseDeliveredProfiles) {
+  auto deviceProfiles = std::make_shared<test::AssetDeviceProfiles>();
+  auto uiProfiles = UiProfileRepositoryImpl::deliveredOnly();
+  const ProductRange& range = ProductRange::standard();
+  ASSERT_FALSE(range.calibrationAndAngleCorrectionModels.empty());
+  for (const std::string& designation : range.calibrationAndAngleCorrectionModels) {
+    SCOPED_TRACE(designation);
+    const std::string name = range.profileNameFor(designation);
+    DeviceProfilePtr device = test::runTask(deviceProfiles->load(name));
+    ASSERT_TRUE(device) << name << " is not delivered";
+    UiProfile ui = test::runTask(uiProfiles->load(device, name));
+    EXPECT_TRUE(ui.configurations().preCommissioningConfiguration) << name << " cannot be pre-commissioned";
+  }
 }
 
 }  // namespace

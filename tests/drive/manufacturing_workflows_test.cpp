@@ -1,0 +1,137 @@
+#include <QFile>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "domain/manufacturing_tool/angle_correction_curve.h"
+#include "drive/drive_road.h"
+#include "halvex_ui_library/buttons/secondary_icon_button.h"
+
+namespace halvex::drive {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string demoText(const std::string& name) {
+  std::ifstream in(fs::path(HALVEX_SOURCE_DIR) / "demo/manufacturing" / name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The manufacturing runs of the demo files beside the pre-commissioning one: each walked to its end
+// on the simulated line, and what the device holds afterwards read from the simulator.
+class ManufacturingWorkflowsRoad : public DriveRoad {
+protected:
+  // A demo file as a new user finds it, copied into the documents (the run writes serial numbers
+  // into its production file).
+  QString documentCopy(const std::string& name, const std::string& text) const {
+    const fs::path path = program->home() / "Documents" / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return QString::fromStdString(path.string());
+  }
+  std::string documentText(const QString& path) const {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // Whether the tool can be used at this size at all (it says so when the window is too small).
+  bool openTool() {
+    acceptLicenceAgreement();
+    openTab("Manufacturing tool");
+    if (GetParam().name() == "400x800") {
+      user->expectUnclipped(user->waitForContaining("The current screen size is too small"));
+      return false;
+    }
+    user->expectUnclipped(user->waitFor("Production file"));
+    return true;
+  }
+  void uploadProductionFile(const QString& path) {
+    user->answerFileDialog(path);
+    const Spot heading = user->waitFor("Production file");
+    for (const Spot& spot : visibleSpots())
+      if (spot.text == "Browse" && spot.top() == heading.top() && spot.centre().y() > heading.centre().y()) {
+        user->click(spot);
+        user->waitFor("File setup", 10s);
+        return;
+      }
+    user->stop("no Browse below \"Production file\"");
+  }
+  // The upload button at the end of the file row that shows `rowText`.
+  void uploadIntoRow(const QString& rowText, const QString& path) {
+    const Spot row = user->scrollTo(rowText);
+    auto* upload = row.widget->parentWidget()->findChild<ui_library::SecondaryIconButton*>();
+    if (upload == nullptr) user->stop("the row \"" + rowText.toStdString() + "\" has no upload button");
+    user->answerFileDialog(path);
+    user->clickWidget(upload);
+  }
+  // From the devices of the file to the run's end on the given device.
+  void runOn(const BusDevice& device) {
+    user->click("Continue");
+    user->waitGone("File setup", 10s);
+    user->expectUnclipped(user->waitFor("Demo box"));
+    user->click("Start workflow");
+    user->click(user->waitForContaining("YKN", 30s));
+    // Both actuators of the line have the file's device type: the run lists them to choose from.
+    const Spot row = user->scrollTo(QString(device.address) + " " + device.type, 60s);
+    user->expectUnclipped(row);
+    user->snap("devices_listed");
+    user->click(row);
+  }
+};
+
+// Angle correction of the demo's actuator with the demo curve file: a refused curve file says
+// why, the run writes the curve into the actuator's memory, and the row gets the serial number.
+TEST_P(ManufacturingWorkflowsRoad, AngleCorrection) {
+  if (!openTool()) return;
+  const QString production =
+      documentCopy("angle_correction_production_file.txt", demoText("angle_correction_production_file.txt"));
+  uploadProductionFile(production);
+  user->expectUnclipped(user->scrollTo("Angle correction curve file"));
+  user->snap("file_setup");
+
+  // A curve file one point short is refused, and the toast says so.
+  std::string shortCurve = demoText("angle_correction_curve.hptltf");
+  shortCurve.erase(shortCurve.rfind("  <CurvePoint>"), shortCurve.rfind("</AngleCorrectionCurve>") - shortCurve.rfind("  <CurvePoint>"));
+  uploadIntoRow("Select file", documentCopy("short.hptltf", shortCurve));
+  user->expectUnclipped(user->waitFor("The file you uploaded is invalid."));
+  const Spot why = user->waitForContaining("The file holds 21 curve points; a curve has exactly 22.");
+  user->snap("short_curve_refused");
+  user->expectUnclipped(why);
+  user->expectUnclipped(user->scrollTo("Invalid file - select"));
+
+  const std::string curveText = demoText("angle_correction_curve.hptltf");
+  uploadIntoRow("Invalid file - select", documentCopy("angle_correction_curve.hptltf", curveText));
+  user->expectUnclipped(user->waitFor("angle_correction_curve.hptltf", 10s));
+  user->snap("curve_chosen");
+
+  runOn(kSecondActuator);
+  const QString finished = user->waitForAny({"File done", "Success! All devices configured."}, 60s);
+  user->snap("run_finished");
+  EXPECT_FALSE(finished.isEmpty()) << "the run did not end";
+  EXPECT_NE(documentText(production).find(kSecondActuator.serial), std::string::npos)
+      << "the run does not write the serial number into its row";
+
+  // The actuator holds the file's curve: points 1 to 21 (the 22nd is never written), positions at
+  // 0xFB28, gain and offset pairs at 0xFC8E, each a big-endian word.
+  const auto curve = manufacturing::AngleCorrectionCurveFactory::fromXml(curveText);
+  ASSERT_TRUE(curve);
+  std::vector<uint8_t> positions, pairs;
+  for (size_t k = 0; k + 1 < curve->points.size(); ++k) {
+    const auto& p = curve->points[k];
+    for (auto b : manufacturing::curveWord(p.relPosition)) positions.push_back(b);
+    for (auto b : manufacturing::curveWord(p.gain)) pairs.push_back(b);
+    for (auto b : manufacturing::curveWord(p.offset)) pairs.push_back(b);
+  }
+  EXPECT_EQ(program->deviceMemory("qv4", 0xFB28, 42), positions);
+  EXPECT_EQ(program->deviceMemory("qv4", 0xFC8E, 84), pairs);
+  // The other actuator of the line was not chosen and holds no curve.
+  EXPECT_EQ(program->deviceMemory("qv1", 0xFB28, 42), std::vector<uint8_t>(42, 0));
+}
+
+DRIVE_AT_EVERY_SIZE(ManufacturingWorkflowsRoad);
+
+}  // namespace
+}  // namespace halvex::drive
