@@ -8,7 +8,9 @@
 // "--profile" starts another device on the same line. "--wander DATAPOINT=LOW:HIGH" makes a
 // measured number swing slowly between the two values (as --set gives them), so a demo's live
 // values and trends move. The line "press" on standard input presses the button of every MID
-// meter that waits for it, as the installer does to confirm an activation.
+// meter that waits for it, as the installer does to confirm an activation. A VAV compact controller
+// (PROFILE_DDV_01_000002) answers as on a test rig and tells its changes; the line "values" prints
+// what each one holds.
 // "--memory ADDRESS=BYTES" (both hex, e.g. FA14=2000) puts bytes into a device's memory; the line
 // "peek ADDRESS HEX COUNT" (e.g. "peek qv4 FB28 42") prints what the device at that bus address
 // holds there, as "peek qv4 FB28: 0 0 1 244 ..." (decimal bytes), for a test to check a write.
@@ -35,6 +37,7 @@
 #include "device_communication/connectivity/usb/address_mode.h"
 #include "qvbus_simulator/profile_device.h"
 #include "qvbus_simulator/qvbus_simulator.h"
+#include "qvbus_simulator/vav_controller.h"
 
 namespace {
 
@@ -42,6 +45,21 @@ volatile std::sig_atomic_t gStop = 0;
 
 // The devices of the line, for their buttons.
 std::vector<std::shared_ptr<halvex::simulation::ProfileDeviceState>> gDevices;
+std::vector<std::shared_ptr<halvex::simulation::VavControllerState>> gVavControllers;
+
+void printLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void printVavControllers(qvbus::Simulator& bus) {
+  for (const auto& vav : gVavControllers)
+    bus.withDeviceOf(vav->device->identity, [&](qvbus::Device& device) {
+      std::printf("the VAV controller at bus code 0x%02X holds %s\n", device.busCode,
+                  halvex::simulation::describeVavController(device, *vav).c_str());
+    });
+  if (gVavControllers.empty()) std::printf("no VAV controller on the line\n");
+}
 
 void pressButtons(qvbus::Simulator& bus) {
   bool pressed = false;
@@ -98,8 +116,9 @@ bool readCommands(qvbus::Simulator& bus, std::string& pending, int timeoutMs) {
     pending.erase(0, end + 1);
     while (!command.empty() && (command.back() == '\r' || command.back() == ' ')) command.pop_back();
     if (command == "press") pressButtons(bus);
+    else if (command == "values") printVavControllers(bus);
     else if (command.starts_with("peek ")) peekMemory(bus, command);
-    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press, peek)\n", command.c_str());
+    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press, values, peek)\n", command.c_str());
     std::fflush(stdout);
   }
   return true;
@@ -215,7 +234,13 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
     if (!lowNumber || !highNumber) return usage(("not a number range for " + point).c_str());
     moving.push_back({nullptr, *property, lowNumber->value, highNumber->value});
   }
-  const auto state = halvex::simulation::installProfileDevice(bus, *code, *profile, settings);
+  std::shared_ptr<halvex::simulation::ProfileDeviceState> state;
+  if (halvex::simulation::isVavControllerProfile(*profile)) {
+    gVavControllers.push_back(halvex::simulation::installVavController(bus, *code, *profile, settings, 150, printLine));
+    state = gVavControllers.back()->device;
+  } else {
+    state = halvex::simulation::installProfileDevice(bus, *code, *profile, settings);
+  }
   // A device of this line knows the bus speeds, not the service plug's.
   bus.withDeviceOf(state->identity, [&memory](qvbus::Device& device) {
     device.speeds = {1200, 9600};
