@@ -164,26 +164,35 @@ void DriveProgram::pressDeviceButtons() {
   bus_.waitForBytesWritten(5000);
 }
 
-std::vector<uint8_t> DriveProgram::deviceMemory(const std::string& address, uint32_t start, uint32_t count) {
-  char command[64], prefix[48];
-  std::snprintf(command, sizeof command, "peek %s %X %u\n", address.c_str(), start, count);
-  std::snprintf(prefix, sizeof prefix, "peek %s %X:", address.c_str(), start);
+std::string DriveProgram::busAnswer(const std::string& command, const std::string& prefix) {
   const size_t from = busOutput().size();
-  bus_.write(command);
+  bus_.write((command + "\n").c_str());
   bus_.waitForBytesWritten(5000);
-  std::vector<uint8_t> bytes;
+  std::string answer;
   test::processEventsUntil(
       [&] {
         bus_.waitForReadyRead(50);
-        const std::string added = busOutput().substr(from);
-        const size_t at = added.find(prefix);
-        const size_t end = at == std::string::npos ? at : added.find('\n', at);
-        if (end == std::string::npos) return false;
-        std::istringstream values(added.substr(at + std::strlen(prefix), end - at - std::strlen(prefix)));
-        for (unsigned byte = 0; values >> byte;) bytes.push_back(static_cast<uint8_t>(byte));
-        return true;
+        std::istringstream lines(busOutput().substr(from));
+        for (std::string line; std::getline(lines, line);)
+          if (line.starts_with(prefix) && !lines.eof()) {
+            answer = line;
+            return true;
+          }
+        return false;
       },
       std::chrono::seconds(10));
+  return answer;
+}
+
+std::vector<uint8_t> DriveProgram::deviceMemory(const std::string& address, uint32_t start, uint32_t count) {
+  char command[64], prefix[48];
+  std::snprintf(command, sizeof command, "peek %s %X %u", address.c_str(), start, count);
+  std::snprintf(prefix, sizeof prefix, "peek %s %X:", address.c_str(), start);
+  const std::string answer = busAnswer(command, prefix);
+  std::vector<uint8_t> bytes;
+  if (answer.empty()) return bytes;
+  std::istringstream values(answer.substr(std::strlen(prefix)));
+  for (unsigned byte = 0; values >> byte;) bytes.push_back(static_cast<uint8_t>(byte));
   return bytes;
 }
 

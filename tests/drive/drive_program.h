@@ -49,6 +49,9 @@ public:
   // The installer holds the button of every bus device that waits for it (a MID meter's
   // confirmation of its activation).
   void pressDeviceButtons();
+  // Sends a line to the bus simulator's input and answers the first line it prints after that
+  // which begins with `prefix` (empty when none comes).
+  std::string busAnswer(const std::string& command, const std::string& prefix);
   // The bytes the bus device at `address` ("qv4") holds in its memory from `start` on.
   std::vector<uint8_t> deviceMemory(const std::string& address, uint32_t start, uint32_t count);
   // What the stand-in launchers of the home (xdg-open, x-terminal-emulator, gio) were asked to start.

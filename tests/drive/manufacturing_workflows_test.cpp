@@ -1,5 +1,6 @@
 #include <QFile>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,13 +52,23 @@ protected:
   void uploadProductionFile(const QString& path) {
     user->answerFileDialog(path);
     const Spot heading = user->waitFor("Production file");
+    // The production file's own Browse, below its heading (the box-type zone beside it has one too).
     for (const Spot& spot : visibleSpots())
-      if (spot.text == "Browse" && spot.top() == heading.top() && spot.centre().y() > heading.centre().y()) {
+      if (spot.text == "Browse" && spot.top() == heading.top() && spot.centre().y() > heading.centre().y() &&
+          std::abs(spot.centre().x() - heading.centre().x()) < heading.top()->width() / 4) {
         user->click(spot);
         user->waitFor("File setup", 10s);
         return;
       }
     user->stop("no Browse below \"Production file\"");
+  }
+  // A copy of the demo production file opened in the file setup, which shows `shown`; its path.
+  QString setUpDemoFile(const std::string& name, const QString& shown) {
+    const QString production = documentCopy(name, demoText(name));
+    uploadProductionFile(production);
+    user->expectUnclipped(user->scrollTo(shown));
+    user->snap("file_setup");
+    return production;
   }
   // The upload button at the end of the file row that shows `rowText`.
   void uploadIntoRow(const QString& rowText, const QString& path) {
@@ -67,18 +78,22 @@ protected:
     user->answerFileDialog(path);
     user->clickWidget(upload);
   }
-  // From the devices of the file to the run's end on the given device.
-  void runOn(const BusDevice& device) {
+  // From the file setup to the run on the gateway; `box` is the row's comment.
+  void startRun(const QString& box) {
     user->click("Continue");
     user->waitGone("File setup", 10s);
-    user->expectUnclipped(user->waitFor("Demo box"));
+    user->expectUnclipped(user->waitFor(box));
+    user->snap("devices");
     user->click("Start workflow");
     user->click(user->waitForContaining("YKN", 30s));
-    // Both actuators of the line have the file's device type: the run lists them to choose from.
-    const Spot row = user->scrollTo(QString(device.address) + " " + device.type, 60s);
-    user->expectUnclipped(row);
-    user->snap("devices_listed");
-    user->click(row);
+  }
+  // The run's end: the production file holds the device's serial number in its row.
+  void expectFinished(const QString& production, const std::string& serial) {
+    const QString finished = user->waitForAny({"File done", "Success! All devices configured."}, 90s);
+    user->snap("run_finished");
+    EXPECT_FALSE(finished.isEmpty()) << "the run did not end";
+    EXPECT_NE(documentText(production).find(serial), std::string::npos)
+        << "the run does not write the serial number into its row";
   }
 };
 
@@ -86,11 +101,7 @@ protected:
 // why, the run writes the curve into the actuator's memory, and the row gets the serial number.
 TEST_P(ManufacturingWorkflowsRoad, AngleCorrection) {
   if (!openTool()) return;
-  const QString production =
-      documentCopy("angle_correction_production_file.txt", demoText("angle_correction_production_file.txt"));
-  uploadProductionFile(production);
-  user->expectUnclipped(user->scrollTo("Angle correction curve file"));
-  user->snap("file_setup");
+  const QString production = setUpDemoFile("angle_correction_production_file.txt", "Angle correction curve file");
 
   // A curve file one point short is refused, and the toast says so.
   std::string shortCurve = demoText("angle_correction_curve.hptltf");
@@ -107,12 +118,13 @@ TEST_P(ManufacturingWorkflowsRoad, AngleCorrection) {
   user->expectUnclipped(user->waitFor("angle_correction_curve.hptltf", 10s));
   user->snap("curve_chosen");
 
-  runOn(kSecondActuator);
-  const QString finished = user->waitForAny({"File done", "Success! All devices configured."}, 60s);
-  user->snap("run_finished");
-  EXPECT_FALSE(finished.isEmpty()) << "the run did not end";
-  EXPECT_NE(documentText(production).find(kSecondActuator.serial), std::string::npos)
-      << "the run does not write the serial number into its row";
+  startRun("Demo box");
+  // Both actuators of the line have the file's device type: the run lists them to choose from.
+  const Spot row = user->scrollTo(QString(kSecondActuator.address) + " " + kSecondActuator.type, 60s);
+  user->expectUnclipped(row);
+  user->snap("devices_listed");
+  user->click(row);
+  expectFinished(production, kSecondActuator.serial);
 
   // The actuator holds the file's curve: points 1 to 21 (the 22nd is never written), positions at
   // 0xFB28, gain and offset pairs at 0xFC8E, each a big-endian word.
@@ -129,6 +141,27 @@ TEST_P(ManufacturingWorkflowsRoad, AngleCorrection) {
   EXPECT_EQ(program->deviceMemory("qv4", 0xFC8E, 84), pairs);
   // The other actuator of the line was not chosen and holds no curve.
   EXPECT_EQ(program->deviceMemory("qv1", 0xFB28, 42), std::vector<uint8_t>(42, 0));
+}
+
+// VAV calibration of the demo's VAV controller on its rig: pre-commissioning writes the row's
+// flows, the calibration measures and writes the differential pressure at nominal flow, and the
+// controller holds it.
+TEST_P(ManufacturingWorkflowsRoad, VavCalibration) {
+  if (!openTool()) return;
+  const QString production = setUpDemoFile("vav_calibration_production_file.txt", "Active VAV calibration");
+  const std::string before = program->busAnswer("values", "the VAV controller at bus code");
+  EXPECT_NE(before.find("differential pressure at nominal flow 100.0 Pa"), std::string::npos) << before;
+
+  startRun("Demo VAV box");
+  // The only device of the row's type on the line (its type text fits the device's 22 characters) is
+  // chosen by itself; the calibration runs.
+  user->waitForAny({"Calibration ongoing", "File done", "Success! All devices configured."}, 60s);
+  user->snap("calibrating");
+  expectFinished(production, "12233-45682-090-016");
+
+  const std::string after = program->busAnswer("values", "the VAV controller at bus code");
+  EXPECT_NE(after.find("differential pressure at nominal flow 150.0 Pa"), std::string::npos) << after;
+  EXPECT_NE(after.find("nominal flow 800.0 m3/h, reference flow 750.0 m3/h"), std::string::npos) << after;
 }
 
 DRIVE_AT_EVERY_SIZE(ManufacturingWorkflowsRoad);

@@ -117,7 +117,7 @@ AngleCorrectionDetailViewCubit::AngleCorrectionDetailViewCubit(std::shared_ptr<u
                                                                std::shared_ptr<files::FileServices> fileServices,
                                                                std::optional<AngleCorrectionCurveFile> file)
     : SafeCubit(AngleCorrectionDetailViewState{
-          file ? std::optional(manufacturing::CurveFileResult::success(*file)) : std::nullopt, false, false}),
+          file ? std::optional(manufacturing::CurveFileResult::success(*file)) : std::nullopt, false, false, nullptr}),
       curves_(std::move(curves)), fileServices_(std::move(fileServices)) {}
 
 QCoro::Task<void> AngleCorrectionDetailViewCubit::onFileUpload() {

@@ -57,24 +57,36 @@ TEST(DemoManufacturingFiles, TheProductionFileAndTheLabelsAreAccepted) {
   ASSERT_TRUE(labels.isSuccess()) << messages(*labels.errorResponse()).front();
 }
 
-// The angle-correction demo: its row runs angle correction on the simulated actuator, with the
-// demo's curve file.
-TEST(DemoManufacturingFiles, TheAngleCorrectionRunAndItsCurveAreAccepted) {
+struct DemoRun {
+  const char* file;
+  const char* designation;  // the simulated device's type (scripts/run)
+  ManufacturingToolWorkflow workflow;
+};
+
+// The demo runs beside the pre-commissioning one: each row reaches a device of the demo line and
+// takes its workflow; the angle-correction demo's curve file is accepted too.
+TEST(DemoManufacturingFiles, TheCalibrationAndAngleCorrectionRunsAreAccepted) {
   ProductionFileParser parser(std::make_shared<ProfileRowChecker>(std::make_shared<test::AssetDeviceProfiles>(),
                                                                   UiProfileRepositoryImpl::deliveredOnly(),
                                                                   std::make_shared<JavaScriptExecutor>()));
-  const std::string name = "angle_correction_production_file.txt";
-  auto result = test::runTask(parser.parseProductionFile(name, demoFile(name)));
-  ASSERT_TRUE(result.productionFile) << messages(result.exceptions).front();
-  EXPECT_TRUE(result.exceptions.empty()) << messages(result.exceptions).front();
-  ASSERT_EQ(result.productionFile->entries().size(), 1u);
-  const auto& entry = result.productionFile->entries().front();
-  EXPECT_EQ(entry.halvexString, "Simulated actuator");
-  const auto& takes = entry.workflows;
-  EXPECT_NE(std::find(takes.begin(), takes.end(), ManufacturingToolWorkflow::angleCorrection), takes.end());
-  EXPECT_EQ(result.productionFile->workflows(),
-            (std::vector<ManufacturingToolWorkflow>{ManufacturingToolWorkflow::preCommissioning,
-                                                    ManufacturingToolWorkflow::angleCorrection}));
+  using W = ManufacturingToolWorkflow;
+  const std::vector<DemoRun> runs{
+      {"angle_correction_production_file.txt", "Simulated actuator", W::angleCorrection},
+      {"vav_calibration_production_file.txt", "Simulated VAV compact", W::vavCalibration},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.file);
+    auto result = test::runTask(parser.parseProductionFile(run.file, demoFile(run.file)));
+    ASSERT_TRUE(result.productionFile) << messages(result.exceptions).front();
+    EXPECT_TRUE(result.exceptions.empty()) << messages(result.exceptions).front();
+    ASSERT_EQ(result.productionFile->entries().size(), 1u);
+    const auto& entry = result.productionFile->entries().front();
+    EXPECT_EQ(entry.halvexString, run.designation);
+    EXPECT_FALSE(entry.displayParameterChanges.empty()) << "the row writes nothing";
+    const auto& takes = entry.workflows;
+    EXPECT_NE(std::find(takes.begin(), takes.end(), run.workflow), takes.end());
+    EXPECT_EQ(result.productionFile->workflows(), (std::vector<W>{W::preCommissioning, run.workflow}));
+  }
 
   test::MemoryFileServices files;
   files.files["/demo/curve.hptltf"] = demoFile("angle_correction_curve.hptltf");

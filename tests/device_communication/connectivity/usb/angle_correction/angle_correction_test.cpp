@@ -69,7 +69,7 @@ TEST(AngleCorrectionCurveFile, OnlyTwentyTwoCompletePointsMakeACurve) {
   EXPECT_EQ(manufacturing::curveWord(0x12345), (Bytes{0x23, 0x45}));
 }
 
-// A curve file with point k (from 1) on line k + 1, as the maker's files are laid out.
+// A curve file with point k (from 1) on line k + 2, as the maker's files are laid out.
 std::string linedCurve(int points) {
   std::string xml = "<?xml version=\"1.0\"?>\n<Curve>";
   for (int i = 0; i < points; ++i)
@@ -97,7 +97,7 @@ TEST(AngleCorrectionCurveFile, ARefusedFileSaysWhy) {
       {"missing file", std::nullopt, "The file could not be read."},
       {"too large", good + std::string(manufacturing::AngleCorrectionCurveFactory::kMaxFileSize, ' '),
        "The file is larger than 256 KB."},
-      {"not XML", replaced(good, "</Gain>", "</Gian>", 4), "The file is not well-formed XML (line 6)."},
+      {"not XML", replaced(good, "</Gain>", "</Gian>", 4), "The file is not well-formed XML (line 7)."},
       {"empty", "", "The file is not well-formed XML (line 1)."},
       {"document type", "<!DOCTYPE Curve>\n" + good,
        "The file declares a document type (DOCTYPE); a curve file must not."},
@@ -105,17 +105,17 @@ TEST(AngleCorrectionCurveFile, ARefusedFileSaysWhy) {
       {"23 points", linedCurve(23), "The file holds 23 curve points; a curve has exactly 22."},
       {"no points", "<Curve/>", "The file holds 0 curve points; a curve has exactly 22."},
       {"point without Knickpunkt", replaced(good, "<Knickpunkt>7</Knickpunkt>", ""),
-       "Curve point 8 (line 9) has no Knickpunkt element."},
+       "Curve point 8 (line 10) has no Knickpunkt element."},
       {"point without RelPosition", replaced(good, "<RelPosition>0</RelPosition>", ""),
        "Curve point 1 (line 3) has no RelPosition element."},
       {"decimal comma", replaced(good, "1.5", "1,5", 2),
-       "FactorF \"1,5\" of curve point 3 (line 4) is not a number (decimals take a point, not a comma)."},
+       "FactorF \"1,5\" of curve point 3 (line 5) is not a number (decimals take a point, not a comma)."},
       {"fraction where a whole number goes", replaced(good, "<Gain>4096<", "<Gain>40.96<", 21),
-       "Gain \"40.96\" of curve point 22 (line 23) is not a whole number."},
+       "Gain \"40.96\" of curve point 22 (line 24) is not a whole number."},
       {"word in Knickpunkt", replaced(good, "<Knickpunkt>0<", "<Knickpunkt>x<"),
        "Knickpunkt \"x\" of curve point 1 (line 3) is not a whole number."},
       {"long value shortened", replaced(good, "<Offset>0<", "<Offset>" + std::string(40, '9') + "<", 5),
-       "Offset \"999999999999999999999999...\" of curve point 6 (line 7) is not a whole number."},
+       "Offset \"999999999999999999999999...\" of curve point 6 (line 8) is not a whole number."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
