@@ -82,6 +82,7 @@ protected:
   void startRun(const QString& box) {
     user->click("Continue");
     user->waitGone("File setup", 10s);
+    EXPECT_FALSE(user->find("The file you uploaded is invalid.").has_value()) << "the dialog's toast outlives it";
     user->expectUnclipped(user->waitFor(box));
     user->snap("devices");
     user->click("Start workflow");

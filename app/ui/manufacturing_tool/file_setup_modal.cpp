@@ -75,6 +75,8 @@ FileSetupModal::FileSetupModal(const Theme& theme, std::shared_ptr<const l10n::A
 FileSetupModal::~FileSetupModal() {
   subscription_.cancel();
   if (popup_) popup_->remove();
+  // A toast of the dialog does not outlive it on the screen below.
+  if (toast_) toast_->remove();
 }
 
 QWidget* FileSetupModal::shownProblemsDialog() const {
