@@ -40,7 +40,7 @@ void appendWord(std::vector<uint8_t>& bytes, long value) {
 class AngleCorrectionRoad : public DriveRoad {};
 
 TEST_P(AngleCorrectionRoad, CurveWrittenIntoTheActuator) {
-  const std::vector<uint8_t> before = program->busDeviceMemory("qv1", kRelPositions, 2 * kWrittenPoints);
+  const std::vector<uint8_t> before = program->deviceMemory("qv1", kRelPositions, 2 * kWrittenPoints);
   readToDeviceView(kActuator);
   user->click(user->scrollTo(kButton));
   if (GetParam().width < 1280 || GetParam().height < 649) {
@@ -51,7 +51,7 @@ TEST_P(AngleCorrectionRoad, CurveWrittenIntoTheActuator) {
     if (!user->waitGone("Screen size too small")) user->stop("the warning stays after \"OK\"");
     user->waitFor("Device parameters");
     user->snap("back_in_device_view");
-    EXPECT_EQ(program->busDeviceMemory("qv1", kRelPositions, 2 * kWrittenPoints), before) << "the curve changed";
+    EXPECT_EQ(program->deviceMemory("qv1", kRelPositions, 2 * kWrittenPoints), before) << "the curve changed";
     return;
   }
   user->expectUnclipped(user->waitFor("Angle correction curve file", 20s));
@@ -81,10 +81,10 @@ TEST_P(AngleCorrectionRoad, CurveWrittenIntoTheActuator) {
     appendWord(expectedPairs, gains[k]);
     appendWord(expectedPairs, offsets[k]);
   }
-  EXPECT_EQ(program->busDeviceMemory("qv1", kRelPositions, 2 * kWrittenPoints), expectedPositions);
-  EXPECT_EQ(program->busDeviceMemory("qv1", kGainsAndOffsets, 4 * kWrittenPoints), expectedPairs);
+  EXPECT_EQ(program->deviceMemory("qv1", kRelPositions, 2 * kWrittenPoints), expectedPositions);
+  EXPECT_EQ(program->deviceMemory("qv1", kGainsAndOffsets, 4 * kWrittenPoints), expectedPairs);
   // The twin on the line kept its memory.
-  EXPECT_EQ(program->busDeviceMemory("qv4", kRelPositions, 2 * kWrittenPoints), before);
+  EXPECT_EQ(program->deviceMemory("qv4", kRelPositions, 2 * kWrittenPoints), before);
 }
 
 DRIVE_AT_EVERY_SIZE(AngleCorrectionRoad);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -163,27 +164,6 @@ void DriveProgram::pressDeviceButtons() {
   bus_.waitForBytesWritten(5000);
 }
 
-std::vector<uint8_t> DriveProgram::busDeviceMemory(const std::string& address, unsigned from, unsigned count) {
-  if (bus_.state() != QProcess::Running) return {};
-  char start[16];
-  std::snprintf(start, sizeof start, "%04X", from);
-  const std::string answer = "memory " + address + " " + start + ":";
-  const size_t before = busOutput().size();
-  bus_.write(("memory " + address + " " + start + " " + std::to_string(count) + "\n").c_str());
-  bus_.waitForBytesWritten(5000);
-  for (int i = 0; i < 50; ++i) {
-    const std::string output = busOutput();
-    const size_t at = output.find(answer, before);
-    const size_t end = at == std::string::npos ? at : output.find('\n', at);
-    if (end != std::string::npos) {
-      std::vector<uint8_t> bytes;
-      std::istringstream hex(output.substr(at + answer.size(), end - at - answer.size()));
-      for (unsigned value; hex >> std::hex >> value;) bytes.push_back(static_cast<uint8_t>(value));
-      return bytes;
-    }
-    bus_.waitForReadyRead(100);
-  }
-  return {};
 std::string DriveProgram::communicationModules() {
   if (bus_.state() != QProcess::Running) return {};
   const size_t from = busOutput().size();
@@ -198,6 +178,38 @@ std::string DriveProgram::communicationModules() {
       },
       10s);
   return answer;
+}
+
+std::string DriveProgram::busAnswer(const std::string& command, const std::string& prefix) {
+  const size_t from = busOutput().size();
+  bus_.write((command + "\n").c_str());
+  bus_.waitForBytesWritten(5000);
+  std::string answer;
+  test::processEventsUntil(
+      [&] {
+        bus_.waitForReadyRead(50);
+        std::istringstream lines(busOutput().substr(from));
+        for (std::string line; std::getline(lines, line);)
+          if (line.starts_with(prefix) && !lines.eof()) {
+            answer = line;
+            return true;
+          }
+        return false;
+      },
+      std::chrono::seconds(10));
+  return answer;
+}
+
+std::vector<uint8_t> DriveProgram::deviceMemory(const std::string& address, uint32_t start, uint32_t count) {
+  char command[64], prefix[48];
+  std::snprintf(command, sizeof command, "peek %s %X %u", address.c_str(), start, count);
+  std::snprintf(prefix, sizeof prefix, "peek %s %X:", address.c_str(), start);
+  const std::string answer = busAnswer(command, prefix);
+  std::vector<uint8_t> bytes;
+  if (answer.empty()) return bytes;
+  std::istringstream values(answer.substr(std::strlen(prefix)));
+  for (unsigned byte = 0; values >> byte;) bytes.push_back(static_cast<uint8_t>(byte));
+  return bytes;
 }
 
 bool DriveProgram::restarted() {

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -48,12 +49,14 @@ public:
   // The installer holds the button of every bus device that waits for it (a MID meter's
   // confirmation of its activation).
   void pressDeviceButtons();
-  // The bytes the memory of the bus device started at that address ("qv1") holds from `from` on,
-  // as the simulator reports them; empty when it does not answer.
-  std::vector<uint8_t> busDeviceMemory(const std::string& address, unsigned from, unsigned count);
   // What the bus devices' RS-485 communication modules hold now, one line each, as the simulator
   // says it when asked ("module" on its input).
   std::string communicationModules();
+  // Sends a line to the bus simulator's input and answers the first line it prints after that
+  // which begins with `prefix` (empty when none comes).
+  std::string busAnswer(const std::string& command, const std::string& prefix);
+  // The bytes the bus device at `address` ("qv4") holds in its memory from `start` on.
+  std::vector<uint8_t> deviceMemory(const std::string& address, uint32_t start, uint32_t count);
   // What the stand-in launchers of the home (xdg-open, x-terminal-emulator, gio) were asked to start.
   std::string launched() const;
   // The program's log lines so far (the daily log files below its data folder).

@@ -8,8 +8,12 @@
 // "--profile" starts another device on the same line. "--wander DATAPOINT=LOW:HIGH" makes a
 // measured number swing slowly between the two values (as --set gives them), so a demo's live
 // values and trends move. The line "press" on standard input presses the button of every MID
-// meter that waits for it, as the installer does to confirm an activation; "memory qv1 FB28 42"
-// prints 42 bytes of the memory of the device started at qv1, from hexadecimal address FB28.
+// meter that waits for it, as the installer does to confirm an activation. A VAV compact controller
+// (PROFILE_DDV_01_000002) answers as on a test rig and tells its changes; the line "values" prints
+// what each one holds.
+// "--memory ADDRESS=BYTES" (both hex, e.g. FA14=2000) puts bytes into a device's memory; the line
+// "peek ADDRESS HEX COUNT" (e.g. "peek qv4 FB28 42") prints what the device at that bus address
+// holds there, as "peek qv4 FB28: 0 0 1 244 ..." (decimal bytes), for a test to check a write.
 // "--communication-module qv|bacnet|modbus" gives the device an RS-485 communication module with
 // that protocol's factory settings; the line "module" prints what every module holds.
 #include <poll.h>
@@ -37,6 +41,7 @@
 #include "qvbus_simulator/communication_module.h"
 #include "qvbus_simulator/profile_device.h"
 #include "qvbus_simulator/qvbus_simulator.h"
+#include "qvbus_simulator/vav_controller.h"
 
 namespace {
 
@@ -44,6 +49,21 @@ volatile std::sig_atomic_t gStop = 0;
 
 // The devices of the line, for their buttons.
 std::vector<std::shared_ptr<halvex::simulation::ProfileDeviceState>> gDevices;
+std::vector<std::shared_ptr<halvex::simulation::VavControllerState>> gVavControllers;
+
+void printLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void printVavControllers(qvbus::Simulator& bus) {
+  for (const auto& vav : gVavControllers)
+    bus.withDeviceOf(vav->device->identity, [&](qvbus::Device& device) {
+      std::printf("the VAV controller at bus code 0x%02X holds %s\n", device.busCode,
+                  halvex::simulation::describeVavController(device, *vav).c_str());
+    });
+  if (gVavControllers.empty()) std::printf("no VAV controller on the line\n");
+}
 
 void pressButtons(qvbus::Simulator& bus) {
   bool pressed = false;
@@ -59,34 +79,6 @@ void pressButtons(qvbus::Simulator& bus) {
   std::fflush(stdout);
 }
 
-std::string lowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The devices of the line by the address each was started at, for the memory command.
-std::map<std::string, uint64_t> gStartAddresses;
-
-// "memory ADDRESS FROM COUNT" (the device's start address, hexadecimal FROM, decimal COUNT): prints
-// what the device's memory holds there, for a test that checks what a program wrote into it.
-void printMemory(qvbus::Simulator& bus, const std::string& command) {
-  char name[16] = {0};
-  unsigned from = 0, count = 0;
-  auto device = gStartAddresses.end();
-  if (std::sscanf(command.c_str(), "memory %15s %x %u", name, &from, &count) == 3) device = gStartAddresses.find(lowerCase(name));
-  if (device == gStartAddresses.end() || count == 0 || count > 1024) {
-    std::printf("usage: memory ADDRESS FROM COUNT (a device's start address, hexadecimal FROM)\n");
-    return;
-  }
-  std::string bytes;
-  bus.withDeviceOf(device->second, [&](qvbus::Device& d) {
-    for (uint32_t at = from; at < from + count; ++at) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, " %02X", d.memory.count(at) ? d.memory[at] : 0);
-      bytes += hex;
-    }
-  });
-  std::printf("memory %s %04X:%s\n", name, from, bytes.c_str());
 // The RS-485 modules of the line, by the identity of the device that carries each.
 std::vector<std::pair<uint64_t, std::shared_ptr<qvbus::CommunicationModuleState>>> gModules;
 
@@ -98,6 +90,33 @@ void printModules(qvbus::Simulator& bus) {
     });
   if (gModules.empty()) std::printf("no device carries a communication module\n");
   std::fflush(stdout);
+}
+
+std::optional<uint8_t> busCodeOf(const std::string& text);
+
+// "peek qv4 FB28 42": the memory bytes of the device that answers at that bus address now.
+void peekMemory(qvbus::Simulator& bus, const std::string& command) {
+  char address[16] = {0};
+  unsigned start = 0, count = 0;
+  if (std::sscanf(command.c_str(), "peek %15s %x %u", address, &start, &count) != 3) {
+    std::printf("expected: peek ADDRESS HEX COUNT\n");
+    return;
+  }
+  const auto code = busCodeOf(address);
+  bool found = false;
+  for (const auto& state : gDevices) {
+    bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
+      if (!code || device.busCode != *code || found) return;
+      found = true;
+      std::printf("peek %s %X:", address, start);
+      for (unsigned i = 0; i < count; ++i) {
+        auto at = device.memory.find(start + i);
+        std::printf(" %u", at == device.memory.end() ? 0u : static_cast<unsigned>(at->second));
+      }
+      std::printf("\n");
+    });
+  }
+  if (!found) std::printf("no device at %s\n", address);
 }
 
 // The installer's commands, one a line on standard input: waits up to `timeoutMs` for them. False
@@ -114,9 +133,10 @@ bool readCommands(qvbus::Simulator& bus, std::string& pending, int timeoutMs) {
     pending.erase(0, end + 1);
     while (!command.empty() && (command.back() == '\r' || command.back() == ' ')) command.pop_back();
     if (command == "press") pressButtons(bus);
-    else if (command.rfind("memory", 0) == 0) printMemory(bus, command);
+    else if (command == "values") printVavControllers(bus);
+    else if (command.starts_with("peek ")) peekMemory(bus, command);
     else if (command == "module") printModules(bus);
-    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press, memory, module)\n", command.c_str());
+    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press, values, peek, module)\n", command.c_str());
     std::fflush(stdout);
   }
   return true;
@@ -171,6 +191,7 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
   std::map<std::string, std::string> texts;
   std::map<std::string, std::pair<std::string, std::string>> wandering;
   std::optional<qvbus::CommunicationModuleSettings> module;
+  std::map<uint32_t, uint8_t> memory;
   for (size_t i = 0; i < options.size(); ++i) {
     const std::string& option = options[i];
     if (i + 1 >= options.size()) return usage(("missing value after " + option).c_str());
@@ -199,6 +220,16 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
     } else if (option == "--communication-module") {
       module = qvbus::communicationModuleFactorySettings(value);
       if (!module) return usage(("not a protocol of the communication module: " + value).c_str());
+    } else if (option == "--memory") {
+      const auto equals = value.find('=');
+      const std::string bytes = equals == std::string::npos ? std::string() : value.substr(equals + 1);
+      char* end = nullptr;
+      const unsigned long start = std::strtoul(value.c_str(), &end, 16);
+      if (equals == std::string::npos || end != value.c_str() + equals || bytes.empty() || bytes.size() % 2 ||
+          bytes.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return usage(("expected ADDRESS=BYTES in hex: " + value).c_str());
+      for (size_t b = 0; b < bytes.size(); b += 2)
+        memory[static_cast<uint32_t>(start + b / 2)] = static_cast<uint8_t>(std::stoul(bytes.substr(b, 2), nullptr, 16));
     } else {
       return usage(("unknown option " + option).c_str());
     }
@@ -225,11 +256,19 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
     if (!lowNumber || !highNumber) return usage(("not a number range for " + point).c_str());
     moving.push_back({nullptr, *property, lowNumber->value, highNumber->value});
   }
-  const auto state = halvex::simulation::installProfileDevice(bus, *code, *profile, settings);
+  std::shared_ptr<halvex::simulation::ProfileDeviceState> state;
+  if (halvex::simulation::isVavControllerProfile(*profile)) {
+    gVavControllers.push_back(halvex::simulation::installVavController(bus, *code, *profile, settings, 150, printLine));
+    state = gVavControllers.back()->device;
+  } else {
+    state = halvex::simulation::installProfileDevice(bus, *code, *profile, settings);
+  }
   // A device of this line knows the bus speeds, not the service plug's.
-  bus.withDeviceOf(state->identity, [](qvbus::Device& device) { device.speeds = {1200, 9600}; });
+  bus.withDeviceOf(state->identity, [&memory](qvbus::Device& device) {
+    device.speeds = {1200, 9600};
+    for (const auto& [at, byte] : memory) device.memory[at] = byte;
+  });
   gDevices.push_back(state);
-  gStartAddresses[lowerCase(address)] = state->identity;
   if (module)
     bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
       gModules.emplace_back(state->identity, qvbus::installCommunicationModule(device, *module));

@@ -2,14 +2,27 @@
 
 namespace halvex::manufacturing {
 
+AngleCorrectionCurveFileInvalidException::AngleCorrectionCurveFileInvalidException(CurveFileProblem problem)
+    : problem_(std::move(problem)) {}
+
+std::string curveFileRefusalText(const files::FileException* refusal) {
+  const auto* invalid = dynamic_cast<const AngleCorrectionCurveFileInvalidException*>(refusal);
+  return invalid ? invalid->problem().text() : std::string();
+}
+
 QCoro::Task<CurveFileResult> loadAngleCorrectionCurveFile(files::FileServices& fileServices, std::string path) {
   auto readTask = fileServices.readFile(path, AngleCorrectionCurveFactory::kMaxFileSize);
   auto text = co_await std::move(readTask);
+  CurveFileProblem problem;
   if (text.isSuccess()) {
-    if (auto curve = AngleCorrectionCurveFactory::fromXml(*text.successResponse()))
-      co_return CurveFileResult::success(AngleCorrectionCurveFile{path, *curve});
+    auto parsed = AngleCorrectionCurveFactory::parseXml(*text.successResponse());
+    if (auto* curve = std::get_if<AngleCorrectionCurve>(&parsed))
+      co_return CurveFileResult::success(AngleCorrectionCurveFile{path, std::move(*curve)});
+    problem = std::get<CurveFileProblem>(parsed);
+  } else if (dynamic_cast<const files::FileTooLargeException*>(text.errorResponse()->get())) {
+    problem.kind = CurveFileProblem::Kind::tooLarge;
   }
-  co_return CurveFileResult::error(std::make_shared<const files::FileInvalidException>());
+  co_return CurveFileResult::error(std::make_shared<const AngleCorrectionCurveFileInvalidException>(std::move(problem)));
 }
 
 QCoro::Task<std::optional<CurveFileResult>> uploadAngleCorrectionCurveFile(files::FileServices& fileServices) {

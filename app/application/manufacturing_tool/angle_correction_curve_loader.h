@@ -11,9 +11,22 @@
 
 namespace halvex::manufacturing {
 
+// A refused curve file, with the reason the operator is shown.
+class AngleCorrectionCurveFileInvalidException : public files::FileInvalidException {
+public:
+  explicit AngleCorrectionCurveFileInvalidException(CurveFileProblem problem);
+  const CurveFileProblem& problem() const { return problem_; }
+
+private:
+  CurveFileProblem problem_;
+};
+// The reason of a refused curve file; empty for a failure that gives none.
+std::string curveFileRefusalText(const files::FileException* refusal);
+
 using CurveFileResult = Result<AngleCorrectionCurveFile, std::shared_ptr<const files::FileException>>;
 
-// Reads a curve file; any failure (unreadable, malformed, wrong points) is a FileInvalidException.
+// Reads a curve file; any failure (unreadable, malformed, wrong points) is a FileInvalidException
+// that says why.
 QCoro::Task<CurveFileResult> loadAngleCorrectionCurveFile(files::FileServices& fileServices, std::string path);
 // Lets the user pick a ".hptltf" file and reads it; nothing when the picker is cancelled.
 QCoro::Task<std::optional<CurveFileResult>> uploadAngleCorrectionCurveFile(files::FileServices& fileServices);

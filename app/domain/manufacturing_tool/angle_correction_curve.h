@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace halvex::manufacturing {
@@ -30,12 +31,29 @@ struct AngleCorrectionCurveFile {
   bool operator==(const AngleCorrectionCurveFile&) const = default;
 };
 
+// Why a curve file was refused, with the place in the file where that is known. Its text is a
+// technical detail in the file's own terms (element names, lines), shown beside the translated
+// advice.
+struct CurveFileProblem {
+  enum class Kind { unreadable, tooLarge, notXml, documentType, elementMissing, notAWholeNumber, notANumber, pointCount };
+  Kind kind = Kind::unreadable;
+  int64_t line = 0;      // 1-based line of the document (notXml) or of the point
+  int64_t point = 0;     // 1-based, in document order
+  std::string element{};  // the point's child element
+  std::string value{};    // as written, trimmed and shortened
+  int64_t count = 0;     // points found (pointCount)
+  bool operator==(const CurveFileProblem&) const = default;
+  std::string text() const;
+};
+
 namespace AngleCorrectionCurveFactory {
 // Curve files larger than this are refused unread.
 inline constexpr size_t kMaxFileSize = 256 * 1024;
 // Every CurvePoint element of the document, wherever it stands; none for a document that is
 // malformed, declares a DTD, misses or mistypes a value, or holds other than 22 points.
 std::optional<AngleCorrectionCurve> fromXml(std::string_view text);
+// The same, saying why a document is no curve.
+std::variant<AngleCorrectionCurve, CurveFileProblem> parseXml(std::string_view text);
 }  // namespace AngleCorrectionCurveFactory
 
 // A value as the device stores it: a 16-bit word, high byte first (two's complement, low 16 bits).

@@ -191,13 +191,17 @@ bool contains(const std::string& column) {
 }  // namespace ManufacturingToolFileRs485Header
 
 const ProductRange& ProductRange::standard() {
+  // The VAV compact controllers are pre-commissioned and calibrated with their delivered profile.
+  // The demo line (scripts/run) has a simulated one, and simulated actuators that carry the
+  // range's angle-correction memory.
   static const ProductRange range{
-      {{"VAVC", "PROFILE_DDV_04_610002", "actuator_vav_compact"},
+      {{"VAVC", "PROFILE_DDV_01_000002", "actuator_vav_compact"},
        {"LDR", "PROFILE_DDV_04_3E0029", "actuator_Lumdrift"},
-       {"LDP", "PROFILE_DDV_04_3E0029", "actuator_Lumdrift_PoE"}},
+       {"LDP", "PROFILE_DDV_04_3E0029", "actuator_Lumdrift_PoE"},
+       {"Simulated VAV compact", "PROFILE_DDV_01_000002", "actuator_vav_compact"}},
       "PROFILE_DDV_01_000001",
       "actuator_vav",
-      {"VAVC24-MOD", "VAVC24-BAC", "VAVC24-QV"}};
+      {"VAVC24-MOD", "VAVC24-BAC", "VAVC24-QV", "Simulated actuator", "Simulated VAV compact"}};
   return range;
 }
 

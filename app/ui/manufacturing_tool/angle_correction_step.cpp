@@ -104,7 +104,8 @@ QCoro::Task<void> AngleCorrectionCubit::onWrite() {
 }
 
 bool AngleCorrectionDetailViewState::operator==(const AngleCorrectionDetailViewState& o) const {
-  if (uploadingFile != o.uploadingFile || showInvalidFileToast != o.showInvalidFileToast) return false;
+  if (uploadingFile != o.uploadingFile || showInvalidFileToast != o.showInvalidFileToast || refused != o.refused)
+    return false;
   if (result.has_value() != o.result.has_value()) return false;
   if (!result) return true;
   if (result->isSuccess() != o.result->isSuccess()) return false;
@@ -116,7 +117,7 @@ AngleCorrectionDetailViewCubit::AngleCorrectionDetailViewCubit(std::shared_ptr<u
                                                                std::shared_ptr<files::FileServices> fileServices,
                                                                std::optional<AngleCorrectionCurveFile> file)
     : SafeCubit(AngleCorrectionDetailViewState{
-          file ? std::optional(manufacturing::CurveFileResult::success(*file)) : std::nullopt, false, false}),
+          file ? std::optional(manufacturing::CurveFileResult::success(*file)) : std::nullopt, false, false, nullptr}),
       curves_(std::move(curves)), fileServices_(std::move(fileServices)) {}
 
 QCoro::Task<void> AngleCorrectionDetailViewCubit::onFileUpload() {
@@ -137,8 +138,10 @@ QCoro::Task<void> AngleCorrectionDetailViewCubit::onFileUpload() {
   emitState(s);
   if (!result->isSuccess()) {
     s.showInvalidFileToast = true;
+    s.refused = *result->errorResponse();
     emitState(s);
     s.showInvalidFileToast = false;
+    s.refused.reset();
     emitState(s);
   }
 }
@@ -266,8 +269,7 @@ void AngleCorrectionDetailView::render(const AngleCorrectionDetailViewState& sta
   if (state.showInvalidFileToast) {
     if (!toast_) toast_ = HalvexToast::of(this, look_.theme);
     HalvexToast* toast = toast_.get();
-    toast->showErrorToast(toastContent(qtext(t.invalidHalvexFileUploaded()),
-                                       qtext(t.pleaseUploadAValidAngleCorrectionCurveFile()), [toast] { toast->remove(); }));
+    toast->showErrorToast(curveFileRefusedToast(t, state.refused.get(), [toast] { toast->remove(); }));
   } else if (file && onValidFile_) {
     onValidFile_(*file);
   }

@@ -55,6 +55,8 @@ struct AngleCorrectionDetailViewState {
   std::optional<manufacturing::CurveFileResult> result;
   bool uploadingFile = false;
   bool showInvalidFileToast = false;
+  // The refusal the toast explains (set with the toast).
+  std::shared_ptr<const files::FileException> refused{};
   const AngleCorrectionCurveFile* validFile() const {
     return result && result->isSuccess() ? &*result->successResponse() : nullptr;
   }

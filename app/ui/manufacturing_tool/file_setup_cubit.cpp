@@ -30,6 +30,7 @@ bool FileSetupState::operator==(const FileSetupState& o) const {
          indexOfSelectedBoxType == o.indexOfSelectedBoxType && quantity == o.quantity &&
          uploadingAngleCorrectionCurveFile == o.uploadingAngleCorrectionCurveFile &&
          angleCorrectionCurveFileResult == o.angleCorrectionCurveFileResult &&
+         angleCorrectionCurveFileRefusal == o.angleCorrectionCurveFileRefusal &&
          uploadingPrintLabelConfigurationFileFile == o.uploadingPrintLabelConfigurationFileFile &&
          printLabelConfigurationFileResult == o.printLabelConfigurationFileResult &&
          sameProblems(printLabelConfigurationFileExceptions, o.printLabelConfigurationFileExceptions) &&
@@ -120,8 +121,10 @@ QCoro::Task<void> FileSetupCubit::onAngleCorrectionCurveFileUploaded() {
       s.angleCorrectionCurveFileResult = *result->successResponse();
     } else {
       s.angleCorrectionCurveFileResult = FileRowFailure::invalidFile;
+      s.angleCorrectionCurveFileRefusal = *result->errorResponse();
     }
   });
+  if (state().angleCorrectionCurveFileRefusal) update([](auto& s) { s.angleCorrectionCurveFileRefusal.reset(); });
 }
 
 QCoro::Task<void> FileSetupCubit::onPrintLabelConfigurationFileUploaded() {

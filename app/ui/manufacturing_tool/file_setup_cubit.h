@@ -37,6 +37,7 @@ struct FileSetupState {
   bool uploadingPrintLabelConfigurationFileFile = false;
   std::optional<FileRowResult<PrintLabelConfigurationFile>> printLabelConfigurationFileResult{};
   manufacturing::LabelProblems printLabelConfigurationFileExceptions{};  // one-shot
+  std::shared_ptr<const files::FileException> angleCorrectionCurveFileRefusal{};  // one-shot: why it was refused
   std::optional<PrintingSettings> printingSettings{};
   bool proceedAutomatically = true;
   bool vavCalibrationAvailable = false;

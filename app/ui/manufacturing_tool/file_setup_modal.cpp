@@ -75,6 +75,8 @@ FileSetupModal::FileSetupModal(const Theme& theme, std::shared_ptr<const l10n::A
 FileSetupModal::~FileSetupModal() {
   subscription_.cancel();
   if (popup_) popup_->remove();
+  // A toast of the dialog does not outlive it on the screen below.
+  if (toast_) toast_->remove();
 }
 
 QWidget* FileSetupModal::shownProblemsDialog() const {
@@ -88,6 +90,11 @@ void FileSetupModal::react(const FileSetupState& previous, const FileSetupState&
     HalvexToast* toast = toast_.get();
     toast->showErrorToast(toastContent(qtext(t.noWorkflowSelected()), qtext(t.pleaseSelectAtLeastOneWorkflow()),
                                        [toast] { toast->remove(); }));
+  }
+  if (next.angleCorrectionCurveFileRefusal && next.angleCorrectionCurveFileRefusal != previous.angleCorrectionCurveFileRefusal) {
+    if (!toast_) toast_ = HalvexToast::of(this, theme_);
+    HalvexToast* toast = toast_.get();
+    toast->showErrorToast(curveFileRefusedToast(t, next.angleCorrectionCurveFileRefusal.get(), [toast] { toast->remove(); }));
   }
   if (!next.printLabelConfigurationFileExceptions.empty()) {
     if (!popup_) popup_ = HalvexPopup::of(this, theme_);

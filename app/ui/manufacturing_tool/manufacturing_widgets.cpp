@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "application/manufacturing_tool/angle_correction_curve_loader.h"
 #include "halvex_ui_library/buttons/secondary_icon_button.h"
 #include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/form/input_formatter.h"
@@ -34,6 +35,14 @@ ToastContent toastContent(QString title, QString content, std::function<void()> 
   c.content = std::move(content);
   c.onClosePressed = std::move(onClose);
   return c;
+}
+
+ToastContent curveFileRefusedToast(const l10n::AppLocalizations& t, const files::FileException* refused,
+                                   std::function<void()> onClose) {
+  const std::string reason = manufacturing::curveFileRefusalText(refused);
+  const std::string advice(t.pleaseUploadAValidAngleCorrectionCurveFile());
+  return toastContent(qtext(t.invalidHalvexFileUploaded()),
+                      QString::fromStdString(reason.empty() ? advice : reason + "\n" + advice), std::move(onClose));
 }
 
 Glyph workflowIcon(ManufacturingToolWorkflow workflow) {

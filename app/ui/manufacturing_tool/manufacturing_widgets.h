@@ -17,6 +17,10 @@
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
 
+namespace halvex::files {
+class FileException;
+}  // namespace halvex::files
+
 namespace halvex::ui_library {
 class TextInputField;
 class StyledText;
@@ -28,6 +32,9 @@ namespace halvex::ui {
 ui_library::ButtonOptions buttonOptions(std::function<void()> onPressed, QString text,
                                         std::optional<ui_library::Glyph> icon = std::nullopt);
 ui_library::ToastContent toastContent(QString title, QString content, std::function<void()> onClose);
+// The toast of a refused curve file: the reason the file was refused, then what to do.
+ui_library::ToastContent curveFileRefusedToast(const l10n::AppLocalizations& t, const files::FileException* refused,
+                                               std::function<void()> onClose);
 
 // Each workflow's own icon in the theme's icon set.
 ui_library::Glyph workflowIcon(manufacturing::ManufacturingToolWorkflow workflow);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "application/manufacturing_tool/angle_correction_curve_loader.h"
 #include "application/manufacturing_tool/printing/printing_services.h"
 #include "application/manufacturing_tool/production_file_parser.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
@@ -79,6 +81,63 @@ TEST(DemoManufacturingFiles, TheRs485ProductionFileGivesEachRowItsModuleSettings
   EXPECT_EQ(module.maxMaster, 64);
   ASSERT_TRUE(result.productionFile->entries().back().communicationModuleSettings);
   EXPECT_EQ(result.productionFile->entries().back().communicationModuleSettings->address, 18);
+}
+
+struct DemoRun {
+  const char* file;
+  const char* designation;  // the simulated device's type (scripts/run)
+  ManufacturingToolWorkflow workflow;
+};
+
+// The demo runs beside the pre-commissioning one: each row reaches a device of the demo line and
+// takes its workflow; the angle-correction demo's curve file is accepted too.
+TEST(DemoManufacturingFiles, TheCalibrationAndAngleCorrectionRunsAreAccepted) {
+  ProductionFileParser parser(std::make_shared<ProfileRowChecker>(std::make_shared<test::AssetDeviceProfiles>(),
+                                                                  UiProfileRepositoryImpl::deliveredOnly(),
+                                                                  std::make_shared<JavaScriptExecutor>()));
+  using W = ManufacturingToolWorkflow;
+  const std::vector<DemoRun> runs{
+      {"angle_correction_production_file.txt", "Simulated actuator", W::angleCorrection},
+      {"vav_calibration_production_file.txt", "Simulated VAV compact", W::vavCalibration},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.file);
+    auto result = test::runTask(parser.parseProductionFile(run.file, demoFile(run.file)));
+    ASSERT_TRUE(result.productionFile) << messages(result.exceptions).front();
+    EXPECT_TRUE(result.exceptions.empty()) << messages(result.exceptions).front();
+    ASSERT_EQ(result.productionFile->entries().size(), 1u);
+    const auto& entry = result.productionFile->entries().front();
+    EXPECT_EQ(entry.halvexString, run.designation);
+    EXPECT_FALSE(entry.displayParameterChanges.empty()) << "the row writes nothing";
+    const auto& takes = entry.workflows;
+    EXPECT_NE(std::find(takes.begin(), takes.end(), run.workflow), takes.end());
+    EXPECT_EQ(result.productionFile->workflows(), (std::vector<W>{W::preCommissioning, run.workflow}));
+  }
+
+  test::MemoryFileServices files;
+  files.files["/demo/curve.hptltf"] = demoFile("angle_correction_curve.hptltf");
+  auto curve = test::runTask(loadAngleCorrectionCurveFile(files, "/demo/curve.hptltf"));
+  ASSERT_TRUE(curve.isSuccess());
+  const auto& points = curve.successResponse()->curve.points;
+  EXPECT_EQ(points.front().relPosition, 0);
+  EXPECT_EQ(points.back().relPosition, 10000);
+}
+
+// Each designation that takes calibration and angle correction must reach a delivered profile
+// that can be pre-commissioned; otherwise its rows are silently left out of every file.
+TEST(DemoManufacturingFiles, TheCalibratedDesignationsUseDeliveredProfiles) {
+  auto deviceProfiles = std::make_shared<test::AssetDeviceProfiles>();
+  auto uiProfiles = UiProfileRepositoryImpl::deliveredOnly();
+  const ProductRange& range = ProductRange::standard();
+  ASSERT_FALSE(range.calibrationAndAngleCorrectionModels.empty());
+  for (const std::string& designation : range.calibrationAndAngleCorrectionModels) {
+    SCOPED_TRACE(designation);
+    const std::string name = range.profileNameFor(designation);
+    DeviceProfilePtr device = test::runTask(deviceProfiles->load(name));
+    ASSERT_TRUE(device) << name << " is not delivered";
+    UiProfile ui = test::runTask(uiProfiles->load(device, name));
+    EXPECT_TRUE(ui.configurations().preCommissioningConfiguration) << name << " cannot be pre-commissioned";
+  }
 }
 
 }  // namespace

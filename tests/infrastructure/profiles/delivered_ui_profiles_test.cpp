@@ -205,6 +205,8 @@ TEST_F(DeliveredUiProfiles, TheNfcDevicesOfferTheirWorkflowsInTheFeaturesPanel) 
   ASSERT_TRUE(silence);
   EXPECT_EQ(silence->nfcChipSilenceTriggerValue, static_cast<int64_t>(disable->disableNfcParameterValue));
   EXPECT_EQ(silence->getQvBusAccessMode(PhysicalChannel::nfc), AccessMode::availableReadWrite);
+}
+
 // The devices that carry an RS-485 communication module offer its settings among their features,
 // and their profile holds every text the settings screen and the production file's RS-485 columns
 // look up; the others offer no such button.

@@ -74,9 +74,15 @@ TEST(FileSetupCubit, ContinueNeedsAWorkflowAndTheFilesOfTheCheckedOnes) {
   EXPECT_EQ(f.state().angleCorrectionCurveFileResult, (FileRowResult<AngleCorrectionCurveFile>(FileRowFailure::missingFile)));
   EXPECT_FALSE(f.state().fileSetup);
 
-  f.curves->next = CurveFileResult::error(std::make_shared<files::FileInvalidException>());
+  const auto refusal = std::make_shared<manufacturing::AngleCorrectionCurveFileInvalidException>(
+      manufacturing::CurveFileProblem{.kind = manufacturing::CurveFileProblem::Kind::notXml, .line = 3});
+  f.curves->next = CurveFileResult::error(refusal);
   test::runTask(f.cubit->onAngleCorrectionCurveFileUploaded());
   EXPECT_EQ(f.state().angleCorrectionCurveFileResult, (FileRowResult<AngleCorrectionCurveFile>(FileRowFailure::invalidFile)));
+  // The dialog hears once why the file was refused.
+  ASSERT_GE(f.emitted.size(), 2u);
+  EXPECT_EQ(f.emitted[f.emitted.size() - 2].angleCorrectionCurveFileRefusal.get(), refusal.get());
+  EXPECT_FALSE(f.state().angleCorrectionCurveFileRefusal);
   test::runTask(f.cubit->onContinueClicked("t"));
   EXPECT_FALSE(f.state().fileSetup);
 

@@ -333,12 +333,19 @@ TEST(AngleCorrectionDetailView, AnInvalidFileNeverReplacesAValidOne) {
   AngleCorrectionDetailViewCubit cubit(curves, files, curve());
   std::vector<AngleCorrectionDetailViewState> seen;
   auto subscription = cubit.stream().listen([&](const AngleCorrectionDetailViewState& s) { seen.push_back(s); });
-  curves->nextUpload = manufacturing::CurveFileResult::error(std::make_shared<files::FileInvalidException>());
+  const auto refusal = std::make_shared<manufacturing::AngleCorrectionCurveFileInvalidException>(
+      manufacturing::CurveFileProblem{.kind = manufacturing::CurveFileProblem::Kind::pointCount, .count = 21});
+  curves->nextUpload = manufacturing::CurveFileResult::error(refusal);
   runTask(cubit.onFileUpload());
   ASSERT_NE(cubit.state().validFile(), nullptr);
   EXPECT_EQ(cubit.state().validFile()->path, "/run/a.hptltf");
   EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const auto& s) { return s.showInvalidFileToast; }), 1);
   EXPECT_FALSE(cubit.state().showInvalidFileToast);
+  // The toast explains this refusal, and only while it shows.
+  auto toast = std::find_if(seen.begin(), seen.end(), [](const auto& s) { return s.showInvalidFileToast; });
+  ASSERT_NE(toast, seen.end());
+  EXPECT_EQ(toast->refused.get(), refusal.get());
+  EXPECT_FALSE(cubit.state().refused);
 
   seen.clear();
   curves->nextUpload.reset();

@@ -7,7 +7,9 @@
 #include "device_communication/connectivity/usb/qv_bus/ykn_wired_qv_bus_client.h"
 #include "qvbus_simulator/qvbus_simulator.h"
 #include "qvbus_simulator/standard_qv_device.h"
+#include "application/manufacturing_tool/angle_correction_curve_loader.h"
 #include "support/event_loop.h"
+#include "support/memory_file_services.h"
 #include "../fake_qv_bus_client.h"
 
 namespace halvex::usb {
@@ -65,6 +67,71 @@ TEST(AngleCorrectionCurveFile, OnlyTwentyTwoCompletePointsMakeACurve) {
   EXPECT_EQ(manufacturing::curveWord(-1), (Bytes{255, 255}));
   EXPECT_EQ(manufacturing::curveWord(10000), (Bytes{39, 16}));
   EXPECT_EQ(manufacturing::curveWord(0x12345), (Bytes{0x23, 0x45}));
+}
+
+// A curve file with point k (from 1) on line k + 2, as the maker's files are laid out.
+std::string linedCurve(int points) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<Curve>";
+  for (int i = 0; i < points; ++i)
+    xml += "\n  <CurvePoint><RelPosition>" + std::to_string(i * 476) + "</RelPosition><FactorF>1.5</FactorF><Gain>4096</Gain>"
+           "<Offset>0</Offset><Knickpunkt>" + std::to_string(i) + "</Knickpunkt></CurvePoint>";
+  return xml + "\n</Curve>\n";
+}
+std::string replaced(std::string text, const std::string& from, const std::string& to, size_t occurrence = 0) {
+  size_t at = text.find(from);
+  for (size_t i = 0; i < occurrence && at != std::string::npos; ++i) at = text.find(from, at + 1);
+  if (at == std::string::npos) throw std::logic_error("no " + from);
+  return text.replace(at, from.size(), to);
+}
+
+struct RefusedCurve {
+  const char* name;
+  std::optional<std::string> text;  // none: the file is not there
+  std::string why;
+};
+
+// A refused curve file says why: the point, its line and the value, or the rule the file breaks.
+TEST(AngleCorrectionCurveFile, ARefusedFileSaysWhy) {
+  const std::string good = linedCurve(22);
+  const std::vector<RefusedCurve> cases{
+      {"missing file", std::nullopt, "The file could not be read."},
+      {"too large", good + std::string(manufacturing::AngleCorrectionCurveFactory::kMaxFileSize, ' '),
+       "The file is larger than 256 KB."},
+      {"not XML", replaced(good, "</Gain>", "</Gian>", 4), "The file is not well-formed XML (line 7)."},
+      {"empty", "", "The file is not well-formed XML (line 1)."},
+      {"document type", "<!DOCTYPE Curve>\n" + good,
+       "The file declares a document type (DOCTYPE); a curve file must not."},
+      {"21 points", linedCurve(21), "The file holds 21 curve points; a curve has exactly 22."},
+      {"23 points", linedCurve(23), "The file holds 23 curve points; a curve has exactly 22."},
+      {"no points", "<Curve/>", "The file holds 0 curve points; a curve has exactly 22."},
+      {"point without Knickpunkt", replaced(good, "<Knickpunkt>7</Knickpunkt>", ""),
+       "Curve point 8 (line 10) has no Knickpunkt element."},
+      {"point without RelPosition", replaced(good, "<RelPosition>0</RelPosition>", ""),
+       "Curve point 1 (line 3) has no RelPosition element."},
+      {"decimal comma", replaced(good, "1.5", "1,5", 2),
+       "FactorF \"1,5\" of curve point 3 (line 5) is not a number (decimals take a point, not a comma)."},
+      {"fraction where a whole number goes", replaced(good, "<Gain>4096<", "<Gain>40.96<", 21),
+       "Gain \"40.96\" of curve point 22 (line 24) is not a whole number."},
+      {"word in Knickpunkt", replaced(good, "<Knickpunkt>0<", "<Knickpunkt>x<"),
+       "Knickpunkt \"x\" of curve point 1 (line 3) is not a whole number."},
+      {"long value shortened", replaced(good, "<Offset>0<", "<Offset>" + std::string(40, '9') + "<", 5),
+       "Offset \"999999999999999999999999...\" of curve point 6 (line 8) is not a whole number."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::MemoryFileServices files;
+    if (c.text) files.files["/curves/unit.hptltf"] = *c.text;
+    auto result = test::runTask(manufacturing::loadAngleCorrectionCurveFile(files, "/curves/unit.hptltf"));
+    ASSERT_FALSE(result.isSuccess());
+    const files::FileException* refused = result.errorResponse()->get();
+    EXPECT_TRUE(dynamic_cast<const files::FileInvalidException*>(refused)) << "callers still see an invalid file";
+    EXPECT_EQ(manufacturing::curveFileRefusalText(refused), c.why);
+  }
+  test::MemoryFileServices files;
+  files.files["/curves/unit.hptltf"] = good;
+  auto accepted = test::runTask(manufacturing::loadAngleCorrectionCurveFile(files, "/curves/unit.hptltf"));
+  ASSERT_TRUE(accepted.isSuccess());
+  EXPECT_EQ(accepted.successResponse()->curve.points.size(), 22u);
 }
 
 AngleCorrectionCurve testCurve() {
