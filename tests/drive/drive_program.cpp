@@ -162,6 +162,12 @@ void DriveProgram::pressDeviceButtons() {
   bus_.waitForBytesWritten(5000);
 }
 
+void DriveProgram::tellBus(const std::string& command) {
+  if (bus_.state() != QProcess::Running) return;
+  bus_.write((command + "\n").c_str());
+  bus_.waitForBytesWritten(5000);
+}
+
 bool DriveProgram::restarted() {
   const char* kept = std::getenv(kKeptHomeVariable);
   return kept != nullptr && *kept != '\0';

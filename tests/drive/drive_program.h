@@ -48,6 +48,8 @@ public:
   // The installer holds the button of every bus device that waits for it (a MID meter's
   // confirmation of its activation).
   void pressDeviceButtons();
+  // Sends one command line to the bus simulator (as scripts/run's pipe does), e.g. "values".
+  void tellBus(const std::string& command);
   // What the stand-in launchers of the home (xdg-open, x-terminal-emulator, gio) were asked to start.
   std::string launched() const;
   // The program's log lines so far (the daily log files below its data folder).
