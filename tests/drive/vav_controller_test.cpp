@@ -136,7 +136,7 @@ TEST_P(VavControllerRoad, ResetConfiguration) {
   resetOrRestart("Reset configuration", "Performing a configuration reset");
   EXPECT_TRUE(busSaid("has reset its configuration to the factory values"));
   // Read again from the controller: its factory values.
-  user->expectUnclipped(user->waitFor("0.00 %", 30s));
+  seeContaining("0.00 %", 30s);
   EXPECT_NE(holds().find("differential pressure at nominal flow 100.0 Pa"), std::string::npos);
   user->snap("read_again");
 }
