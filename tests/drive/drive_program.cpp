@@ -158,17 +158,18 @@ bool DriveProgram::canStart() { return !gStarted; }
 std::string DriveProgram::launched() const { return readFile(home_ / "launched.txt"); }
 
 // The simulator's command, as scripts/run hands the user's key to it.
-void DriveProgram::pressDeviceButtons() {
+void DriveProgram::pressDeviceButtons() { tellBus("press"); }
+
+void DriveProgram::tellBus(const std::string& command) {
   if (bus_.state() != QProcess::Running) return;
-  bus_.write("press\n");
+  bus_.write((command + "\n").c_str());
   bus_.waitForBytesWritten(5000);
 }
 
 std::string DriveProgram::communicationModules() {
   if (bus_.state() != QProcess::Running) return {};
   const size_t from = busOutput().size();
-  bus_.write("module\n");
-  bus_.waitForBytesWritten(5000);
+  tellBus("module");
   std::string answer;
   test::processEventsUntil(
       [&] {
@@ -182,8 +183,7 @@ std::string DriveProgram::communicationModules() {
 
 std::string DriveProgram::busAnswer(const std::string& command, const std::string& prefix) {
   const size_t from = busOutput().size();
-  bus_.write((command + "\n").c_str());
-  bus_.waitForBytesWritten(5000);
+  tellBus(command);
   std::string answer;
   test::processEventsUntil(
       [&] {

@@ -49,6 +49,8 @@ public:
   // The installer holds the button of every bus device that waits for it (a MID meter's
   // confirmation of its activation).
   void pressDeviceButtons();
+  // Sends one command line to the bus simulator (as scripts/run's pipe does), e.g. "values".
+  void tellBus(const std::string& command);
   // What the bus devices' RS-485 communication modules hold now, one line each, as the simulator
   // says it when asked ("module" on its input).
   std::string communicationModules();

@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <memory>
+#include <optional>
+
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/dialog/halvex_dialog.h"
@@ -426,6 +429,34 @@ TEST(ModalLayoutTest, HeaderBodyAndFooter) {
   EXPECT_EQ(HalvexModalFooter::buttonSpacing(480), 8);
   EXPECT_EQ(HalvexModalFooter::sidePadding(481), 32);
   EXPECT_EQ(HalvexModalFooter::buttonSpacing(481), 12);
+}
+
+// A frame shown anew for every state keeps its body: taken over, the body sits where it sat the
+// first time, inside one padding, however often the frame is rebuilt around it.
+TEST(ModalLayoutTest, ABodyTakenOverKeepsItsPlace) {
+  const Theme theme = Theme::light();
+  auto* body = new QWidget;
+  body->setMinimumSize(200, 120);
+  std::unique_ptr<ModalLayout> modal;
+  std::optional<QPoint> first;
+  for (int shown = 0; shown < 4; ++shown) {
+    SCOPED_TRACE(shown);
+    ModalLayoutOptions o;
+    o.title = QStringLiteral("Calibration");
+    o.onBack = [] {};
+    o.body = modal ? modal->takeBody() : body;
+    ASSERT_EQ(o.body, body);
+    modal = std::make_unique<ModalLayout>(theme, o);
+    showAt(modal.get(), 500, 400);
+    const QPoint at = body->mapTo(modal.get(), QPoint(0, 0));
+    if (!first) first = at;
+    EXPECT_EQ(at, *first);
+    EXPECT_EQ(at, QPoint(24, 100));
+    EXPECT_EQ(body->width(), 500 - 48);
+  }
+  EXPECT_EQ(modal->takeBody(), body);
+  EXPECT_EQ(modal->takeBody(), nullptr);
+  delete body;
 }
 
 }  // namespace

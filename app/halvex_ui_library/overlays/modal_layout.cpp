@@ -111,6 +111,15 @@ ModalLayout::ModalLayout(const Theme& theme, ModalLayoutOptions options, QWidget
     QTimer::singleShot(0, scroll_, [area = scroll_] { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); });
 }
 
+QWidget* ModalLayout::takeBody() {
+  QWidget* body = options_.body;
+  options_.body = nullptr;
+  if (!body) return nullptr;
+  if (auto* holder = scroll_->widget(); holder && holder->layout()) holder->layout()->removeWidget(body);
+  body->setParent(nullptr);
+  return body;
+}
+
 QMargins ModalLayout::bodyPadding() const {
   if (options_.bodyPadding) return *options_.bodyPadding;
   const bool hasFooter = !options_.buttons.empty() || options_.onBack;

@@ -76,6 +76,9 @@ public:
   HalvexModalHeader* header() const { return header_; }
   HalvexModalFooter* footer() const { return footer_; }
   QScrollArea* bodyArea() const { return scroll_; }
+  // Hands the body over (parentless) to a frame that shows it again, without the padding this
+  // layout put around it; the layout shows no body afterwards.
+  QWidget* takeBody();
   QMargins bodyPadding() const;
   // A body whose title and closability change while it is shown (a running write) sets them here.
   void setTitle(const QString& title);

@@ -107,6 +107,13 @@ void DeviceView::goBack() {
   if (d_.onBack) d_.onBack();
 }
 
+namespace {
+std::optional<std::vector<SectionUiModel>> featuresSectionsOf(const DeviceState& state) {
+  const auto& features = state.heldProfileUiModel ? state.heldProfileUiModel->featuresWidgetUiModel : std::nullopt;
+  return features ? std::optional(features->sections) : std::nullopt;
+}
+}  // namespace
+
 void DeviceView::onState(const DeviceState& state) {
   if (state.showDeviceParametersModal) openParameters();
   if (state.scrollToHealthWidget) scrollToHealth();
@@ -116,7 +123,9 @@ void DeviceView::onState(const DeviceState& state) {
     for (auto* indicator : gridHost_->findChildren<LiveValueIndicator*>())
       indicator->setFlashing(state.isLive, state.isLiveIndicatorFlashing);
   // The overview shows what the device holds; pending edits show only in the parameter list.
-  if (shownModel_ == state.heldProfileUiModel && shownFlags_ == flags) return;
+  // Buttons kept for a workflow that has ended are brought up to date now.
+  const bool staleFeatures = featuresPanel_ && !state.isWorkflowRunning && featuresSections_ != featuresSectionsOf(state);
+  if (shownModel_ == state.heldProfileUiModel && shownFlags_ == flags && !staleFeatures) return;
   shownModel_ = state.heldProfileUiModel;
   shownFlags_ = flags;
   rebuildGrid(state);
@@ -134,14 +143,14 @@ void DeviceView::rebuildGrid(const DeviceState& state) {
   auto* grid = static_cast<QGridLayout*>(gridHost_->layout());
   // The features panel outlives a rebuild while its buttons stay the same: a button's checks or
   // workflow dialog under way must not be cut off by new live values.
-  const auto& sections = state.heldProfileUiModel->featuresWidgetUiModel;
-  const bool keepFeatures = featuresPanel_ && featuresSections_ == (sections ? std::optional(sections->sections) : std::nullopt);
+  // A workflow may change the buttons (PoE on offers "Disable PoE"): its dialog stays until it ends.
+  const bool keepFeatures = featuresPanel_ && (state.isWorkflowRunning || featuresSections_ == featuresSectionsOf(state));
   if (featuresPanel_) {
     grid->removeWidget(featuresPanel_);
-    if (keepFeatures) {
-      featuresPanel_->hide();
-    } else {
-      delete featuresPanel_;
+    featuresPanel_->hide();
+    if (!keepFeatures) {
+      // Later: the end of its own dialog, inside the panel, may be what brings this state.
+      featuresPanel_->deleteLater();
       featuresPanel_ = nullptr;
     }
   }

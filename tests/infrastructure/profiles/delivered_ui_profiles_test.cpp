@@ -229,6 +229,26 @@ TEST_F(DeliveredUiProfiles, OfferTheRs485SettingsWhereADeviceCarriesTheModule) {
   EXPECT_TRUE(rule.has_value()) << "pre-commissioning writes the module of the same device type";
 }
 
+// The VAV controller's dialog switches PoE to the opposite of its state whichever PoE button opened
+// it, so its features offer the button of the change that applies, and only that one; a module
+// not read yet offers switching on.
+TEST_F(DeliveredUiProfiles, TheVavControllerOffersOnlyThePoeChangeThatApplies) {
+  const struct {
+    std::vector<std::pair<std::string, double>> values;
+    bool enableShown, disableShown;
+  } cases[] = {{{{"ModulePoeEnabled", 0}}, true, false}, {{{"ModulePoeEnabled", 1}}, false, true}, {{}, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.values.empty() ? -1 : c.values[0].second);
+    const auto vav = build("PROFILE_DDV_01_000002", c.values);
+    ASSERT_TRUE(vav.featuresWidgetUiModel);
+    std::map<std::string, bool> visible;
+    for (const auto& button : vav.featuresWidgetUiModel->parameters()) visible[button.displayParameter.name] = button.isVisible;
+    EXPECT_EQ(visible["EnablePoe"], c.enableShown);
+    EXPECT_EQ(visible["DisablePoe"], c.disableShown);
+    EXPECT_TRUE(visible["VavCalibration"]);
+  }
+}
+
 // The heat meter's room sensor: one that is not connected answers a blank or zero serial number,
 // and the device view says so instead of showing its serial number, and its humidity as a value and
 // as healthy. The rows that can warn explain their warning.

@@ -27,7 +27,7 @@ protected:
     ASSERT_TRUE(profile);
     ASSERT_TRUE(isVavControllerProfile(*profile));
     vav = installVavController(bus, kBus, *profile,
-                               {SerialNumber(1, 22, 33, 4, 5678, 0, 90, 12), "Simulated VAV controller",
+                               {SerialNumber(1, 22, 33, 4, 5678, 0, 90, 12), "Simulated VAV unit",
                                 {{"VolumeFlowNominal", NumberPropertyValue{8000}},
                                  {"VolumeFlowReference", NumberPropertyValue{7500}},
                                  {"DeltaPressureNominal", NumberPropertyValue{1000}},

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/helpers/styled_text.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/workflows/disable_nfc/disable_nfc_widget.h"
 #include "ui/workflows/poe/poe_activation_widget.h"
@@ -150,6 +151,53 @@ TEST(PoeActivation, DecliningTheCautionWritesNothing) {
   EXPECT_EQ(bus.deviceValue("ModulePoeEnabled"), DevicePropertyValue(NumberPropertyValue{1}));
   EXPECT_EQ(closed, 0);
   delete view;
+}
+
+// Whichever button opened it (here always "Enable PoE"), the dialog is titled with the change it
+// makes, shows the module's state before it, and on success the state it has put it in.
+TEST(PoeActivation, TheDialogNamesTheChangeItMakes) {
+  const struct {
+    double poeNow;
+    const char* title;
+    const char* current;
+    const char* done;
+    double written;
+  } cases[] = {{1, "Disable PoE", "Power over Ethernet: On", "Power over Ethernet: Off", 0},
+               {0, "Enable PoE", "Power over Ethernet: Off", "Power over Ethernet: On", 1}};
+  const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
+  const auto theme = ui_library::Theme::light();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    test::BusWorkflowFixture bus(kVav, {{"ModulePoeEnabled", NumberPropertyValue{c.poeNow}}});
+    auto access = bus.openDeviceView();
+    ASSERT_TRUE(access);
+    EXPECT_EQ(poeActivationTitle(*access, *texts, QString("Enable PoE")), QString(c.title));
+    EXPECT_EQ(poeActivationTitle(*access, *texts, std::nullopt), std::nullopt) << "no title keeps the view out of a dialog";
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    auto* view = new PoeActivationWidget(theme, *texts, access, QString("Enable PoE"), [] {}, bus.logSearch, &window);
+    view->resize(1200, 800);
+    view->show();
+    const auto shows = [view](const QString& text) {
+      for (auto* styled : view->findChildren<ui_library::StyledText*>())
+        if (styled->isVisibleTo(view) && styled->text() == text) return true;
+      return false;
+    };
+    EXPECT_TRUE(shows(c.title));
+    auto* current = view->findChild<ui_library::StyledText*>("poeCurrentState");
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->text(), QString(c.current));
+    view->askToProceed();
+    QTest::mouseClick(view->popup().popup()->findChild<ui_library::HalvexButton*>("dialogConfirm"), Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([&] { return view->cubit().state().screen == SingleWriteScreen::success; }, 10s));
+    EXPECT_EQ(bus.deviceValue("ModulePoeEnabled"), DevicePropertyValue(NumberPropertyValue{c.written}));
+    auto* done = view->findChild<ui_library::StyledText*>("completedMessage");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->text(), QString(c.done));
+    EXPECT_TRUE(shows(c.title)) << "the success screen keeps the title of the change made";
+    delete view;
+  }
 }
 
 // The actuator made to offer disabling NFC: its torque level stands for the NFC switch and its

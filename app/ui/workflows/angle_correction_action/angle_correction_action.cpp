@@ -137,7 +137,7 @@ void AngleCorrectionActionModal::render(const AngleCorrectionActionState& previo
       options.onBack = [cubit] { cubit->onBack(); };
     }
     if (keepBody) {
-      options.body = modal()->layout()->bodyArea()->takeWidget();
+      options.body = modal()->layout()->takeBody();
     } else {
       WriteFlowRequest request{
           .expectedDevice = access_.device(),

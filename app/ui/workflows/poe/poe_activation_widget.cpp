@@ -1,5 +1,8 @@
 #include "ui/workflows/poe/poe_activation_widget.h"
 
+#include <QVBoxLayout>
+
+#include "halvex_ui_library/helpers/styled_text.h"
 #include "shared/assets/delivered_assets.h"
 #include "ui/common/common_widgets.h"
 #include "ui/services/translated_string_extension.h"
@@ -18,6 +21,21 @@ bool isPoeEnabled(const DeviceViewAccess& access) {
   const auto value = configuration.getValue(*property);
   const auto* number = value ? std::get_if<NumberPropertyValue>(&*value) : nullptr;
   return number && number->value == static_cast<double>(profileWorkflow->enable.parameterValue);
+}
+
+std::optional<QString> poeActivationTitle(const DeviceViewAccess& access, const l10n::AppLocalizations& texts,
+                                          std::optional<QString> given) {
+  const auto& workflow = access.device()->uiProfile().configurations().poeActivationWorkflow;
+  if (!given || !workflow) return given;
+  return qtext(translate(isPoeEnabled(access) ? workflow->disable.title : workflow->enable.title, texts));
+}
+
+std::optional<QString> poeStateText(const DeviceViewAccess& access, const l10n::AppLocalizations& texts) {
+  const auto model = buildProfileUiModel(access, access.deviceConfiguration()).poeActivationWorkflowUiModel;
+  if (!model || !model->parameter.displayTitle) return std::nullopt;
+  const auto* option = std::get_if<TranslatedString>(&model->parameter.value);
+  if (!option) return std::nullopt;
+  return qtext(translate(*model->parameter.displayTitle, texts)) + ": " + qtext(translate(*option, texts));
 }
 
 PoeActivationCubit::PoeActivationCubit(std::shared_ptr<DeviceViewAccess> access,
@@ -48,7 +66,7 @@ PoeActivationWidget::PoeActivationWidget(const ui_library::Theme& theme, const l
                                          std::function<void()> onClosed,
                                          std::shared_ptr<cloud::LogSearchEventsService> logSearch, QWidget* parent)
     : SingleWriteWorkflowWidget(theme, texts, std::make_unique<PoeActivationCubit>(access, std::move(logSearch)),
-                                std::move(title), std::move(onClosed), parent) {
+                                poeActivationTitle(*access, texts, std::move(title)), std::move(onClosed), parent) {
   setObjectName("poeActivation");
   typed_ = static_cast<PoeActivationCubit*>(&cubit());
   start();
@@ -59,7 +77,17 @@ QWidget* PoeActivationWidget::firstScreenBody() {
   const QString html = step ? qtext(translate(step->instructions, texts_)) : QString();
   QString picture;
   if (const auto& model = typed_->poeModel()) picture = QString::fromStdString(files::deliveredAssetFile(model->instructionsImagePath).string());
-  return instructionsCard(theme_, qtext(texts_.instructions()), html, picture);
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // What the module does now, so the change below reads as the one it is.
+  if (const auto state = poeStateText(*typed_->deviceView(), texts_)) {
+    auto* current = new ui_library::StyledText(*state, theme_.textTheme.titleSmall, 0);
+    current->setObjectName("poeCurrentState");
+    layout->addWidget(current);
+  }
+  layout->addWidget(instructionsCard(theme_, qtext(texts_.instructions()), html, picture), 1);
+  return column;
 }
 
 std::vector<FooterButton> PoeActivationWidget::firstScreenButtons() {
@@ -81,6 +109,9 @@ WriteFlowRequest PoeActivationWidget::writeRequest() {
           id, nullptr, true};
 }
 
-QWidget* PoeActivationWidget::successScreenBody() { return new WorkflowCompletedWidget(theme_, texts_); }
+QWidget* PoeActivationWidget::successScreenBody() {
+  // The state the module is in now (the device view holds what was written).
+  return new WorkflowCompletedWidget(theme_, texts_, std::nullopt, poeStateText(*typed_->deviceView(), texts_));
+}
 
 }  // namespace halvex::ui::workflows

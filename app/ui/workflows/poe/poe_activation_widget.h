@@ -12,6 +12,15 @@ namespace halvex::ui::workflows {
 // configuration for its switching data point; off without a PoE model or configuration.
 bool isPoeEnabled(const DeviceViewAccess& access);
 
+// The dialog's title: the profile's title of the step performed now (the given title stands
+// without a PoE configuration; no title keeps the view out of a dialog).
+std::optional<QString> poeActivationTitle(const DeviceViewAccess& access, const l10n::AppLocalizations& texts,
+                                          std::optional<QString> given);
+
+// "<PoE parameter's title>: <its option>" as the device view holds it now ("Power over Ethernet:
+// On"); none without a PoE model or a read value.
+std::optional<QString> poeStateText(const DeviceViewAccess& access, const l10n::AppLocalizations& texts);
+
 // Switches PoE to the opposite of what the device view shows, whichever PoE button opened it.
 class PoeActivationCubit final : public SingleWriteWorkflowCubit {
 public:

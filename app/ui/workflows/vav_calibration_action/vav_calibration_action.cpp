@@ -401,7 +401,7 @@ void VavCalibrationActionModal::render(const VavCalibrationActionState& state) {
   }
   if (modal()) {
     // The connection flow stays; only what it shows follows the state.
-    options.body = modal()->layout()->bodyArea()->takeWidget();
+    options.body = modal()->layout()->takeBody();
   } else {
     UsbFlowOptions flow;
     flow.inModal = true;

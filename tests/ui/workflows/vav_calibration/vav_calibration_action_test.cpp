@@ -8,6 +8,7 @@
 
 #include "cloud_communication/log_search/log_search_events_service.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/helpers/styled_text.h"
 #include "device_communication/device/device_metadata_kinds.h"
 #include "support/event_loop.h"
 #include "ui/device_view/device_routes.h"
@@ -387,11 +388,26 @@ TEST_F(VavCalibrationActionTest, TheDialogConnectsToTheOpenGatewayAndCalibratesO
   ASSERT_NE(modal->content(), nullptr);
   EXPECT_EQ(modal->content()->objectName(), "vavCalibrationDetailView");
   EXPECT_TRUE(modal->footerButton()->isEnabled());
+  // Every observation shows the dialog anew; its content keeps its place and width meanwhile.
+  int shown = 0;
+  auto counting = cubit->stream().listen([&shown](const VavCalibrationActionState&) { ++shown; });
+  ASSERT_TRUE(processEventsUntil([&] { return shown >= 3; }, 20s));
+  const auto place = [modal] { return QRect(modal->content()->mapTo(modal, QPoint(0, 0)), modal->content()->size()); };
+  const QRect settings = place();
+  EXPECT_GE(settings.width(), 480) << "the settings are crushed";
   modal->footerButton()->click();
   ASSERT_TRUE(processEventsUntil([&] { return settled(); }, 20s));
+  counting.cancel();
   ASSERT_EQ(cubit->state().kind, Kind::finished);
   ASSERT_NE(modal->footerButton(), nullptr);
   EXPECT_EQ(modal->footerButton()->text().toStdString(), "Finish");
+  EXPECT_EQ(place().topLeft(), settings.topLeft());
+  EXPECT_EQ(place().width(), settings.width());
+  // The result as the device now holds it: 10 Pa at 50 m³/h scaled to 200 m³/h.
+  QStringList texts;
+  for (auto* text : modal->content()->findChildren<ui_library::StyledText*>()) texts << text->text();
+  EXPECT_TRUE(texts.contains("Calibration successful!")) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts.filter("160").size() == 1) << texts.join(" | ").toStdString();
   modal->footerButton()->click();
   EXPECT_TRUE(closed);
   delete modal;
