@@ -109,6 +109,10 @@ TEST_P(ManufacturingRoad, Manufacturing) {
   // The demo line holds two actuators of the file's device type: the run cannot pick one by
   // itself and lists both below the device card. (While only the first is found, it is about
   // to be chosen by itself, and a tap on it waits for that.)
+  // Once listed, the devices come into view by themselves, below the device card.
+  const Spot first = user->waitFor(QString(kActuator.address) + " " + kActuator.type, 60s);
+  EXPECT_TRUE(user->waitUntil([&] { return first.isHittable(); }, 5s)) << "the listed devices stay below the fold";
+  user->snap("devices_in_view");
   user->expectUnclipped(user->scrollTo(QString(kSecondActuator.address) + " " + kSecondActuator.type, 60s));
   const Spot row = user->scrollTo(QString(kActuator.address) + " " + kActuator.type);
   user->expectUnclipped(row);

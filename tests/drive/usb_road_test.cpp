@@ -1,3 +1,5 @@
+#include <QPointer>
+
 #include <algorithm>
 
 #include "drive/drive_road.h"
@@ -8,6 +10,13 @@ namespace {
 class UsbRoad : public DriveRoad {
 protected:
   std::string log() const { return program->logText(); }
+
+  // The device view's health card as shown now; a live read builds it anew.
+  QWidget* healthCard() const {
+    for (auto* card : program->window()->findChildren<QWidget*>("deviceHealthWidget"))
+      if (card->isVisible()) return card;
+    return nullptr;
+  }
 
   // The device-data job the program stored for the write reached the fake cloud.
   bool cloudReceivedDeviceData() {
@@ -27,6 +36,12 @@ TEST_P(UsbRoad, Usb) {
   user->waitFor("USB");
   user->snap("back_at_hub");
   readFromHub(kActuator);
+  // Its network module's screen takes Escape as soon as it opens, without a click into it first.
+  user->click(user->scrollTo("Network module"));
+  user->waitFor("Module IP address", 20s);
+  user->snap("network_module");
+  user->escape();
+  if (!user->waitGone("Module IP address")) user->stop("the network module's screen ignores Escape");
   ASSERT_TRUE(editAndWrite(kActuator.parameter, kActuator.typed, kActuator.readBack)) << "the parameter window does not show " << kActuator.readBack << " after the write";
   if (user->waitUntil([this] { return !program->cloud().deviceData().empty(); }, 10s)) {
     EXPECT_EQ(program->cloud().deviceData().front().dump().find("12233-45678-090-012") != std::string::npos, true)
@@ -42,6 +57,26 @@ TEST_P(UsbRoad, Usb) {
 // The same for the heat meter at QV2, whose write goes through to the fake cloud.
 TEST_P(UsbRoad, UsbHeatMeter) {
   readToDeviceView(kHeatMeter);
+  // The simulated supply temperature (0 degrees) is a warning that the profile explains: its
+  // explanation, opened from "View", stays open while live reads rebuild the health card under it.
+  QWidget* view = nullptr;
+  for (auto* button : program->window()->findChildren<QWidget*>("healthViewButton"))
+    if (button->isVisible()) view = button;
+  if (!view) user->stop("no health row offers \"View\"");
+  if (!user->scrollIntoView(view)) user->stop("the wheel does not reach the health row's \"View\"");
+  user->clickWidget(view);
+  const QString explanation = "The supply temperature lies outside 5 to 95";
+  user->waitForContaining(explanation);
+  user->snap("health_explanation");
+  for (int read = 1; read <= 3; ++read) {
+    QPointer<QWidget> card = healthCard();
+    if (!user->waitUntil([&] { return !card && healthCard(); }, 30s))
+      user->stop("no live read rebuilds the health card (read " + std::to_string(read) + ")");
+    EXPECT_TRUE(user->findContaining(explanation)) << "the health explanation is gone after live read " << read;
+  }
+  user->snap("health_explanation_after_three_live_reads");
+  user->clickIcon("closeButton");
+  if (!user->waitUntil([&] { return !user->findContaining(explanation); })) user->stop("the explanation's close button leaves it open");
   ASSERT_TRUE(editAndWrite(kHeatMeter.parameter, kHeatMeter.typed, kHeatMeter.readBack))
       << "the parameter window does not show " << kHeatMeter.readBack << " after the write"
       << (log().find("commandNotPermitted") != std::string::npos ? " (the heat meter refused the bus login)" : "");

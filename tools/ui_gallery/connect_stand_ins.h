@@ -36,6 +36,7 @@ public:
     co_return;
   }
   void stopScanningAddresses() override {}
+  void stopScanningAddressesOf(const std::shared_ptr<usb::QvBusScanner>&) override {}
   void stopScanningOnEvent() override {}
   QCoro::Task<void> scanEnded() override { co_return; }
   void pauseScanning() override {}

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
@@ -172,6 +173,7 @@ void DiscoverQvDevices::showPage(const DiscoverQvDevicesState& state) {
 
 void DiscoverQvDevices::rebuildRows(const DiscoverQvDevicesState& state) {
   if (!rowsArea_) return;
+  const bool listedBefore = !rows_.empty();
   rows_.clear();
   clearLayout(rowsArea_);
   const auto& theme = context_.theme;
@@ -204,6 +206,15 @@ void DiscoverQvDevices::rebuildRows(const DiscoverQvDevicesState& state) {
     item->setObjectName("qvDeviceCard:" + address);
     rowsArea_->addWidget(item);
     rows_.push_back(item);
+  }
+  // The first devices found come into view, also below an embedder's card in a low window; later
+  // changes leave the list where the user scrolled it.
+  if (!listedBefore) {
+    QPointer<QWidget> first = rows_.front();
+    QTimer::singleShot(0, this, [first] {
+      for (QWidget* w = first ? first->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(first, 0, 16);
+    });
   }
 }
 

@@ -46,7 +46,7 @@ void DiscoverQvDevicesCubit::startScanningForQvDevices() {
   }
   update([](auto& s) { s.isConnectionError = false; });
   auto alive = alive_;
-  auto scanner = connector_->buildQvBusScanner();
+  auto scanner = scanner_ = connector_->buildQvBusScanner();
   fireAndForget(d_.scannerHandler->scan(
       scanner,
       [this, alive](const std::vector<usb::QvDevice>& found) {
@@ -75,10 +75,10 @@ void DiscoverQvDevicesCubit::retryScanForQvDevices() {
 
 QCoro::Task<void> DiscoverQvDevicesCubit::stopScanningForQvDevices() {
   auto alive = alive_;
-  auto handler = d_.scannerHandler;
-  handler->stopScanningAddresses();
+  auto scanner = scanner_;
+  d_.scannerHandler->stopScanningAddressesOf(scanner);
   if (*alive) hideBusCollisionToast();
-  co_await handler->scanEnded();
+  if (scanner) co_await scanner->ended();
 }
 
 void DiscoverQvDevicesCubit::onDevices(const std::vector<usb::QvDevice>& found) {
@@ -189,7 +189,7 @@ void DiscoverQvDevicesCubit::onCommunicationState(CommunicationState next) {
 
 void DiscoverQvDevicesCubit::close() {
   if (isClosed()) return;
-  d_.scannerHandler->stopScanningAddresses();
+  d_.scannerHandler->stopScanningAddressesOf(scanner_);
   communicationSubscription_.cancel();
   SafeCubit::close();
 }

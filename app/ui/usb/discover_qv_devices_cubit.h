@@ -73,6 +73,8 @@ private:
   Options options_;
   logging::LoggerPtr logger_;
   Subscription communicationSubscription_;
+  // The scan this list started last: the only one it stops (a list put up after it runs its own).
+  std::shared_ptr<usb::QvBusScanner> scanner_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool selecting_ = false;
 };

@@ -33,6 +33,7 @@ UsbDiscoveryBuilders usbDiscoveryScreens(UsbWorkflowContext context, UsbDiscover
     options.disableTabNavigationOnSelect = bus.disableTabNavigationOnSelect;
     options.onSwitchGateway = bus.onSwitchGateway;
     options.onBack = bus.onSwitchGateway;  // going back leaves the gateway, never the route
+    options.onQvConfigurationClosed = bus.onQvConfigurationClosed;
     options.autoSelectAnyDevice = false;
     options.onDeviceSelected = [selected = bus.onDeviceSelected](const usb::QvDevice&) {
       if (selected) selected();

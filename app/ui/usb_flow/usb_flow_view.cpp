@@ -87,7 +87,8 @@ void UsbFlow::render(const UsbFlowState& state) {
   } else if (const auto* selecting = std::get_if<SelectQvDevice>(&state)) {
     UsbBusDiscoveryOptions bus{options_.inModal, options_.showHeader, options_.disableTabNavigationOnSelect,
                                [cubit] { cubit->callIfNotClosed([&] { cubit->onQvDeviceSelected(); }); },
-                               [cubit] { cubit->callIfNotClosed([&] { fireAndForget(cubit->onSwitchUsbGateway()); }); }};
+                               [cubit] { cubit->callIfNotClosed([&] { fireAndForget(cubit->onSwitchUsbGateway()); }); },
+                               [cubit] { cubit->callIfNotClosed([&] { cubit->searchQvDevicesOnGatewayIfOpen(); }); }};
     showView(discovery_.busDevices(selecting->usbDeviceConnector, std::move(bus)));
   } else if (const auto* connected = std::get_if<ConnectedToUsbDevice>(&state)) {
     auto connector = connected->usbDeviceConnector;

@@ -18,6 +18,8 @@ struct UsbBusDiscoveryOptions {
   bool disableTabNavigationOnSelect = false;
   std::function<void()> onDeviceSelected;  // after the connector holds the chosen device
   std::function<void()> onSwitchGateway;   // also the back gesture
+  // The bus configuration window closed: the list goes on with the gateway open now.
+  std::function<void()> onQvConfigurationClosed;
 };
 
 // What gateway discovery is given by the USB flow.

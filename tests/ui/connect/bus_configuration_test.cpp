@@ -11,6 +11,8 @@
 #include "ui/bus_configuration/qv_de_addressing_widget.h"
 #include "ui/bus_configuration/serial_number_input_formatter.h"
 #include "ui/usb/discover_qv_devices.h"
+#include "ui/usb/usb_flow_pages.h"
+#include "ui/usb_flow/usb_flow_view.h"
 #include "support/recording_window_manager.h"
 #include "usb_fixture.h"
 
@@ -239,6 +241,34 @@ TEST_F(BusConfigurationTest, ClosingTheWindowResumesTheDeviceScan) {
   }));
   ASSERT_TRUE(processEventsUntil([&] { return !devices->deviceRows().empty(); }, 20s));
   delete devices;
+}
+
+// The read flow's device list: closing the window over it goes on with the gateway open now, in a
+// list of its own; the list it replaces, disposed after, leaves the new list's scan running.
+TEST_F(BusConfigurationTest, ClosingTheWindowOverTheFlowsDeviceListGoesOnWithTheGatewayOpenNow) {
+  sim.device(AddressMode::qv_3, 91, "Damper");
+  ASSERT_NE(sim.openGateway(), nullptr);
+  auto services = sim.services(std::make_shared<test::ReportedGateways>());
+  UsbFlowOptions options;
+  options.showHeader = true;
+  auto* flow = sim.show(new UsbFlow(sim.handler, usbDiscoveryScreens(sim.context(), services), options));
+  const auto list = [flow] { return qobject_cast<DiscoverQvDevices*>(flow->currentView()); };
+  ASSERT_TRUE(processEventsUntil([&] { return list() && !list()->deviceRows().empty(); }, 20s));
+  QPointer<DiscoverQvDevices> old = list();
+  auto* button = old->findChild<QvConfigurationButton*>();
+  ASSERT_NE(button, nullptr);
+  button->press();
+  ASSERT_NE(button->modal(), nullptr);
+  button->modal()->requestClose();
+  ASSERT_TRUE(processEventsUntil([&] { return !old && list(); }, 5s)) << "the flow kept its list from before the window";
+  EXPECT_EQ(list()->cubit().connector(), sim.handler->deviceConnector());
+  EXPECT_TRUE(sim.handler->isOpen());
+  // The scan goes on on the line after the old list is gone, and finds the device again.
+  ASSERT_EQ(sim.scannerHandler->state(), usb::QvBusScannerHandlerImpl::State::scanningAddresses);
+  const auto before = sim.bus.received().size();
+  EXPECT_TRUE(processEventsUntil([&] { return sim.bus.received().size() > before + 2; }, 5s)) << "the new list's scan was stopped";
+  EXPECT_TRUE(processEventsUntil([&] { return list() && !list()->deviceRows().empty(); }, 20s));
+  delete flow;
 }
 
 // The window's minimum size while the QV configuration is open goes back to the normal one

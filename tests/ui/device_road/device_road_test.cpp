@@ -679,14 +679,21 @@ TEST_F(DeviceRoadTest, FeatureButtonsOpenTheShowScreenSaveTheConfigurationTextAn
     throw std::out_of_range(name);
   };
 
+  // Opened as a click opens it: the keyboard stays with the tile under the dialog.
+  QApplication::setActiveWindow(&window);
+  auto tiles = panel->findChildren<QWidget*>(QRegularExpression("^featureTile\\d+$"));
+  ASSERT_FALSE(tiles.empty());
+  tiles.front()->setFocus(Qt::MouseFocusReason);
   panel->press(button("NetworkSettings"));
   ASSERT_TRUE(processEventsUntil([&] { return shown<ShowScreenWidget>(&window) != nullptr; }, 5s));
   auto* screen = shown<ShowScreenWidget>(&window);
   EXPECT_EQ(screen->sectionCount(), 1);
   EXPECT_TRUE(view->isInputLocked()) << "the device view takes no input while the dialog is open";
   EXPECT_TRUE(view->cubit()->state().isWorkflowRunning);
-  screen->goBack();
-  ASSERT_TRUE(processEventsUntil([&] { return !view->isInputLocked(); }, 5s));
+  // Escape leaves it at once, where the keyboard is as it opened, without a click into it first.
+  test::drainEvents();
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+  ASSERT_TRUE(processEventsUntil([&] { return !view->isInputLocked(); }, 5s)) << "Escape does not close the show screen";
   EXPECT_FALSE(view->cubit()->state().isWorkflowRunning);
 
   panel->press(button("SendConfiguration"));

@@ -119,6 +119,10 @@ void QvBusScannerHandlerImpl::stopScanningAddresses() {
   if (state_ == State::scanningAddresses) stop();
 }
 
+void QvBusScannerHandlerImpl::stopScanningAddressesOf(const std::shared_ptr<QvBusScanner>& scanner) {
+  if (scanner && scanner == scanner_) stopScanningAddresses();
+}
+
 void QvBusScannerHandlerImpl::stopScanningOnEvent() {
   if (state_ == State::scanningOnEvent) stop();
 }

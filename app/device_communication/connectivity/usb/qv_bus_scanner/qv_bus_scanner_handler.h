@@ -47,6 +47,9 @@ public:
   virtual QCoro::Task<void> scanOnEventSerial(std::shared_ptr<QvBusScanner> scanner, ErrorCallback onError,
                                               DeviceCallback onDeviceFound) = 0;
   virtual void stopScanningAddresses() = 0;
+  // Stops the address scan only while it is the one run by that scanner: a screen replaced by the
+  // next one must not stop the scan that now belongs to the next.
+  virtual void stopScanningAddressesOf(const std::shared_ptr<QvBusScanner>& scanner) = 0;
   virtual void stopScanningOnEvent() = 0;
   // Completes once the step the stopped scan was running has ended; reads of one's own wait for it.
   virtual QCoro::Task<void> scanEnded() = 0;
@@ -68,6 +71,7 @@ public:
   QCoro::Task<void> scanOnEventSerial(std::shared_ptr<QvBusScanner> scanner, ErrorCallback onError,
                                       DeviceCallback onDeviceFound) override;
   void stopScanningAddresses() override;
+  void stopScanningAddressesOf(const std::shared_ptr<QvBusScanner>& scanner) override;
   void stopScanningOnEvent() override;
   QCoro::Task<void> scanEnded() override;
   void pauseScanning() override;

@@ -359,6 +359,37 @@ TEST(QvBusScannerHandler, AScanStoppedOrReplacedWhileStartingNeverRuns) {
   }
 }
 
+// A screen stops only the scan it started: the stop of a list that a new list has replaced leaves
+// the new list's scan running; its own scan, running or still starting, it ends.
+TEST(QvBusScannerHandler, AScreenStopsOnlyItsOwnScan) {
+  const struct {
+    const char* name;
+    bool own;
+    bool starting;
+  } cases[] = {{"the scan of the list after it", false, false},
+               {"the scan of the list after it, still starting", false, true},
+               {"its own scan", true, false},
+               {"its own scan, still starting", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto gated = std::make_shared<GatedConfiguration>();
+    if (!c.starting) gated->gate.complete();
+    QvBusScannerHandlerImpl handler(std::make_shared<FakeSpeed>(), gated);
+    auto old = std::make_shared<ScriptedScanner>();
+    auto current = std::make_shared<ScriptedScanner>();
+    auto first = handler.scan(old, {}, {});
+    std::vector<std::string> reported;
+    auto second = handler.scan(current, [&](const std::vector<QvDevice>&) { reported.push_back("current"); }, {});
+    handler.stopScanningAddressesOf(c.own ? current : old);
+    if (c.starting) gated->gate.complete();
+    test::runTask(std::move(first));
+    test::runTask(std::move(second));
+    current->subject.add({true, QvDevice{AddressMode::qv_3, "Q", "s3", false, BaudRate::cbr_1200}});
+    EXPECT_EQ(reported, c.own ? std::vector<std::string>{} : std::vector<std::string>{"current"});
+    EXPECT_EQ(current->strategy.steps.empty(), c.own && c.starting) << "began or not";
+  }
+}
+
 TEST(QvBusScannerHandler, OnEventScanReportsOnlyDevicesWithASerialNumber) {
   Line line;
   auto scanner = std::make_shared<ScriptedScanner>();
