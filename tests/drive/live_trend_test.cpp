@@ -87,6 +87,13 @@ TEST_P(LiveTrendRoad, LiveTrend) {
   QImage picture;
   EXPECT_TRUE(picture.load(folder + "/" + exported(folder).filter(".png").value(0)) && !picture.isNull());
 
+  // The user is told where both files are.
+  const Spot savedAs = user->waitForContaining(QString("The trend is saved as %1/").arg(folder));
+  user->expectUnclipped(savedAs);
+  for (const QString& file : exported(folder)) EXPECT_TRUE(savedAs.text.contains(file)) << savedAs.text.toStdString();
+  user->snap("shared_saved_as");
+  user->click("OK");
+  user->waitGone(savedAs.text);
   user->waitFor("Scanning paused");
   user->expectUnclipped(user->waitFor("How do you want to restart scanning?"));
   user->snap("shared_and_paused");

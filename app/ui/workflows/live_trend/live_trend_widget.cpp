@@ -1,6 +1,7 @@
 #include "ui/workflows/live_trend/live_trend_widget.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/buttons/primary_button.h"
@@ -15,6 +16,7 @@
 #include "shared/async/tasks.h"
 #include "ui/ble/ble_workflow.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/message_dialog.h"
 #include "ui/nfc/nfc_workflow.h"
 #include "ui/nfc/transfer_status_views.h"
 #include "ui/services/translated_string_extension.h"
@@ -403,10 +405,21 @@ QCoro::Task<void> LiveTrendWidget::exportChart() {
       if (written.anyWritten()) cubit->onShared();
       co_await cubit->onScanningPaused();
       if (!*alive) co_return;
+      // After the pause, which clears the popups: the files are no use unless the user can find them.
+      if (written.anyWritten()) showSaved(QDir(QString::fromStdString(folder->string())).filePath(QString::fromStdString(base)), written);
     }
   }
   cubit->updateIsAddingToGraphs(true);
   cubit->setWantsToShare(false);
+}
+
+void LiveTrendWidget::showSaved(const QString& base, const LiveTrendExportResult& written) {
+  const std::string picture = (base + ".png").toStdString();
+  const QString text = written.csvWritten ? qtext(texts_.trendSharedAs(picture, (base + ".csv").toStdString()))
+                                          : qtext(texts_.fileSavedAs(picture));
+  ui_library::HalvexPopup* shown = &popup();
+  shown->show(messageDialog(theme_, MessageDialogKind::info, qtext(texts_.share()), text,
+                            MessageDialogButton(qtext(texts_.ok()), [shown] { shown->remove(); })));
 }
 
 }  // namespace halvex::ui::workflows
