@@ -88,9 +88,11 @@ TEST_P(LiveTrendRoad, LiveTrend) {
   EXPECT_TRUE(picture.load(folder + "/" + exported(folder).filter(".png").value(0)) && !picture.isNull());
 
   // The user is told where both files are.
-  const Spot savedAs = user->waitForContaining(QString("The trend is saved as %1/").arg(folder));
+  const Spot savedAs = user->waitForContaining("The trend is saved as");
   user->expectUnclipped(savedAs);
-  for (const QString& file : exported(folder)) EXPECT_TRUE(savedAs.text.contains(file)) << savedAs.text.toStdString();
+  const QString said = QString(savedAs.text).remove(QChar(0x200B));  // the breaks that let the names wrap
+  for (const QString& file : exported(folder))
+    EXPECT_TRUE(said.contains(folder + "/" + file)) << said.toStdString();
   user->snap("shared_saved_as");
   user->click("OK");
   user->waitGone(savedAs.text);

@@ -413,9 +413,24 @@ QCoro::Task<void> LiveTrendWidget::exportChart() {
   cubit->setWantsToShare(false);
 }
 
+namespace {
+
+// The export's names run to some 60 characters without a space: an invisible break after each "/"
+// and "_" lets them wrap in a dialog instead of being cut.
+std::string wrappable(const QString& path) {
+  QString out;
+  for (const QChar c : path) {
+    out += c;
+    if (c == '/' || c == '_') out += QChar(0x200B);
+  }
+  return out.toStdString();
+}
+
+}  // namespace
+
 void LiveTrendWidget::showSaved(const QString& base, const LiveTrendExportResult& written) {
-  const std::string picture = (base + ".png").toStdString();
-  const QString text = written.csvWritten ? qtext(texts_.trendSharedAs(picture, (base + ".csv").toStdString()))
+  const std::string picture = wrappable(base + ".png");
+  const QString text = written.csvWritten ? qtext(texts_.trendSharedAs(picture, wrappable(base + ".csv")))
                                           : qtext(texts_.fileSavedAs(picture));
   ui_library::HalvexPopup* shown = &popup();
   shown->show(messageDialog(theme_, MessageDialogKind::info, qtext(texts_.share()), text,
