@@ -33,6 +33,31 @@ TEST_P(AccountRoad, SignInSignOut) {
     user->stop("still signed in after \"Log out\" with the cloud down");
 }
 
+// The account deleted: the user is signed out, and the deletion page either opens or the user is
+// told what is missing to open it and its address.
+TEST_P(AccountRoad, DeleteAccount) {
+  acceptLicenceAgreement();
+  openTab("Settings");
+  signIn();
+  user->click(user->scrollTo("Delete account"));
+  user->expectUnclipped(user->waitFor("Delete your account?", 20s));
+  user->snap("delete_question");
+  user->click("Delete");
+  if (!user->waitUntil([this] { return user->find("Log in / Sign up").has_value(); }, 20s))
+    user->stop("still signed in after deleting the account");
+  const bool told = user->waitUntil([this] { return user->find("Nothing installed to open this").has_value(); }, 10s);
+  if (!told) {
+    EXPECT_NE(program->launched().find("delete"), std::string::npos) << "the deletion page neither opened nor was the user told";
+    return;
+  }
+  const Spot address = user->waitForContaining("The address is http");
+  user->expectUnclipped(address);
+  user->snap("deletion_page_not_opened");
+  user->click("OK");
+  if (!user->waitGone("Nothing installed to open this")) user->stop("the message stays after \"OK\"");
+  user->snap("deleted");
+}
+
 DRIVE_AT_EVERY_SIZE(AccountRoad);
 
 }  // namespace

@@ -87,6 +87,15 @@ TEST_P(LiveTrendRoad, LiveTrend) {
   QImage picture;
   EXPECT_TRUE(picture.load(folder + "/" + exported(folder).filter(".png").value(0)) && !picture.isNull());
 
+  // The user is told where both files are.
+  const Spot savedAs = user->waitForContaining("The trend is saved as");
+  user->expectUnclipped(savedAs);
+  const QString said = QString(savedAs.text).remove(QChar(0x200B));  // the breaks that let the names wrap
+  for (const QString& file : exported(folder))
+    EXPECT_TRUE(said.contains(folder + "/" + file)) << said.toStdString();
+  user->snap("shared_saved_as");
+  user->click("OK");
+  user->waitGone(savedAs.text);
   user->waitFor("Scanning paused");
   user->expectUnclipped(user->waitFor("How do you want to restart scanning?"));
   user->snap("shared_and_paused");

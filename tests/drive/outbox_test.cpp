@@ -102,9 +102,24 @@ TEST_P(OutboxRoad, CloudDownAndBack) {
   user->waitGone(kHeatMeter.parameter);
 
   openTab("Settings");
+  // The outbox card shows the device data waiting beside the reports.
+  user->expectUnclipped(user->scrollTo("Device data outbox"));
+  const bool waiting = user->waitUntil(
+      [this] {
+        const auto count = user->findContaining("waiting");
+        return count && !count->text.startsWith("0 ");
+      },
+      10s);
+  EXPECT_TRUE(waiting) << "the outbox card does not show the queued device data";
+  if (const auto count = user->findContaining("waiting")) user->expectUnclipped(*count);
+  user->snap("outbox_device_data_waiting");
   user->scrollTo("Cloud connection");
   user->clickWidget(cloudSwitch());
   user->waitFor("Disable Cloud connection?");
+  // The question names what the outbox holds: the reports go, the device data stays.
+  EXPECT_TRUE(user->findContaining("pending reports in the outbox will be deleted").has_value());
+  EXPECT_TRUE(user->findContaining("Device data waiting in the outbox stays there").has_value())
+      << "the cloud-off question names only the reports";
   user->snap("disable_question");
   user->click("Disable");
   const bool signedOut = user->waitUntil([this] { return !user->findContaining(DriveProgram::kUserEmail).has_value(); }, 30s);

@@ -193,11 +193,10 @@ void DeviceReportsCubit::onTabChanged(bool homeTabShown) {
   emitState(s);
 }
 
-QCoro::Task<bool> DeviceReportsCubit::openPdf(std::filesystem::path file) {
-  if (!report::isPdfFile(file)) co_return false;
-  auto opening = d_.files->openFile(file.string());
-  co_await std::move(opening);
-  co_return true;
+QCoro::Task<std::optional<DesktopOpening>> DeviceReportsCubit::openPdf(std::filesystem::path file) {
+  if (!report::isPdfFile(file)) co_return std::nullopt;
+  auto opening = openFileWithDesktop(d_.launcher, std::move(file));
+  co_return co_await std::move(opening);
 }
 
 void DeviceReportsCubit::close() {

@@ -15,7 +15,9 @@
 #include "application/use_cases/settings/general_settings/general_settings_services.h"
 #include "domain/workflows/device_configuration.h"
 #include "l10n/app_localizations.h"
+#include "shared/base/url_launcher.h"
 #include "shared/storage/storage_path_provider.h"
+#include "ui/common/desktop_opening.h"
 #include "ui/cubit/safe_cubit.h"
 
 namespace halvex::ui {
@@ -49,6 +51,7 @@ using CommissioningReportCreator = std::function<QCoro::Task<Result<std::optiona
 struct DeviceReportsDependencies {
   std::shared_ptr<report::ReportRepository> reports;
   std::shared_ptr<files::FileServices> files;
+  std::shared_ptr<UrlLauncher> launcher;  // none: nothing opens the saved file, and the view says so
   std::shared_ptr<storage::StoragePathProvider> paths;
   std::shared_ptr<cloud::LogSearchEventsService> logSearch;
   std::shared_ptr<settings::GeneralSettingsServices> settings;
@@ -69,8 +72,9 @@ public:
   QCoro::Task<void> onCreateCommissioningReport();
   QCoro::Task<void> onDownloadReport(report::ReportIdentification report);
   void onTabChanged(bool homeTabShown);
-  // Opens the saved file with the desktop's program when it begins with "%PDF-".
-  QCoro::Task<bool> openPdf(std::filesystem::path file);
+  // Opens the saved file with the desktop's program when it begins with "%PDF-"; none when it is
+  // no PDF and was not handed on.
+  QCoro::Task<std::optional<DesktopOpening>> openPdf(std::filesystem::path file);
   void close() override;
   const std::shared_ptr<settings::GeneralSettingsServices>& settings() const { return d_.settings; }
 

@@ -94,11 +94,17 @@ DeviceReportsWidget::~DeviceReportsWidget() {
   tabSubscription_.cancel();
   if (toast_) toast_->remove();
   if (popup_) popup_->remove();
+  if (notOpened_) notOpened_->remove();
 }
 
 QWidget* DeviceReportsWidget::cloudConnectionDialog() const {
   if (!popup_ || !popup_->isShown()) return nullptr;
   return popup_->popup()->content();
+}
+
+QWidget* DeviceReportsWidget::notOpenedMessage() const {
+  if (!notOpened_ || !notOpened_->isShown()) return nullptr;
+  return notOpened_->popup()->content();
 }
 
 void DeviceReportsWidget::render(const DeviceReportsState& state) {
@@ -158,7 +164,7 @@ QWidget* DeviceReportsWidget::body(const DeviceReportsState& state) {
 }
 
 void DeviceReportsWidget::react(const DeviceReportsState& previous, const DeviceReportsState& state) {
-  if (state.pdfFile && state.pdfFile != previous.pdfFile) fireAndForget(cubit_->openPdf(*state.pdfFile));
+  if (state.pdfFile && state.pdfFile != previous.pdfFile) fireAndForget(open(*state.pdfFile));
   if (state.exception) {
     if (!toast_) toast_ = std::make_unique<HalvexToast>(this, theme_);
     ToastContent content;
@@ -171,6 +177,17 @@ void DeviceReportsWidget::react(const DeviceReportsState& previous, const Device
   const bool cloudOffOnHome = !state.cloudConnectionEnabled && state.homeTabShown;
   const bool changed = state.cloudConnectionEnabled != previous.cloudConnectionEnabled || state.homeTabShown != previous.homeTabShown;
   if (changed && cloudOffOnHome && !cloudConnectionDialog()) askToEnableCloudConnection();
+}
+
+QCoro::Task<void> DeviceReportsWidget::open(std::filesystem::path file) {
+  QPointer<DeviceReportsWidget> self(this);
+  auto cubit = cubit_;
+  auto opening = cubit->openPdf(file);
+  const auto outcome = co_await std::move(opening);
+  // A saved report nothing opened would look as if Create or Download did nothing.
+  if (!self || !outcome || *outcome == DesktopOpening::opened) co_return;
+  showNotOpened(self->notOpened_, self, self->theme_, *self->texts_, *outcome, OpenedThing::pdfFile,
+                QString::fromStdString(file.string()));
 }
 
 void DeviceReportsWidget::askToEnableCloudConnection() {

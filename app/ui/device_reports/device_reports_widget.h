@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <filesystem>
 #include <memory>
 
 #include "halvex_ui_library/overlays/halvex_popup.h"
@@ -34,11 +35,14 @@ public:
   const std::shared_ptr<DeviceReportsCubit>& cubit() const { return cubit_; }
   // The enable-cloud-connection dialog while it asks; nullptr otherwise.
   QWidget* cloudConnectionDialog() const;
+  // The message that a saved report did not open (what is missing, where it is); nullptr otherwise.
+  QWidget* notOpenedMessage() const;
 
 private:
   void render(const DeviceReportsState& state);
   void react(const DeviceReportsState& previous, const DeviceReportsState& state);
   void askToEnableCloudConnection();
+  QCoro::Task<void> open(std::filesystem::path file);
   QWidget* body(const DeviceReportsState& state);
 
   ui_library::Theme theme_;
@@ -52,6 +56,7 @@ private:
   QWidget* holder_ = nullptr;
   std::unique_ptr<ui_library::HalvexToast> toast_;
   std::unique_ptr<ui_library::HalvexPopup> popup_;
+  std::unique_ptr<ui_library::HalvexPopup> notOpened_;
 };
 
 }  // namespace halvex::ui

@@ -87,6 +87,7 @@ DeviceReportsDependencies reportsDependencies(const DeviceRoutesEnvironment& e, 
     auto locator = ioc::serviceLocator();
     d.reports = locator->get<report::ReportRepository>();
     d.files = locator->get<files::FileServices>();
+    if (locator->isRegistered<UrlLauncher>()) d.launcher = locator->get<UrlLauncher>();
     d.paths = locator->get<storage::StoragePathProvider>();
     d.logSearch = locator->get<cloud::LogSearchEventsService>();
     d.settings = locator->get<settings::GeneralSettingsServices>();

@@ -99,13 +99,14 @@ QCoro::Task<void> DeleteAccountCardCubit::deleteAllReportJobs() {
 DeleteAccountCardBody::DeleteAccountCardBody(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
                                              std::shared_ptr<AuthenticationCubit> authentication,
                                              AccountCardServices services, std::string deleteAccountUrl,
-                                             QWidget* parent)
+                                             std::function<void(DesktopOpening)> onPageNotOpened, QWidget* parent)
     : QWidget(parent),
       theme_(theme),
       texts_(std::move(texts)),
       authentication_(std::move(authentication)),
       launcher_(services.launcher),
       deleteAccountUrl_(std::move(deleteAccountUrl)),
+      onPageNotOpened_(std::move(onPageNotOpened)),
       cubit_(std::make_shared<DeleteAccountCardCubit>(services.authentication, services.internet, services.reports)) {
   setObjectName("deleteAccountCardBody");
   auto* layout = new QVBoxLayout(this);
@@ -162,29 +163,44 @@ QCoro::Task<void> DeleteAccountCardBody::checkThenAsk() {
   if (!popup_) popup_ = HalvexPopup::of(this, theme_);
   HalvexPopup* popup = popup_.get();
   popup_->show(new DeleteAccountCardDialogContent(theme_, texts_, cubit_, launcher_, deleteAccountUrl_,
-                                                  [popup] { popup->remove(); }));
+                                                  [popup] { popup->remove(); }, onPageNotOpened_));
 }
+
+namespace {
+
+// Runs past the dialog and the body, which go once the deletion is confirmed.
+QCoro::Task<void> openDeletionPage(std::shared_ptr<UrlLauncher> launcher, std::string url,
+                                   std::function<void(DesktopOpening)> onNotOpened) {
+  auto opening = openWithDesktop(std::move(launcher), std::move(url));
+  const auto outcome = co_await std::move(opening);
+  if (outcome != DesktopOpening::opened && onNotOpened) onNotOpened(outcome);
+}
+
+}  // namespace
 
 DeleteAccountCardDialogContent::DeleteAccountCardDialogContent(const Theme& theme,
                                                                std::shared_ptr<const l10n::AppLocalizations> texts,
                                                                std::shared_ptr<DeleteAccountCardCubit> cubit,
                                                                std::shared_ptr<UrlLauncher> launcher,
                                                                std::string deleteAccountUrl,
-                                                               std::function<void()> closeDialog, QWidget* parent)
+                                                               std::function<void()> closeDialog,
+                                                               std::function<void(DesktopOpening)> onPageNotOpened,
+                                                               QWidget* parent)
     : QWidget(parent),
       theme_(theme),
       texts_(std::move(texts)),
       cubit_(std::move(cubit)),
       launcher_(std::move(launcher)),
       deleteAccountUrl_(std::move(deleteAccountUrl)),
-      closeDialog_(std::move(closeDialog)) {
+      closeDialog_(std::move(closeDialog)),
+      onPageNotOpened_(std::move(onPageNotOpened)) {
   setObjectName("deleteAccountDialog");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   present(cubit_->state());
   states_ = cubit_->stream().listen([this](const DeleteAccountCardState& state) {
     if (std::holds_alternative<DeleteAccountCardDeletionConfirmedState>(state)) {
-      if (launcher_) fireAndForget(launcher_->launch(deleteAccountUrl_));
+      fireAndForget(openDeletionPage(launcher_, deleteAccountUrl_, onPageNotOpened_));
       dismiss();
       return;
     }
@@ -252,11 +268,20 @@ DeleteAccountCard::DeleteAccountCard(const Theme& theme, std::shared_ptr<const l
       [this](const AuthenticationState& state) { follow(state.isAuthenticated); });
 }
 
-DeleteAccountCard::~DeleteAccountCard() { states_.cancel(); }
+DeleteAccountCard::~DeleteAccountCard() {
+  states_.cancel();
+  if (notOpened_) notOpened_->remove();
+}
 
 void DeleteAccountCard::follow(bool authenticated) {
   if (authenticated && !body_) {
-    body_ = new DeleteAccountCardBody(theme_, texts_, authentication_, services_, deleteAccountUrl_);
+    QPointer<DeleteAccountCard> self(this);
+    const QString address = QString::fromStdString(deleteAccountUrl_);
+    auto notOpened = [self, address](DesktopOpening opening) {
+      if (self)
+        showNotOpened(self->notOpened_, self, self->theme_, *self->texts_, opening, OpenedThing::webPage, address);
+    };
+    body_ = new DeleteAccountCardBody(theme_, texts_, authentication_, services_, deleteAccountUrl_, notOpened);
     layout()->addWidget(body_);
   } else if (!authenticated && body_) {
     layout()->removeWidget(body_);

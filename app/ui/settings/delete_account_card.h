@@ -17,6 +17,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/async/stream.h"
 #include "shared/base/url_launcher.h"
+#include "ui/common/desktop_opening.h"
 #include "ui/authentication/authentication_cubit.h"
 #include "ui/cubit/safe_cubit.h"
 
@@ -88,9 +89,11 @@ struct AccountCardServices {
 class DeleteAccountCardBody final : public QWidget {
   Q_OBJECT
 public:
+  // `onPageNotOpened` hears why the deletion page did not open; the body itself is gone by then.
   DeleteAccountCardBody(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
                         std::shared_ptr<AuthenticationCubit> authentication, AccountCardServices services,
-                        std::string deleteAccountUrl, QWidget* parent = nullptr);
+                        std::string deleteAccountUrl, std::function<void(DesktopOpening)> onPageNotOpened = {},
+                        QWidget* parent = nullptr);
   ~DeleteAccountCardBody() override;
   const std::shared_ptr<DeleteAccountCardCubit>& cubit() const { return cubit_; }
   ui_library::ListItem* row() const { return row_; }
@@ -105,6 +108,7 @@ private:
   std::shared_ptr<AuthenticationCubit> authentication_;
   std::shared_ptr<UrlLauncher> launcher_;
   std::string deleteAccountUrl_;
+  std::function<void(DesktopOpening)> onPageNotOpened_;
   std::shared_ptr<DeleteAccountCardCubit> cubit_;
   ui_library::ListItem* row_ = nullptr;
   bool loadingShown_ = false;
@@ -119,7 +123,7 @@ public:
   DeleteAccountCardDialogContent(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
                                  std::shared_ptr<DeleteAccountCardCubit> cubit, std::shared_ptr<UrlLauncher> launcher,
                                  std::string deleteAccountUrl, std::function<void()> closeDialog,
-                                 QWidget* parent = nullptr);
+                                 std::function<void(DesktopOpening)> onPageNotOpened = {}, QWidget* parent = nullptr);
   ~DeleteAccountCardDialogContent() override;
 
 private:
@@ -132,6 +136,7 @@ private:
   std::shared_ptr<UrlLauncher> launcher_;
   std::string deleteAccountUrl_;
   std::function<void()> closeDialog_;
+  std::function<void(DesktopOpening)> onPageNotOpened_;
   QWidget* shown_ = nullptr;
   Subscription states_;
 };
@@ -156,6 +161,8 @@ private:
   AccountCardServices services_;
   std::string deleteAccountUrl_;
   QPointer<DeleteAccountCardBody> body_;
+  // Outlives the body, which goes with the sign-out before the deletion page opens.
+  std::unique_ptr<ui_library::HalvexPopup> notOpened_;
   Subscription states_;
 };
 

@@ -141,19 +141,22 @@ QCoro::Task<void> ReportOutboxCubit::loadUnsentReports() {
 QCoro::Task<void> ReportOutboxCubit::tryUploadingReports() {
   const auto keepAlive = weak_from_this().lock();
   if (!state().user) co_return;
-  const std::string id = state().user->id;
+  // The user may sign out while the upload runs: the count is of the user it started for.
+  const auto user = *state().user;
+  const std::string id = user.id;
   emitWith([](ReportOutboxState& s) { s.tryingToUploadReports = true; });
   auto publishing = reports_->publishAndCleanupMidReportJobs(id);
   co_await std::move(publishing);
   auto loading = reports_->loadUnsentMidReportJobs(id);
   const auto jobs = co_await std::move(loading);
-  auto counting = countDeviceData(*state().user);
+  auto counting = countDeviceData(user);
   const auto deviceData = co_await std::move(counting);
   emitWith([&](ReportOutboxState& s) {
+    s.tryingToUploadReports = false;
+    if (!s.user || s.user->id != id) return;  // another user's figures are not this one's
     if (jobs) s.numberOfReports = static_cast<int>(jobs->size());
     if (deviceData) s.numberOfDeviceData = *deviceData;
     s.lastUploadExceptions = reports_->lastUploadExceptions();
-    s.tryingToUploadReports = false;
   });
 }
 

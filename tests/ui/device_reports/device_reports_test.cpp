@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "cloud_communication/cloud_fixture.h"
@@ -10,6 +11,7 @@
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "l10n/app_localizations_delegate.h"
 #include "../common/screen_test_support.h"
+#include "support/recording_url_launcher.h"
 #include "ui/device_reports/device_reports_widget.h"
 #include "ui/screen_layout/screen_cubit.h"
 #include "ui_gallery/shell_stand_ins.h"
@@ -44,6 +46,10 @@ public:
   }
 };
 
+std::string fileAddress(const std::filesystem::path& file) {
+  return QUrl::fromLocalFile(QString::fromStdString(file.string())).toString().toStdString();
+}
+
 class DeviceReportsTest : public CloudFixture {
 protected:
   DeviceReportsTest() : CloudFixture([](ioc::ServiceCollection& services) { cloud::addReportRepository(services); }) {}
@@ -58,6 +64,7 @@ protected:
     ui::DeviceReportsDependencies d;
     d.reports = ioc::serviceLocator()->get<report::ReportRepository>();
     d.files = files;
+    d.launcher = launcher;
     d.paths = ioc::serviceLocator()->get<storage::StoragePathProvider>();
     d.logSearch = ioc::serviceLocator()->get<cloud::LogSearchEventsService>();
     d.settings = ioc::serviceLocator()->get<settings::GeneralSettingsServices>();
@@ -65,6 +72,13 @@ protected:
       return DeviceConfiguration(std::make_shared<DeviceMetadata>("T", SerialNumber(1, 2, 3, 4, 5, 6, 7, 8), true,
                                                                   DeviceProfileOrigin::assets),
                                  nullptr, PhysicalChannel::nfc, {});
+    };
+    // The cloud's answer to a creation, as the report repository hands it on.
+    d.createCommissioningReport = [](const device_data::DeviceInfo&, const DeviceConfiguration&)
+        -> QCoro::Task<Result<std::optional<report::ReportFile>, cloud::CloudError>> {
+      const std::string pdf = "%PDF-1.4 commissioning";
+      co_return Result<std::optional<report::ReportFile>, cloud::CloudError>::success(
+          report::ReportFile{"commissioning-1.pdf", std::vector<std::uint8_t>(pdf.begin(), pdf.end())});
     };
     auto cubit = ui::DeviceReportsCubit::create(d, device);
     processEventsUntil([&] { return !cubit->state().loadingReports; });
@@ -74,6 +88,7 @@ protected:
 
   device_data::DeviceInfo device;
   std::shared_ptr<OpeningFiles> files = std::make_shared<OpeningFiles>();
+  std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
   std::shared_ptr<const l10n::AppLocalizations> texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
 };
 
@@ -92,8 +107,8 @@ TEST_F(DeviceReportsTest, ListsDownloadsIntoTheReportsFolderAndOpensTheReport) {
   const auto saved = *cubit->state().pdfFile;
   EXPECT_EQ(saved, home.documents() / "Halvex" / "Ovrella" / "Reports" / "cal-1.pdf");
   EXPECT_FALSE(cubit->state().downloadingReport);
-  EXPECT_TRUE(runTask(cubit->openPdf(saved)));
-  EXPECT_EQ(files->opened, std::vector<std::string>{saved.string()});
+  EXPECT_EQ(runTask(cubit->openPdf(saved)), ui::DesktopOpening::opened);
+  EXPECT_EQ(launcher->urls, std::vector<std::string>{fileAddress(saved)});
   cubit->close();
 }
 
@@ -113,7 +128,7 @@ TEST_F(DeviceReportsTest, WhatIsNoPdfIsNeitherSavedNorOpened) {
   std::filesystem::create_directories(planted.parent_path());
   std::ofstream(planted) << "MZ not a pdf";
   EXPECT_FALSE(runTask(cubit->openPdf(planted)));
-  EXPECT_TRUE(files->opened.empty());
+  EXPECT_TRUE(launcher->urls.empty());
   cubit->close();
 }
 
@@ -179,6 +194,41 @@ TEST_F(DeviceReportsTest, TheViewShowsTheCreateCardThenTheReportsAndDisablesAllB
   processEventsUntil([&] { return !cubit->state().downloadingReport; });
   EXPECT_EQ(cubit->state().exception, DeviceReportsException::reportDownloadFailed);
   cubit->close();
+}
+
+// A created or downloaded report that nothing on the desktop opens is not left silent: the view
+// says what is missing and where the file is.
+TEST_F(DeviceReportsTest, AReportThatDoesNotOpenSaysWhatIsMissingAndWhereItIs) {
+  addReport("CALIBRATION", "cal-1");
+  const struct {
+    const char* what;
+    bool opener;
+    bool create;
+    const char* says;
+  } cases[] = {{"downloaded, no PDF viewer", true, false, "Install a PDF viewer"},
+               {"created, no opener at all", false, true, "xdg-utils"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    launcher->opens = false;
+    launcher->opener = c.opener;
+    auto cubit = open();
+    ui::DeviceReportsWidget view(ui_library::Theme::light(), texts, cubit, {"Device reports", true, [] {}, {}});
+    view.resize(600, 800);
+    view.show();
+    if (c.create)
+      runTask(cubit->onCreateCommissioningReport());
+    else
+      runTask(cubit->onDownloadReport({ReportType::calibration, "cal-1"}));
+    ASSERT_TRUE(cubit->state().pdfFile);
+    ASSERT_TRUE(processEventsUntil([&] { return view.notOpenedMessage() != nullptr; }))
+        << "a saved report that did not open says nothing";
+    QString shown;
+    for (auto* text : view.notOpenedMessage()->findChildren<ui_library::StyledText*>()) shown += text->text() + "\n";
+    EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromStdString("The file is saved as " + cubit->state().pdfFile->string())))
+        << shown.toStdString();
+    cubit->close();
+  }
 }
 
 TEST_F(DeviceReportsTest, WithoutReportsTheViewSaysSo) {

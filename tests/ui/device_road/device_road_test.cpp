@@ -27,6 +27,7 @@
 #include "qvbus_simulator/profile_device.h"
 #include "support/asset_device_profiles.h"
 #include "support/debug_settings_on_file.h"
+#include "support/recording_url_launcher.h"
 #include "support/memory_file_services.h"
 #include "support/recording_window_manager.h"
 #include "support/usb_flow_fixture.h"
@@ -274,6 +275,7 @@ protected:
       auto locator = ioc::serviceLocator();
       d.reports = locator->get<report::ReportRepository>();
       d.files = memoryFiles();
+      d.launcher = openedFiles;
       d.paths = locator->get<storage::StoragePathProvider>();
       d.logSearch = locator->get<cloud::LogSearchEventsService>();
       d.settings = locator->get<settings::GeneralSettingsServices>();
@@ -398,6 +400,7 @@ protected:
   std::shared_ptr<usb::QvBusScannerHandlerImpl> scanner =
       std::make_shared<usb::QvBusScannerHandlerImpl>(std::make_shared<test::FastBus>(), scanSettings);
   std::shared_ptr<test::ManualCommunicationState> communication = std::make_shared<test::ManualCommunicationState>();
+  std::shared_ptr<test::RecordingUrlLauncher> openedFiles = std::make_shared<test::RecordingUrlLauncher>();
   std::shared_ptr<usb::ExternalQvBusMasterListenerImpl> busMaster = std::make_shared<usb::ExternalQvBusMasterListenerImpl>();
   std::shared_ptr<ConnectionTypeService> connectionType = makeConnectionTypeService();
   std::shared_ptr<PublishedThrough> publisher;
@@ -802,8 +805,9 @@ TEST_F(DeviceRoadTest, TheReportsPageDownloadsAndCreatesReportsInTheCloud) {
   ASSERT_TRUE(processEventsUntil([&] { return reports->cubit()->state().reportsToDownload.has_value(); }, 10s));
   ASSERT_EQ(reports->cubit()->state().reportsToDownload->size(), 1u);
   runTask(reports->cubit()->onDownloadReport({report::ReportType::calibration, "cal-1"}));
-  ASSERT_TRUE(processEventsUntil([&] { return !memoryFiles()->opened.empty(); }, 5s));
-  EXPECT_EQ(std::filesystem::path(memoryFiles()->opened.front()).filename(), "cal-1.pdf");
+  ASSERT_TRUE(processEventsUntil([&] { return !openedFiles->urls.empty(); }, 5s));
+  EXPECT_TRUE(openedFiles->urls.front().ends_with("/cal-1.pdf")) << openedFiles->urls.front();
+  EXPECT_TRUE(openedFiles->urls.front().starts_with("file://")) << openedFiles->urls.front();
 
   sources.unitSettings.add({{units::UnitCategory::temperature, units::Unit::degreeFahrenheit}});
   test::drainEvents();
@@ -816,7 +820,7 @@ TEST_F(DeviceRoadTest, TheReportsPageDownloadsAndCreatesReportsInTheCloud) {
   EXPECT_EQ(body["units"]["Temperature"], "degreeFahrenheit");
   EXPECT_EQ(body["units"]["Pressure"], "pascal") << "the report's default where the user chose none";
   EXPECT_EQ(body["language"], "en");
-  ASSERT_TRUE(processEventsUntil([&] { return memoryFiles()->opened.size() == 2; }, 5s));
+  ASSERT_TRUE(processEventsUntil([&] { return openedFiles->urls.size() == 2; }, 5s));
 }
 
 // The cloud connection switched off in the settings while the reports page is open asks to enable

@@ -4,6 +4,7 @@
 
 #include "../authentication/authentication_fixture.h"
 #include "../common/screen_test_support.h"
+#include "support/recording_url_launcher.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "shared/async/completer.h"
 #include "ui/settings/account_cards.h"
@@ -32,19 +33,7 @@ public:
   std::optional<Completer<void>> held;
 };
 
-// The pages handed to the browser; `opens` false: nothing opened them; `opener` false: this
-// desktop has nothing to open addresses with.
-class OpenedPages final : public UrlLauncher {
-public:
-  QCoro::Task<bool> launch(std::string url) override {
-    urls.push_back(std::move(url));
-    co_return opens;
-  }
-  bool hasOpener() const override { return opener; }
-  std::vector<std::string> urls;
-  bool opens = true;
-  bool opener = true;
-};
+using OpenedPages = test::RecordingUrlLauncher;
 
 // The account cards signed in at the fake cloud, with the outbox on a real database.
 class AccountCardsTest : public AuthenticationFixture {
@@ -231,6 +220,25 @@ TEST_F(AccountCardsTest, DeleteRemovesOnlyTheUsersReportsSignsOutAndOpensTheDele
   ASSERT_TRUE(processEventsUntil([&] { return shownDialog(window) == nullptr && !card->isVisibleTo(&window); }));
   EXPECT_EQ(queuedOf(user.id), 0);
   EXPECT_EQ(queuedOf("someone-else"), 2);
+}
+
+// The account is gone and the user signed out, but the deletion page did not open: the user is
+// told what is missing and the address, not left with an empty settings page.
+TEST_F(AccountCardsTest, ADeletionPageThatDoesNotOpenSaysWhyAndWhere) {
+  pages->opens = false;
+  auto* card = place(new ui::DeleteAccountCard(ui_library::Theme::light(), englishTexts(), authenticationCubit,
+                                               services(), kDeletionPage));
+  tap(card->body()->row());
+  ASSERT_TRUE(dialogSays("Delete your account?"));
+  press(*shownDialog(window), "Delete");
+  ASSERT_TRUE(processEventsUntil([&] { return !authenticationCubit->state().isAuthenticated; }));
+  ASSERT_TRUE(dialogSays("Nothing installed to open this"));
+  const QString shown = shownTexts(&window).join("\n");
+  EXPECT_TRUE(shown.contains("No web browser opened the page.")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QString::fromStdString("The address is " + kDeletionPage))) << shown.toStdString();
+  EXPECT_EQ(pages->urls, std::vector<std::string>{kDeletionPage});
+  press(window, "OK");
+  EXPECT_TRUE(processEventsUntil([&] { return shownDialog(window) == nullptr; }));
 }
 
 TEST_F(AccountCardsTest, AClosedDialogIgnoresLaterStatesWhileItWaitsForDeletion) {

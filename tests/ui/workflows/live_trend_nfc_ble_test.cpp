@@ -234,7 +234,13 @@ TEST_F(LiveTrendOverNfcAndBle, ShareOverNfcWaitsUntilTheTagIsLeftThenSavesAndPau
   EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty()) << "nothing is saved while the tag is near";
   link.reader.remove();
   ASSERT_TRUE(until([&] { return state(*view).status == LiveTrendStatus::paused; }));
-  EXPECT_FALSE(view->popup().isShown());
+  // The move-away dialog gave way to where the files are.
+  ASSERT_TRUE(until([&] { return view->popup().isShown(); }));
+  QWidget* shown = view->popup().popup()->content();
+  EXPECT_FALSE(shown->objectName() == "moveAwayFromDeviceDialog" || shown->findChild<QWidget*>("moveAwayFromDeviceDialog"));
+  QString said;
+  for (auto* text : shown->findChildren<ui_library::StyledText*>()) said += text->text() + "\n";
+  EXPECT_TRUE(said.contains("The trend is saved as")) << said.toStdString();
   EXPECT_FALSE(view->cubit().wantsToShare());
   const auto files = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
   ASSERT_EQ(files.size(), 2);

@@ -89,6 +89,18 @@ TEST_F(LiveTrendView, ShareSavesThePictureAndTheSamplesThenPauses) {
   EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" "Serial Number,Device Type,Date and Time,"));
   EXPECT_EQ(bytes.count('\n'), 3);  // a header and three samples
   EXPECT_EQ(view->cubit().state().status, LiveTrendStatus::paused);
+  // The paused trend says where both files are.
+  ASSERT_TRUE(view->popup().isShown()) << "the saved files are not named";
+  QString said;
+  for (auto* text : view->popup().popup()->content()->findChildren<ui_library::StyledText*>()) {
+    said += text->text();
+    EXPECT_FALSE(text->isElidedAt(312)) << "a saved file's name is cut in the dialog";
+  }
+  said.remove(QChar(0x200B));  // the breaks that let the long names wrap
+  const QDir saved(folder.path());
+  EXPECT_TRUE(said.contains(QString("The trend is saved as %1 (chart) and %2 (samples).")
+                                .arg(saved.filePath(files[1]), saved.filePath(files[0]))))
+      << said.toStdString();
   test::processEventsUntil([] { return false; }, 10ms);
   EXPECT_NE(std::find(bus.logSearch->events.begin(), bus.logSearch->events.end(), "LIVE_TREND_SHARED"),
             bus.logSearch->events.end());

@@ -1,6 +1,7 @@
 #include "ui/workflows/live_trend/live_trend_widget.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/buttons/primary_button.h"
@@ -15,6 +16,7 @@
 #include "shared/async/tasks.h"
 #include "ui/ble/ble_workflow.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/message_dialog.h"
 #include "ui/nfc/nfc_workflow.h"
 #include "ui/nfc/transfer_status_views.h"
 #include "ui/services/translated_string_extension.h"
@@ -403,10 +405,36 @@ QCoro::Task<void> LiveTrendWidget::exportChart() {
       if (written.anyWritten()) cubit->onShared();
       co_await cubit->onScanningPaused();
       if (!*alive) co_return;
+      // After the pause, which clears the popups: the files are no use unless the user can find them.
+      if (written.anyWritten()) showSaved(QDir(QString::fromStdString(folder->string())).filePath(QString::fromStdString(base)), written);
     }
   }
   cubit->updateIsAddingToGraphs(true);
   cubit->setWantsToShare(false);
+}
+
+namespace {
+
+// The export's names run to some 60 characters without a space: an invisible break after each "/"
+// and "_" lets them wrap in a dialog instead of being cut.
+std::string wrappable(const QString& path) {
+  QString out;
+  for (const QChar c : path) {
+    out += c;
+    if (c == '/' || c == '_') out += QChar(0x200B);
+  }
+  return out.toStdString();
+}
+
+}  // namespace
+
+void LiveTrendWidget::showSaved(const QString& base, const LiveTrendExportResult& written) {
+  const std::string picture = wrappable(base + ".png");
+  const QString text = written.csvWritten ? qtext(texts_.trendSharedAs(picture, wrappable(base + ".csv")))
+                                          : qtext(texts_.fileSavedAs(picture));
+  ui_library::HalvexPopup* shown = &popup();
+  shown->show(messageDialog(theme_, MessageDialogKind::info, qtext(texts_.share()), text,
+                            MessageDialogButton(qtext(texts_.ok()), [shown] { shown->remove(); })));
 }
 
 }  // namespace halvex::ui::workflows

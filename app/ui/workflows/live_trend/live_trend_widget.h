@@ -12,6 +12,7 @@
 #include "ui/services/ui_services.h"
 #include "ui/workflows/frame/workflow_frame.h"
 #include "ui/workflows/live_trend/live_trend_cubit.h"
+#include "ui/workflows/live_trend/live_trend_export.h"
 
 namespace halvex::ui::workflows {
 
@@ -62,6 +63,8 @@ private:
   QWidget* loadingView() const;
   QWidget* statusView(const QString& title, const QString& text, const QString& actionText, std::function<void()> action);
   QCoro::Task<void> exportChart();
+  // Where the export's files are ("<base>.png", and "<base>.csv" when it was written).
+  void showSaved(const QString& base, const LiveTrendExportResult& written);
   std::shared_ptr<const l10n::AppLocalizations> sharedTexts() const;
 
   const ui_library::Theme& theme_;

@@ -29,6 +29,8 @@ std::optional<std::string> MidReportState::stepName() const {
 std::string errorMessageKey(const std::exception_ptr& failure) {
   if (isThrownOfType<InvalidLoginException>(failure)) return "loggedOutDuringWorkflow";
   if (isThrownOfType<CloudDownException>(failure)) return "halvexCloudUnderMaintenance";
+  // The request never reached the cloud: no problem "processing" it.
+  if (isThrownOfType<report::NoNetworkException>(failure)) return "cloudCouldNotBeReached";
   return "reportCanNotBeUploaded";
 }
 

@@ -199,6 +199,7 @@ QWidget* midReportScreen(const Theme& theme, const l10n::AppLocalizations& t, co
       const auto key = errorMessageKey(state.failure);
       const std::string message = key == "loggedOutDuringWorkflow"       ? str(t.loggedOutDuringWorkflow())
                                   : key == "halvexCloudUnderMaintenance" ? str(t.halvexCloudUnderMaintenance())
+                                  : key == "cloudCouldNotBeReached"      ? str(t.cloudCouldNotBeReached())
                                                                          : str(t.reportCanNotBeUploaded());
       return page(theme, messageScreen(theme, MessageKind::error, str(t.reportCouldNotBeGenerated()), {message}),
                   {primary(theme, str(t.retry()), actions.onRetry, state.isQueuing),

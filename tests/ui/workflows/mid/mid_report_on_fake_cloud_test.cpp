@@ -257,6 +257,22 @@ ui_library::HalvexButton* buttonReading(const QWidget& in, const QString& text) 
 
 // With cloud communication switched off the report cannot be queued either: the error screen stays
 // and a day-long toast offers support, until the next screen takes it away.
+// The error screen names the cause: a cloud that was never reached is no request it failed to process.
+TEST(MidReportErrorMessage, NamesTheCauseOfEachKindOfFailure) {
+  const CorrelationId id("c");
+  const struct {
+    std::exception_ptr failure;
+    const char* key;
+  } cases[] = {
+      {std::make_exception_ptr(report::NoNetworkException(id)), "cloudCouldNotBeReached"},
+      {std::make_exception_ptr(report::CloudDownException(id)), "halvexCloudUnderMaintenance"},
+      {std::make_exception_ptr(report::InvalidLoginException(id)), "loggedOutDuringWorkflow"},
+      {std::make_exception_ptr(report::InvalidRequestException(id)), "reportCanNotBeUploaded"},
+      {std::make_exception_ptr(report::GenericException(id)), "reportCanNotBeUploaded"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(errorMessageKey(c.failure), c.key);
+}
+
 TEST_F(MidReportOnFakeCloud, ARefusedQueueingOffersSupportUntilTheNextScreen) {
   fillInTheForm();
   cloud.fail("POST", "/report/v1/reports/MID/.*", Failure::withStatus(503).always());
