@@ -370,9 +370,9 @@ TEST(ProfileRowChecker, RowsAreCheckedWithTheirDeviceTypesProfiles) {
                                                      UiProfileRepositoryImpl::deliveredOnly(),
                                                      std::make_shared<JavaScriptExecutor>(), columnsOf);
   ProductionFileParser parser(checker);
-  // VAVC24-MOD names a profile that is not delivered: that row is left out.
+  // LDR24-MOD names a profile that is not delivered: that row is left out.
   auto result = test::runTask(parser.parseProductionFile(
-      "p.txt", "ID\tCOMMENT\tHALVEXSTRING\tFLOW\tBUS_PROTOCOL\n1\ta\tVAV-24\t12\tQV\n2\tb\tVAVC24-MOD\t1\t\n"));
+      "p.txt", "ID\tCOMMENT\tHALVEXSTRING\tFLOW\tBUS_PROTOCOL\n1\ta\tVAV-24\t12\tQV\n2\tb\tLDR24-MOD\t1\t\n"));
   ASSERT_TRUE(result.productionFile) << messages(result.exceptions).front();
   ASSERT_EQ(result.productionFile->entries().size(), 1u);
   const auto& entry = result.productionFile->entries()[0];
@@ -426,8 +426,8 @@ TEST(ProfileRowChecker, EachDeviceTypesProfilesAreLoadedOncePerFile) {
   ProductionFileParser parser(std::make_shared<ProfileRowChecker>(profiles, UiProfileRepositoryImpl::deliveredOnly(),
                                                                   std::make_shared<JavaScriptExecutor>()));
   const std::string file = "ID\tCOMMENT\tHALVEXSTRING\tSetPoint\tAirflowMax\tTorque\n"
-                           "1\ta\tVAV-24\t40\t900\thigh\n2\tb\tVAVC24-MOD\t1\t1\t1\n3\tc\tVAV-24\t50\t900\thigh\n"
-                           "4\td\tVAVC24-MOD\t1\t1\t1\n5\te\tVAV-24\t60\t900\thigh\n";
+                           "1\ta\tVAV-24\t40\t900\thigh\n2\tb\tLDR24-MOD\t1\t1\t1\n3\tc\tVAV-24\t50\t900\thigh\n"
+                           "4\td\tLDR24-MOD\t1\t1\t1\n5\te\tVAV-24\t60\t900\thigh\n";
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
     auto result = test::runTask(parser.parseProductionFile("p.txt", file));
