@@ -137,8 +137,9 @@ TEST_P(BusConfigurationRoad, Addressing) {
   EXPECT_FALSE(user->find(row(kActuator)).has_value()) << "the actuator is still listed at QV1";
 }
 
-// De-addressing: of the devices found (all ticked), only the heat meter is sent back to PP. The
-// device list then holds the two actuators, opens neither by itself, and both read.
+// De-addressing: of the devices found (all ticked), the actuators are unticked and the others sent
+// back to PP. The device list says so, then holds the two actuators, opens neither by itself, and
+// both read.
 TEST_P(BusConfigurationRoad, DeAddressing) {
   toDeviceList();
   openConfiguration();
@@ -162,7 +163,14 @@ TEST_P(BusConfigurationRoad, DeAddressing) {
   user->snap("de_addressed");
   user->clickButton("Cancel");
   expectClosed();
+  // The devices sent to PP leave the list, and it says which and why.
+  const bool told = user->waitUntil([this] { return user->findContaining("no longer listed on the bus").has_value(); }, 10s);
   user->snap("closed");
+  ASSERT_TRUE(told) << "the de-addressed devices leave the list without a word";
+  const Spot notice = *user->findContaining("no longer listed on the bus");
+  user->expectUnclipped(notice);
+  EXPECT_TRUE(notice.text.contains(QString(kHeatMeter.serial) + " (" + kHeatMeter.type + ")")) << notice.text.toStdString();
+  EXPECT_FALSE(notice.text.contains(kActuator.serial)) << "names a device that kept its address";
   // The list shows the actuators and waits for a tap.
   user->waitFor(row(kSecondActuator), 60s);
   EXPECT_FALSE(user->waitUntil([this] { return user->find("Device parameters").has_value(); }, 5s))

@@ -106,11 +106,16 @@ TEST_P(NfcBleRoad, Ble) {
   user->snap("firmware_update_finished");
   ASSERT_TRUE(backOnList) << "the converter list does not follow the finished update";
   EXPECT_FALSE(user->findContaining("disconnected"));
-  // Its firmware is current now: chosen again, it asks for no update.
+  // Its firmware is current now: chosen again, it asks for no update. It holds no device in its
+  // field, and says so rather than doing nothing.
+  // The let-go after the update already said so; its toast goes first, so that the tap's own shows.
+  EXPECT_TRUE(user->waitGone("No field device detected", 10s)) << "the toast stays";
   user->click("LYRW-Demo outdated firmware");
-  EXPECT_FALSE(user->waitUntil([this] { return user->find("Firmware update required").has_value(); }, 5s))
-      << "the updated converter still asks for a firmware update";
+  const QString answer = user->waitForAny({"Firmware update required", "No field device detected"}, 10s);
   user->snap("updated_converter_chosen_again");
+  ASSERT_EQ(answer, "No field device detected") << "the updated converter asks for an update again, or says nothing";
+  user->expectUnclipped(*user->findContaining("Hold the converter up to the NFC interface again."));
+  EXPECT_TRUE(user->find("LYRW-Demo outdated firmware").has_value()) << "the converter list is gone after the let-go";
 }
 
 DRIVE_AT_EVERY_SIZE(NfcBleRoad);

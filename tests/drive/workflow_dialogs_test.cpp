@@ -1,10 +1,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <filesystem>
 
 #include "drive/drive_road.h"
+#include "support/event_loop.h"
 #include "halvex_ui_library/form/autofill_input_field.h"
 #include "halvex_ui_library/form/comment_input_field.h"
 #include "halvex_ui_library/headers/mobile_header.h"
@@ -33,6 +36,26 @@ protected:
     QPainter(&image).fillRect(100, 60, 120, 120, Qt::white);
     image.save(QString::fromStdString(file.string()));
     return QString::fromStdString(file.string());
+  }
+
+  // A page scrolls only as far as its content needs: its end, scrolled to, is just above the
+  // footer, with no blank room below it to scroll through.
+  void expectNoBlankScrolling() {
+    for (auto* page : user->shown<ui::ContentAndFooter>()) {
+      auto* area = page->findChild<QScrollArea*>();
+      if (!area || !area->widget() || !area->widget()->layout() || !area->widget()->layout()->itemAt(0)) continue;
+      QWidget* content = area->widget()->layout()->itemAt(0)->widget();
+      QScrollBar* bar = area->verticalScrollBar();
+      if (!content || bar->maximum() == 0) continue;
+      const int kept = bar->value();
+      bar->setValue(bar->maximum());
+      test::drainEvents();
+      const int end = content->mapTo(area->viewport(), QPoint(0, content->height())).y();
+      EXPECT_GE(end, area->viewport()->height() - 32) << "the page scrolls through " << area->viewport()->height() - end
+                                                      << " px of blank below its content";
+      bar->setValue(kept);
+      test::drainEvents();
+    }
   }
 };
 
@@ -84,6 +107,7 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
   user->waitFor("Generate report");
   editParameter("Installer", "Erika Muster");
   user->snap("additional_information");
+  expectNoBlankScrolling();
   user->click(user->waitFor("Generate report"));
   const QString ended = user->waitForAny({"Workflow completed", "Report could not be created"}, 60s);
   user->snap("report_ended");

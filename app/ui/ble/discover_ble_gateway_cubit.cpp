@@ -136,7 +136,11 @@ QCoro::Task<void> DiscoverBleGatewayCubit::continueWithConnectedGateway() {
   auto self = shared_from_this();
   auto link = d_.gateways->deviceLink();
   if (!link) {
+    // Without a device in its field the converter has nothing to hand on; a silent let-go would
+    // look like a dead tap.
     co_await disconnectFromConnectedGateway();
+    update([](DiscoverBleGatewayState& s) { s.showNoFieldDeviceToast = true; });
+    update([](DiscoverBleGatewayState& s) { s.showNoFieldDeviceToast = false; });
     co_return;
   }
   co_await stopScan();

@@ -33,6 +33,8 @@ struct DiscoverBleGatewayState {
   std::optional<BleStatus> bleStatus;
   bool showBleDisabledPopup = false;
   bool showConnectionErrorToast = false;
+  // One-shot: a connected converter with no device in its NFC field was let go again.
+  bool showNoFieldDeviceToast = false;
   // The connected gateway's link to its device, handed on with `gatewayStatus` connected.
   std::shared_ptr<DeviceConnector> deviceLink;
   bool operator==(const DiscoverBleGatewayState&) const = default;
@@ -40,7 +42,8 @@ struct DiscoverBleGatewayState {
 
 // Scans for the maker's BLE gateways, lists them, connects to the chosen or the stored one and
 // raises the dialogs of a gateway that needs a firmware update. A connected gateway whose link
-// reaches a device is kept and its link handed on; any other is let go again.
+// reaches a device is kept and its link handed on; any other is let go again, with a toast that
+// asks for the converter to be held to the device.
 class DiscoverBleGatewayCubit final : public SafeCubit<DiscoverBleGatewayState>,
                                       public std::enable_shared_from_this<DiscoverBleGatewayCubit> {
 public:

@@ -216,18 +216,23 @@ void DiscoverBleGateways::onState(const DiscoverBleGatewayState& previous, const
       popup_->remove();
     }
   }
-  if (next.showConnectionErrorToast && !previous.showConnectionErrorToast) {
-    if (!toast_) toast_ = HalvexToast::of(this, theme_);
-    ToastContent content;
-    content.title = qtext(texts_->connectBleGatewayErrorToastTitle());
-    content.content = qtext(texts_->connectDeviceTryAgainOrAnotherGateway());
-    content.onClosePressed = [this] { toast_->remove(); };
-    toast_->showWarningToast(content);
-  }
+  if (next.showConnectionErrorToast && !previous.showConnectionErrorToast)
+    showWarningToast(qtext(texts_->connectBleGatewayErrorToastTitle()), qtext(texts_->connectDeviceTryAgainOrAnotherGateway()));
+  if (next.showNoFieldDeviceToast && !previous.showNoFieldDeviceToast)
+    showWarningToast(qtext(texts_->connectDeviceInvalidNfcTagType()), qtext(texts_->connectDeviceBleConnectionError()));
   if (next.halvexGatewayList.size() > previous.halvexGatewayList.size() && next.gatewayStatus == GatewayStatus::unconnected) {
     fireAndForget(cubit_->tryAutoConnectToBleGateway(next.halvexGatewayList));
   }
   if (next.deviceLink && next.deviceLink != previous.deviceLink && hooks_.onConnected) hooks_.onConnected(next.deviceLink);
+}
+
+void DiscoverBleGateways::showWarningToast(const QString& title, const QString& text) {
+  if (!toast_) toast_ = HalvexToast::of(this, theme_);
+  ToastContent content;
+  content.title = title;
+  content.content = text;
+  content.onClosePressed = [this] { toast_->remove(); };
+  toast_->showWarningToast(content);
 }
 
 void DiscoverBleGateways::showFirmwareUpdateWarning() {

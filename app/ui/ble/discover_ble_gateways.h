@@ -75,6 +75,7 @@ private:
   void onState(const DiscoverBleGatewayState& previous, const DiscoverBleGatewayState& next);
   void renderList();
   void showFirmwareUpdateWarning();
+  void showWarningToast(const QString& title, const QString& text);
   void hideFirmwareUpdateWarning();
   void showLowBatteryLevelDialog();
   QCoro::Task<void> runFirmwareUpdate();

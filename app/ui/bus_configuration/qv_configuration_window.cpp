@@ -1,5 +1,7 @@
 #include "ui/bus_configuration/qv_configuration_window.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTabBar>
@@ -214,7 +216,7 @@ void QvConfigurationModal::showTab(int index) {
     content_ = new QvLineManagementWidget(
         context_, services_,
         [this, context, services, close](std::shared_ptr<usb::UsbDeviceConnector> connector) -> QWidget* {
-          return new QvDeAddressingWidget(
+          auto* tab = new QvDeAddressingWidget(
               context, connector, {services.addresserHandler},
               [this](bool processing) {
                 isProcessing_ = processing;
@@ -222,6 +224,12 @@ void QvConfigurationModal::showTab(int index) {
                 refreshLocks();
               },
               close);
+          tab->setOnDevicesDeAddressed([this](std::vector<QString> devices) {
+            for (auto& device : devices)
+              if (std::find(deAddressed_.begin(), deAddressed_.end(), device) == deAddressed_.end())
+                deAddressed_.push_back(std::move(device));
+          });
+          return tab;
         },
         dropped);
   }
@@ -300,10 +308,13 @@ void QvConfigurationButton::press() {
 
 void QvConfigurationButton::closeModal() {
   if (!modal_) return;
+  std::vector<QString> deAddressed = modal_->deAddressed();
   modal_ = nullptr;
   // Not at once: the window's own button is the caller.
-  QTimer::singleShot(0, this, [this] {
+  QTimer::singleShot(0, this, [this, deAddressed = std::move(deAddressed)] {
     if (popup_) popup_->remove();
+    // Told first: what runs on the close may replace the page that says it.
+    if (!deAddressed.empty() && options_.onDevicesDeAddressed) options_.onDevicesDeAddressed(deAddressed);
     if (options_.onClosed) options_.onClosed();
   });
 }

@@ -47,6 +47,8 @@ public:
   bool hasUnsavedChanges() const { return hasUnsavedChanges_; }
   QWidget* content() const { return content_; }
   BusConfigurationDialogs& dialogs() { return *dialogs_; }
+  // Every device sent to PP while the window was open, in the order of the runs.
+  const std::vector<QString>& deAddressed() const { return deAddressed_; }
 
 private:
   void showTab(int index);
@@ -67,11 +69,14 @@ private:
   bool hasUnsavedChanges_ = false;
   bool switching_ = false;
   bool closing_ = false;
+  std::vector<QString> deAddressed_;
 };
 
 struct QvConfigurationButtonOptions {
   std::function<void()> onOpen;
   std::function<void()> onClosed;
+  // When the window closes having sent devices to PP (before onClosed): they leave the bus list.
+  std::function<void(std::vector<QString>)> onDevicesDeAddressed;
 };
 
 // Opens the bus configuration window when the view is at least 750 × 649, and keeps the window

@@ -123,6 +123,7 @@ void QvDeAddressingWidget::render(const QvDeAddressingState& previous, const QvD
                                                                : Qt::Unchecked);
   selectAll_->setEnabled(!state.isProcessing);
   rendering_ = false;
+  const bool scannedBefore = scanned_;  // the scan's own end is no run's end
   progress_->setText(progressText(previous, state));
   rebuildFooter(state);
   // Only a de-addressing run follows its row: the scan at the tab's opening reads every address
@@ -133,6 +134,14 @@ void QvDeAddressingWidget::render(const QvDeAddressingState& previous, const QvD
         qv_bus_table::scrollRowIntoView(scroll_, rows_[i].widget);
         break;
       }
+  const bool runEnded = scannedBefore && previous.isProcessing && !state.isProcessing;
+  if (runEnded) {
+    std::vector<QString> sent;
+    for (const auto& item : state.items)
+      if (item.status == Status::success && item.serialNumber)
+        sent.push_back(QString::fromStdString(item.serialNumber->representation() + " (" + item.deviceType.value_or("") + ")"));
+    if (!sent.empty() && onDeAddressed_) onDeAddressed_(std::move(sent));
+  }
   if ((state.isProcessing != previous.isProcessing ||
        state.isDeAddressButtonDisabled() != previous.isDeAddressButtonDisabled()) &&
       onProcessingChanged_)

@@ -28,6 +28,8 @@ public:
   QvDeAddressingWidget(const ConnectScreenContext& context, std::shared_ptr<usb::UsbDeviceConnector> connector,
                        QvDeAddressingCubit::Dependencies dependencies, std::function<void(bool)> onProcessingChanged,
                        std::function<void()> onClose, QWidget* parent = nullptr);
+  // Told at the end of each de-addressing run which devices it sent to PP ("serial (type)").
+  void setOnDevicesDeAddressed(std::function<void(std::vector<QString>)> onDeAddressed) { onDeAddressed_ = std::move(onDeAddressed); }
   ~QvDeAddressingWidget() override;
   QvDeAddressingCubit& cubit() { return *cubit_; }
   QCheckBox* selectAll() const { return selectAll_; }
@@ -50,6 +52,7 @@ private:
   ConnectScreenContext context_;
   std::function<void(bool)> onProcessingChanged_;
   std::function<void()> onClose_;
+  std::function<void(std::vector<QString>)> onDeAddressed_;
   std::shared_ptr<QvDeAddressingCubit> cubit_;
   Subscription subscription_;
   std::vector<Row> rows_;

@@ -62,7 +62,8 @@ ContentAndFooter::ContentAndFooter(const Theme& theme, QWidget* content, HalvexM
   palette.setColor(QPalette::Window, theme.colorScheme.surface);
   padded->setPalette(palette);
   auto* inner = new QVBoxLayout(padded);
-  inner->setContentsMargins(24, 24, 24, 64);
+  // The footer stands below the scroll area, not over it: no room to keep free under the content.
+  inner->setContentsMargins(24, 24, 24, 24);
   inner->addWidget(content);
   scroll->setWidget(padded);
   column->addWidget(scroll, 1);

@@ -94,6 +94,7 @@ void DiscoverQvDevices::onTabChanged() {
   } else {
     cubit_->hideBusCollisionToast();
     removeBusCollisionToast();
+    if (deAddressedToast_) deAddressedToast_->remove();
   }
 }
 
@@ -140,6 +141,10 @@ void DiscoverQvDevices::showPage(const DiscoverQvDevicesState& state) {
       // no more, so that its old connection cannot send the flow off to close the new one.
       if (!self || self->isHidden() || cubit->isClosed()) return;
       cubit->startScanningForQvDevices();
+    };
+    // Devices sent to PP answer at no bus address: without a word they would just drop off the list.
+    button.onDevicesDeAddressed = [self](const std::vector<QString>& devices) {
+      if (self && !self->isHidden()) self->showDeAddressedToast(devices);
     };
     column->addWidget(makeBackButtonHeader(theme, options_.onBack ? options_.onBack : [] {},
                                            new QvConfigurationButton(context_, services_, button)));
@@ -227,6 +232,17 @@ void DiscoverQvDevices::showBusCollisionToast() {
   content.onClosePressed = [this] { removeBusCollisionToast(); };
   toast_->showErrorToast(content, 86400);
   toastShown_ = true;
+}
+
+void DiscoverQvDevices::showDeAddressedToast(const std::vector<QString>& devices) {
+  if (!deAddressedToast_) deAddressedToast_ = HalvexToast::of(this, context_.theme);
+  QStringList names;
+  for (const auto& device : devices) names << device;
+  ToastContent content;
+  content.title = qtext(context_.t().deAddressingSuccessful());
+  content.content = qtext(context_.t().deAddressedDevicesNoLongerListed(names.join(", ").toStdString()));
+  content.onClosePressed = [this] { deAddressedToast_->remove(); };
+  deAddressedToast_->showSuccessToast(content, 15);
 }
 
 void DiscoverQvDevices::removeBusCollisionToast() {

@@ -48,6 +48,7 @@ public:
   std::vector<QWidget*> deviceRows() const { return rows_; }
   QWidget* errorPage() const { return errorPage_; }
   bool isBusCollisionToastShown() const { return toastShown_; }
+  ui_library::HalvexToast* deAddressedToast() const { return deAddressedToast_.get(); }
 
 private:
   void render(const DiscoverQvDevicesState& previous, const DiscoverQvDevicesState& state);
@@ -57,6 +58,7 @@ private:
   bool onConnectTab() const;
   void showBusCollisionToast();
   void removeBusCollisionToast();
+  void showDeAddressedToast(const std::vector<QString>& devices);
 
   UsbWorkflowContext context_;
   UsbDiscoveryServices services_;
@@ -71,6 +73,7 @@ private:
   std::vector<QWidget*> rows_;
   std::unique_ptr<ui_library::HalvexToast> toast_;
   bool toastShown_ = false;
+  std::unique_ptr<ui_library::HalvexToast> deAddressedToast_;
 };
 
 }  // namespace halvex::ui

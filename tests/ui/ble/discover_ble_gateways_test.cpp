@@ -131,23 +131,39 @@ TEST(DiscoverBleGateways, AGatewayMissingFromALaterResultLosesItsCard) {
   EXPECT_NE(d.screen->notFoundCard(), nullptr);
 }
 
-TEST(DiscoverBleGateways, AFailedConnectionShowsTheToastEachTimeAndEnablesTheCardsAgain) {
-  Discovery d;
-  d.gateways->refuseConnections("gw-1");
-  d.open();
-  d.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
-  Host::settle();
-  ASSERT_EQ(d.screen->cards().size(), 1u);
-  for (int attempt = 1; attempt <= 2; ++attempt) {
-    d.screen->cards().front()->tap();
+// A tap that leads nowhere says why, each time, and lets the cards be tapped again: a converter
+// that refuses the connection, and one with no device in its NFC field.
+TEST(DiscoverBleGateways, AConnectionThatLeadsNowhereShowsItsToastEachTimeAndEnablesTheCardsAgain) {
+  struct Case {
+    const char* name;
+    bool refuses;
+    const char* title;
+    const char* text;
+  } cases[] = {{"refused", true, "Could not connect", "Please try again or use another converter."},
+               {"no device in the field", false, "No field device detected", "Hold the converter up to the NFC interface again."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Discovery d;
+    if (c.refuses) d.gateways->refuseConnections("gw-1");
+    d.open();
+    d.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
     Host::settle();
-    ASSERT_NE(d.screen->toast(), nullptr);
-    ASSERT_NE(d.screen->toast()->toast(), nullptr) << attempt;
-    EXPECT_EQ(d.screen->toast()->toast()->titleText()->text(), "Could not connect");
-    d.screen->toast()->remove();
-    EXPECT_EQ(d.cubit->state().gatewayStatus, GatewayStatus::unconnected);
-    EXPECT_FALSE(d.cubit->state().selectedGateway);
-    EXPECT_TRUE(d.screen->cards().front()->isEnabled());
+    ASSERT_EQ(d.screen->cards().size(), 1u);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      d.screen->cards().front()->tap();
+      Host::settle();
+      ASSERT_NE(d.screen->toast(), nullptr);
+      ASSERT_NE(d.screen->toast()->toast(), nullptr);
+      EXPECT_EQ(d.screen->toast()->toast()->titleText()->text(), c.title);
+      EXPECT_EQ(d.screen->toast()->toast()->contentText()->text(), c.text);
+      d.screen->toast()->remove();
+      EXPECT_FALSE(d.gateways->connected()) << "the converter is let go";
+      EXPECT_TRUE(d.handedOn.empty());
+      EXPECT_EQ(d.cubit->state().gatewayStatus, GatewayStatus::unconnected);
+      EXPECT_FALSE(d.cubit->state().selectedGateway);
+      EXPECT_TRUE(d.screen->cards().front()->isEnabled());
+    }
   }
 }
 

@@ -16,6 +16,8 @@
 #include "shared/async/completer.h"
 #include "support/event_loop.h"
 #include "ui/common/shell_pieces.h"
+#include "halvex_ui_library/overlays/modal_layout.h"
+#include "ui/common/common_widgets.h"
 
 namespace halvex::ui {
 namespace {
@@ -129,6 +131,34 @@ TEST(RemoveWidgetOnConstraints, BuildsOnlyWithAtLeast150OfFreeHeight) {
     Window w(scroll, {400, windowHeight});
     EXPECT_EQ(place->content() != nullptr, built) << windowHeight;
     EXPECT_GE(place->height(), built ? 200 : 0) << windowHeight;
+  }
+}
+
+// The footer stands below the scrolling content, not over it: a page whose content fits between
+// its padding and the footer has nothing to scroll, and one taller scrolls to its very end.
+TEST(ContentAndFooter, ScrollsOnlyWhatDoesNotFitAboveTheFooter) {
+  struct Case {
+    int contentHeight;
+    bool scrolls;
+  } cases[] = {{300, false}, {400 - 48, false}, {400 - 47, true}, {900, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contentHeight);
+    auto* content = new QWidget;
+    content->setFixedHeight(c.contentHeight);
+    auto* footer = new ui_library::HalvexModalFooter(Theme::light(), {}, [] {});
+    auto* page = new ContentAndFooter(Theme::light(), content, footer);
+    Window w(page, {600, 400 + footer->sizeHint().height()});
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(scroll->viewport()->height(), 400);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.scrolls) << "range " << scroll->verticalScrollBar()->maximum();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    Window::settle();
+    const QPoint end = content->mapTo(scroll->viewport(), QPoint(0, content->height()));
+    EXPECT_LE(end.y(), 400) << "the content's end stays out of reach";
+    if (c.scrolls) {
+      EXPECT_GE(end.y(), 400 - 24) << "more than the padding is left blank after the content";
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/overlays/toast.h"
 #include "ui/bus_configuration/qv_addressing_widget.h"
 #include "ui/bus_configuration/qv_configuration_window.h"
 #include "ui/bus_configuration/qv_de_addressing_widget.h"
@@ -41,6 +42,14 @@ protected:
     for (char c : s.toString())
       if (c != '-') d.push_back(c);
     return d;
+  }
+  // The read flow with its header, on a gateway opened before it.
+  UsbFlow* readFlowOnOpenGateway() {
+    EXPECT_NE(sim.openGateway(), nullptr);
+    UsbFlowOptions options;
+    options.showHeader = true;
+    auto services = sim.services(std::make_shared<test::ReportedGateways>());
+    return sim.show(new UsbFlow(sim.handler, usbDiscoveryScreens(sim.context(), services), options));
   }
   test::UsbOnSimulator sim;
 };
@@ -247,11 +256,7 @@ TEST_F(BusConfigurationTest, ClosingTheWindowResumesTheDeviceScan) {
 // list of its own; the list it replaces, disposed after, leaves the new list's scan running.
 TEST_F(BusConfigurationTest, ClosingTheWindowOverTheFlowsDeviceListGoesOnWithTheGatewayOpenNow) {
   sim.device(AddressMode::qv_3, 91, "Damper");
-  ASSERT_NE(sim.openGateway(), nullptr);
-  auto services = sim.services(std::make_shared<test::ReportedGateways>());
-  UsbFlowOptions options;
-  options.showHeader = true;
-  auto* flow = sim.show(new UsbFlow(sim.handler, usbDiscoveryScreens(sim.context(), services), options));
+  UsbFlow* flow = readFlowOnOpenGateway();
   const auto list = [flow] { return qobject_cast<DiscoverQvDevices*>(flow->currentView()); };
   ASSERT_TRUE(processEventsUntil([&] { return list() && !list()->deviceRows().empty(); }, 20s));
   QPointer<DiscoverQvDevices> old = list();
@@ -268,6 +273,53 @@ TEST_F(BusConfigurationTest, ClosingTheWindowOverTheFlowsDeviceListGoesOnWithThe
   const auto before = sim.bus.received().size();
   EXPECT_TRUE(processEventsUntil([&] { return sim.bus.received().size() > before + 2; }, 5s)) << "the new list's scan was stopped";
   EXPECT_TRUE(processEventsUntil([&] { return list() && !list()->deviceRows().empty(); }, 20s));
+  delete flow;
+}
+
+// Devices the window sent to PP answer at no bus address any more: the list they drop off says so,
+// naming each of them, and only them; a window closed without a run says nothing.
+TEST_F(BusConfigurationTest, ClosingTheWindowAfterADeAddressingSaysWhichDevicesLeftTheList) {
+  sim.device(AddressMode::qv_3, 93, "Damper");
+  sim.device(AddressMode::qv_5, 94, "Room-Sensor");
+  UsbFlow* flow = readFlowOnOpenGateway();
+  const auto list = [flow] { return qobject_cast<DiscoverQvDevices*>(flow->currentView()); };
+  const auto toast = [this]() -> ui_library::Toast* {
+    for (auto* card : sim.window.findChildren<ui_library::Toast*>())
+      if (card->isVisible() && !card->isDismissed()) return card;
+    return nullptr;
+  };
+  for (bool deAddress : {false, true}) {
+    SCOPED_TRACE(deAddress ? "a device de-addressed" : "closed at once");
+    ASSERT_TRUE(processEventsUntil([&] { return list() && list()->deviceRows().size() == 2; }, 30s));
+    auto* button = list()->findChild<QvConfigurationButton*>();
+    ASSERT_NE(button, nullptr);
+    button->press();
+    ASSERT_NE(button->modal(), nullptr);
+    if (deAddress) {
+      button->modal()->selectTab(2);
+      QvDeAddressingWidget* tab = nullptr;
+      ASSERT_TRUE(processEventsUntil([&] {
+        tab = button->modal()->findChild<QvDeAddressingWidget*>();
+        return tab && tab->cubit().state().items[4].isSelected && !tab->cubit().state().isProcessing;
+      }, 60s));
+      tab->cubit().onIsSelectedChanged(4, false);
+      QTest::mouseClick(tab->footer()->findChild<QWidget*>("deAddress"), Qt::LeftButton);
+      ASSERT_TRUE(processEventsUntil([&] { return tab->cubit().state().items[2].status == Status::success && !tab->cubit().state().isProcessing; }, 60s));
+    }
+    QPointer<DiscoverQvDevices> old = list();
+    button->modal()->requestClose();
+    ASSERT_TRUE(processEventsUntil([&] { return !old && list(); }, 5s));
+    if (!deAddress) {
+      EXPECT_FALSE(processEventsUntil([&] { return toast() != nullptr; }, 300ms)) << "a close without a run says something";
+      continue;
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return toast() != nullptr; }, 2s)) << "the de-addressed device leaves without a word";
+    EXPECT_EQ(toast()->titleText()->text(), "De-Addressing successful");
+    const QString text = toast()->contentText()->text();
+    EXPECT_TRUE(text.contains(QString::fromStdString(test::busSerial(93).toString()) + " (Damper)")) << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromStdString(test::busSerial(94).toString()))) << "names a device that stayed";
+    EXPECT_TRUE(processEventsUntil([&] { return list() && list()->deviceRows().size() == 1; }, 30s)) << "the device is still listed";
+  }
   delete flow;
 }
 
