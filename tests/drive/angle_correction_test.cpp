@@ -13,8 +13,8 @@ constexpr unsigned kRelPositions = 0xFB28;
 constexpr unsigned kGainsAndOffsets = 0xFC8E;
 constexpr unsigned kWrittenPoints = 21;
 
-// The demo's curve file for the QV1 actuator, and its values as the file gives them.
-std::string curveFile() { return std::string(HALVEX_SOURCE_DIR) + "/demo/angle_correction/qv1_angle_correction_curve.xml"; }
+// The demo's curve file (the manufacturing run's too), and its values as the file gives them.
+std::string curveFile() { return std::string(HALVEX_SOURCE_DIR) + "/demo/manufacturing/angle_correction_curve.hptltf"; }
 std::vector<long> curveValues(const char* element) {
   std::ifstream in(curveFile());
   std::stringstream text;
@@ -60,7 +60,7 @@ TEST_P(AngleCorrectionRoad, CurveWrittenIntoTheActuator) {
   EXPECT_FALSE(write.widget->isEnabled()) << "\"Write\" without a curve file";
   user->answerFileDialog(QString::fromStdString(curveFile()));
   user->clickIcon("angleCorrectionUpload");
-  user->expectUnclipped(user->waitFor("qv1_angle_correction_curve.xml"));
+  user->expectUnclipped(user->waitFor("angle_correction_curve.hptltf"));
   user->snap("curve_loaded");
   if (!user->waitUntil([this] { return user->find("Write") && user->find("Write")->widget->isEnabled(); }, 5s))
     user->stop("\"Write\" stays disabled with a curve file");

@@ -102,6 +102,26 @@ std::shared_ptr<CommunicationModuleState> installCommunicationModule(Device& dev
   return module;
 }
 
+CommunicationModuleOnBus installCommunicationModule(Simulator& bus, uint8_t busCode,
+                                                    const CommunicationModuleSettings& settings) {
+  CommunicationModuleOnBus installed{&bus, 0, nullptr};
+  bus.withDevice(busCode, [&](Device& device) {
+    installed.deviceIdentity = device.identity;
+    installed.state = installCommunicationModule(device, settings);
+  });
+  return installed;
+}
+
+CommunicationModuleState CommunicationModuleOnBus::read() const {
+  CommunicationModuleState copy;
+  bus->withDeviceOf(deviceIdentity, [&](Device&) { copy = *state; });
+  return copy;
+}
+
+void CommunicationModuleOnBus::change(const std::function<void(CommunicationModuleState&)>& fn) const {
+  bus->withDeviceOf(deviceIdentity, [&](Device&) { fn(*state); });
+}
+
 std::optional<CommunicationModuleSettings> communicationModuleFactorySettings(const std::string& protocol) {
   CommunicationModuleSettings s;
   s.baudrate = 0;

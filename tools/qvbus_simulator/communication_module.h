@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,22 @@ struct CommunicationModuleState {
 // Gives the device the module with these settings (also its factory default).
 std::shared_ptr<CommunicationModuleState> installCommunicationModule(Device& device,
                                                                      const CommunicationModuleSettings& settings);
+
+// The module of a device on a running bus, reached under the simulator's lock wherever the device
+// moves (addressing takes it to another bus code).
+struct CommunicationModuleOnBus {
+  Simulator* bus = nullptr;
+  uint64_t deviceIdentity = 0;
+  std::shared_ptr<CommunicationModuleState> state;
+  // What the module holds now.
+  CommunicationModuleState read() const;
+  // Changes the module between two commands, as its own hardware might.
+  void change(const std::function<void(CommunicationModuleState&)>& fn) const;
+};
+
+// Gives the device at the bus code the module with these settings (also its factory default).
+CommunicationModuleOnBus installCommunicationModule(Simulator& bus, uint8_t busCode,
+                                                    const CommunicationModuleSettings& settings);
 
 // "qv", "bacnet" or "modbus": a module speaking that protocol with its factory settings; none
 // for another text.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "application/javascript/javascript_executor.h"
+#include "application/manufacturing_tool/angle_correction_curve_loader.h"
 #include "cloud_communication/log_search/log_search_events_service.h"
 #include "device_communication/connectivity/usb/bus_exceptions.h"
 #include "device_communication/connectivity/usb/usb_device_communication_exception.h"
@@ -87,8 +88,19 @@ QWidget* screen(const Theme& theme, const QString& state) {
                                std::optional<FileSetup> setup) { return setupCubit(std::move(file), std::move(setup)); },
       .makeRunner = nullptr};
   auto* view = new ManufacturingToolScreen(std::move(d));
-  const int done = is(state, "devices in progress") ? 2 : is(state, "all devices done") ? 4 : 0;
-  if (!is(state, "no file") && !is(state, "too small")) cubit->onSetupCompleted(FileSetup::of(production(done)));
+  const int done = is(state, "devices in progress") || is(state, "runs closed on errors") ? 2 : is(state, "all devices done") ? 4 : 0;
+  if (is(state, "runs closed on errors")) {
+    // Two runs closed from their error: one before anything went out, one part-way.
+    const auto& t = *english();
+    auto file = production(done);
+    auto entries = file.entries();
+    entries[2].failure = t.manufacturingRunStoppedNothingWritten("The device has no RS-485 communication module.");
+    entries[3].failure = t.manufacturingRunStoppedAfterWriting("Connection could not be established.",
+                                                               "VolumeFlowReference, DeviceQvAddress");
+    cubit->onSetupCompleted(FileSetup::of(file.copyWith(entries)));
+  } else if (!is(state, "no file") && !is(state, "too small")) {
+    cubit->onSetupCompleted(FileSetup::of(production(done)));
+  }
   return frame(view, is(state, "too small") ? QSize(1024, 640) : QSize(1400, 900));
 }
 
@@ -142,7 +154,25 @@ QWidget* fileSetup(const Theme& theme, const QString& state) {
     s.printingSettings = printing;
   }
   cubit->emitState(s);
-  return frame(new FileSetupModal(theme, english(), cubit, nullptr, nullptr), QSize(1300, 1000));
+  auto* modal = new FileSetupModal(theme, english(), cubit, nullptr, nullptr);
+  if (is(state, "refused curve file")) {
+    // A picked curve whose third point has a gain with decimals: refused, and the toast says why.
+    std::string points;
+    for (int i = 0; i < 22; ++i)
+      points += "<CurvePoint><RelPosition>" + std::to_string(i * 476) + "</RelPosition><FactorF>1.0</FactorF><Gain>" +
+                std::string(i == 2 ? "4096.5" : "4096") + "</Gain><Offset>0</Offset><Knickpunkt>" + std::to_string(i) +
+                "</Knickpunkt></CurvePoint>\n";
+    const auto parsed = manufacturing::AngleCorrectionCurveFactory::parseXml("<AngleCorrectionCurve>\n" + points +
+                                                                             "</AngleCorrectionCurve>\n");
+    FileSetupState refused = cubit->state();
+    refused.angleCorrectionChecked = true;
+    refused.angleCorrectionCurveFileResult = FileRowFailure::invalidFile;
+    if (const auto* problem = std::get_if<manufacturing::CurveFileProblem>(&parsed))
+      refused.angleCorrectionCurveFileRefusal =
+          std::make_shared<const manufacturing::AngleCorrectionCurveFileInvalidException>(*problem);
+    cubit->emitState(refused);
+  }
+  return frame(modal, QSize(1300, 1000));
 }
 
 QWidget* invalidLabelConfiguration(const Theme& theme, const QString&) {
@@ -492,13 +522,13 @@ QWidget* vavAction(const Theme& theme, const QString& state) {
 void addManufacturingEntries(std::vector<GalleryEntry>& entries) {
   entries.push_back({"ManufacturingToolScreen",
                      {"too small", "no file", "devices", "devices in progress", "all devices done", "file setup open",
-                      "refused file", "file with warnings"},
+                      "refused file", "file with warnings", "runs closed on errors"},
                      false,
                      [](const Theme& theme, const QString& state, QWidget*) { return screen(theme, state); },
                      screenAfter});
   entries.push_back({"FileSetupModal",
                      {"production file", "box-type file", "workflows locked", "missing files", "loading",
-                      "files and printing settings"},
+                      "files and printing settings", "refused curve file"},
                      false, [](const Theme& theme, const QString& state, QWidget*) { return fileSetup(theme, state); }});
   entries.push_back({"PrintLabelConfigurationFileInvalidDialog", {"three problems"}, false,
                      [](const Theme& theme, const QString& state, QWidget*) {

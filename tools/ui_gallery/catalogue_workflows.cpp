@@ -1,8 +1,12 @@
 // The device workflows' screens in each of their states, at every width class, on a simulated
 // device made from the delivered profiles (no bus, no cloud). Writes never start: the write flow
 // of the shots shows its page of a running or paused write.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -172,6 +176,15 @@ std::shared_ptr<ui::NfcBleFlowParts> liveTrendConnectionParts(std::shared_ptr<ui
   return parts;
 }
 
+// The folder the user picks for a share: one of the gallery's own, gone when it ends.
+class GalleryShareFolder final : public ui::FolderPickerServices {
+public:
+  QCoro::Task<std::optional<std::filesystem::path>> getDirectory() override {
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/live_trend_exports_XXXXXX"));
+    co_return std::filesystem::path(folder.path().toStdString());
+  }
+};
+
 QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
   // The override is the device view's parameter row, as the app shell registers it.
   ui::workflows::setSectionListFactory(
@@ -193,7 +206,7 @@ QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
   static auto gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
   static auto gate = std::make_shared<stand_ins::CommunicationGate>();
   auto bleFlow = std::make_shared<ui::BleFlowCubit>(gateways, gate);
-  auto* view = new LiveTrendWidget(theme, *english(), d, QString("Live trend"), [] {}, nullptr,
+  auto* view = new LiveTrendWidget(theme, *english(), d, QString("Live trend"), [] {}, std::make_shared<GalleryShareFolder>(),
                                    liveTrendConnectionParts(bleFlow));
   if (connection == ConnectionType::ble) {
     if (is(shown, "converter lost")) {
@@ -204,7 +217,7 @@ QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
   }
   auto& cubit = view->cubit();
   auto next = cubit.state();
-  if (is(shown, "sampling") || is(shown, "share") || is(shown, "override picked")) {
+  if (is(shown, "sampling") || is(shown, "share") || is(shown, "shared") || is(shown, "override picked")) {
     next.status = LiveTrendStatus::ongoing;
     next.isAddingToGraphs = true;
     next.initialUiModel = next.uiModel;
@@ -261,13 +274,23 @@ QWidget* liveTrend(const Theme& theme, const QString& state, QWidget* host) {
   }
   next.revision += 1;
   cubit.emitState(next);
-  if (is(shown, "share")) fireAndForget(view->share());  // over NFC: the move-away dialog
+  // Over NFC: the move-away dialog; over USB: saved into the picked folder, the message names both files.
+  if (is(shown, "share") || is(shown, "shared")) fireAndForget(view->share());
   if (is(shown, "override picked"))  // scrolled down to the override, under the chart
     QTimer::singleShot(0, view, [view] {
       for (auto* area : view->findChildren<QScrollArea*>("modalBody"))
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     });
   return boxed(host, view);
+}
+
+// The share writes its files after a short pause: the shot waits for the message that names them.
+void liveTrendAfter(QWidget* component, const QString& state) {
+  if (!is(state, "shared")) return;
+  auto* view = component->findChild<LiveTrendWidget*>();
+  if (!view) view = qobject_cast<LiveTrendWidget*>(component);
+  QDeadlineTimer deadline(5000);
+  while (view && !view->popup().isShown() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // A DDV whose UI profile carries the RS-485 labels, its module in BACnet mode at QV2.
@@ -354,10 +377,10 @@ void addWorkflowEntries(std::vector<GalleryEntry>& entries) {
                       "writing", "write paused", "success"},
                      true, rs485});
   entries.push_back({"LiveTrend",
-                     {"ready", "sampling", "override picked", "paused", "error", "nfc ready", "nfc scanning", "nfc sampling", "nfc share",
+                     {"ready", "sampling", "shared", "override picked", "paused", "error", "nfc ready", "nfc scanning", "nfc sampling", "nfc share",
                       "nfc paused", "nfc error", "ble ready", "ble scanning", "ble sampling", "ble paused", "ble error",
                       "ble converter lost"},
-                     true, liveTrend});
+                     true, liveTrend, liveTrendAfter});
 }
 
 }  // namespace halvex::gallery

@@ -26,6 +26,15 @@ QCoro::Task<DesktopOpening> openFileWithDesktop(std::shared_ptr<UrlLauncher> lau
   co_return co_await std::move(opening);
 }
 
+std::string wrappable(const QString& path) {
+  QString out;
+  for (const QChar c : path) {
+    out += c;
+    if (c == '/' || c == '_') out += QChar(0x200B);
+  }
+  return out.toStdString();
+}
+
 QString notOpenedText(const l10n::AppLocalizations& t, DesktopOpening opening, OpenedThing thing, const QString& where) {
   // Without any opener the desktop lacks xdg-open; with one, it lacks a program for this kind.
   QString missing = qtext(t.noOpenerInstalledContent());
@@ -36,8 +45,8 @@ QString notOpenedText(const l10n::AppLocalizations& t, DesktopOpening opening, O
       case OpenedThing::webPage: missing = qtext(t.noBrowserInstalledContent()); break;
     }
   }
-  const std::string place = where.toStdString();
-  return missing + "\n\n" + qtext(thing == OpenedThing::webPage ? t.pageAddressIs(place) : t.fileSavedAs(place));
+  if (thing == OpenedThing::webPage) return missing + "\n\n" + qtext(t.pageAddressIs(where.toStdString()));
+  return missing + "\n\n" + qtext(t.fileSavedAs(wrappable(where)));
 }
 
 void showNotOpened(std::unique_ptr<ui_library::HalvexPopup>& popup, QWidget* owner, const ui_library::Theme& theme,

@@ -26,6 +26,10 @@ enum class OpenedThing { pdfFile, otherFile, webPage };
 QCoro::Task<DesktopOpening> openWithDesktop(std::shared_ptr<UrlLauncher> launcher, std::string address);
 QCoro::Task<DesktopOpening> openFileWithDesktop(std::shared_ptr<UrlLauncher> launcher, std::filesystem::path file);
 
+// The path with an invisible break after each "/" and "_": saved files' names run to some 60
+// characters without a space, and so they wrap in a narrow dialog instead of being cut.
+std::string wrappable(const QString& path);
+
 // The message when it did not open: what is missing, then where the file is or which address it
 // was, so the user can open it by hand.
 QString notOpenedText(const l10n::AppLocalizations& t, DesktopOpening opening, OpenedThing thing, const QString& where);

@@ -125,6 +125,7 @@ void FileSetupModal::rebuild() {
   auto* modal = new Modal(theme_, std::move(options), this);
   if (modal_) {
     delete layout()->replaceWidget(modal_, modal);
+    modal_->hide();  // not drawn again before it goes
     modal_->deleteLater();
   } else {
     layout()->addWidget(modal);

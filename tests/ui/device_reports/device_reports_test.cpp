@@ -73,12 +73,13 @@ protected:
                                                                   DeviceProfileOrigin::assets),
                                  nullptr, PhysicalChannel::nfc, {});
     };
-    // The cloud's answer to a creation, as the report repository hands it on.
+    // The cloud's answer to a creation, as the report repository hands it on; its names run long
+    // without a space.
     d.createCommissioningReport = [](const device_data::DeviceInfo&, const DeviceConfiguration&)
         -> QCoro::Task<Result<std::optional<report::ReportFile>, cloud::CloudError>> {
       const std::string pdf = "%PDF-1.4 commissioning";
       co_return Result<std::optional<report::ReportFile>, cloud::CloudError>::success(
-          report::ReportFile{"commissioning-1.pdf", std::vector<std::uint8_t>(pdf.begin(), pdf.end())});
+          report::ReportFile{"04A1B2C3D4E5F6_SIC1_COMMISSIONING_Report_20240301_140509.pdf", std::vector<std::uint8_t>(pdf.begin(), pdf.end())});
     };
     auto cubit = ui::DeviceReportsCubit::create(d, device);
     processEventsUntil([&] { return !cubit->state().loadingReports; });
@@ -197,7 +198,7 @@ TEST_F(DeviceReportsTest, TheViewShowsTheCreateCardThenTheReportsAndDisablesAllB
 }
 
 // A created or downloaded report that nothing on the desktop opens is not left silent: the view
-// says what is missing and where the file is.
+// says what is missing and where the file is, the long path wrapped in a narrow window.
 TEST_F(DeviceReportsTest, AReportThatDoesNotOpenSaysWhatIsMissingAndWhereItIs) {
   addReport("CALIBRATION", "cal-1");
   const struct {
@@ -213,7 +214,7 @@ TEST_F(DeviceReportsTest, AReportThatDoesNotOpenSaysWhatIsMissingAndWhereItIs) {
     launcher->opener = c.opener;
     auto cubit = open();
     ui::DeviceReportsWidget view(ui_library::Theme::light(), texts, cubit, {"Device reports", true, [] {}, {}});
-    view.resize(600, 800);
+    view.resize(400, 800);
     view.show();
     if (c.create)
       runTask(cubit->onCreateCommissioningReport());
@@ -222,9 +223,15 @@ TEST_F(DeviceReportsTest, AReportThatDoesNotOpenSaysWhatIsMissingAndWhereItIs) {
     ASSERT_TRUE(cubit->state().pdfFile);
     ASSERT_TRUE(processEventsUntil([&] { return view.notOpenedMessage() != nullptr; }))
         << "a saved report that did not open says nothing";
+    drainEvents();  // laid out at its width
     QString shown;
-    for (auto* text : view.notOpenedMessage()->findChildren<ui_library::StyledText*>()) shown += text->text() + "\n";
+    for (auto* text : view.notOpenedMessage()->findChildren<ui_library::StyledText*>()) {
+      shown += text->text() + "\n";
+      EXPECT_LE(text->mapTo(&view, QPoint(text->width(), 0)).x(), view.width()) << text->text().toStdString();
+      EXPECT_FALSE(text->isElided()) << "cut at " << text->width() << " px: " << text->text().toStdString();
+    }
     EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
+    shown.remove(QChar(0x200B));  // the breaks that let the path wrap
     EXPECT_TRUE(shown.contains(QString::fromStdString("The file is saved as " + cubit->state().pdfFile->string())))
         << shown.toStdString();
     cubit->close();

@@ -12,7 +12,6 @@
 #include "support/memory_file_services.h"
 #include "support/pdf_words.h"
 #include "qvbus_simulator/communication_module.h"
-#include "support/simulated_rs485_module.h"
 #include "ui/manufacturing_tool/manufacturing_read_step.h"
 #include "ui/manufacturing_tool/manufacturing_tool_screen.h"
 #include "ui/manufacturing_tool/pre_commissioning_modal.h"
@@ -231,7 +230,8 @@ const std::string kAddressAndModuleRow =
 TEST_F(ManufacturingRunnerTest, PreCommissioningWritesTheRowThenSetsTheModuleAtTheNewBusAddress) {
   rig.useAddressableVavProfile();
   rig.addVav(usb::AddressMode::pp, 81);
-  auto module = test::installModule(rig.bus, usb::busCode(usb::AddressMode::pp));
+  const auto module = qvbus::installCommunicationModule(rig.bus, usb::busCode(usb::AddressMode::pp),
+                                                        *qvbus::communicationModuleFactorySettings("qv"));
   ASSERT_NE(rig.openGateway(), nullptr);
   auto* modal = open(FileSetup::of(rig.productionFile("address.txt", kAddressAndModuleRow), true));
   ASSERT_TRUE(processEventsUntil([&] { return handedBack.has_value(); }, 60s)) << "the run did not end by itself";
@@ -241,8 +241,11 @@ TEST_F(ManufacturingRunnerTest, PreCommissioningWritesTheRowThenSetsTheModuleAtT
                                                              NumberPropertyValue{500});
   EXPECT_NE(rig.poolBytes(usb::AddressMode::qv_3, "VolumeFlowReference"), referenceBefore) << "the row's value";
   EXPECT_THROW(rig.poolBytes(usb::AddressMode::pp, "VolumeFlowReference"), std::out_of_range) << "moved away from PP";
-  EXPECT_EQ(module->block(1), (qvbus::Bytes{1, 2, 1, 0, 0})) << "bus set point, Modbus RTU";
-  EXPECT_EQ(module->block(7), (qvbus::Bytes{0x01, 17, 0, 1, 2})) << "terminated, address 17, 19200 baud, 8E1";
+  const auto held = module.read();
+  EXPECT_EQ(held.takeOvers, 1);
+  EXPECT_EQ(qvbus::describeCommunicationModule(held.settings),
+            "mode Modbus RTU, address 17, baud rate 19200, format 8E1, termination on, source point bus, max master 1, "
+            "instance 1, base address 0");
   std::vector<std::string> workflowEvents;
   for (const auto& e : rig.events->events)
     if (e.rfind("PRE_COMMISSIONING_", 0) == 0) workflowEvents.push_back(e);
@@ -270,10 +273,9 @@ TEST_P(ModuleFailureTest, AFailedModuleWriteSaysWhyAndWhatWasWritten) {
   rig.useAddressableVavProfile();
   rig.addVav(usb::AddressMode::pp, 84);
   if (c.module)
-    rig.bus.withDevice(usb::busCode(usb::AddressMode::pp), [](qvbus::Device& device) {
-      auto module = qvbus::installCommunicationModule(device, *qvbus::communicationModuleFactorySettings("qv"));
-      module->withoutTerminationResistor = true;
-    });
+    qvbus::installCommunicationModule(rig.bus, usb::busCode(usb::AddressMode::pp),
+                                      *qvbus::communicationModuleFactorySettings("qv"))
+        .change([](qvbus::CommunicationModuleState& m) { m.withoutTerminationResistor = true; });
   ASSERT_NE(rig.openGateway(), nullptr);
   auto* modal = open(FileSetup::of(rig.productionFile("module.txt", kAddressAndModuleRow), true));
   PreCommissioningModal* step = nullptr;

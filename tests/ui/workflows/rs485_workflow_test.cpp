@@ -13,9 +13,9 @@
 #include "device_communication/connectivity/usb/qv_bus_addresser/qv_bus_addresser_handler.h"
 #include "domain/workflows/communication_module_settings.h"
 #include "device_communication/connectivity/usb/usb_device/usb_halvex_device.h"
+#include "qvbus_simulator/communication_module.h"
 #include "shared/qv_bus/qv_op_codes.h"
 #include "ui/workflows/rs485/rs485_cubit.h"
-#include "support/simulated_rs485_module.h"
 #include "workflow_test_support.h"
 
 namespace halvex::test {
@@ -154,11 +154,24 @@ public:
   QCoro::Task<void> close() override { co_return; }
 };
 
+// A module speaking Modbus RTU at address 200.
+qvbus::CommunicationModuleSettings modbusAt200() {
+  qvbus::CommunicationModuleSettings s;
+  s.mode = 2;
+  s.address = 200;
+  s.baudrate = 1;
+  s.format = 1;
+  s.maxMaster = 5;
+  s.instanceNumber = 258;
+  return s;
+}
+
 // The device view of a DDV with its module, read at the device's bus address (pp unless told
 // another, which the device is given over the bus first), and the workflow's state holder on it.
 struct Rs485OnBus {
   BusWorkflowFixture bus;
-  std::shared_ptr<SimulatedModule> module = installModule(bus.bus, usb::busCode(usb::AddressMode::pp));
+  qvbus::CommunicationModuleOnBus module =
+      qvbus::installCommunicationModule(bus.bus, usb::busCode(usb::AddressMode::pp), modbusAt200());
   std::shared_ptr<ui::workflows::FixedDeviceViewAccess> access;
   std::shared_ptr<DeviceServices> direct = std::make_shared<DeviceServices>(DeviceServicesDependencies{
       bus.connector, bus.logSearch, std::make_shared<OfflineDeviceDataService>(), std::make_shared<WakelockServiceImpl>(),
@@ -297,8 +310,11 @@ TEST(Rs485Workflow, WritesTheAddressFirstThenTheSettingsToTheNewAddress) {
   auto written = runTask(w.cubit->write(w.bus.connector, w.device));
   ASSERT_TRUE(written.isSuccess()) << written.toString();
   EXPECT_EQ(std::dynamic_pointer_cast<usb::UsbHalvexDevice>(w.device)->addressMode(), usb::AddressMode::qv_3);
-  EXPECT_EQ(w.module->block(1), (qvbus::Bytes{0, 1, 64, 0, 0}));
-  EXPECT_EQ(w.module->block(7).at(1), 12);
+  const auto held = w.module.read().settings;
+  EXPECT_EQ(held.mode, 1);  // BACnet
+  EXPECT_EQ(held.address, 12);
+  EXPECT_EQ(held.maxMaster, 64);
+  EXPECT_EQ(held.sourcePoint, 0);
   // The module now answers at qv_3: a fresh read there gives what was written.
   auto again = runTask(w.cubit->read(w.bus.connector, w.device));
   EXPECT_FALSE(again.isError());
@@ -318,7 +334,7 @@ TEST(Rs485Workflow, ChoosingPointToPointDeAddressesTheDevice) {
   auto written = runTask(w.cubit->write(w.bus.connector, w.device));
   ASSERT_TRUE(written.isSuccess()) << written.toString();
   EXPECT_EQ(std::dynamic_pointer_cast<usb::UsbHalvexDevice>(w.device)->addressMode(), usb::AddressMode::pp);
-  EXPECT_EQ(w.module->block(1).at(1), 0);  // QV mode
+  EXPECT_EQ(w.module.read().settings.mode, 0);  // QV-Bus
 }
 
 TEST(Rs485Workflow, CancellationEventsNameTheStep) {
@@ -341,10 +357,7 @@ TEST(Rs485Workflow, CancellationEventsNameTheStep) {
 TEST(Rs485Workflow, AnInvalidModeShowsOnlyTheCommonParametersAndNoProtocol) {
   Rs485OnBus w;
   ASSERT_TRUE(w.cubit && w.device);
-  {
-    std::lock_guard lock(w.module->mutex);
-    w.module->blocks[1][1] = 5;  // a mode the module should not report
-  }
+  w.module.change([](qvbus::CommunicationModuleState& m) { m.settings.mode = 5; });  // a mode it should not report
   ASSERT_TRUE(w.readIntoEditing());
   EXPECT_EQ(w.visibleNames(), (std::vector<std::string>{"BusProtocol", "Baudrate", "Termination", "SourcePoint"}));
   EXPECT_FALSE(w.editing().sections.front().parameters.front().hasValue());
@@ -425,8 +438,8 @@ TEST(Rs485WorkflowView, ReadEditAndWriteWithAnAddressChange) {
   QTest::mouseClick(footerButton(frame, "writeToDevice"), Qt::LeftButton);
   ASSERT_TRUE(processEventsUntil([&] { return view.cubit().state().as<Rs485SuccessState>() != nullptr; }, 10s));
   EXPECT_EQ(w.bus.connector->addressMode(), usb::AddressMode::qv_3);  // the connection follows the device
-  EXPECT_EQ(w.module->block(1).at(1), 1);                            // BACnet
-  EXPECT_EQ(w.module->block(7).at(1), 127);
+  EXPECT_EQ(w.module.read().settings.mode, 1);                       // BACnet
+  EXPECT_EQ(w.module.read().settings.address, 127);
   EXPECT_EQ(w.access->successes().size(), 1u);
   QTest::mouseClick(footerButton(frame, "finish"), Qt::LeftButton);
   EXPECT_EQ(closed, 1);

@@ -16,6 +16,7 @@
 #include "shared/async/tasks.h"
 #include "ui/ble/ble_workflow.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/desktop_opening.h"
 #include "ui/common/message_dialog.h"
 #include "ui/nfc/nfc_workflow.h"
 #include "ui/nfc/transfer_status_views.h"
@@ -412,21 +413,6 @@ QCoro::Task<void> LiveTrendWidget::exportChart() {
   cubit->updateIsAddingToGraphs(true);
   cubit->setWantsToShare(false);
 }
-
-namespace {
-
-// The export's names run to some 60 characters without a space: an invisible break after each "/"
-// and "_" lets them wrap in a dialog instead of being cut.
-std::string wrappable(const QString& path) {
-  QString out;
-  for (const QChar c : path) {
-    out += c;
-    if (c == '/' || c == '_') out += QChar(0x200B);
-  }
-  return out.toStdString();
-}
-
-}  // namespace
 
 void LiveTrendWidget::showSaved(const QString& base, const LiveTrendExportResult& written) {
   const std::string picture = wrappable(base + ".png");
