@@ -284,6 +284,24 @@ TEST(CurveFileRefusedToast, SaysWhyInTheUsersLanguage) {
   }
 }
 
+// In English the screen gives each reason in the log's words, which the refused files' table checks.
+TEST(CurveFileRefusedToast, InEnglishEveryReasonReadsAsInTheLog) {
+  using Problem = manufacturing::CurveFileProblem;
+  using Kind = Problem::Kind;
+  const std::vector<Problem> problems{
+      {.kind = Kind::unreadable},
+      {.kind = Kind::tooLarge},
+      {.kind = Kind::notXml, .line = 7},
+      {.kind = Kind::documentType},
+      {.kind = Kind::elementMissing, .line = 10, .point = 8, .element = "Knickpunkt"},
+      {.kind = Kind::notAWholeNumber, .line = 24, .point = 22, .element = "Gain", .value = "40.96"},
+      {.kind = Kind::notANumber, .line = 5, .point = 3, .element = "FactorF", .value = "1,5"},
+      {.kind = Kind::pointCount, .count = 21},
+  };
+  const auto t = english();
+  for (const Problem& problem : problems) EXPECT_EQ(curveFileProblemText(*t, problem), problem.text());
+}
+
 // The workflow lists paint with the theme they are given: its icon colour for a workflow that
 // takes part, its disabled colour for one that does not, its success colour for a check mark.
 const QColor kIconColour("#123456"), kDisabledColour("#A1B2C3"), kSuccessColour("#00AA11");
