@@ -1,13 +1,15 @@
 #include "application/manufacturing_tool/angle_correction_curve_loader.h"
 
+#include "shared/logging/logger_factory_instance.h"
+
 namespace halvex::manufacturing {
 
 AngleCorrectionCurveFileInvalidException::AngleCorrectionCurveFileInvalidException(CurveFileProblem problem)
     : problem_(std::move(problem)) {}
 
-std::string curveFileRefusalText(const files::FileException* refusal) {
+const CurveFileProblem* curveFileProblem(const files::FileException* refusal) {
   const auto* invalid = dynamic_cast<const AngleCorrectionCurveFileInvalidException*>(refusal);
-  return invalid ? invalid->problem().text() : std::string();
+  return invalid ? &invalid->problem() : nullptr;
 }
 
 QCoro::Task<CurveFileResult> loadAngleCorrectionCurveFile(files::FileServices& fileServices, std::string path) {
@@ -22,6 +24,9 @@ QCoro::Task<CurveFileResult> loadAngleCorrectionCurveFile(files::FileServices& f
   } else if (dynamic_cast<const files::FileTooLargeException*>(text.errorResponse()->get())) {
     problem.kind = CurveFileProblem::Kind::tooLarge;
   }
+  // The operator reads the reason in their language; support reads it in the log.
+  logging::LoggerFactoryInstance::getLoggerByName("AngleCorrectionCurveLoader")
+      ->info("Angle correction curve file refused: " + problem.text());
   co_return CurveFileResult::error(std::make_shared<const AngleCorrectionCurveFileInvalidException>(std::move(problem)));
 }
 

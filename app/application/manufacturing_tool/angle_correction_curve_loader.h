@@ -11,7 +11,7 @@
 
 namespace halvex::manufacturing {
 
-// A refused curve file, with the reason the operator is shown.
+// A refused curve file, with what is wrong with it.
 class AngleCorrectionCurveFileInvalidException : public files::FileInvalidException {
 public:
   explicit AngleCorrectionCurveFileInvalidException(CurveFileProblem problem);
@@ -20,8 +20,8 @@ public:
 private:
   CurveFileProblem problem_;
 };
-// The reason of a refused curve file; empty for a failure that gives none.
-std::string curveFileRefusalText(const files::FileException* refusal);
+// What is wrong with a refused curve file; none for a failure that gives no reason.
+const CurveFileProblem* curveFileProblem(const files::FileException* refusal);
 
 using CurveFileResult = Result<AngleCorrectionCurveFile, std::shared_ptr<const files::FileException>>;
 

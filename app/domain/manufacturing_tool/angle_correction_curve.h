@@ -31,9 +31,9 @@ struct AngleCorrectionCurveFile {
   bool operator==(const AngleCorrectionCurveFile&) const = default;
 };
 
-// Why a curve file was refused, with the place in the file where that is known. Its text is a
-// technical detail in the file's own terms (element names, lines), shown beside the translated
-// advice.
+// Why a curve file was refused, with the place in the file where that is known, in the file's own
+// terms (element names, lines). Screens say it in the user's language; text() is the English
+// wording for the log.
 struct CurveFileProblem {
   enum class Kind { unreadable, tooLarge, notXml, documentType, elementMissing, notAWholeNumber, notANumber, pointCount };
   Kind kind = Kind::unreadable;

@@ -37,9 +37,28 @@ ToastContent toastContent(QString title, QString content, std::function<void()> 
   return c;
 }
 
+std::string curveFileProblemText(const l10n::AppLocalizations& t, const manufacturing::CurveFileProblem& problem) {
+  using Kind = manufacturing::CurveFileProblem::Kind;
+  const auto point = problem.point, line = problem.line;
+  switch (problem.kind) {
+    case Kind::unreadable: break;
+    case Kind::tooLarge:
+      return t.curveFileTooLarge(static_cast<int64_t>(manufacturing::AngleCorrectionCurveFactory::kMaxFileSize / 1024));
+    case Kind::notXml: return t.curveFileNotXml(line);
+    case Kind::documentType: return std::string(t.curveFileDocumentType());
+    case Kind::elementMissing: return t.curveFileElementMissing(point, line, problem.element);
+    case Kind::notAWholeNumber: return t.curveFileNotAWholeNumber(problem.element, problem.value, point, line);
+    case Kind::notANumber: return t.curveFileNotANumber(problem.element, problem.value, point, line);
+    case Kind::pointCount:
+      return t.curveFilePointCount(problem.count, static_cast<int64_t>(manufacturing::AngleCorrectionCurve::kPointCount));
+  }
+  return std::string(t.curveFileUnreadable());
+}
+
 ToastContent curveFileRefusedToast(const l10n::AppLocalizations& t, const files::FileException* refused,
                                    std::function<void()> onClose) {
-  const std::string reason = manufacturing::curveFileRefusalText(refused);
+  const manufacturing::CurveFileProblem* problem = manufacturing::curveFileProblem(refused);
+  const std::string reason = problem ? curveFileProblemText(t, *problem) : std::string();
   const std::string advice(t.pleaseUploadAValidAngleCorrectionCurveFile());
   return toastContent(qtext(t.invalidHalvexFileUploaded()),
                       QString::fromStdString(reason.empty() ? advice : reason + "\n" + advice), std::move(onClose));

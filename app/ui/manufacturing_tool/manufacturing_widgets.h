@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/manufacturing_tool/angle_correction_curve.h"
 #include "domain/manufacturing_tool/label_info.h"
 #include "domain/manufacturing_tool/label_layout.h"
 #include "domain/manufacturing_tool/production_file.h"
@@ -32,6 +33,8 @@ namespace halvex::ui {
 ui_library::ButtonOptions buttonOptions(std::function<void()> onPressed, QString text,
                                         std::optional<ui_library::Glyph> icon = std::nullopt);
 ui_library::ToastContent toastContent(QString title, QString content, std::function<void()> onClose);
+// Why a curve file was refused, in the texts' language.
+std::string curveFileProblemText(const l10n::AppLocalizations& t, const manufacturing::CurveFileProblem& problem);
 // The toast of a refused curve file: the reason the file was refused, then what to do.
 ui_library::ToastContent curveFileRefusedToast(const l10n::AppLocalizations& t, const files::FileException* refused,
                                                std::function<void()> onClose);

@@ -14,6 +14,7 @@
 #include "l10n/app_localizations_delegate.h"
 #include "support/event_loop.h"
 #include "support/memory_file_services.h"
+#include "ui/manufacturing_tool/angle_correction_step.h"
 #include "ui/common/common_widgets.h"
 #include "ui/device_view/parameter_list.h"
 #include "ui/manufacturing_tool/file_setup_modal.h"
@@ -215,6 +216,90 @@ TEST(FileSetupModal, NoWorkflowAndARefusedLabelConfigurationAreShown) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->rowTexts().size(), 2);
   EXPECT_TRUE(shownTexts(modal).contains("Invalid file - select"));
+}
+
+// A refused curve file's toast gives the reason in the user's language, then what to do, in the
+// file setup and in the angle-correction view (the runner's and the device view's); line numbers
+// are never grouped.
+TEST(CurveFileRefusedToast, SaysWhyInTheUsersLanguage) {
+  using Problem = manufacturing::CurveFileProblem;
+  using Kind = Problem::Kind;
+  struct Case {
+    const char* language;
+    std::optional<Problem> problem;  // none: a refusal that gives no reason
+    std::string why;
+  };
+  const std::vector<Case> cases{
+      {"de", Problem{.kind = Kind::notANumber, .line = 1205, .point = 3, .element = "FactorF", .value = "1,5"},
+       "FactorF \"1,5\" von Kurvenpunkt 3 (Zeile 1205) ist keine Zahl (Dezimaltrennzeichen ist der Punkt, nicht das Komma)."},
+      {"de", Problem{.kind = Kind::pointCount, .count = 21}, "Anzahl der Kurvenpunkte in der Datei: 21; eine Kurve hat genau 22."},
+      {"de", Problem{.kind = Kind::tooLarge}, "Die Datei ist größer als 256 KB."},
+      {"fr", Problem{.kind = Kind::elementMissing, .line = 10, .point = 8, .element = "Knickpunkt"},
+       "Le point de courbe 8 (ligne 10) n'a pas d'élément Knickpunkt."},
+      {"zh", Problem{.kind = Kind::notAWholeNumber, .line = 24, .point = 22, .element = "Gain", .value = "40.96"},
+       "曲线点 22（第 24 行）的 Gain \"40.96\" 不是整数。"},
+      {"en", Problem{.kind = Kind::pointCount, .count = 23}, "The file holds 23 curve points; a curve has exactly 22."},
+      {"de", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + ": " + c.why);
+    const auto t = l10n::lookupAppLocalizations(l10n::Locale::parse(c.language));
+    const std::shared_ptr<const files::FileException> refusal =
+        c.problem ? std::make_shared<manufacturing::AngleCorrectionCurveFileInvalidException>(*c.problem)
+                  : std::make_shared<files::FileInvalidException>();
+    const std::string advice(t->pleaseUploadAValidAngleCorrectionCurveFile());
+    const std::string content = c.why.empty() ? advice : c.why + "\n" + advice;
+    auto expectToast = [&](ui_library::HalvexToast* shown) {
+      ASSERT_NE(shown, nullptr);
+      ASSERT_NE(shown->toast(), nullptr);
+      EXPECT_EQ(shown->toast()->titleText()->text().toStdString(), t->invalidHalvexFileUploaded());
+      EXPECT_EQ(shown->toast()->contentText()->text().toStdString(), content);
+    };
+    auto curves = std::make_shared<FakeCurves>();
+    curves->next = CurveFileResult::error(refusal);
+    auto files = std::make_shared<test::MemoryFileServices>();
+
+    QWidget window;
+    window.resize(1400, 900);
+    auto setup = std::make_shared<FileSetupCubit>(curves, std::make_shared<FakePrinting>(), files,
+                                                  parsed<ProductionFile>(kProduction, false));
+    auto* modal = new FileSetupModal(ui_library::Theme::light(), t, setup, nullptr, nullptr, &window);
+    modal->resize(window.size());
+    window.show();
+    test::drainEvents();
+    test::runTask(setup->onAngleCorrectionCurveFileUploaded());
+    test::drainEvents();
+    expectToast(modal->toast());
+
+    ManufacturingRunnerLook look;
+    look.texts = t;
+    AngleCorrectionDetailView view(look, std::make_shared<AngleCorrectionDetailViewCubit>(curves, files, std::nullopt),
+                                   [](AngleCorrectionCurveFile) {});
+    view.resize(800, 700);
+    view.show();
+    test::drainEvents();
+    test::runTask(view.cubit().onFileUpload());
+    test::drainEvents();
+    expectToast(view.toast());
+  }
+}
+
+// In English the screen gives each reason in the log's words, which the refused files' table checks.
+TEST(CurveFileRefusedToast, InEnglishEveryReasonReadsAsInTheLog) {
+  using Problem = manufacturing::CurveFileProblem;
+  using Kind = Problem::Kind;
+  const std::vector<Problem> problems{
+      {.kind = Kind::unreadable},
+      {.kind = Kind::tooLarge},
+      {.kind = Kind::notXml, .line = 7},
+      {.kind = Kind::documentType},
+      {.kind = Kind::elementMissing, .line = 10, .point = 8, .element = "Knickpunkt"},
+      {.kind = Kind::notAWholeNumber, .line = 24, .point = 22, .element = "Gain", .value = "40.96"},
+      {.kind = Kind::notANumber, .line = 5, .point = 3, .element = "FactorF", .value = "1,5"},
+      {.kind = Kind::pointCount, .count = 21},
+  };
+  const auto t = english();
+  for (const Problem& problem : problems) EXPECT_EQ(curveFileProblemText(*t, problem), problem.text());
 }
 
 // The workflow lists paint with the theme they are given: its icon colour for a workflow that

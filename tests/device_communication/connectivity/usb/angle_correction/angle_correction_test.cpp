@@ -125,7 +125,9 @@ TEST(AngleCorrectionCurveFile, ARefusedFileSaysWhy) {
     ASSERT_FALSE(result.isSuccess());
     const files::FileException* refused = result.errorResponse()->get();
     EXPECT_TRUE(dynamic_cast<const files::FileInvalidException*>(refused)) << "callers still see an invalid file";
-    EXPECT_EQ(manufacturing::curveFileRefusalText(refused), c.why);
+    const manufacturing::CurveFileProblem* problem = manufacturing::curveFileProblem(refused);
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(problem->text(), c.why);
   }
   test::MemoryFileServices files;
   files.files["/curves/unit.hptltf"] = good;
