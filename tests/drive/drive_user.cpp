@@ -47,8 +47,11 @@ using ui_library::StyledText;
 
 namespace {
 
+// The text as the user reads it: no markup, and no invisible break opportunities (long paths carry
+// zero-width spaces so they can wrap).
 QString plain(const QString& text) {
-  const QString flat = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+  QString flat = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+  flat.remove(QChar(0x200B));
   return flat.simplified();
 }
 

@@ -97,6 +97,11 @@ TEST_P(RegistrationRoad, CreateAccount) {
   user->waitFor("Activate your account", 30s);
   user->waitFor("Username");
   user->snap("back_at_sign_in");
+  EXPECT_TRUE(user->find("ina@example.com").has_value() || [this] {
+    for (auto* edit : user->shown<QLineEdit>())
+      if (edit->text() == "ina@example.com") return true;
+    return false;
+  }()) << "the sign-in page does not take the new account's e-mail";
 
   const auto created = program->cloud().requests("POST", "/api/v3/users");
   ASSERT_EQ(created.size(), 1u);

@@ -386,9 +386,12 @@ RouteBuilder HalvexOvrellaApp::withAuthentication(TabKind tab, RouteBuilder buil
   RouteBuilder login = [this, stack, authentication](const std::string&, const RouteArguments&) -> QWidget* {
     return new LoginScreen(theme_, texts_, authentication, stack);
   };
-  RouteBuilder registration = [this, stack](const std::string&, const RouteArguments&) -> QWidget* {
+  RouteBuilder registration = [this, stack](const std::string&, const RouteArguments& arguments) -> QWidget* {
     auto locator = ioc::serviceLocator();
     auto* screen = new RegisterScreen(theme_, texts_, locator->get<cloud::RegistrationService>(), stack);
+    if (!arguments.empty())
+      if (const auto* onRegistered = std::any_cast<std::function<void(const QString&)>>(&arguments.front()))
+        screen->setOnRegistered(*onRegistered);
     auto presenter = std::make_shared<WebsitePresenter>(locator->get<UrlLauncher>());
     screen->form()->setOnTermsTapped([presenter] { fireAndForget(presenter->presentTermsAndConditions()); });
     return screen;

@@ -1,5 +1,7 @@
 #include "ui/authentication/login_screen.h"
 
+#include <QPointer>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -112,7 +114,12 @@ LoginForm::LoginForm(const Theme& theme, std::shared_ptr<const l10n::AppLocaliza
   column->addWidget(loginButton_);
   column->addSpacing(24);
   createAccount_ = new SecondaryButton(theme, buttonOptions(qtext(t.createAccount()), [this] {
-                                         if (navigator_) navigator_->pushNamed("/register");
+                                         // A successful registration hands its e-mail back to this page.
+                                         QPointer<LoginForm> self(this);
+                                         std::function<void(const QString&)> onRegistered = [self](const QString& email) {
+                                           if (self && !email.isEmpty()) self->email_->setText(email);
+                                         };
+                                         if (navigator_) navigator_->pushNamed("/register", {onRegistered});
                                        }));
   createAccount_->setObjectName("createAccountButton");
   column->addWidget(createAccount_);

@@ -377,14 +377,20 @@ DeviceDataWidget::DeviceDataWidget(const DeviceViewLook& look, const DeviceState
     glyph = kWarningGlyph;
     color = kWarning;
   } else if (state.heldProfileUiModel->healthWidgetUiModel) {
-    bool error = false, warning = false;
+    bool error = false, warning = false, unknown = false, ok = false;
     for (const auto& p : state.heldProfileUiModel->healthWidgetUiModel->section.parameters) {
       error = error || p.healthStatus == ParameterHealthState::error;
       warning = warning || p.healthStatus == ParameterHealthState::warning;
+      unknown = unknown || p.healthStatus == ParameterHealthState::unknown;
+      ok = ok || p.healthStatus == ParameterHealthState::ok;
     }
     if (error || warning) {
       glyph = kWarningGlyph;
       color = error ? kError : kWarning;
+    } else if (unknown || !ok) {
+      // Health is claimed from a known value only: unknown or no value is no "OK".
+      glyph = kNeutralGlyph;
+      color = kGrey;
     }
   }
   auto* health = new ListItem(look.theme, [&] {

@@ -368,6 +368,8 @@ RegisterScreen::RegisterScreen(const Theme& theme, std::shared_ptr<const l10n::A
     content.content = qtext(texts_->messageSentToEmail());
     content.icon = Glyph{59764};
     toast().showSuccessToast(content);
+    // The sign-in page under this route takes the new account's e-mail.
+    if (onRegistered_ && form_) onRegistered_(QString::fromStdString(form_->input().email).trimmed());
   };
   form_ = new RegisterForm(theme, texts_, cubit_, navigator, errorToast, successToast);
   auto* layout = new QVBoxLayout(this);

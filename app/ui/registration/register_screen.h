@@ -94,8 +94,11 @@ public:
   RegisterForm* form() const { return form_; }
   std::shared_ptr<RegisterCubit> cubit() const { return cubit_; }
   ui_library::HalvexToast& toast();
+  // Told the new account's e-mail when the registration succeeds, before the route goes.
+  void setOnRegistered(std::function<void(const QString&)> onRegistered) { onRegistered_ = std::move(onRegistered); }
 
 private:
+  std::function<void(const QString&)> onRegistered_;
   ui_library::Theme theme_;
   std::shared_ptr<const l10n::AppLocalizations> texts_;
   std::shared_ptr<RegisterCubit> cubit_;

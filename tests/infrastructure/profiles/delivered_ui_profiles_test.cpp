@@ -8,6 +8,7 @@
 #include "application/profiles/ui_profile/yaml_parser.h"
 #include "domain/profiles/validation/guided_workflow_validators.h"
 #include "domain/profiles/validation/ui_profile_validator.h"
+#include "domain/units/unit_converter.h"
 #include "domain/workflows/rs485_parameters.h"
 #include "infrastructure/data_provider/device_profile_repository_impl.h"
 #include "infrastructure/profiles/ui_profile_repository_impl.h"
@@ -42,7 +43,8 @@ protected:
     return runTask(parser.read(std::string(kUiProfilesAssetFolder) + "/" + name + ".yaml", ""));
   }
   ProfileUiModel build(const std::string& name, const std::vector<std::pair<std::string, double>>& numbers,
-                       const std::vector<std::pair<std::string, DevicePropertyValue>>& others = {}) {
+                       const std::vector<std::pair<std::string, DevicePropertyValue>>& others = {},
+                       units::UnitSettings unitSettings = {}) {
     const auto device = deviceProfile(name);
     PropertyToValueMap values;
     for (const auto& [property, value] : numbers) values.set(*device->getDevicePropertyByName(property), NumberPropertyValue{value});
@@ -51,7 +53,7 @@ protected:
     auto logger = std::make_shared<test::RecordingLogger>();
     BuildProfileUiModelUseCase::Input input{std::make_shared<JavaScriptExecutor>(JavaScriptLimits{}, logger),
                                             DeviceConfiguration(metadata, device, PhysicalChannel::servicePlug, values),
-                                            uiProfile(name), true, units::UnitSettings{}};
+                                            uiProfile(name), true, std::move(unitSettings)};
     return BuildProfileUiModelUseCase(input, std::make_shared<units::LocalizedNumberRounder>(
                                                  [] { return std::string("en-US"); }, logger))
         .execute();
@@ -246,6 +248,37 @@ TEST_F(DeliveredUiProfiles, TheVavControllerOffersOnlyThePoeChangeThatApplies) {
     EXPECT_EQ(visible["EnablePoe"], c.enableShown);
     EXPECT_EQ(visible["DisablePoe"], c.disableShown);
     EXPECT_TRUE(visible["VavCalibration"]);
+  }
+}
+
+// The heat meter's volume flow is water: it follows the user's water-flow unit (in l/h and m³/h
+// alike), not the air-flow one.
+TEST_F(DeliveredUiProfiles, TheHeatMetersVolumeFlowIsShownInTheWaterFlowUnit) {
+  const auto flowOf = [](const ProfileUiModel& model) -> const DisplayParameterUiModel* {
+    for (const auto& row : model.healthWidgetUiModel->section.parameters)
+      if (row.displayParameter.name == "MeterVolumeFlow") return &row;
+    return nullptr;
+  };
+  const struct {
+    units::Unit chosen;
+    double shown;
+  } cases[] = {{units::Unit::litersPerHour, 1500}, {units::Unit::m3PerHour, 1.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(units::toString(c.chosen));
+    const units::UnitSettings settings{{units::UnitCategory::waterFlow, c.chosen},
+                                       {units::UnitCategory::airFlow, units::Unit::litersPerSecond}};
+    // 1.5 m³/h, as the meter sends it: tenths of a millionth of a cubic metre per second.
+    const auto model = build("PROFILE_DDV_03_000210", {{"MeterVolumeFlow", 1.5 / 3600 * 1e7}}, {}, settings);
+    ASSERT_TRUE(model.healthWidgetUiModel);
+    const auto* flow = flowOf(model);
+    ASSERT_NE(flow, nullptr);
+    const units::UnitConverter converter(settings);
+    const auto target = converter.getTargetUnit(flow->displayParameter);
+    ASSERT_TRUE(target) << "the volume flow follows no unit setting";
+    EXPECT_EQ(*target, c.chosen);
+    const auto* number = std::get_if<double>(&flow->value);
+    ASSERT_NE(number, nullptr);
+    EXPECT_NEAR(converter.convert(flow->displayParameter, *number), c.shown, 1e-3);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "halvex_ui_library/icons/halvex_icon.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -604,7 +606,7 @@ TEST_F(DeviceViewScreens, TheEnergyCardShowsAPoweredMetersFiguresInThePreferredU
 }
 
 // Eight key figures, and a health value in warning whose explanation is marked up.
-std::string manyFiguresProfile(const std::string& picture = "no_such_picture") {
+std::string manyFiguresProfile(const std::string& picture = "no_such_picture", const std::string& health = "WARN") {
   std::string yaml = "deviceDescription: Many figures\ndemoModeFamily: Air\ndemoModeDefault: false\nstrings:\n";
   for (int i = 1; i <= 8; ++i) yaml += "  - {name: label_P" + std::to_string(i) + ", en: Figure " + std::to_string(i) + "}\n";
   yaml += "  - {name: label_Title, en: Filter clogged}\n"
@@ -612,7 +614,7 @@ std::string manyFiguresProfile(const std::string& picture = "no_such_picture") {
           "parameters:\n";
   for (int i = 1; i <= 8; ++i) {
     yaml += "  - name: P" + std::to_string(i) + "\n    displayTitle: label_P" + std::to_string(i) + "\n";
-    if (i == 1) yaml += "    getHealthStatus: return 'WARN';\n    parameterDescription: {title: label_Title, text: label_Text}\n";
+    if (i == 1) yaml += "    getHealthStatus: return '" + health + "';\n    parameterDescription: {title: label_Title, text: label_Text}\n";
   }
   yaml += "deviceDataWidgetConfiguration:\n  kpiDatapoints: [P1, P2, P3, P4, P5, P6, P7, P8]\n"
           "  getDeviceImage: return '" + picture + "';\n"
@@ -624,7 +626,8 @@ std::string manyFiguresProfile(const std::string& picture = "no_such_picture") {
 class ManyFiguresScreens : public DeviceViewScreens {
 protected:
   std::unique_ptr<DeviceView> openMany(QSize size, const std::string& picture = "no_such_picture",
-                                       DeviceProfileOrigin origin = DeviceProfileOrigin::assets) {
+                                       DeviceProfileOrigin origin = DeviceProfileOrigin::assets,
+                                       const std::string& health = "WARN") {
     std::vector<DeviceProperty> properties;
     PropertyToValueMap values;
     for (int i = 1; i <= 8; ++i) {
@@ -633,7 +636,7 @@ protected:
     }
     const auto profile = std::make_shared<const DeviceProfile>("PROFILE_TEST", properties, false, std::vector<BrokeredSlave>{},
                                                                origin, DataProfile{});
-    device = std::make_shared<SimulatedDevice>(profile, true, PhysicalChannel::nfc, test::uiProfileOf(manyFiguresProfile(picture), *profile));
+    device = std::make_shared<SimulatedDevice>(profile, true, PhysicalChannel::nfc, test::uiProfileOf(manyFiguresProfile(picture, health), *profile));
     connectionType->setConnectionType(ConnectionType::simulation);
     cubit = makeCubit(DeviceConfiguration(device->metadata(), profile, PhysicalChannel::nfc, values));
     auto view = std::make_unique<DeviceView>(DeviceViewDependencies{englishLook(), cubit, nullptr, nullptr, [] {}, nullptr, nullptr, nullptr});
@@ -657,6 +660,29 @@ protected:
     return found;
   }
 };
+
+// The health status under the picture claims health only from a known value: an unknown one, or
+// none at all, shows the neutral glyph rather than the success one.
+TEST_F(ManyFiguresScreens, TheHealthStatusClaimsHealthOnlyFromAKnownValue) {
+  const QColor success(0x6A, 0xC2, 0x59), warning(0xE0, 0xA7, 0x15), grey(0x78, 0x78, 0x78);
+  const struct {
+    const char* health;
+    ui_library::Glyph glyph;
+    QColor color;
+  } cases[] = {{"OK", 0xE9A9, success}, {"WARN", 0xE9C9, warning}, {"UNKNOWN", 0xE979, grey}, {"NO_VALUE", 0xE979, grey}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.health);
+    auto view = openMany({1300, 1400}, "no_such_picture", DeviceProfileOrigin::assets, c.health);
+    ASSERT_TRUE(view->dataWidget());
+    auto* status = find<QWidget>(view->dataWidget(), "deviceHealthStatus");
+    ASSERT_TRUE(status);
+    auto* glyph = status->findChild<ui_library::HalvexIcon*>();
+    ASSERT_TRUE(glyph);
+    EXPECT_EQ(glyph->icon(), c.glyph);
+    EXPECT_EQ(glyph->color(), std::optional<QColor>(c.color));
+    cubit->close();
+  }
+}
 
 // Six figures and the show-more button; all of them set the first six apart by a line, under the
 // fifth and sixth tiles on desktop widths and after the sixth row on narrow ones; beside all of

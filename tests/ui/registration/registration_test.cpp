@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTextDocumentFragment>
+
 #include <QLabel>
 #include <QtTest/QTest>
 
@@ -110,6 +112,8 @@ TEST_F(RegisterScreenTest, TheUnderlinedTermsOpenThePageWithoutTickingTheBoxElse
   ASSERT_NE(field, nullptr);
   auto* label = qobject_cast<QLabel*>(field->label());
   ASSERT_NE(label, nullptr);
+  EXPECT_EQ(QTextDocumentFragment::fromHtml(label->text()).toPlainText(),
+            "I agree to the General Terms of Use and have read the Privacy Policy");
   const QFontMetrics metrics(label->font());
   const int lineMiddle = metrics.height() / 2;
   // A point inside "General Terms of Use", just after "I agree to the ".
@@ -169,12 +173,15 @@ TEST_F(RegisterScreenTest, TheCaptchaShowsItsPictureOrSaysItFailed) {
 }
 
 TEST_F(RegisterScreenTest, ASuccessfulRegistrationReturnsToTheSignInScreen) {
+  QStringList told;
+  screen->setOnRegistered([&](const QString& email) { told << email; });
   fillValidForm("12345");
   form().setTermsAccepted(true);
   QTest::mouseClick(form().registerButton(), Qt::LeftButton);
   ASSERT_TRUE(processEventsUntil([&] { return stack.top()->name == "/login"; }));
   const auto request = cloud.requests("POST", "/api/v3/users").at(0).json();
   EXPECT_EQ(request["data"]["user"]["email"], "ina@example.com");
+  EXPECT_EQ(told, QStringList{"ina@example.com"}) << "the sign-in page is not told the new e-mail";
   EXPECT_FALSE(runTask(authentication()->isAuthenticated()));
 }
 
