@@ -36,17 +36,22 @@ QvDeAddressingWidget::QvDeAddressingWidget(const ConnectScreenContext& context,
   const auto& t = context_.t();
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  QWidget* scroll = nullptr;
-  auto* column = makeScrollingColumn(&scroll, QMargins(16, 16, 16, 16));
-  scroll_ = static_cast<QScrollArea*>(scroll);
-  outer->addWidget(scroll, 1);
-  column->addWidget(new StyledText(qtext(t.resetSelectedActuatorsToPP()), theme.textTheme.bodyMedium, 0));
-  column->addSpacing(8);
-  // What the tab is doing or has done: the scan, a run, its outcome.
+  outer->setSpacing(0);
+  // The instruction and what the tab is doing or has done stand above the table: a run scrolls
+  // the table to its rows, and its outcome must stay in sight.
+  auto* top = new QWidget;
+  auto* topColumn = new QVBoxLayout(top);
+  topColumn->setContentsMargins(16, 16, 16, 8);
+  topColumn->setSpacing(8);
+  topColumn->addWidget(new StyledText(qtext(t.resetSelectedActuatorsToPP()), theme.textTheme.bodyMedium, 0));
   progress_ = new StyledText("", theme.textTheme.titleSmall, 0);
   progress_->setObjectName("deAddressingProgress");
-  column->addWidget(progress_);
-  column->addSpacing(8);
+  topColumn->addWidget(progress_);
+  outer->addWidget(top);
+  QWidget* scroll = nullptr;
+  auto* column = makeScrollingColumn(&scroll, QMargins(16, 0, 16, 16));
+  scroll_ = static_cast<QScrollArea*>(scroll);
+  outer->addWidget(scroll, 1);
   selectAll_ = new QCheckBox;
   selectAll_->setObjectName("selectAll");
   selectAll_->setTristate(true);

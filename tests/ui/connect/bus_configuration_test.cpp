@@ -161,6 +161,11 @@ TEST_F(BusConfigurationTest, TheRowARunWorksOnIsScrolledIntoSight) {
   QTest::mouseClick(deAddressing->footer()->findChild<QWidget*>("deAddress"), Qt::LeftButton);
   ASSERT_TRUE(processEventsUntil([&] { return !cubit.state().isProcessing && cubit.state().items[7].status == Status::success; }, 60s));
   EXPECT_TRUE(processEventsUntil([&] { return inSight(row); }, 5s)) << "QV8 was de-addressed out of sight";
+  // ...and the run's outcome is in sight with it.
+  auto* outcome = deAddressing->findChild<ui_library::StyledText*>("deAddressingProgress");
+  ASSERT_NE(outcome, nullptr);
+  EXPECT_EQ(outcome->text(), "De-Addressing successful");
+  EXPECT_EQ(outcome->visibleRegion().boundingRect(), outcome->rect()) << "the outcome is scrolled out of sight";
   delete deAddressing;
 }
 
