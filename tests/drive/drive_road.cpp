@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "halvex_ui_library/dropdown/options_list.h"
@@ -102,6 +103,13 @@ void DriveRoad::acceptLicenceAgreement() {
   // The home tab: the connect hub with its USB button.
   user->waitFor("USB");
   user->snap("home_tab");
+}
+
+QString DriveRoad::demoManufacturingFile(const std::string& name) const {
+  const std::filesystem::path copy = program->home() / "Documents" / name;
+  if (!std::filesystem::exists(copy))
+    std::filesystem::copy_file(std::filesystem::path(HALVEX_SOURCE_DIR) / "demo/manufacturing" / name, copy);
+  return QString::fromStdString(copy.string());
 }
 
 void DriveRoad::openTab(const QString& name) {

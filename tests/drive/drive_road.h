@@ -65,6 +65,9 @@ protected:
   void acceptLicenceAgreement();
   // Goes to a tab by its name in the header (wide windows) or the bottom bar (narrow ones).
   void openTab(const QString& name);
+  // A demo manufacturing file as a new user finds it, copied once into the home's documents: a
+  // run writes serial numbers into its production file, so it works on the copy.
+  QString demoManufacturingFile(const std::string& name) const;
   // Signs in with the fake cloud's user from a page that shows the sign-in section.
   void signIn();
   // Hub, USB, the simulator's gateway, the bus scan and the device; ends in its device view.

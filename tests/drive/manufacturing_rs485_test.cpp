@@ -1,6 +1,5 @@
 #include <QFile>
 
-#include <filesystem>
 #include <optional>
 
 #include "drive/drive_road.h"
@@ -8,17 +7,9 @@
 namespace halvex::drive {
 namespace {
 
-namespace fs = std::filesystem;
-
 class ManufacturingRs485Road : public DriveRoad {
 protected:
-  // The demo's RS-485 production file as a new user finds it; the run writes serial numbers
-  // into it, so it works on a copy.
-  QString productionFile() const {
-    const fs::path copy = program->home() / "Documents" / "rs485_production_file.txt";
-    if (!fs::exists(copy)) fs::copy_file(fs::path(HALVEX_SOURCE_DIR) / "demo/manufacturing/rs485_production_file.txt", copy);
-    return QString::fromStdString(copy.string());
-  }
+  QString productionFile() const { return demoManufacturingFile("rs485_production_file.txt"); }
   static QString rowOf(const BusDevice& device) { return QString(device.address) + " " + device.type; }
   void pick(const BusDevice& device) {
     user->click(user->waitForContaining("YKN", 30s));

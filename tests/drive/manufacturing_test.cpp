@@ -39,11 +39,7 @@ protected:
     user->expectUnclipped(reason);
     EXPECT_FALSE(user->find("File setup").has_value()) << "a refused file opens no file setup";
   }
-  QString productionFile() const {
-    const fs::path copy = program->home() / "Documents" / "production_file.txt";
-    if (!fs::exists(copy)) fs::copy_file(fs::path(HALVEX_SOURCE_DIR) / "demo/manufacturing/production_file.txt", copy);
-    return QString::fromStdString(copy.string());
-  }
+  QString productionFile() const { return demoManufacturingFile("production_file.txt"); }
   static QString labelFile() { return QString(HALVEX_SOURCE_DIR) + "/demo/manufacturing/labels.hplcf"; }
   QStringList labelPdfs() const {
     return QDir(QString::fromStdString((program->home() / "labels").string())).entryList({"*.pdf"}, QDir::Files);

@@ -64,7 +64,7 @@ protected:
   }
   // A copy of the demo production file opened in the file setup, which shows `shown`; its path.
   QString setUpDemoFile(const std::string& name, const QString& shown) {
-    const QString production = documentCopy(name, demoText(name));
+    const QString production = demoManufacturingFile(name);
     uploadProductionFile(production);
     user->expectUnclipped(user->scrollTo(shown));
     user->snap("file_setup");
