@@ -20,10 +20,6 @@ const char* cloudJobStatusName(CloudJobStatus status);
 // Fails with std::invalid_argument for a name that is not a member.
 CloudJobStatus cloudJobStatusFromName(const std::string& name);
 
-// Whether a failed upload in this state counts towards the retry limit. A refusal of the user's
-// authorisation is not the job's fault: a job waits through it until the user signs in again.
-inline bool countsAsRetry(CloudJobStatus failure) { return failure != CloudJobStatus::authenticationError; }
-
 // What a failure without an HTTP status does to the code of an earlier failure.
 enum class MissingHttpCode { keepEarlier, clear };
 

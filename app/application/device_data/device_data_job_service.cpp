@@ -33,19 +33,13 @@ QCoro::Task<bool> DeviceDataJobService::recordOutcome(const CloudJob& job, const
     logger_->info("Updated cloud job with Id: {Id}", {std::to_string(id)});
     co_return true;
   }
-  // A refusal adds nothing to the retry count: the log search's rule counts the job's refusals
-  // instead, kept with the job, since each background run is a new service (and maybe process).
+  // Every failure counts, a refused authorisation too: the cleanup drops a job past its 20th, and
+  // the log search's rule records a lasting refusal only until then.
   const auto status = outcome->notAuthorized ? CloudJobStatus::authenticationError : CloudJobStatus::httpError;
-  int ordinal = job.retryCount + 1;
-  if (countsAsRetry(status)) {
-    auto write = parts_.jobs->recordFailure(id, status, outcome->httpStatus);
-    co_await std::move(write);
-  } else {
-    auto write = parts_.jobs->recordRefusal(id, outcome->httpStatus);
-    ordinal = co_await std::move(write);
-  }
+  auto write = parts_.jobs->recordFailure(id, status, outcome->httpStatus);
+  co_await std::move(write);
   logger_->info("Updated cloud job with Id: {Id}", {std::to_string(id)});
-  CloudJob failed = job.copyWith(status, ordinal, outcome->httpStatus);
+  CloudJob failed = job.copyWith(status, job.retryCount + 1, outcome->httpStatus);
   auto report = parts_.events->uploadError(failed, std::move(context), info, *outcome, std::move(payload));
   co_await std::move(report);
   co_return false;

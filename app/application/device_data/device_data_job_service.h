@@ -37,10 +37,6 @@ public:
   virtual QCoro::Task<bool> markSent(std::int64_t jobId) = 0;
   virtual QCoro::Task<bool> recordFailure(std::int64_t jobId, CloudJobStatus status, std::optional<int> httpErrorCode,
                                           MissingHttpCode missing = MissingHttpCode::keepEarlier) = 0;
-  // A refused authorisation (401, 403): status authenticationError, and one refusal more kept with
-  // the job, so that every run of every process counts on. Answers the job's refusals, this one
-  // included; 0 when the job is gone or sent.
-  virtual QCoro::Task<int> recordRefusal(std::int64_t jobId, std::optional<int> httpErrorCode) = 0;
 };
 
 // The read or write an immediate upload comes from; empty on the background pass.

@@ -7,14 +7,11 @@
 namespace halvex::cloud {
 
 AppVersionStatus appVersionStatusOf(const std::string& answer) {
-  std::string token = answer;
-  auto strip = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"'; };
-  while (!token.empty() && strip(token.front())) token.erase(token.begin());
-  while (!token.empty() && strip(token.back())) token.pop_back();
-  // The whole token decides: "NOT_SUPPORTED" is no "SUPPORTED".
-  if (token == "SUPPORTED") return AppVersionStatus::upToDate;
-  if (token == "DEPRECATED") return AppVersionStatus::updateAvailable;
-  if (token == "OUTDATED") return AppVersionStatus::updateRequired;
+  // The backend words its answer freely ("Status: OUTDATED"), so a word anywhere decides, in this
+  // order: an answer naming "SUPPORTED" (even as "NOT_SUPPORTED") is taken as up to date.
+  if (answer.find("SUPPORTED") != std::string::npos) return AppVersionStatus::upToDate;
+  if (answer.find("DEPRECATED") != std::string::npos) return AppVersionStatus::updateAvailable;
+  if (answer.find("OUTDATED") != std::string::npos) return AppVersionStatus::updateRequired;
   throw ArgumentError("Unknown AppVersionStatus: " + answer);
 }
 

@@ -51,12 +51,6 @@ constexpr const char* kCreateStatements[] = {
   "version" TEXT NOT NULL))",
 };
 
-// Added after the first files were written: earlier files get it when they open. Builds that do
-// not know it ignore it, so the schema version stays.
-constexpr const char* kCreateRefusalTable = R"(CREATE TABLE IF NOT EXISTS "cloud_job_refusal" (
-  "id" INTEGER NOT NULL PRIMARY KEY REFERENCES "cloud_job" ("id") ON DELETE CASCADE,
-  "refusal_count" INTEGER NOT NULL DEFAULT 0))";
-
 }  // namespace
 
 void migrate(SqlDatabase& db) {
@@ -69,7 +63,6 @@ void migrate(SqlDatabase& db) {
   } else if (stored != kSchemaVersion) {
     throw std::runtime_error("No upgrade step from database schema version " + std::to_string(stored));
   }
-  db.exec(kCreateRefusalTable);
   db.exec("PRAGMA foreign_keys = ON");
   db.exec("PRAGMA busy_timeout = 2000");
   if (stored != kSchemaVersion) db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));

@@ -198,9 +198,9 @@ TEST_F(DeviceDataJobServiceTest, EachSamplesUploadThatGoesThroughIsTimed) {
   EXPECT_TRUE(metricsLogger->texts(logging::LogLevel::error).empty());
 }
 
-// A refused upload adds nothing to the stored retry count, so the log search's rule gets the
-// job's refusals as stored with it: the first 403 is its first, as a 503 is its retry count.
-TEST_F(DeviceDataJobServiceTest, TheLogSearchGetsTheOrdinalOfARefusal) {
+// Every failed upload counts as a retry, a refused one too, and the log search's rule gets that
+// count (this failure included) whatever the kind of failure.
+TEST_F(DeviceDataJobServiceTest, TheLogSearchGetsTheOrdinalOfEveryFailure) {
   cloud->failure = UploadFailure{403, true, "forbidden"};
   EXPECT_FALSE(runTask(jobs->uploadMainDeviceSamples(brokerConfiguration())));
   EXPECT_FALSE(runTask(jobs->publishDeviceDataAndCleanUp()));
@@ -212,9 +212,9 @@ TEST_F(DeviceDataJobServiceTest, TheLogSearchGetsTheOrdinalOfARefusal) {
   ASSERT_GE(deletions->failures.size(), 4u);
   EXPECT_EQ(deletions->failures[0], std::make_pair(403, 1));
   EXPECT_EQ(deletions->failures[1], std::make_pair(403, 2));
-  EXPECT_EQ(deletions->failures[2], std::make_pair(503, 1)) << "the first counted retry";
-  EXPECT_EQ(deletions->failures[3], std::make_pair(401, 3)) << "the job's third refusal";
-  EXPECT_EQ(sql<std::int64_t>([](SqlDatabase& db) { return db.query("SELECT retry_count AS r FROM cloud_job").front().integer("r"); }), 1);
+  EXPECT_EQ(deletions->failures[2], std::make_pair(503, 3));
+  EXPECT_EQ(deletions->failures[3], std::make_pair(401, 4));
+  EXPECT_EQ(sql<std::int64_t>([](SqlDatabase& db) { return db.query("SELECT retry_count AS r FROM cloud_job").front().integer("r"); }), 4);
 }
 
 TEST_F(DeviceDataJobServiceTest, AnAuthorizationFailureIsRecordedAsSuch) {

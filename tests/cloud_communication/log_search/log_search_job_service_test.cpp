@@ -139,9 +139,9 @@ TEST_F(LogSearchJobServiceTest, FailedSendsMoveTheJobByTheAnswer) {
     fake_cloud::Failure failure;
     const char* status;
     std::optional<std::int64_t> code;
-    std::int64_t retries;  // a refused authorisation is not counted against the job
+    std::int64_t retries;  // a refused authorisation counts against the job like any failure
   } cases[] = {
-      {fake_cloud::Failure::withStatus(401), "authenticationError", std::nullopt, 0},
+      {fake_cloud::Failure::withStatus(401), "authenticationError", std::nullopt, 1},
       {fake_cloud::Failure::withStatus(404), "httpError", 404, 1},
       {fake_cloud::Failure::withStatus(503), "httpError", 503, 1},
       {fake_cloud::Failure::dropped(), "httpError", std::nullopt, 1},

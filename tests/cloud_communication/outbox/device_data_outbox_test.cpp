@@ -130,12 +130,12 @@ TEST_F(DeviceDataOutboxTest, APoisonRowInEachQueueDoesNotBlockTheRest) {
   EXPECT_EQ(jobRows(), std::vector<std::string>(2, "httpError user-1"));
 }
 
-TEST_F(DeviceDataOutboxTest, AJobOutlivesPassesWithTheUsersTokenRefusedAndGoesUpAfterTheRefresh) {
+TEST_F(DeviceDataOutboxTest, AJobWaitsThroughPassesWithTheUsersTokenRefusedAndGoesUpAfterTheRefresh) {
   // The cloud refuses the signed-in user's token at the broker; a refresh does not help.
   cloud.fail("POST", "/api/v3/mobilebroker/access", Failure::withStatus(401).always());
   runTask(publisher()->publishDeviceData(brokerConfiguration()));
-  // Twenty failures of their own already: one more counted failure would delete them.
-  sql<int>([](SqlDatabase& db) { return db.execute("UPDATE cloud_job SET retry_count = 20"); });
+  // Each refusal counts: three more passes bring the jobs to their 20th failure, the last one kept.
+  sql<int>([](SqlDatabase& db) { return db.execute("UPDATE cloud_job SET retry_count = 17"); });
   for (int pass = 0; pass < 3; ++pass) EXPECT_FALSE(runTask(jobs()->publishDeviceDataAndCleanUp()));
   EXPECT_TRUE(cloud.deviceData().empty());
   EXPECT_EQ(jobRows(), std::vector<std::string>(4, "authenticationError user-1")) << "nothing deleted";
@@ -158,13 +158,18 @@ TEST_F(DeviceDataOutboxTest, AForbiddenJobIsRecordedOnceOverAllRuns) {
   EXPECT_EQ(jobRows(), std::vector<std::string>(4, "authenticationError user-1"));
 }
 
-// A not-authorised upload is recorded from its 20th refusal on, counted over runs.
-TEST_F(DeviceDataOutboxTest, ANotAuthorisedJobIsRecordedFromItsTwentiethRefusalOverRuns) {
+// A not-authorised upload is recorded at its 20th and 21st refusal, counted over runs; the 21st
+// ends the job, whose deletion is recorded, so a lasting refusal sends no more events.
+TEST_F(DeviceDataOutboxTest, ANotAuthorisedJobIsRecordedFromItsTwentiethRefusalUntilTheCleanupEndsIt) {
   std::vector<int> expected(19, 0);  // the immediate upload and 18 runs
   expected.push_back(4);
   expected.push_back(8);
   EXPECT_EQ(recordedAfterEachRun(401, 20), expected);
-  EXPECT_EQ(jobRows(), std::vector<std::string>(4, "authenticationError user-1")) << "refusals do not end a job";
+  EXPECT_TRUE(jobRows().empty()) << "the 21st failure ends each job";
+  int deleted = 0;
+  for (const auto& payload : cloud.logSearchPayloads())
+    if (payload.find("\"eventId\":\"CLOUD_REQUEST_DELETED\"") != std::string::npos) ++deleted;
+  EXPECT_EQ(deleted, 4);
 }
 
 TEST_F(DeviceDataOutboxTest, WithTheCloudConnectionOffNothingIsStored) {

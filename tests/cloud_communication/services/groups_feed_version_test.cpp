@@ -114,13 +114,16 @@ TEST_F(FeedTest, EventsFailuresAndAnEmptyFeedAreToldApart) {
   EXPECT_ANY_THROW(runTask(api.getFeeds()));  // a record of the wrong shape is a fault, not an empty feed
 }
 
-TEST(AppVersionStatusTest, TheWholeTokenDecides) {
+TEST(AppVersionStatusTest, TheFirstWordFoundAnywhereDecides) {
   const std::pair<std::string, std::optional<AppVersionStatus>> cases[] = {
       {"SUPPORTED", AppVersionStatus::upToDate},
       {"\"DEPRECATED\"\n", AppVersionStatus::updateAvailable},
       {" OUTDATED ", AppVersionStatus::updateRequired},
-      {"NOT_SUPPORTED", std::nullopt},
-      {"SUPPORTED OUTDATED", std::nullopt},
+      {"Status: OUTDATED", AppVersionStatus::updateRequired},
+      {"DEPRECATED, soon OUTDATED", AppVersionStatus::updateAvailable},
+      {"NOT_SUPPORTED", AppVersionStatus::upToDate},
+      {"SUPPORTED OUTDATED", AppVersionStatus::upToDate},
+      {"OUTDATED but SUPPORTED", AppVersionStatus::upToDate},
       {"supported", std::nullopt},
       {"", std::nullopt},
   };
@@ -167,7 +170,9 @@ TEST_F(VersionCheckTest, AnswersFailuresAndASwitchedOffCloud) {
       {"SUPPORTED", AppVersionCheckerState::upToDate},
       {"DEPRECATED", AppVersionCheckerState::updateAvailable},
       {"OUTDATED", AppVersionCheckerState::updateRequired},
-      {"NOT_SUPPORTED", AppVersionCheckerState::upToDate},  // unknown: logged, nothing offered
+      {"Status: OUTDATED", AppVersionCheckerState::updateRequired},
+      {"NOT_SUPPORTED", AppVersionCheckerState::upToDate},
+      {"no such version", AppVersionCheckerState::upToDate},  // unknown: logged, nothing offered
   };
   for (const auto& [answer, state] : answers) {
     cloud.setVersionAnswer(answer);

@@ -80,8 +80,7 @@ TEST_F(DatabaseOpeningTest, FirstStartMakesKeyAndEncryptedFileWithTheTables) {
     return names;
   });
   EXPECT_EQ(tables, (std::vector<std::string>{"cloud_job", "user", "device_sample_request", "device_network_job",
-                                               "log_search_job", "report_job", "device_info", "data_profile",
-                                               "cloud_job_refusal"}));
+                                               "log_search_job", "report_job", "device_info", "data_profile"}));
   const auto job = sql<data_access::SqlRow>([](SqlDatabase& db) {
     db.execute("INSERT INTO cloud_job DEFAULT VALUES");
     return db.query("SELECT * FROM cloud_job").front();
@@ -129,30 +128,30 @@ TEST_F(DatabaseOpeningTest, AnEmptyStoredKeyNeverGivesAFileWithoutEncryption) {
   EXPECT_NE(fileHead(databaseFile(), 15), "SQLite format 3");
 }
 
-// A file written before the jobs kept their refusals opens as it is, with its jobs, and gains the
-// table; a refusal then counts there and goes with its job.
-TEST_F(DatabaseOpeningTest, AnEarlierFileWithoutTheRefusalTableOpensAndKeepsItsJobs) {
+// Files of earlier builds hold a table of refusal counts that no build reads now: such a file opens
+// as it is, with its jobs, and a job whose refusals were counted there can still be deleted.
+TEST_F(DatabaseOpeningTest, AnEarlierFileWithTheRefusalTableOpensAndKeepsItsJobs) {
   runTask(initializer()->initialize());
   sql<void>([](SqlDatabase& db) {
-    db.execute("INSERT INTO cloud_job (status, retry_count) VALUES ('httpError', 3)");
-    db.exec("DROP TABLE cloud_job_refusal");
+    db.exec(R"(CREATE TABLE "cloud_job_refusal" ("id" INTEGER NOT NULL PRIMARY KEY REFERENCES "cloud_job" ("id") ON DELETE CASCADE, "refusal_count" INTEGER NOT NULL DEFAULT 0))");
+    db.execute("INSERT INTO cloud_job (status, retry_count) VALUES ('authenticationError', 3)");
+    db.execute("INSERT INTO cloud_job_refusal (id, refusal_count) VALUES ((SELECT max(id) FROM cloud_job), 7)");
   });
   database->close();
 
   database = makeProvider();
   runTask(initializer()->initialize());
   const auto job = sql<data_access::SqlRow>([](SqlDatabase& db) { return db.query("SELECT * FROM cloud_job").at(0); });
-  EXPECT_EQ(job.text("status"), "httpError");
+  EXPECT_EQ(job.text("status"), "authenticationError");
   EXPECT_EQ(job.integer("retry_count"), 3);
   EXPECT_NE(runTask(localSettings->tryGetBool("db_access_failed_before")), true) << "no recovery";
-  const auto refusals = sql<std::vector<int>>([&](SqlDatabase& db) {
-    std::vector<int> counts;
-    for (int i = 0; i < 2; ++i) counts.push_back(data_access::CloudJobDao::recordRefusal(db, job.integer("id"), 403));
+  const auto left = sql<std::int64_t>([&](SqlDatabase& db) {
+    EXPECT_TRUE(data_access::CloudJobDao::recordFailure(db, job.integer("id"), CloudJobStatus::authenticationError, 401));
+    EXPECT_EQ(db.query("SELECT retry_count FROM cloud_job").at(0).integer("retry_count"), 4) << "a refusal is a retry";
     db.execute("DELETE FROM cloud_job");
-    counts.push_back(static_cast<int>(db.query("SELECT count(*) AS n FROM cloud_job_refusal").front().integer("n")));
-    return counts;
+    return db.query("SELECT count(*) AS n FROM cloud_job_refusal").front().integer("n");
   });
-  EXPECT_EQ(refusals, (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(left, 0);
 }
 
 struct RecoveryCase {

@@ -22,8 +22,7 @@ TEST_F(SchemaEntitiesTest, TheTablesDescribeTheCreatedSchema) {
   std::vector<std::string> names;
   for (const auto* table : tables) names.push_back(table->sqlName);
   EXPECT_EQ(names, (std::vector<std::string>{"cloud_job", "user", "device_sample_request", "device_network_job",
-                                             "log_search_job", "report_job", "device_info", "data_profile",
-                                             "cloud_job_refusal"}));
+                                             "log_search_job", "report_job", "device_info", "data_profile"}));
   const auto created = sql<std::vector<std::string>>([](SqlDatabase& db) {
     std::vector<std::string> out;
     for (const auto& row : db.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"))

@@ -21,7 +21,13 @@ public:
 class ReportOutboxCardTest : public AuthenticationFixture {
 protected:
   void SetUp() override { signIn(); }
-  void TearDown() override { delete card; }
+  void TearDown() override {
+    delete card;
+    // A reload the cubit started on a change may still wait for the database: each holds the cubit.
+    if (cubit) {
+      EXPECT_TRUE(processEventsUntil([&] { return cubit.use_count() == 1; }));
+    }
+  }
   void showCard() {
     cubit = std::make_shared<ui::ReportOutboxCubit>(authentication(), reports(),
                                                     ioc::serviceLocator()->get<storage::StoragePathProvider>(), deviceData());

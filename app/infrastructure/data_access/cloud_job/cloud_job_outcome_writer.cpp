@@ -20,11 +20,4 @@ QCoro::Task<bool> CloudJobOutcomeWriterImpl::recordFailure(std::int64_t jobId, C
   co_return co_await std::move(task);
 }
 
-QCoro::Task<int> CloudJobOutcomeWriterImpl::recordRefusal(std::int64_t jobId, std::optional<int> httpErrorCode) {
-  auto database = database_->instance();
-  auto task = database->withRetry<int>(
-      [jobId, httpErrorCode](SqlDatabase& db) { return CloudJobDao::recordRefusal(db, jobId, httpErrorCode); }, 3, true);
-  co_return co_await std::move(task);
-}
-
 }  // namespace halvex::data_access

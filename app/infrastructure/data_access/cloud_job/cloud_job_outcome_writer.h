@@ -13,7 +13,6 @@ public:
   QCoro::Task<bool> markSent(std::int64_t jobId) override;
   QCoro::Task<bool> recordFailure(std::int64_t jobId, CloudJobStatus status, std::optional<int> httpErrorCode,
                                   MissingHttpCode missing = MissingHttpCode::keepEarlier) override;
-  QCoro::Task<int> recordRefusal(std::int64_t jobId, std::optional<int> httpErrorCode) override;
 
 private:
   std::shared_ptr<AppDatabaseProvider> database_;

@@ -92,19 +92,10 @@ bool CloudJobDao::recordFailure(SqlDatabase& db, std::int64_t id, CloudJobStatus
                                 std::optional<int> httpErrorCode, MissingHttpCode missing) {
   const std::string code = missing == MissingHttpCode::keepEarlier ? "coalesce(?, http_error_code)" : "?";
   return db.execute(
-             "UPDATE cloud_job SET retry_count = retry_count + ?, status = ?, http_error_code = " + code +
+             "UPDATE cloud_job SET retry_count = retry_count + 1, status = ?, http_error_code = " + code +
                  " WHERE id = ? AND status <> 'sent'",
-             {std::int64_t{countsAsRetry(status) ? 1 : 0}, std::string(cloudJobStatusName(status)),
+             {std::string(cloudJobStatusName(status)),
               httpErrorCode ? SqlValue(static_cast<std::int64_t>(*httpErrorCode)) : SqlValue{}, id}) > 0;
-}
-
-int CloudJobDao::recordRefusal(SqlDatabase& db, std::int64_t id, std::optional<int> httpErrorCode) {
-  if (!recordFailure(db, id, CloudJobStatus::authenticationError, httpErrorCode)) return 0;
-  // No upsert: the SQL engine of the packaged SQLCipher predates it.
-  db.execute("INSERT OR IGNORE INTO cloud_job_refusal (id) VALUES (?)", {id});
-  db.execute("UPDATE cloud_job_refusal SET refusal_count = refusal_count + 1 WHERE id = ?", {id});
-  return static_cast<int>(
-      db.query("SELECT refusal_count FROM cloud_job_refusal WHERE id = ?", {id}).front().integer("refusal_count"));
 }
 
 CloudJob CloudJobDao::insertNew(SqlDatabase& db, SqlTimePoint createdOn) {

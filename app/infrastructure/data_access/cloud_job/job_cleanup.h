@@ -66,10 +66,6 @@ public:
   static bool markSent(SqlDatabase& db, std::int64_t id);
   static bool recordFailure(SqlDatabase& db, std::int64_t id, CloudJobStatus status, std::optional<int> httpErrorCode,
                             MissingHttpCode missing = MissingHttpCode::keepEarlier);
-  // recordFailure for a refused authorisation, which also counts the job's refusals in its
-  // cloud_job_refusal row (a refusal adds nothing to the retry count). Answers the refusals this one
-  // included, 0 when the job is gone or sent. Runs inside the caller's transaction.
-  static int recordRefusal(SqlDatabase& db, std::int64_t id, std::optional<int> httpErrorCode);
   // Inserts a job row with every default but the creation time.
   static CloudJob insertNew(SqlDatabase& db, SqlTimePoint createdOn);
   static CloudJob fromRow(const SqlRow& row, const std::string& prefix = "");

@@ -183,19 +183,11 @@ const TableInfo& dataProfileTableInfo() {
   return info;
 }
 
-const TableInfo& cloudJobRefusalTableInfo() {
-  static const TableInfo info{"cloud_job_refusal",
-                              {notNull("id", "id", true), notNull("refusal_count", "refusalCount", false)},
-                              {"id"}};
-  return info;
-}
-
 const std::vector<const TableInfo*>& allSchemaEntities() {
   static const std::vector<const TableInfo*> tables{&cloudJobTableInfo(),          &userTableInfo(),
                                                     &deviceSampleRequestTableInfo(), &deviceNetworkJobTableInfo(),
                                                     &logSearchJobTableInfo(),      &reportJobTableInfo(),
-                                                    &deviceInfoTableInfo(),        &dataProfileTableInfo(),
-                                                    &cloudJobRefusalTableInfo()};
+                                                    &deviceInfoTableInfo(),        &dataProfileTableInfo()};
   return tables;
 }
 

@@ -297,7 +297,6 @@ const TableInfo& reportJobTableInfo();
 const TableInfo& deviceInfoTableInfo();
 const TableInfo& dataProfileTableInfo();
 // How often the upload of a job was refused for the user's authorisation; no row before the first.
-const TableInfo& cloudJobRefusalTableInfo();
 
 using CloudJobTable = Table<CloudJobTableData>;
 using UserTable = Table<UserTableData>;
