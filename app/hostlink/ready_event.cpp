@@ -1,6 +1,8 @@
 #include "hostlink/ready_event.h"
 
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "hostlink/plugin_library.h"
 #include "hostlink/win32_exception.h"
@@ -19,6 +21,13 @@ Event Event::create(const std::string& name) {
   uint32_t error = 0;
   const intptr_t handle = createEvent(1, 0, text.c_str(), &error);
   if (handle == 0) throw WindowsError(platform::hresultFromWin32(error));
+  // Kept for the life of the process, also past the owner that asked for it: the other program
+  // may still wait on it.
+  // Never freed, so that it outlives the static destructors at exit.
+  static auto* guard = new std::mutex;
+  static auto* kept = new std::vector<intptr_t>;
+  const std::lock_guard<std::mutex> lock(*guard);
+  kept->push_back(handle);
   return Event(handle);
 }
 
