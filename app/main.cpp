@@ -7,6 +7,7 @@
 #include "application/startup/app_entry.h"
 #include "application/startup/sync_agent_startup.h"
 #include "ui/app_shell/event_failure_router.h"
+#include "ui/app_shell/running_copy_window.h"
 
 extern "C" __attribute__((visibility("default"))) int HalvexAppMain(int argc, char** argv) {
   return halvex::app::startApplication(argc, argv);
@@ -21,4 +22,11 @@ extern "C" __attribute__((visibility("default"))) int HalvexSyncAgentMain(int ar
 // is the one to report.
 extern "C" __attribute__((visibility("default"))) void HalvexAppEventHandlerFailed(int eventType) {
   halvex::ui::routeEventHandlerFailure(std::current_exception(), static_cast<QEvent::Type>(eventType));
+}
+
+// Called by the host, before the entry, when the copy holding the single-instance lock did not
+// answer: a window says so until `check` answers 1 (this start may go on) or 2 (that copy
+// answered after all), or the user closes it (0).
+extern "C" __attribute__((visibility("default"))) int HalvexAppWaitForRunningCopy(int (*check)()) {
+  return halvex::ui::waitForRunningCopy([check] { return check(); });
 }

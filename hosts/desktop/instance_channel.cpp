@@ -44,9 +44,9 @@ bool InstanceChannel::askToRaise(const QString& path, int timeoutMs) {
   if (!socket.waitForConnected(timeoutMs)) return false;
   socket.write(kRaise);
   if (!socket.waitForBytesWritten(timeoutMs)) return false;
-  // The running program closes the connection once it has read the request.
-  socket.waitForDisconnected(timeoutMs);
-  return true;
+  // The running program closes the connection once it has read the request; one that hangs
+  // leaves it open (the system took the connection and the bytes for it), and did not answer.
+  return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(timeoutMs);
 }
 
 }  // namespace halvex::host

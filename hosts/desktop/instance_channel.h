@@ -18,7 +18,7 @@ public:
   // The running program's side: `onRaise` runs on the event loop for every request.
   bool listen(const QString& path, std::function<void()> onRaise);
   // The second start's side: asks the running program to show its window. False when nobody
-  // answered within the time.
+  // took the request within the time (no listener, or one that hangs).
   static bool askToRaise(const QString& path, int timeoutMs = 3000);
 
 private:

@@ -1,5 +1,5 @@
 // Desktop host: one instance per executable and user session (a second start shows the running
-// window and ends), a splash until the first frame, then the application library from the "data"
+// window and ends; one that finds a copy that does not answer says so and waits for it to end), a splash until the first frame, then the application library from the "data"
 // folder beside the executable, handed the command line, on the event loop.
 #include <dlfcn.h>
 
@@ -12,6 +12,8 @@
 #include <ctime>
 #include <unistd.h>
 #include <exception>
+#include <filesystem>
+#include <string>
 
 #include "hosts/desktop/instance_channel.h"
 #include "hosts/desktop/splash_screen.h"
@@ -20,6 +22,10 @@
 namespace {
 using AppMain = int (*)(int, char**);
 using EventHandlerFailed = void (*)(int);
+using WaitForRunningCopy = int (*)(int (*)());
+// The exit codes of HALVEX_FIND_RUNNING_COPY when a copy runs: it answered, or it did not.
+constexpr int kRunningCopyFound = 3;
+constexpr int kSilentCopyFound = 4;
 
 // Qt cannot carry an exception through its event loop: one that escapes an event handler is
 // handed to the application's error catching here, and the event counts as not handled.
@@ -86,30 +92,66 @@ void raiseMainWindow() {
   }
   std::fprintf(stderr, "HalvexOvrella: a second start asked to show this window\n");
 }
+
+// A second start found the lock held but no answer; asked again while its window waits: 1 once
+// this start holds the lock (the other copy ended), 2 when the other copy answered after all.
+std::string gInstance;
+QString gChannelPath;
+int takeOverFromSilentCopy() {
+  const auto lock = halvex::platform::acquireInstanceLock(gInstance);
+  if (lock.result == halvex::platform::InstanceLock::Result::acquired) return 1;
+  if (halvex::host::InstanceChannel::askToRaise(gChannelPath, 300)) return 2;
+  return 0;
+}
+
+void* loadApplicationLibrary() {
+  const QString library = QDir(QCoreApplication::applicationDirPath()).filePath("data/libapp.so");
+  void* handle = dlopen(library.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) std::fprintf(stderr, "Cannot load the application library %s: %s\n", qPrintable(library), dlerror());
+  return handle;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  HostApplication application(argc, argv);
-  QApplication::setApplicationName("Halvex Ovrella");
-
-  const auto instance =
-      halvex::platform::instanceName(QCoreApplication::applicationFilePath().toStdString(), "HalvexOvrella");
-  const QString channelPath = halvex::host::InstanceChannel::socketPath(instance);
-  const auto lock = halvex::platform::acquireInstanceLock(instance);
+  // The lock comes before the display: a second start needs none to find the first.
+  std::error_code unreadable;
+  const std::string executable = std::filesystem::read_symlink("/proc/self/exe", unreadable).string();
+  gInstance = halvex::platform::instanceName(executable, "HalvexOvrella");
+  gChannelPath = halvex::host::InstanceChannel::socketPath(gInstance);
+  // HALVEX_FIND_RUNNING_COPY: only tell whether a copy runs (exit 3: its window was asked to show;
+  // 4: it did not answer) or not (0), and start nothing; scripts/run asks before its stand-ins.
+  const bool onlyFind = qEnvironmentVariableIsSet("HALVEX_FIND_RUNNING_COPY");
+  const auto lock = halvex::platform::acquireInstanceLock(gInstance);
+  bool silentCopy = false;
   if (lock.result == halvex::platform::InstanceLock::Result::anotherInstance) {
-    if (!halvex::host::InstanceChannel::askToRaise(channelPath)) {
-      std::fprintf(stderr, "HalvexOvrella is already running but did not answer\n");
+    if (halvex::host::InstanceChannel::askToRaise(gChannelPath)) {
+      std::fprintf(stderr, "HalvexOvrella is already running: its window was asked to show\n");
+      return onlyFind ? kRunningCopyFound : 0;
     }
-    return 0;
-  }
-  if (lock.result == halvex::platform::InstanceLock::Result::failed) {
+    std::fprintf(stderr, "HalvexOvrella is already running but did not answer\n");
+    if (onlyFind) return kSilentCopyFound;
+    silentCopy = true;
+  } else if (lock.result == halvex::platform::InstanceLock::Result::failed) {
     std::fprintf(stderr, "Cannot take the single-instance lock: %s\n", lock.error.c_str());
     return 1;
   }
+  if (onlyFind) return 0;
+
+  HostApplication application(argc, argv);
+  QApplication::setApplicationName("Halvex Ovrella");
+  void* handle = nullptr;
+  if (silentCopy) {
+    // A window says so, and this start goes on once that copy is gone.
+    handle = loadApplicationLibrary();
+    if (handle == nullptr) return 1;
+    auto wait = reinterpret_cast<WaitForRunningCopy>(dlsym(handle, "HalvexAppWaitForRunningCopy"));
+    if (wait == nullptr || wait(takeOverFromSilentCopy) != 1) return 0;
+    std::fprintf(stderr, "HalvexOvrella: the copy that did not answer has ended; this one starts\n");
+  }
   halvex::host::InstanceChannel channel;
-  if (!channel.listen(channelPath, raiseMainWindow)) {
+  if (!channel.listen(gChannelPath, raiseMainWindow)) {
     // Not fatal: the lock still keeps a second copy out, it just cannot show this window.
-    std::fprintf(stderr, "HalvexOvrella: a second start cannot reach this one (%s)\n", qPrintable(channelPath));
+    std::fprintf(stderr, "HalvexOvrella: a second start cannot reach this one (%s)\n", qPrintable(gChannelPath));
   }
 
   QRect owner = kInitialWindow;
@@ -126,12 +168,8 @@ int main(int argc, char** argv) {
     }
   });
 
-  const QString library = QDir(QCoreApplication::applicationDirPath()).filePath("data/libapp.so");
-  void* handle = dlopen(library.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    std::fprintf(stderr, "Cannot load the application library %s: %s\n", qPrintable(library), dlerror());
-    return 1;
-  }
+  if (handle == nullptr) handle = loadApplicationLibrary();
+  if (handle == nullptr) return 1;
   auto entry = reinterpret_cast<AppMain>(dlsym(handle, "HalvexAppMain"));
   if (entry == nullptr) {
     std::fprintf(stderr, "The application library has no entry point HalvexAppMain\n");

@@ -303,6 +303,11 @@ std::string DriveProgram::logText() const {
   return text;
 }
 
+std::optional<pid_t> DriveProgram::agentProcess() const {
+  const auto names = sync_agent::SyncAgentNames::forAccount(hostlink::UserAccountInfo().userName());
+  return platform::TaskStore::runningInstance(sync_agent::kTaskFolder, names.taskName);
+}
+
 void DriveProgram::stopAgent() {
   // The agent's task lives in this road's home. Its ready event is named by the user account
   // alone, so it stays: roads running beside this one use the same name.

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -61,6 +63,8 @@ public:
   std::vector<uint8_t> deviceMemory(const std::string& address, uint32_t start, uint32_t count);
   // What the stand-in launchers of the home (xdg-open, x-terminal-emulator, gio) were asked to start.
   std::string launched() const;
+  // The background agent the program started through its task, while it runs.
+  std::optional<pid_t> agentProcess() const;
   // The program's log lines so far (the daily log files below its data folder).
   std::string logText() const;
 

@@ -14,6 +14,7 @@
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/navigation_bar/mobile_navigation_bar.h"
+#include "infrastructure/sync_agent/sync_agent_controller_impl.h"
 #include "ui/common/exit_app.h"
 
 namespace halvex::drive {
@@ -36,6 +37,11 @@ void DriveRoad::SetUp() {
   ui::setExitAppHandler([] { ADD_FAILURE() << "the program asked to end"; });
   program = std::make_unique<DriveProgram>();
   setenv("HALVEX_SIMULATED_NFC_READER", simulatedNfcReader(), 1);
+  if (const auto ms = agentAnswerWithinMs()) {
+    setenv(sync_agent::kResponseTimeoutVariable, std::to_string(*ms).c_str(), 1);
+  } else {
+    unsetenv(sync_agent::kResponseTimeoutVariable);
+  }
   program->start(startSize());
   user = std::make_unique<DriveUser>(program->window(), roadName(), GetParam());
 }

@@ -41,6 +41,9 @@ protected:
   virtual std::optional<QSize> startSize() const { return GetParam().size(); }
   // The tag the simulated NFC reader holds (scripts/run's HALVEX_SIMULATED_NFC_READER).
   virtual const char* simulatedNfcReader() const { return "powerless"; }
+  // How long the program waits for its background agent's answer to a command, in milliseconds
+  // (none: its own 60 s).
+  virtual std::optional<int> agentAnswerWithinMs() const { return std::nullopt; }
   void TearDown() override;
 
   // The road's name: the test's name without its size.

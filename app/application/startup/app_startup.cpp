@@ -162,7 +162,9 @@ QCoro::Task<void> AppStartup::initializeCloudServices() {
 
 QCoro::Task<void> AppStartup::scheduleUploadJob() {
   auto& jobRunner = cloud::JobRunnerService::instance();
-  co_await jobRunner.scheduleUploadJob();
+  // An agent that does not answer holds only the uploads, not the start.
+  co_await cloud::scheduleLoggingFailure([&jobRunner] { return jobRunner.scheduleUploadJob(); },
+                                         logging::LoggerFactoryInstance::getLoggerByName("main"));
   co_await jobRunner.runUploadJobOnIos();
 }
 

@@ -20,6 +20,12 @@ public:
       : HalvexException(std::move(message), std::move(rootCause)) {}
 };
 
+// No answer within the time: the agent ended without resetting its ready event, or it hangs.
+class SyncAgentTimeoutException final : public SyncAgentException {
+public:
+  using SyncAgentException::SyncAgentException;
+};
+
 struct ControlCommand {
   ControlCommandCode code;
   std::string argument;
@@ -57,7 +63,8 @@ public:
   virtual QCoro::Task<void> initialize(SchedulingCallback scheduling) = 0;
   // Asks the running agent to run the job periodically. Nothing is sent while the setting is off
   // or the agent is not ready; SyncAgentException when the agent does not answer in time or
-  // answers with a failure.
+  // answers with a failure. An agent that does not answer is started anew (with the setting on)
+  // and given the job, after this call failed.
   virtual QCoro::Task<void> schedule(BackgroundPeriodicJobDescriptor job) = 0;
 };
 

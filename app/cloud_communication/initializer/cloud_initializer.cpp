@@ -8,6 +8,8 @@
 namespace halvex::cloud {
 
 namespace {
+logging::LoggerPtr logger() { return logging::LoggerFactoryInstance::getLoggerByName("CloudInitializer"); }
+
 QCoro::Task<void> scheduleThroughJobRunner() {
   auto& runner = JobRunnerService::instance();
   co_await runner.scheduleUploadJob();
@@ -30,22 +32,20 @@ QCoro::Task<void> CloudInitializerImpl::initialize() {
     // The agent only uploads what the outbox keeps: one that is slow to start (a busy machine) or
     // missing must not keep the user out of the program. Its jobs are asked for again at sign-in,
     // and go to it once it signals ready.
-    logging::LoggerFactoryInstance::getLoggerByName("CloudInitializer")
-        ->error("The background agent is not ready; the program starts without it, uploads wait for it: {Reason}",
-                {std::string(timeout.what())});
+    logger()->error("The background agent is not ready; the program starts without it, uploads wait for it: {Reason}",
+                    {std::string(timeout.what())});
   }
   // The cached user comes first, then every change; a sign-out schedules nothing.
   userSubscription_ = authentication_->userStream().listen([this](const std::optional<HalvexCloudUserDto>& user) {
-    if (user) fireAndForget(scheduleUploadJob_());
+    // An agent that does not answer costs the uploads of this sign-in, never the window.
+    if (user) fireAndForget(scheduleLoggingFailure(scheduleUploadJob_, logger()));
   });
 }
 
 QCoro::Task<void> CloudInitializerImpl::scheduleBackgroundJobs(bool cloudEnabled) {
   if (!cloudEnabled) co_return;
-  logging::LoggerFactoryInstance::getLoggerByName("CloudInitializer")
-      ->info("Cloud Enabled changed - Scheduling background jobs for cloud communication.");
-  auto scheduling = scheduleUploadJob_();
-  co_await std::move(scheduling);
+  logger()->info("Cloud Enabled changed - Scheduling background jobs for cloud communication.");
+  co_await scheduleLoggingFailure(scheduleUploadJob_, logger());
 }
 
 QCoro::Task<std::shared_ptr<CloudInitializer>> CloudInitializerFactory::create(ioc::ServiceProvider& locator) {

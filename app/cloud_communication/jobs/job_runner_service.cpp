@@ -4,6 +4,7 @@
 #include "application/sync_agent/sync_agent_controller.h"
 #include "cloud_communication/base/cloud_communication_guard.h"
 #include "cloud_communication/jobs/background_jobs.h"
+#include "shared/exceptions/halvex_exception.h"
 #include "shared/ioc/service_provider.h"
 
 namespace halvex::cloud {
@@ -32,6 +33,17 @@ QCoro::Task<void> JobRunnerService::scheduleUploadJob() {
   if (!run) co_return;
   auto controller = ioc::serviceLocator()->get<sync_agent::SyncAgentController>();
   co_await controller->schedule(uploadJobDescriptor());
+}
+
+QCoro::Task<void> scheduleLoggingFailure(std::function<QCoro::Task<void>()> schedule, logging::LoggerPtr logger) {
+  std::optional<std::string> failure;
+  try {
+    auto scheduling = schedule();
+    co_await std::move(scheduling);
+  } catch (...) {
+    failure = describeThrown(std::current_exception());
+  }
+  if (failure) logger->error("Error scheduling a upload background job: {Error}", {*failure});
 }
 
 // Identifies the operating system for the mobile background upload; there is none on the desktop.

@@ -1,7 +1,10 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include <QCoro/QCoroTask>
+
+#include "halvex_logging/logger.h"
 
 namespace halvex::cloud {
 
@@ -22,5 +25,9 @@ private:
   JobRunnerService() = default;
   QCoro::Task<bool> shouldRunUploadJob();
 };
+
+// Runs a scheduling of the upload job for a caller that goes on without it: a failure (an agent
+// that does not answer, a failed write) is logged, and the uploads wait in the outbox.
+QCoro::Task<void> scheduleLoggingFailure(std::function<QCoro::Task<void>()> schedule, logging::LoggerPtr logger);
 
 }  // namespace halvex::cloud

@@ -1,6 +1,7 @@
 #include "infrastructure/sync_agent/sync_agent_controller_impl.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <QTimer>
 
@@ -120,7 +121,7 @@ QCoro::Task<void> ControlServerClient::process(ControlCommand command) {
     awaiting_ = false;
     const std::string text = "Timeout while waiting for response #" + std::to_string(number) + ".";
     logger_->error(text);
-    throw SyncAgentException(text);
+    throw SyncAgentTimeoutException(text);
   }
   if (response->code == ControlResponseCode::failure) {
     const std::string reason = response->failureReason.value_or("");
@@ -213,8 +214,58 @@ QCoro::Task<void> SyncAgentControllerImpl::initialize(SchedulingCallback schedul
   auto alive = alive_;
   settingSubscription_ = parts_.settings->cloudConnectionEnabledStream().listen([this, alive](const bool& value) {
     if (!*alive) return;
-    fireAndForget(changes_.process<void>([this, value] { return handleChange(value); }));
+    queueChange([this, value] { return handleChange(value); }, "The background agent did not follow the cloud connection setting");
   });
+}
+
+void SyncAgentControllerImpl::queueChange(std::function<QCoro::Task<void>()> work, std::string failureText) {
+  fireAndForget(changes_.process<void>(
+      [this, work = std::move(work), failureText = std::move(failureText)] { return logFailure(work, failureText); }));
+}
+
+// Nobody awaits the queue's work: its failure is logged here, not left to the uncaught-error
+// handler, which would take the window down for an agent that is gone.
+QCoro::Task<void> SyncAgentControllerImpl::logFailure(std::function<QCoro::Task<void>()> work, std::string failureText) {
+  std::optional<std::string> failure;
+  try {
+    co_await work();
+  } catch (...) {
+    failure = describeThrown(std::current_exception());
+  }
+  if (failure) logger_->error(failureText + ": {Error}", {*failure});
+}
+
+QCoro::Task<void> SyncAgentControllerImpl::askAgentToEnd() {
+  try {
+    co_await client_.sendCommand(ControlCommand::terminateSyncAgentProcess());
+  } catch (const SyncAgentTimeoutException& timeout) {
+    // Gone or hanging: stopping its task ends it all the same.
+    logger_->warning("{Reason} The background agent is stopped without its answer.", {timeout.message().value_or("")});
+  }
+}
+
+void SyncAgentControllerImpl::startSilentAgentAgain() {
+  // Only an agent the program started itself; and not again for a schedule of that new start.
+  if (!scheduling_ || restarting_) return;
+  restarting_ = true;
+  queueChange([this] { return restartAgent(); }, "Starting the background agent again failed");
+}
+
+QCoro::Task<void> SyncAgentControllerImpl::restartAgent() {
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{restarting_};
+  // The program starts the agent only with the cloud connection on.
+  const bool enabled = co_await parts_.settings->getCloudConnectionEnabled();
+  if (!enabled) co_return;
+  logger_->info("Background agent did not answer - starting it again...");
+  // Its ready event may still be set by the agent that ended; a hanging one is ended by the stop.
+  readySignal_.reset();
+  co_await parts_.scheduler->stopTask(kTaskFolder, names_.taskName);
+  co_await startAgentAndWait();
+  co_await scheduling_(true);
+  logger_->info("Background agent started again.");
 }
 
 QCoro::Task<void> SyncAgentControllerImpl::handleChange(bool notified) {
@@ -238,7 +289,7 @@ QCoro::Task<void> SyncAgentControllerImpl::handleChange(bool notified) {
   logger_->info("Cloud connection changed - stopping background agent...");
   // The channel may have been closed by an earlier stop: without it the answer would never be seen.
   openChannelIfClosed();
-  co_await client_.sendCommand(ControlCommand::terminateSyncAgentProcess());
+  co_await askAgentToEnd();
   logger_->debug("Stopping background agent gracefully.");
   co_await delay(parts_.timings.terminateGrace);
   readySignal_.reset();
@@ -264,7 +315,16 @@ QCoro::Task<void> SyncAgentControllerImpl::schedule(BackgroundPeriodicJobDescrip
   }
   openChannelIfClosed();
   logger_->info("Cloud enabled - Scheduling background job " + job.jobId + ".");
-  co_await client_.sendCommand(ControlCommand::scheduleBackgroundJob(job));
+  std::exception_ptr unanswered;
+  try {
+    co_await client_.sendCommand(ControlCommand::scheduleBackgroundJob(job));
+  } catch (const SyncAgentTimeoutException&) {
+    unanswered = std::current_exception();
+  }
+  if (unanswered) {
+    startSilentAgentAgain();
+    std::rethrow_exception(unanswered);
+  }
   logger_->info("Cloud enabled - Background job " + job.jobId + " scheduled.");
 }
 
@@ -274,7 +334,7 @@ QCoro::Task<void> SyncAgentControllerImpl::terminate() {
   if (ready) {
     logger_->debug("Stopping background agent gracefully.");
     openChannelIfClosed();
-    co_await client_.sendCommand(ControlCommand::terminateSyncAgentProcess());
+    co_await askAgentToEnd();
     co_await delay(parts_.timings.terminateGrace);
     readySignal_.reset();
     closeChannel();
@@ -294,6 +354,9 @@ SyncAgentControllerParts SyncAgentControllerConfigurationProvider::configuration
   parts.settings = locator.get<settings::GeneralSettingsServices>();
   parts.paths = locator.get<storage::StoragePathProvider>();
   parts.accountName = UserAccountInfo().userName();
+  // The drive shortens the wait for an answer so that a silent agent is met within a road.
+  if (const char* ms = std::getenv(kResponseTimeoutVariable); ms != nullptr && std::atoi(ms) > 0)
+    parts.timings.responseTimeout = std::chrono::milliseconds(std::atoi(ms));
   return parts;
 }
 

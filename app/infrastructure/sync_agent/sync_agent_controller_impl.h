@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ namespace halvex::sync_agent {
 inline constexpr const char* kTaskFolder = "Halvex AG";
 // The agent's program in the agent binaries folder (no extension on this platform).
 inline constexpr const char* kAgentProgramName = "SyncAgent";
+
+// Milliseconds to wait for the agent's answer to a command, in place of the 60 s (tests).
+inline constexpr const char* kResponseTimeoutVariable = "HALVEX_AGENT_RESPONSE_TIMEOUT_MS";
 
 // The waits of the control protocol; tests shorten them.
 struct SyncAgentTimings {
@@ -122,6 +126,14 @@ private:
   QCoro::Task<bool> isAgentReady() const;
   QCoro::Task<void> startAgentAndWait();
   QCoro::Task<void> handleChange(bool notified);
+  // Queued after the setting changes before it; a failure is logged with the text.
+  void queueChange(std::function<QCoro::Task<void>()> work, std::string failureText);
+  QCoro::Task<void> logFailure(std::function<QCoro::Task<void>()> work, std::string failureText);
+  // The terminate command; an agent that does not answer is left to the task's stop.
+  QCoro::Task<void> askAgentToEnd();
+  // A schedule command went unanswered: a new agent in its place, given the job once ready.
+  void startSilentAgentAgain();
+  QCoro::Task<void> restartAgent();
   void openChannelIfClosed();
   void closeChannel();
 
@@ -134,6 +146,7 @@ private:
   SchedulingCallback scheduling_;
   std::optional<bool> cloudEnabled_;
   bool channelOpen_ = false;
+  bool restarting_ = false;
   SequentialDataHandler changes_;
   Subscription settingSubscription_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -6,6 +6,7 @@
 #include "../startup_fakes.h"
 #include "application/error_catching/error_catcher.h"
 #include "application/startup/app_startup.h"
+#include "application/sync_agent/sync_agent_controller.h"
 #include "cloud_communication/initializer/cloud_initializer.h"
 #include "cloud_communication/jobs/job_runner_service.h"
 #include "application/use_cases/settings/general_settings/debug_settings_service.h"
@@ -122,10 +123,22 @@ private:
   std::shared_ptr<Journal> journal_;
 };
 
+// A background agent that does not answer the start-up's schedule command.
+class SilentAgent final : public sync_agent::SyncAgentController {
+public:
+  QCoro::Task<void> initialize(SchedulingCallback) override { co_return; }
+  QCoro::Task<void> schedule(sync_agent::BackgroundPeriodicJobDescriptor) override {
+    throw sync_agent::SyncAgentTimeoutException("Timeout while waiting for response #10.");
+    co_return;
+  }
+  QCoro::Task<void> terminate() override { co_return; }
+};
+
 struct Scenario {
   bool databaseFails = false;
   bool logFolderFails = false;
   bool duplicateRegistration = false;
+  bool agentSilent = false;
 };
 
 // Runs the whole start-up with fakes in every table and a recording shell; each table notes
@@ -165,9 +178,13 @@ protected:
     };
     ServiceTables tables;
     tables.application = table("application", [scenario](ioc::ServiceCollection& services) {
-      services.addSingletonFactory<feature_flags::FeatureFlagRepository>([] {
-        return std::make_shared<test::FixedFeatureFlags>(
-            std::set{feature_flags::FeatureFlagName::debugSettingFileLoggingOptOut});
+      services.addSingletonFactory<feature_flags::FeatureFlagRepository>([scenario] {
+        using feature_flags::FeatureFlagName;
+        std::set flags{FeatureFlagName::debugSettingFileLoggingOptOut};
+        // The upload job is scheduled only with the cloud and an upload kind on.
+        if (scenario.agentSilent)
+          flags.insert({FeatureFlagName::cloudCommunicationEnabled, FeatureFlagName::logSearchJobSchedulingEnabled});
+        return std::make_shared<test::FixedFeatureFlags>(flags);
       });
       // The real debug settings over real settings files switch file logging on.
       settings::addDebugSettingsService(services);
@@ -177,7 +194,10 @@ protected:
       logging::addLogToSystemConsoleUseCase(services);
       app_configuration::addAppConfigurationRepository(services);
     });
-    tables.cloudCommunication = table("cloudCommunication", [journal, logSearch](ioc::ServiceCollection& services) {
+    tables.cloudCommunication = table("cloudCommunication", [journal, logSearch,
+                                                             scenario](ioc::ServiceCollection& services) {
+      if (scenario.agentSilent)
+        services.addSingletonFactory<sync_agent::SyncAgentController>([] { return std::make_shared<SilentAgent>(); });
       services.addSingletonFactoryWithDependenciesAsync<cloud::CloudInitializer>(
           [journal](ioc::ServiceProvider&) -> QCoro::Task<std::shared_ptr<cloud::CloudInitializer>> {
             co_return std::make_shared<FakeCloudInitializer>(journal);
@@ -322,6 +342,25 @@ TEST_F(AppStartupTest, MissingLogFolderShowsTheErrorScreenThenTheRootScreenRepla
   EXPECT_GT(rootScreen, errorScreen);
   EXPECT_TRUE(journal_->contains("database.initialize"));
   EXPECT_TRUE(journal_->contains("cloud.initialize"));
+}
+
+// The agent's silence costs the start-up's upload schedule only: logged with its reason, and the
+// root screen comes up, with no error screen and no crash report.
+TEST_F(AppStartupTest, AnAgentThatDoesNotAnswerTheScheduleIsLoggedAndTheStartGoesOn) {
+  runStartup({.agentSilent = true});
+  EXPECT_TRUE(journal_->contains("shell.runRootApp"));
+  EXPECT_FALSE(journal_->contains("shell.runUnrecoverableStateApp"));
+  EXPECT_TRUE(logSearch_->ofType("APP_CRASHED").empty());
+  ASSERT_TRUE(test::processEventsUntil(
+      [&] {
+        for (const auto& line : capture_.lines())
+          if (line.level == logging::LogLevel::error &&
+              line.message.rfind("Error scheduling a upload background job: ", 0) == 0 &&
+              line.message.find("Timeout while waiting for response #10.") != std::string::npos)
+            return true;
+        return false;
+      },
+      std::chrono::seconds(5)));
 }
 
 TEST_F(AppStartupTest, FailingDatabaseStopsTheBodyAndIsReportedAsCrash) {

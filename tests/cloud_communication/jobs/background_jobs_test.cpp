@@ -13,6 +13,7 @@
 #include "cloud_communication/jobs/job_runner_service.h"
 #include "hostlink/ready_event.h"
 #include "infrastructure/data_provider/settings_repository_impl.h"
+#include "shared/async/uncaught.h"
 #include "shared/exceptions/state_error.h"
 #include "support/event_loop.h"
 #include "support/settings_fixture.h"
@@ -191,6 +192,49 @@ TEST_F(BackgroundJobsTest, AnAgentThatIsNotReadyInTimeDoesNotEndTheStart) {
   authentication->users.add(user);
   test::drainEvents();
   EXPECT_EQ(schedules, 1);
+}
+
+QCoro::Task<void> silentAgent(int* count) {
+  ++*count;
+  throw sync_agent::SyncAgentTimeoutException("Timeout while waiting for response #10.");
+  co_return;
+}
+
+// An agent that does not answer costs a sign-in its uploads only: the failure is logged with its
+// reason, nothing reaches the uncaught-error handler (which puts up the error screen), and the
+// next sign-in and the cloud switched on ask again.
+TEST_F(BackgroundJobsTest, AScheduleTheAgentDoesNotAnswerIsLoggedAndTheProgramGoesOn) {
+  build({});
+  test::LogCapture log;
+  std::vector<std::string> uncaught;
+  setUncaughtErrorHandler([&uncaught](std::exception_ptr error) { uncaught.push_back(describeThrown(error)); });
+  auto authentication = std::make_shared<NoAuthentication>();
+  int schedules = 0;
+  CloudInitializerImpl initializer(controller_, authentication, [&schedules] { return silentAgent(&schedules); });
+  test::runTask(initializer.initialize());
+  HalvexCloudUserDto user;
+  user.id = "u-1";
+  authentication->users.add(user);
+  test::drainEvents();
+  authentication->users.add(std::nullopt);
+  authentication->users.add(user);
+  test::drainEvents();
+  ASSERT_TRUE(controller_->callback);
+  EXPECT_NO_THROW(test::runTask(controller_->callback(true)));
+  setUncaughtErrorHandler(nullptr);
+
+  EXPECT_EQ(schedules, 3);
+  EXPECT_TRUE(uncaught.empty()) << uncaught.front();
+  const auto logged = [&log] {
+    int count = 0;
+    for (const auto& line : log.lines()) {
+      count += line.level == logging::LogLevel::error &&
+               line.message.rfind("Error scheduling a upload background job: ", 0) == 0 &&
+               line.message.find("Timeout while waiting for response #10.") != std::string::npos;
+    }
+    return count;
+  };
+  EXPECT_TRUE(test::processEventsUntil([&] { return logged() == 3; }, std::chrono::seconds(5))) << logged();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -127,6 +128,19 @@ TEST(DesktopProgramTest, StartsUpAndLogsEveryStep) {
   EXPECT_EQ(log.find(" : ERROR : "), std::string::npos) << log;
 }
 
+// The running program heard a second start's request to show its window.
+bool askedToShow(QProcess& program) {
+  std::string errors;
+  const bool asked = test::processEventsUntil(
+      [&] {
+        errors += program.readAllStandardError().toStdString();
+        return errors.find("a second start asked to show this window") != std::string::npos;
+      },
+      std::chrono::seconds(10));
+  if (!asked) ADD_FAILURE() << errors;
+  return asked;
+}
+
 // A second start from the same place shows the running window and ends with 0; the first goes on.
 TEST(DesktopProgramTest, ASecondStartRaisesTheFirstAndEnds) {
   ProgramHome programHome("halvex_desktop_twice");
@@ -146,17 +160,91 @@ TEST(DesktopProgramTest, ASecondStartRaisesTheFirstAndEnds) {
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
 
-  std::string firstErrors;
-  EXPECT_TRUE(test::processEventsUntil(
-      [&] {
-        firstErrors += first.readAllStandardError().toStdString();
-        return firstErrors.find("a second start asked to show this window") != std::string::npos;
-      },
-      std::chrono::seconds(10)))
-      << firstErrors;
+  EXPECT_TRUE(askedToShow(first));
   EXPECT_EQ(first.state(), QProcess::Running);
   first.terminate();
   first.waitForFinished(10000);
+}
+
+bool initializedTimes(const ProgramHome& home, size_t times) {
+  const std::string log = readLogFiles(home.path() / "data");
+  size_t count = 0;
+  for (auto at = log.find("Completed App Initialization"); at != std::string::npos;
+       at = log.find("Completed App Initialization", at + 1))
+    ++count;
+  return count >= times;
+}
+
+// Starts the program in that home and waits until its start-up completed.
+bool startInitialized(QProcess& program, const ProgramHome& home) {
+  program.setProcessEnvironment(home.environment());
+  program.setStandardOutputFile(QProcess::nullDevice());
+  program.start(programPath(), {});
+  return program.waitForStarted(10000) &&
+         test::processEventsUntil([&] { return initializedTimes(home, 1); }, std::chrono::seconds(30));
+}
+
+// scripts/run asks whether a copy runs before it starts any stand-in: the answer starts nothing
+// (no log, no agent, no window) and, when a copy runs, asks that copy to show its window.
+TEST(DesktopProgramTest, FindingARunningCopyStartsNothing) {
+  ProgramHome programHome("halvex_desktop_find");
+  auto findEnvironment = programHome.environment();
+  findEnvironment.insert("HALVEX_FIND_RUNNING_COPY", "1");
+  const auto find = [&] {
+    QProcess probe;
+    probe.setProcessEnvironment(findEnvironment);
+    probe.start(programPath(), {});
+    EXPECT_TRUE(probe.waitForFinished(15000));
+    return probe.exitCode();
+  };
+  EXPECT_EQ(find(), 0) << "no copy runs";
+  EXPECT_FALSE(fs::exists(programHome.path() / "data")) << "the answer started the program";
+  EXPECT_FALSE(programHome.agentRuns());
+
+  QProcess first;
+  ASSERT_TRUE(startInitialized(first, programHome));
+  EXPECT_EQ(find(), 3);
+  EXPECT_TRUE(askedToShow(first));
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.terminate();
+  first.waitForFinished(10000);
+}
+
+// The copy holding the lock hangs: a second start says so (in a window, and on its standard
+// error) and waits instead of ending; once the hanging copy is gone it starts in its place.
+TEST(DesktopProgramTest, AStartThatFindsACopyThatDoesNotAnswerWaitsAndTakesOver) {
+  ProgramHome programHome("halvex_desktop_silent");
+  QProcess first;
+  first.setStandardErrorFile(QProcess::nullDevice());
+  ASSERT_TRUE(startInitialized(first, programHome));
+  ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
+
+  QProcess second;
+  second.setProcessEnvironment(programHome.environment());
+  second.setStandardOutputFile(QProcess::nullDevice());
+  second.start(programPath(), {});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  std::string errors;
+  const auto told = [&](const char* line) {
+    return test::processEventsUntil(
+        [&] {
+          errors += second.readAllStandardError().toStdString();
+          return errors.find(line) != std::string::npos || second.state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(30)) &&
+        errors.find(line) != std::string::npos;
+  };
+  EXPECT_TRUE(told("HalvexOvrella is already running but did not answer")) << errors;
+  ASSERT_EQ(second.state(), QProcess::Running) << "the start ended instead of waiting: " << errors;
+
+  ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+  first.waitForFinished(10000);
+  EXPECT_TRUE(told("the copy that did not answer has ended; this one starts")) << errors;
+  EXPECT_TRUE(test::processEventsUntil([&] { return initializedTimes(programHome, 2); }, std::chrono::seconds(60)))
+      << errors;
+  EXPECT_EQ(second.state(), QProcess::Running);
+  second.terminate();
+  second.waitForFinished(10000);
 }
 
 // The main window's first frame ends the splash; the program then ends cleanly (exit handlers

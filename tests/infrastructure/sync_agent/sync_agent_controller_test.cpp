@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "cloud_communication/initializer/configure_services.h"
 #include "cloud_communication/jobs/background_jobs.h"
 #include "cloud_communication/log_search/log_search_job_service.h"
+#include "../../application/startup_fakes.h"
 #include "fake_cloud/fake_cloud.h"
 #include "hostlink/ready_event.h"
 #include "infrastructure/initializer/configure_services.h"
@@ -340,6 +342,88 @@ TEST_F(SyncAgentControllerTest, SwitchingTheCloudOffStopsTheAgentAndOnStartsItAg
   EXPECT_TRUE(agentReady());
   EXPECT_TRUE(taskEnabled());
   EXPECT_TRUE(agentProcess().has_value());
+}
+
+// How an agent stops answering: ended without resetting its ready event, before the command or
+// while the command waits for its answer.
+enum class Silence { endedBefore, endedWhileAsked };
+
+class SilentAgentTest : public SyncAgentControllerTest, public ::testing::WithParamInterface<Silence> {
+protected:
+  std::string capturedLines() const {
+    std::string text;
+    for (const auto& line : log_.lines()) text += line.formatted + "\n";
+    return text;
+  }
+
+  test::LogCapture log_;
+};
+
+// The unanswered schedule fails with its reason where it was asked, and the program starts a new
+// agent in the silent one's place and has the job scheduled on it.
+TEST_P(SilentAgentTest, TheUnansweredScheduleFailsAndANewAgentTakesThePlace) {
+  auto& control = controller(800ms);
+  test::runTask(control.initialize(recordScheduling()));
+  const auto first = agentProcess();
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(agentReady());
+  ::kill(*first, GetParam() == Silence::endedBefore ? SIGKILL : SIGSTOP);
+  if (GetParam() == Silence::endedBefore) {
+    ASSERT_TRUE(test::processEventsUntil([&] { return !agentProcess().has_value(); }, 10s));
+  }
+
+  bool done = false;
+  std::optional<std::string> failure;
+  auto asking = [](SyncAgentControllerImpl& c, bool& finished, std::optional<std::string>& error) -> QCoro::Task<void> {
+    try {
+      co_await c.schedule(cloud::uploadJobDescriptor());
+    } catch (const SyncAgentException& e) {
+      error = e.message();
+    }
+    finished = true;
+  };
+  auto running = asking(control, done, failure);
+  if (GetParam() == Silence::endedWhileAsked) {
+    ASSERT_TRUE(test::processEventsUntil([&] { return storedSequence() == 1u; }, 5s));
+    ::kill(*first, SIGKILL);
+  }
+  ASSERT_TRUE(test::processEventsUntil([&] { return done; }, 10s));
+  EXPECT_EQ(failure, std::optional<std::string>("Timeout while waiting for response #1."));
+
+  ASSERT_TRUE(test::processEventsUntil([&] { return !schedulingCalls_.empty(); }, 40s)) << capturedLines();
+  EXPECT_EQ(schedulingCalls_, std::vector<bool>{true}) << "the job goes to the new agent";
+  const auto second = agentProcess();
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(*second, *first);
+  EXPECT_TRUE(agentReady());
+  EXPECT_TRUE(taskEnabled());
+  EXPECT_TRUE(log_.find("Background agent did not answer - starting it again...").has_value());
+  EXPECT_TRUE(log_.find("Timeout while waiting for response #1.").has_value());
+  test::runTask(control.schedule(cloud::uploadJobDescriptor()));
+  EXPECT_EQ(storedSequence(), 2u) << "the new agent answers";
+}
+
+INSTANTIATE_TEST_SUITE_P(Silences, SilentAgentTest,
+                         ::testing::Values(Silence::endedBefore, Silence::endedWhileAsked));
+
+// Switching the cloud off while the agent is gone without a word: its terminate command goes
+// unanswered, and the agent is stopped and its task disabled all the same.
+TEST_F(SyncAgentControllerTest, SwitchingTheCloudOffStopsAnAgentThatDoesNotAnswer) {
+  test::LogCapture log;
+  auto& control = controller(800ms);
+  test::runTask(control.initialize(recordScheduling()));
+  const auto agent = agentProcess();
+  ASSERT_TRUE(agent.has_value());
+  ::kill(*agent, SIGKILL);
+  ASSERT_TRUE(agentReady()) << "the event is left set";
+  test::drainEvents();
+
+  test::runTask(settings_->setCloudConnectionEnabled(false));
+  ASSERT_TRUE(test::processEventsUntil([&] { return !schedulingCalls_.empty(); }, 30s)) << agentLog();
+  EXPECT_EQ(schedulingCalls_, std::vector<bool>{false});
+  EXPECT_FALSE(agentReady());
+  EXPECT_FALSE(taskEnabled());
+  EXPECT_TRUE(log.find("Timeout while waiting for response #1. The background agent is stopped without its answer.").has_value());
 }
 
 // An agent still running from an earlier session while the setting is off: the program's first
