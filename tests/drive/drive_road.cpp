@@ -132,9 +132,9 @@ void DriveRoad::openTab(const QString& name) {
   user->stop("no tab \"" + name.toStdString() + "\" in the navigation");
 }
 
-void DriveRoad::signIn() {
+void DriveRoad::signIn(const QString& email) {
   user->click("Log in / Sign up");
-  user->fillIn("Username", DriveProgram::kUserEmail);
+  user->fillIn("Username", email);
   user->fillIn("Password", DriveProgram::kUserPassword);
   user->snap("sign_in_form");
   user->clickButton("Log in");  // the page's title says "Log in" too

@@ -71,8 +71,9 @@ protected:
   // A demo manufacturing file as a new user finds it, copied once into the home's documents: a
   // run writes serial numbers into its production file, so it works on the copy.
   QString demoManufacturingFile(const std::string& name) const;
-  // Signs in with the fake cloud's user from a page that shows the sign-in section.
-  void signIn();
+  // Signs in with the fake cloud's user (or another of its users) from a page that shows the
+  // sign-in section.
+  void signIn(const QString& email = DriveProgram::kUserEmail);
   // Hub, USB, the simulator's gateway, the bus scan and the device; ends in its device view.
   void readToDeviceView(const BusDevice& device);
   // The same from the home tab's hub, the agreement accepted before.

@@ -10,7 +10,7 @@ constexpr const char* kRefused = "Cannot complete workflow.";
 // Digital ownership of the heat meter on the bus (its NFC identity is on the bus too), signed in
 // as the installer: the meter taken over, then handed over to the colleague, who accepts it in the
 // cloud and protects it; the installer's next try is refused. The fake cloud's record says who
-// owns the meter after each step.
+// owns the meter after each step; the feeds of both users tell of the hand-over.
 class OwnershipRoad : public DriveRoad {
 protected:
   std::optional<fake_cloud::FakeDevice> meter() { return program->cloud().deviceWithSerialNumber(kHeatMeter.serial); }
@@ -29,6 +29,15 @@ protected:
     user->click("Finish");
     if (!user->waitGone("Workflow completed")) user->stop("the dialog stays after \"Finish\"");
     user->waitFor("Device parameters");
+  }
+  // The feed tab, fetched again, shows the cards; then back to the device view.
+  void expectFeed(const std::vector<QString>& cards, const std::string& picture) {
+    openTab("Feed");
+    user->clickIcon("refreshButton");
+    for (const auto& card : cards) user->expectUnclipped(user->waitForContaining(card, 20s));
+    user->snap(picture);
+    user->expectCardsLaidOut();
+    openTab("Home");
   }
 };
 
@@ -67,6 +76,9 @@ TEST_P(OwnershipRoad, TakeOverHandOverAndRefusal) {
   EXPECT_FALSE(transfers[0].withData);
   EXPECT_EQ(transfers[0].state, "PENDING");
   EXPECT_EQ(meter()->ownerId, "user-1") << "the meter changed owner before the colleague accepted";
+  const QString initiated = QString(kHeatMeter.serial) + " was transferred to colleague@example.com by installer@example.com.";
+  expectFeed({initiated}, "installer_feed_initiated");
+  user->waitFor("Device parameters");
 
   // The colleague accepts in the cloud and protects the meter: the installer cannot take it back.
   ASSERT_TRUE(program->cloud().acceptTransfer(transfers[0].id));
@@ -83,6 +95,17 @@ TEST_P(OwnershipRoad, TakeOverHandOverAndRefusal) {
   EXPECT_EQ(program->cloud().requests("POST", "/api/v3/devices").size(), claims) << "a refused user claimed the meter";
   EXPECT_TRUE(program->cloud().requests("POST", "/device-api/devices/.*/claimingClearance").size() == 1u)
       << "a clearance was asked for the protected meter";
+
+  // The acceptance in both feeds, above the transfer: the installer's, then the colleague's.
+  const QString accepted =
+      QString(kHeatMeter.serial) + " was successfully transferred from installer@example.com to colleague@example.com.";
+  expectFeed({accepted, initiated}, "installer_feed_accepted");
+  openTab("Settings");
+  user->click(user->scrollTo("Log out"));
+  if (!user->waitUntil([this] { return user->find("Log in / Sign up").has_value(); }, 20s))
+    user->stop("still signed in after \"Log out\"");
+  signIn(QString::fromStdString(fake_cloud::FakeUser::demoColleague().email));
+  expectFeed({accepted, initiated}, "colleague_feed");
 }
 
 DRIVE_AT_EVERY_SIZE(OwnershipRoad);

@@ -59,12 +59,15 @@ TEST_P(UsbRoad, UsbHeatMeter) {
   readToDeviceView(kHeatMeter);
   // The simulated supply temperature (0 degrees) is a warning that the profile explains: its
   // explanation, opened from "View", stays open while live reads rebuild the health card under it.
-  QWidget* view = nullptr;
-  for (auto* button : program->window()->findChildren<QWidget*>("healthViewButton"))
-    if (button->isVisible()) view = button;
-  if (!view) user->stop("no health row offers \"View\"");
-  if (!user->scrollIntoView(view)) user->stop("the wheel does not reach the health row's \"View\"");
-  user->clickWidget(view);
+  const auto openExplanation = [this] {
+    QWidget* view = nullptr;
+    for (auto* button : program->window()->findChildren<QWidget*>("healthViewButton"))
+      if (button->isVisible()) view = button;
+    if (!view) user->stop("no health row offers \"View\"");
+    if (!user->scrollIntoView(view)) user->stop("the wheel does not reach the health row's \"View\"");
+    user->clickWidget(view);
+  };
+  openExplanation();
   const QString explanation = "The supply temperature lies outside 5 to 95";
   user->waitForContaining(explanation);
   user->snap("health_explanation");
@@ -77,6 +80,12 @@ TEST_P(UsbRoad, UsbHeatMeter) {
   user->snap("health_explanation_after_three_live_reads");
   user->clickIcon("closeButton");
   if (!user->waitUntil([&] { return !user->findContaining(explanation); })) user->stop("the explanation's close button leaves it open");
+  // Opened again, Escape closes it too.
+  openExplanation();
+  user->waitForContaining(explanation);
+  user->key(Qt::Key_Escape);
+  if (!user->waitUntil([&] { return !user->findContaining(explanation); })) user->stop("Escape leaves the health explanation open");
+  user->snap("health_explanation_left_with_escape");
   ASSERT_TRUE(editAndWrite(kHeatMeter.parameter, kHeatMeter.typed, kHeatMeter.readBack))
       << "the parameter window does not show " << kHeatMeter.readBack << " after the write"
       << (log().find("commandNotPermitted") != std::string::npos ? " (the heat meter refused the bus login)" : "");

@@ -105,7 +105,9 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
   ASSERT_FALSE(user->fileDialogFolders().empty());
   EXPECT_EQ(user->fileDialogFolders().back(), QFileInfo(picked).absolutePath()) << "the photos' dialog opens in the pictures";
   user->waitFor("Generate report");
-  editParameter("Installer", "Erika Muster");
+  // Typed and left without the field's check mark: the report holds it all the same.
+  user->click(user->scrollTo("Installer"));
+  user->type("Erika Muster");
   user->snap("additional_information");
   expectNoBlankScrolling();
   user->click(user->waitFor("Generate report"));
@@ -120,7 +122,8 @@ TEST_P(MidReportRoad, APictureWithItsComment) {
   ASSERT_EQ(pictures.size(), 1u) << body.dump();
   EXPECT_EQ(pictures[0]["comment"], "Meter in the boiler room");
   EXPECT_FALSE(pictures[0]["image"].get<std::string>().empty());
-  EXPECT_NE(body.dump().find("Erika Muster"), std::string::npos) << "the installer's name is in the report";
+  EXPECT_EQ(body["data"].value("installer", ""), "Erika Muster") << "the installer's name typed is not in the report";
+  EXPECT_EQ(body["data"].value("site", ""), "Plant room 2") << "the site is not in the report";
 
   EXPECT_EQ(program->logText().find("5EC1C0DE"), std::string::npos) << "the meter's security code is in the log";
 

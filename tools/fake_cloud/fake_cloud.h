@@ -109,6 +109,7 @@ struct FakeTransfer {
   std::string receiver;  // the receiving user's or group's id (an e-mail given resolved to its user)
   bool withData = false;
   std::string state;
+  std::optional<std::string> from{};  // the owner when the transfer was requested
 };
 
 struct FakeGroupMember {

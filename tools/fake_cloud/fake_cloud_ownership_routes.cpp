@@ -1,9 +1,12 @@
 // Who owns a device in the fake cloud, and how that changes: a claim with a clearance the device
 // itself asked for, a transfer that the owner requests and the receiver accepts. The refusals are
 // the cloud's: a protected device gets no clearance, only its owner may hand it over, only the
-// receiver (or a device owner of the receiving group) may accept; the others do not see it.
+// receiver (or a device owner of the receiving group) may accept; the others do not see it. Each
+// step of a transfer is an event in the feeds of the sender and the receiver.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <ctime>
 
 #include "fake_cloud/fake_cloud_state.h"
 
@@ -91,7 +94,8 @@ void installOwnershipRoutes(FakeCloud::State& state) {
     if (!receiver) return refused(400, "invalid receiver");
     const bool withData = body.is_object() && body.value("withData", false);
     const std::string transferId = s->next("transfer-");
-    s->transfers.push_back({transferId, id, *receiver, withData, "PENDING"});
+    s->transfers.push_back({transferId, id, *receiver, withData, "PENDING", device->ownerId});
+    s->recordTransferEvent(s->transfers.back(), "INITIATED_DEVICE_TRANSFER");
     return Reply::json({{"transferId", transferId}, {"state", "PENDING"}}, 201);
   });
 
@@ -106,8 +110,12 @@ void installOwnershipRoutes(FakeCloud::State& state) {
     // Another user's transfer is none of the caller's business: it does not see it.
     if (!actsFor(*s, it->receiver, *subject)) return refused(404, "transfer not found");
     if (it->state != "PENDING") return refused(409, "transfer already " + it->state);
-    if (r.body == "ACCEPTED") s->accept(*it);
-    else it->state = r.body;
+    if (r.body == "ACCEPTED") {
+      s->accept(*it);
+    } else {
+      it->state = r.body;
+      s->recordTransferEvent(*it, "REJECTED_DEVICE_TRANSFER");
+    }
     return Reply::empty(204);
   });
 }
@@ -115,6 +123,57 @@ void installOwnershipRoutes(FakeCloud::State& state) {
 void FakeCloud::State::accept(FakeTransfer& transfer) {
   transfer.state = "ACCEPTED";
   if (FakeDevice* device = deviceById(transfer.deviceId)) device->ownerId = transfer.receiver;
+  recordTransferEvent(transfer, "ACCEPTED_DEVICE_TRANSFER");
+}
+
+namespace {
+// The cloud's time stamp: "Jan 5, 2024, 3:04:05 PM" in local time, a narrow no-break space before
+// the marker.
+std::string feedTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %d, %d, %d:%02d:%02d\xe2\x80\xaf%s", kMonths[local.tm_mon], local.tm_mday,
+                local.tm_year + 1900, hour, local.tm_min, local.tm_sec, local.tm_hour < 12 ? "AM" : "PM");
+  return text;
+}
+}  // namespace
+
+void FakeCloud::State::recordTransferEvent(const FakeTransfer& transfer, const std::string& topic) {
+  // A user is shown by e-mail, a group by its id, a device by its serial number.
+  const auto identifier = [this](const std::string& id) {
+    const FakeUser* user = userById(id);
+    return Json{{"idStr", user ? user->email : id}, {"identifier", id}};
+  };
+  const FakeDevice* device = deviceById(transfer.deviceId);
+  const std::string eventId = next("event-");
+  Json record = {{"eventId", {{"idStr", eventId}, {"identifier", eventId}}},
+                 {"deviceId", {{"idStr", device ? device->serialNumber : transfer.deviceId}, {"identifier", transfer.deviceId}}},
+                 {"oldOwner", transfer.from ? identifier(*transfer.from) : Json(nullptr)},
+                 {"newOwner", identifier(transfer.receiver)},
+                 {"timestamp", feedTimestamp()},
+                 {"feedEventType", topic},
+                 {"data", {{"data", Json{{"transferId", transfer.id}, {"withData", transfer.withData}}.dump()}}}};
+  std::vector<std::string> audience{transfer.receiver};
+  if (transfer.from) audience.push_back(*transfer.from);
+  transferEvents.push_back({std::move(record), std::move(audience)});
+}
+
+Json FakeCloud::State::feedOf(const std::string& userId) const {
+  Json events = feed;
+  const FakeUser* user = userById(userId);
+  const auto sees = [&](const std::string& party) {
+    if (party == userId) return true;
+    auto group = groups.find(party);
+    if (group == groups.end() || !user) return false;
+    return std::any_of(group->second.begin(), group->second.end(), [&](const FakeGroupMember& m) { return m.email == user->email; });
+  };
+  for (auto event = transferEvents.rbegin(); event != transferEvents.rend(); ++event)
+    if (std::any_of(event->audience.begin(), event->audience.end(), sees)) events.push_back(event->record);
+  return events;
 }
 
 }  // namespace fake_cloud

@@ -322,7 +322,7 @@ void installBuiltInRoutes(FakeCloud::State& state) {
     std::lock_guard lock(s->mutex);
     auto subject = s->bearerSubject(r);
     if (!subject || *subject == "m2m") return unauthorized();
-    return Reply::json(s->feed);
+    return Reply::json(s->feedOf(*subject));
   });
 
   route("GET", "/api/base/v1/cloudstatus", [s](const RecordedRequest&, const std::smatch&) {

@@ -63,7 +63,12 @@ struct FakeCloud::State {
   std::map<std::string, std::string> clearances;     // code -> device id
   std::vector<FakeTransfer> transfers;
   std::map<std::string, std::vector<FakeGroupMember>> groups;
-  nlohmann::json feed = nlohmann::json::array();
+  nlohmann::json feed = nlohmann::json::array();  // shown to every user
+  struct FeedEvent {
+    nlohmann::json record;
+    std::vector<std::string> audience;  // the users and groups whose feed shows it
+  };
+  std::vector<FeedEvent> transferEvents;  // oldest first
   nlohmann::json cloudStatus = {{"status", "UP"}};
   std::string versionAnswer = "SUPPORTED";
   struct Report {
@@ -85,6 +90,11 @@ struct FakeCloud::State {
   FakeDevice& deviceBySerial(const std::string& serialNumber);
   // The receiver accepted: the device is the receiver's now.
   void accept(FakeTransfer& transfer);
+  // A feed event of the transfer ("INITIATED_DEVICE_TRANSFER" …) for its sender and its receiver.
+  void recordTransferEvent(const FakeTransfer& transfer, const std::string& topic);
+  // The feed the user sees: the events given to everyone, then those of the user's transfers,
+  // newest first.
+  nlohmann::json feedOf(const std::string& userId) const;
   // The request carries a live per-device grant of the mobile broker for that device.
   bool granted(const RecordedRequest& request, const std::string& deviceId) const;
 };

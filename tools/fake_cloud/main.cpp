@@ -79,6 +79,13 @@ int main(int argc, char** argv) {
   for (auto& user : users) cloud.addUser(user);
   cloud.setVersionAnswer(versionAnswer);
   cloud.addGroupOfSize("group-1", 3, {"DEVICE_ADMIN"});
+  // A team of the demo users, both device owners: a hand-over to it is accepted by the program.
+  std::vector<fake_cloud::FakeGroupMember> team;
+  for (const auto& user : users)
+    if (user.email == fake_cloud::FakeUser::demoInstaller().email || user.email == fake_cloud::FakeUser::demoColleague().email)
+      team.push_back({"team-" + user.id, user.email, user.firstName, user.lastName, {"CLOUD_DEVICE_OWNER"}});
+  const bool teamMade = !team.empty();
+  if (teamMade) cloud.addGroup("team-1", std::move(team));
   for (const auto& owned : ownedDevices) {
     const auto owner = std::find_if(users.begin(), users.end(), [&](const auto& u) { return u.email == owned.email; });
     if (owner == users.end()) {
@@ -92,6 +99,7 @@ int main(int argc, char** argv) {
   if (!configFile.empty()) std::ofstream(configFile) << configuration << "\n";
   std::cout << "Fake cloud on " << cloud.baseUrl() << "\n";
   for (const auto& user : users) std::cout << "  user " << user.email << "\n";
+  if (teamMade) std::cout << "  group team-1 of the demo users, both device owners\n";
   for (const auto& owned : ownedDevices)
     std::cout << "  device " << owned.serial << " owned by " << owned.email << (owned.protectedClaim ? ", protected" : "") << "\n";
   std::cout << "  version check answers " << versionAnswer << "\n";

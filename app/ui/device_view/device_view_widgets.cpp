@@ -34,6 +34,7 @@
 #include "shared/assets/assets_directory.h"
 #include "shared/ioc/service_provider.h"
 #include "ui/common/common_widgets.h"
+#include "ui/common/shell_pieces.h"
 #include "ui/device_view/device_cubit.h"
 #include "ui/device_view/display_parameter_with_preferred_unit.h"
 #include "ui/services/translated_string_extension.h"
@@ -536,8 +537,12 @@ DeviceHealthWidget::DeviceHealthWidget(const DeviceViewLook& look, const DeviceS
                                                         options.onCloseButtonPressed = [weak] {
                                                           if (auto p = weak.lock()) p->remove();
                                                         };
-                                                        popup->show(isError ? HalvexDialog::error(look.theme, title, body, options)
-                                                                             : HalvexDialog::warning(look.theme, title, body, options));
+                                                        auto* dialog = isError ? HalvexDialog::error(look.theme, title, body, options)
+                                                                               : HalvexDialog::warning(look.theme, title, body, options);
+                                                        // Escape closes it like its close control.
+                                                        popup->show(new DismissOnKeyboardPressListener(dialog, [weak] {
+                                                          if (auto p = weak.lock()) p->remove();
+                                                        }));
                                                       },
                                                       trailing));
       trailingWidget->setObjectName("healthViewButton");

@@ -161,6 +161,19 @@ class WorkflowInDialog final : public QWidget {
     show(cubit.state());
     subscriptions_.add(cubit.stream().listen(show));
   }
+  // The dialog may grow to `width` while `wide` says so (a form with long texts).
+  template <typename S>
+  void widerWhile(ui::SafeCubit<S>& cubit, std::function<bool(const S&)> wide, int width) {
+    auto show = [this, wide, width](const S& state) {
+      const bool widened = wide(state);
+      if (widened == widened_) return;
+      widened_ = widened;
+      frame_->setDialogMaxWidth(widened ? width : workflows::WorkflowFrame::kDialogWidth);
+      frame_->setScreen({screens_, {}, {}, closeOffered_, true});
+    };
+    show(cubit.state());
+    subscriptions_.add(cubit.stream().listen(show));
+  }
 
  private:
   workflows::WorkflowFrame* frame_;
@@ -171,6 +184,7 @@ class WorkflowInDialog final : public QWidget {
   AskBeforeLeaving ask_;
   std::unique_ptr<ui_library::HalvexPopup> popup_;
   bool closeOffered_ = true;
+  bool widened_ = false;
   SubscriptionBag subscriptions_;
 };
 
@@ -461,7 +475,12 @@ QWidget* ownershipView(const FeatureWorkflowRequest& r) {
   auto* screens = new ownership::ManageDigitalOwnershipView(r.look.theme, r.look.texts, cubit, r.close, readFlow);
   closedWith(screens, cubit);
   fireAndForget(loadOwnership(cubit));
-  return keeping(new WorkflowInDialog(r, screens, leave), access);
+  auto* view = new WorkflowInDialog(r, screens, leave);
+  constexpr int kFormWidth = 720;
+  view->widerWhile<ownership::ManageDigitalOwnershipState>(
+      *cubit, [](const ownership::ManageDigitalOwnershipState& s) { return s.screen == ownership::OwnershipScreen::transfer; },
+      kFormWidth);
+  return keeping(view, access);
 }
 
 QWidget* copyPasteView(const FeatureWorkflowRequest& r) {

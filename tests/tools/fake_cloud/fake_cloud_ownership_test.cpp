@@ -89,6 +89,17 @@ protected:
     return send(cloud, "PUT", "/api/v3/devicetransfers/" + transferId + "/state", "ACCEPTED", token, "text/plain");
   }
   std::optional<std::string> owner() { return cloud.deviceWithSerialNumber(kSerial)->ownerId; }
+  // The feed as the program asks for it: topic, device, previous and new owner of each event.
+  std::vector<std::string> feedOf(const std::string& token) {
+    const Answer answer = send(cloud, "GET", "/feed/v1/feed?maxEvents=999", "", token);
+    std::vector<std::string> events;
+    for (const auto& e : answer.json()) {
+      const std::string from = e["oldOwner"].is_null() ? "-" : e["oldOwner"].value("idStr", "");
+      events.push_back(e.value("feedEventType", "") + " " + e["deviceId"].value("idStr", "") + " " + from + " " +
+                       e["newOwner"].value("idStr", ""));
+    }
+    return events;
+  }
 
   FakeCloud cloud;
   std::string installer, colleague;
@@ -175,6 +186,38 @@ TEST_F(FakeCloudOwnershipTest, AGroupsDeviceOwnerActsForTheGroup) {
   EXPECT_EQ(accept(colleague, toGroup.json().value("transferId", "")).status, 404);
   EXPECT_EQ(accept(installer, toGroup.json().value("transferId", "")).status, 204);
   EXPECT_EQ(owner(), "group-7");
+}
+
+// Every step of a transfer lands in the feeds of its sender and its receiver (a group's in those of
+// its members), newest first, each user by e-mail; a user who takes no part sees none of it.
+TEST_F(FakeCloudOwnershipTest, TheFeedsOfBothSidesFollowATransfer) {
+  cloud.addUser({"user-3", "outsider@example.com", "Secret123!"});
+  const std::string outsider = signIn("outsider@example.com");
+  ASSERT_EQ(claim(installer).status, 201);
+  EXPECT_TRUE(feedOf(installer).empty()) << "a first claim is no transfer";
+
+  const std::string id = transfer(installer, "colleague@example.com", false).json().value("transferId", "");
+  const std::string initiated =
+      std::string("INITIATED_DEVICE_TRANSFER ") + kSerial + " installer@example.com colleague@example.com";
+  EXPECT_EQ(feedOf(installer), (std::vector<std::string>{initiated}));
+  EXPECT_EQ(feedOf(colleague), (std::vector<std::string>{initiated}));
+  ASSERT_EQ(accept(colleague, id).status, 204);
+  const std::string accepted =
+      std::string("ACCEPTED_DEVICE_TRANSFER ") + kSerial + " installer@example.com colleague@example.com";
+  EXPECT_EQ(feedOf(colleague), (std::vector<std::string>{accepted, initiated}));
+  EXPECT_EQ(feedOf(installer), (std::vector<std::string>{accepted, initiated}));
+
+  // Handed on to the group and refused there; accepted in the cloud by the test's hand.
+  const std::string toGroup = transfer(colleague, "group-7", false).json().value("transferId", "");
+  ASSERT_EQ(send(cloud, "PUT", "/api/v3/devicetransfers/" + toGroup + "/state", "REJECTED", installer, "text/plain").status, 204);
+  const std::string rejected = std::string("REJECTED_DEVICE_TRANSFER ") + kSerial + " colleague@example.com group-7";
+  EXPECT_EQ(feedOf(installer).at(0), rejected) << "a member sees the group's events";
+  EXPECT_EQ(feedOf(colleague).at(0), rejected);
+  const std::string back = transfer(colleague, "user-1", true).json().value("transferId", "");
+  ASSERT_TRUE(cloud.acceptTransfer(back));
+  EXPECT_EQ(feedOf(installer).at(0),
+            std::string("ACCEPTED_DEVICE_TRANSFER ") + kSerial + " colleague@example.com installer@example.com");
+  EXPECT_TRUE(feedOf(outsider).empty()) << "another user's transfers";
 }
 
 }  // namespace

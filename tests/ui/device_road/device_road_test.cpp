@@ -1005,6 +1005,25 @@ INSTANTIATE_TEST_SUITE_P(
                                      }}),
     [](const ::testing::TestParamInfo<OpenedWorkflow>& info) { return std::string(info.param.name); });
 
+// The ownership form's long texts have room: its dialog grows to 720 wide while the form shows,
+// and is the workflow dialog's 480 again after it.
+TEST_F(FeatureWorkflowRoadTest, TheOwnershipDialogIsWiderWhileTheFormShows) {
+  signIn();
+  auto* panel = openIdentifiedMeter();
+  ASSERT_TRUE(panel);
+  pressAndWait(panel, featureButton(ButtonAction::digitalOwnership, "DigitalOwnership"));
+  auto* view = inDialog<ownership::ManageDigitalOwnershipView>(panel);
+  ASSERT_TRUE(view);
+  const auto cubit = view->cubit();
+  ASSERT_TRUE(processEventsUntil([&] { return cubit->state().form.device.has_value(); }, 10s));
+  const auto dialogWidth = [&] { return inDialog<workflows::WorkflowFrame>(panel)->modal()->layout()->width(); };
+  EXPECT_TRUE(processEventsUntil([&] { return dialogWidth() == 720; }, 2s)) << dialogWidth();
+  cubit->onClaimTransferChanged(ownership::ClaimTransfer::claim);
+  runTask(cubit->onContinue());
+  ASSERT_NE(cubit->state().screen, ownership::OwnershipScreen::transfer);
+  EXPECT_TRUE(processEventsUntil([&] { return dialogWidth() == 480; }, 2s)) << dialogWidth();
+}
+
 // Device A of a two-device commissioning is written by the device view's own write flow inside the
 // dialog, on the bus: the presets reach the device, the device view takes the written values and
 // device B's screen follows.

@@ -820,6 +820,25 @@ TEST_F(ManyFiguresScreens, TheHealthExplanationShowsTheDescriptionsMarkup) {
   cubit->close();
 }
 
+// Escape closes the explanation, as its close control does, wherever the focus is.
+TEST_F(ManyFiguresScreens, EscapeClosesTheHealthExplanation) {
+  auto view = openMany({1300, 900});
+  ASSERT_TRUE(view->healthWidget());
+  ASSERT_TRUE(pressView(*view));
+  const auto explanation = [&]() -> QLabel* {
+    for (auto* label : view->window()->findChildren<QLabel*>("healthExplanation"))
+      if (label->isVisible()) return label;
+    return nullptr;
+  };
+  ASSERT_TRUE(explanation()) << "View opens nothing";
+  test::drainEvents();
+  QWidget* focused = QApplication::focusWidget();
+  QTest::keyClick(focused ? focused : explanation(), Qt::Key_Escape);
+  test::drainEvents();
+  EXPECT_FALSE(explanation()) << "Escape leaves the explanation open";
+  cubit->close();
+}
+
 // An open explanation outlives the card's rebuilds (every live read rebuilds the grid) while its
 // row stays; it goes with the device view.
 TEST_F(ManyFiguresScreens, TheHealthExplanationStaysOpenAcrossRebuildsOfTheCards) {

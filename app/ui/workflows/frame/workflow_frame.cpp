@@ -1,5 +1,7 @@
 #include "ui/workflows/frame/workflow_frame.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -76,7 +78,7 @@ void WorkflowFrame::setScreen(WorkflowScreen screen) {
     options.footerButtons = buttons_;
     options.body = body_;
     options.minWidth = dialogWidth_;
-    options.maxWidth = dialogWidth_;
+    options.maxWidth = std::max(dialogWidth_, dialogMaxWidth_);
     options.minHeight = dialogMinHeight_;
     if (screen_.bodyHasFooter) {
       options.bodyFillsHeight = true;

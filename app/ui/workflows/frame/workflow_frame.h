@@ -51,8 +51,11 @@ public:
   // The dialog's width and least height (480 and 600 unless a workflow needs more room).
   void setDialogSize(int width, int minHeight) {
     dialogWidth_ = width;
+    dialogMaxWidth_ = width;
     dialogMinHeight_ = minHeight;
   }
+  // The dialog grows up to this width where the window has room (the next screen set takes it).
+  void setDialogMaxWidth(int width) { dialogMaxWidth_ = width; }
 
   bool isDialog() const { return title_.has_value(); }
   QWidget* body() const { return body_; }
@@ -82,6 +85,7 @@ private:
   ui_library::HalvexButton* pageClose_ = nullptr;
   std::vector<ui_library::HalvexButton*> buttons_;
   int dialogWidth_ = kDialogWidth;
+  int dialogMaxWidth_ = kDialogWidth;
   int dialogMinHeight_ = kDialogMinHeight;
 };
 

@@ -380,7 +380,7 @@ QCoro::Task<void> MidReportCubit::onQueue() {
   show(queuing);
   auto schedule = d_.reports->scheduleMidReportUpload(*from.reportData);
   const auto refused = co_await std::move(schedule);
-  if (isClosed()) co_return;
+  if (isClosed() || state().screen != MidReportScreen::error || !state().isQueuing) co_return;
   auto after = cleared(state());
   after.isQueuing = false;
   if (refused) {
@@ -418,6 +418,9 @@ bool MidReportCubit::hasUnsavedChanges() const {
 }
 
 bool MidReportCubit::onBack() {
+  // A report being queued may be in the outbox already: back would let a second Generate create
+  // another one. The answer comes to the screen that asked.
+  if (state().screen == MidReportScreen::error && state().isQueuing) return true;
   auto next = cleared(state());
   switch (state().screen) {
     case MidReportScreen::selectTemplate: onClose(); return false;

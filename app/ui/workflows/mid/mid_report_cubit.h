@@ -107,7 +107,8 @@ public:
   QCoro::Task<void> onQueue();
   // Whether leaving now loses something the user entered.
   bool hasUnsavedChanges() const;
-  // False when back leaves the workflow (the view then closes).
+  // False when back leaves the workflow (the view then closes). While a report is being queued
+  // back waits for the answer.
   bool onBack();
   void onClose();
   std::optional<std::map<std::string, std::string>> getAutofillForSection(const std::string& sectionKey) const;

@@ -1,25 +1,31 @@
 #include "ui/workflows/mid/mid_report_view.h"
 
+#include <cmath>
+
 #include <QPainter>
 #include <QPointer>
 
 #include "application/report/report_file.h"
 #include "application/workflows/mid/mid_report_content.h"
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/form/comment_input_field.h"
+#include "halvex_ui_library/helpers/screen_type.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
 #include "ui/common/message_dialog.h"
+#include "ui/device_view/parameter_list.h"
 #include "ui/workflows/frame/workflow_screens.h"
 #include "ui/services/translated_string_extension.h"
 #include "ui/usb/connect_widgets.h"
@@ -31,6 +37,16 @@ using namespace ui_library;
 
 namespace {
 
+// The section as the report started, against which the cards mark what was changed.
+const SectionUiModel* referenceSection(const MidReportState& state, bool additional, size_t index) {
+  const auto& model = state.device.referenceProfileUiModel;
+  if (!model || !model->midReportUiModel || !state.reportTemplate) return nullptr;
+  const auto* definition = contentDefinitionOf(*model->midReportUiModel, *state.reportTemplate);
+  if (!definition) return nullptr;
+  const auto& sections = additional ? definition->additionalInformationSections : definition->informationSections;
+  return index < sections.size() ? &sections[index] : nullptr;
+}
+
 QWidget* informationSections(const Theme& theme, const l10n::AppLocalizations& t, const MidReportState& state,
                              bool additional, const MidReportActions& actions) {
   std::vector<QWidget*> cards;
@@ -38,12 +54,15 @@ QWidget* informationSections(const Theme& theme, const l10n::AppLocalizations& t
   if (!model || !model->midReportUiModel || !state.reportTemplate) return column(cards);
   const auto* definition = contentDefinitionOf(*model->midReportUiModel, *state.reportTemplate);
   if (!definition) return column(cards);
-  for (const auto& section : additional ? definition->additionalInformationSections : definition->informationSections) {
+  const auto& sections = additional ? definition->additionalInformationSections : definition->informationSections;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const auto& section = sections[i];
     if (section.parameters.empty()) continue;
     SectionCardOptions options;
     options.texts = &t;
     options.onChanged = actions.onPropertyChanged;
     options.unitSettings = actions.unitSettings;
+    options.reference = referenceSection(state, additional, i);
     // The records remembered for the section are offered on its first parameter.
     if (actions.autofillForSection && section.title && section.title->name)
       if (auto remembered = actions.autofillForSection(*section.title->name))
@@ -53,8 +72,16 @@ QWidget* informationSections(const Theme& theme, const l10n::AppLocalizations& t
   return column(cards);
 }
 
-// The picture at the card's width, 1.25 times as wide as high: it shrinks with a narrow dialog
-// instead of pushing the card wider than the dialog.
+}  // namespace
+
+double pictureAspectRatio(int windowWidth) {
+  return screenTypeOf(windowWidth) == ScreenType::tabletLandscape ? 16.0 / 9.0 : 1.25;
+}
+
+namespace {
+
+// The picture at the card's width, as high as the window's width class gives it: it shrinks with
+// a narrow dialog instead of pushing the card wider than the dialog. It fades in as it arrives.
 class CardPicture final : public QWidget {
 public:
   explicit CardPicture(QImage image) : image_(std::move(image)) {
@@ -62,16 +89,49 @@ public:
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    fade_.setStartValue(0.0);
+    fade_.setEndValue(1.0);
+    fade_.setDuration(1000);
+    QObject::connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+      opacity_ = value.toDouble();
+      setProperty("opacity", opacity_);
+      update();
+    });
+    setProperty("opacity", opacity_);
   }
-  QSize sizeHint() const override { return {400, 320}; }
-  QSize minimumSizeHint() const override { return {80, 64}; }
+  QSize sizeHint() const override { return {400, heightForWidth(400)}; }
+  QSize minimumSizeHint() const override { return {80, heightForWidth(80)}; }
   bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return width * 4 / 5; }
+  int heightForWidth(int width) const override {
+    return static_cast<int>(std::lround(width / pictureAspectRatio(ui::windowWidthOf(this))));
+  }
   const QImage& image() const { return image_; }
 
 protected:
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (watched_ != window()) {
+      if (watched_) watched_->removeEventFilter(this);
+      watched_ = window();
+      watched_->installEventFilter(this);
+      ratio_ = pictureAspectRatio(ui::windowWidthOf(this));
+    }
+    if (fade_.state() == QAbstractAnimation::Stopped && opacity_ == 0.0) fade_.start();
+  }
+  // The layout keeps heights by width: a window that changes its width class asks again.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == watched_ && event->type() == QEvent::Resize) {
+      const double ratio = pictureAspectRatio(ui::windowWidthOf(this));
+      if (ratio != ratio_) {
+        ratio_ = ratio;
+        updateGeometry();
+      }
+    }
+    return QWidget::eventFilter(watched, event);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
+    painter.setOpacity(opacity_);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSize shown = image_.size().scaled(size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
@@ -80,6 +140,10 @@ protected:
 
 private:
   QImage image_;
+  QVariantAnimation fade_;
+  double opacity_ = 0.0;
+  double ratio_ = 0.0;
+  QPointer<QWidget> watched_;
 };
 
 // None when the picture cannot be decoded.
@@ -204,7 +268,8 @@ QWidget* midReportScreen(const Theme& theme, const l10n::AppLocalizations& t, co
       return page(theme, messageScreen(theme, MessageKind::error, str(t.reportCouldNotBeGenerated()), {message}),
                   {primary(theme, str(t.retry()), actions.onRetry, state.isQueuing),
                    secondary(theme, str(state.isQueuing ? t.queuing() : t.queue()), actions.onQueue, state.isQueuing)},
-                  actions.onBack);
+                  // What the queueing answers belongs to this screen: no way back until it has.
+                  state.isQueuing ? std::function<void()>() : actions.onBack);
     }
     case MidReportScreen::completed: {
       std::vector<std::string> texts{str(t.workflowCompleted())};
@@ -231,9 +296,15 @@ MidReportView::MidReportView(const Theme& theme, std::shared_ptr<const l10n::App
   MidReportActions actions;
   actions.onTemplateSelected = [c](const MidReportTemplateUiModel& t) { fireAndForget(c->onTemplateSelected(t)); };
   actions.onPropertyChanged = [c](const DisplayParameter& p, const std::string& v) { c->onPropertyChanged(p, v); };
-  actions.onContinue = [c] { fireAndForget(c->onContinue()); };
+  // What is typed into a field but not yet confirmed is taken first: the report holds what the
+  // user typed. A field that refuses its text stays open with its hint, and the screen stays.
+  actions.onContinue = [this, c] {
+    if (takeOpenEntries()) fireAndForget(c->onContinue());
+  };
   actions.onSelectPictures = [c] { fireAndForget(c->onSelectPictures()); };
-  actions.onGenerateReport = [c] { fireAndForget(c->onGenerateReport()); };
+  actions.onGenerateReport = [this, c] {
+    if (takeOpenEntries()) fireAndForget(c->onGenerateReport());
+  };
   actions.onRetry = [c] { fireAndForget(c->onRetry()); };
   actions.onQueue = [c] { fireAndForget(c->onQueue()); };
   // Back from the templates leaves the workflow: edits made since are asked about first.
@@ -261,6 +332,18 @@ MidReportView::MidReportView(const Theme& theme, std::shared_ptr<const l10n::App
 MidReportView::~MidReportView() {
   reactions_.cancel();
   if (queueToast_) queueToast_->remove();
+}
+
+bool MidReportView::takeOpenEntries() {
+  if (!screen()) return true;
+  std::vector<QPointer<ui::ExpandableInputField>> open;
+  for (auto* field : screen()->findChildren<ui::ExpandableInputField*>())
+    if (field->isExpanded()) open.emplace_back(field);
+  for (auto& field : open)
+    if (field) field->confirm();
+  for (auto& field : open)
+    if (field && field->isExpanded()) return false;
+  return true;
 }
 
 Toast* MidReportView::pictureToast() const { return pictureToast_ ? pictureToast_->toast() : nullptr; }

@@ -30,6 +30,9 @@ struct MidReportActions {
   units::UnitSettings unitSettings{};  // the user's units, in which the cards show and take numbers
 };
 
+// Width over height of the pictures on the pictures screen, by the window's width.
+double pictureAspectRatio(int windowWidth);
+
 // True when the pictures screen already shows the new state: only comments changed, as typed.
 bool onlyCommentsChanged(const MidReportState& before, const MidReportState& after);
 
@@ -65,6 +68,8 @@ public:
 
 private:
   void react(const MidReportState& state);
+  // Confirms every field that is open with typed text; false when one refuses what it holds.
+  bool takeOpenEntries();
   void showNotOpened(ReportOpening opening, const std::filesystem::path& file);
 
   ui_library::Theme theme_;

@@ -58,6 +58,8 @@ void ManageDigitalOwnershipCubit::showForm(TransferState form) {
 }
 
 void ManageDigitalOwnershipCubit::errorPath(std::exception_ptr failure) {
+  // A closed workflow has sent its cancelled event: a late failure is no error of it.
+  if (isClosed()) return;
   std::optional<int> status;
   try {
     std::rethrow_exception(failure);

@@ -31,6 +31,7 @@ public:
                              std::shared_ptr<ManageDigitalOwnershipCubit> cubit, std::function<void()> close,
                              std::function<QWidget*(const ManageDigitalOwnershipState&)> readFlow = {},
                              QWidget* parent = nullptr);
+  const std::shared_ptr<ManageDigitalOwnershipCubit>& cubit() const { return cubit_; }
 
 private:
   std::shared_ptr<ManageDigitalOwnershipCubit> cubit_;

@@ -26,6 +26,8 @@
 #include "support/event_loop.h"
 #include "ui/workflows/mid/mid_report_cubit.h"
 #include "ui/workflows/mid/mid_report_view.h"
+#include "ui/device_view/parameter_list.h"
+#include "halvex_ui_library/form/autofill_input_field.h"
 #include "ui/workflows/simulated_workflow_support.h"
 
 namespace halvex::mid {
@@ -109,6 +111,17 @@ protected:
     const auto installer = cubit->contentDefinition()->additionalInformationSections.at(0).parameters.at(0).displayParameter;
     ASSERT_EQ(installer.name, "CommissionerFirstName");
     cubit->onPropertyChanged(installer, installerName);
+  }
+  // The report's view at the dialog's width, shown.
+  std::unique_ptr<MidReportView> openView(MidReportViewHooks hooks = {}) {
+    auto view = std::make_unique<MidReportView>(ui_library::Theme::light(), l10n::lookupAppLocalizations(l10n::Locale::parse("en")),
+                                                cubit, [] {}, hooks);
+    view->resize(480, 900);
+    view->show();
+    return view;
+  }
+  void chooseTheFirstTemplate() {
+    runTask(cubit->onTemplateSelected(cubit->state().device.profileUiModel->midReportUiModel->templates.at(0)));
   }
   size_t uploads() { return cloud.requests("POST", "/report/v1/reports/MID/.*").size(); }
   int queued() { return runTask(ioc::serviceLocator()->get<report::ReportService>()->countUnsentMidReportJobs(user.id)); }
@@ -255,6 +268,112 @@ ui_library::HalvexButton* buttonReading(const QWidget& in, const QString& text) 
   return nullptr;
 }
 
+// The field of a parameter row on the screen shown, found by the row's title.
+ui::ExpandableInputField* rowTitled(const MidReportView& view, const QString& title) {
+  if (!view.screen()) return nullptr;
+  for (auto* field : view.screen()->findChildren<ui::ExpandableInputField*>())
+    if (field->isVisible() && field->findChildren<ui_library::StyledText*>().front()->text() == title) return field;
+  return nullptr;
+}
+
+// Typed into the row's field without pressing its check mark.
+void typeWithoutConfirming(const MidReportView& view, const QString& title, const QString& text) {
+  auto* row = rowTitled(view, title);
+  ASSERT_NE(row, nullptr) << title.toStdString();
+  row->expand();
+  QTest::keyClicks(row->field()->lineEdit(), text);
+  test::drainEvents();
+  ASSERT_TRUE(row->isExpanded());
+}
+
+// What the user typed into a field and left without its check mark is what the report holds:
+// the site and the installer, both offered as suggestions from an earlier report, typed and left
+// open; the upload fails and the queued report carries them.
+TEST_F(MidReportOnFakeCloud, TextLeftUnconfirmedInAFieldIsWhatTheQueuedReportHolds) {
+  fillInTheForm("Erika Muster", "Plant room 2");
+  runTask(cubit->onGenerateReport());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::completed);
+  cubit = newReport();
+  cloud.fail("POST", "/report/v1/reports/MID/.*", Failure::withStatus(503).always());
+  auto shown = openView();
+  auto& view = *shown;
+  chooseTheFirstTemplate();
+  test::drainEvents();
+  const auto title = [&](const DisplayParameterUiModel& p) { return QString::fromStdString(p.displayTitle ? p.displayTitle->en : std::string()); };
+  const QString site = title(cubit->contentDefinition()->informationSections.at(0).parameters.at(0));
+  ASSERT_FALSE(view.findChildren<ui_library::AutofillInputField*>().empty()) << "the site offers the earlier one";
+  typeWithoutConfirming(view, site, "Installer Private Site 7");
+  QTest::mouseClick(buttonReading(*view.screen(), "Continue"), Qt::LeftButton);
+  ASSERT_TRUE(test::processEventsUntil([&] { return cubit->state().screen == MidReportScreen::selectPictures; }));
+  test::drainEvents();
+  QTest::mouseClick(buttonReading(*view.screen(), "Continue"), Qt::LeftButton);
+  ASSERT_TRUE(test::processEventsUntil([&] { return cubit->state().screen == MidReportScreen::additionalInformation; }));
+  test::drainEvents();
+  const QString installer = title(cubit->contentDefinition()->additionalInformationSections.at(0).parameters.at(0));
+  typeWithoutConfirming(view, installer, "Max Keller");
+  QTest::mouseClick(buttonReading(*view.screen(), "Generate report"), Qt::LeftButton);
+  ASSERT_TRUE(test::processEventsUntil([&] { return cubit->state().screen == MidReportScreen::error; }, std::chrono::seconds(20)));
+  runTask(cubit->onQueue());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::completed);
+  const auto jobs = runTask(ioc::serviceLocator()->get<report::ReportService>()->loadUnsentMidReportJobs(user.id));
+  ASSERT_TRUE(jobs);
+  ASSERT_EQ(jobs->size(), 1u);
+  EXPECT_EQ(jobs->at(0).second.data.value("site", ""), "Installer Private Site 7");
+  EXPECT_EQ(jobs->at(0).second.data.value("installer", ""), "Max Keller");
+  EXPECT_EQ(cubit->getAutofillForSection("label_InstallationLocation")->count("Installer Private Site 7"), 1u)
+      << "the typed site is remembered for the next report";
+}
+
+// The cards mark what was changed in the report against the values it started with.
+TEST_F(MidReportOnFakeCloud, TheCardsMarkTheValuesChangedInTheReport) {
+  auto shown = openView();
+  auto& view = *shown;
+  fillInTheForm("Erika Muster", "Plant room 2");
+  test::drainEvents();
+  const QColor primary = ui_library::Theme::light().colorScheme.primary;
+  const auto colorOf = [&](const DisplayParameterUiModel& p) {
+    auto* row = rowTitled(view, QString::fromStdString(p.displayTitle ? p.displayTitle->en : std::string()));
+    return row ? row->shownValue()->style().resolvedColor() : QColor();
+  };
+  const auto& sections = cubit->contentDefinition()->additionalInformationSections;
+  EXPECT_EQ(colorOf(sections.at(0).parameters.at(0)), primary) << "the installer typed in is not marked";
+  EXPECT_NE(colorOf(sections.at(1).parameters.at(0)), primary) << "the meter's serial number is marked unchanged";
+  ASSERT_TRUE(cubit->onBack());
+  ASSERT_TRUE(cubit->onBack());
+  test::drainEvents();
+  EXPECT_EQ(colorOf(cubit->contentDefinition()->informationSections.at(0).parameters.at(0)), primary)
+      << "the site typed in is not marked";
+}
+
+// While the report is being queued the answer belongs to the error screen: back waits for it (the
+// report may be in the outbox already), so no second report is generated beside the queued one.
+TEST_F(MidReportOnFakeCloud, BackWaitsForTheQueueingAnswerAndNoSecondReportIsMade) {
+  fillInTheForm();
+  cloud.fail("POST", "/report/v1/reports/MID/.*", Failure::withStatus(503));
+  auto shown = openView();
+  auto& view = *shown;
+  runTask(cubit->onGenerateReport());
+  ASSERT_EQ(cubit->state().screen, MidReportScreen::error);
+  test::drainEvents();
+  const auto backShown = [&] {
+    for (auto* button : view.screen()->findChildren<QWidget*>("modalBackButton"))
+      if (button->isVisibleTo(&view)) return true;
+    return false;
+  };
+  EXPECT_TRUE(backShown());
+  auto queueing = cubit->onQueue();
+  ASSERT_TRUE(cubit->state().isQueuing) << "the queueing answered at once: nothing to wait for";
+  EXPECT_FALSE(backShown()) << "back is offered while the report is queued";
+  EXPECT_TRUE(cubit->onBack());
+  EXPECT_EQ(cubit->state().screen, MidReportScreen::error);
+  runTask(cubit->onGenerateReport());
+  runTask(std::move(queueing));
+  EXPECT_EQ(cubit->state().screen, MidReportScreen::completed);
+  EXPECT_EQ(completedMessageKey(cubit->state()), "reportWillBeAddedToOutbox");
+  EXPECT_EQ(queued(), 1);
+  EXPECT_EQ(uploads(), 1u) << "a second report was uploaded beside the queued one";
+}
+
 // With cloud communication switched off the report cannot be queued either: the error screen stays
 // and a day-long toast offers support, until the next screen takes it away.
 // The error screen names the cause: a cloud that was never reached is no request it failed to process.
@@ -384,12 +503,9 @@ TEST_F(MidReportOnFakeCloud, TheReportCarriesThePicturesWithTheCommentsTypedUnde
     ASSERT_TRUE(image.save(QString::fromStdString(file)));
     pictures->files.push_back(file);
   }
-  const auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
-  MidReportView view(ui_library::Theme::light(), texts, cubit, [] {}, {});
-  view.resize(480, 900);
-  view.show();
-  const auto& model = *cubit->state().device.profileUiModel;
-  runTask(cubit->onTemplateSelected(model.midReportUiModel->templates.at(0)));
+  auto shown = openView();
+  auto& view = *shown;
+  chooseTheFirstTemplate();
   const auto& installer = cubit->contentDefinition()->informationSections.at(0).parameters.at(0).displayParameter;
   cubit->onPropertyChanged(installer, "Erika Muster");
   runTask(cubit->onContinue());
@@ -431,6 +547,37 @@ TEST_F(MidReportOnFakeCloud, TheReportCarriesThePicturesWithTheCommentsTypedUnde
   EXPECT_EQ(sentPictures[1]["comment"], "Meter");
   EXPECT_EQ(sentPictures[0]["width"], 64);
   EXPECT_FALSE(sentPictures[1]["image"].get<std::string>().empty());
+}
+
+// A picture fills its card's width and is 16:9 in a window of the tablet's landscape widths (769 to
+// 1023), else 1.25:1; it fades in as it arrives and follows the window into another width class.
+TEST_F(MidReportOnFakeCloud, PicturesTakeTheWindowsProportionAndFadeIn) {
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const auto file = (home.root() / "boiler.png").string();
+  ASSERT_TRUE(image.save(QString::fromStdString(file)));
+  pictures->files.push_back(file);
+  auto shown = openView();
+  auto& view = *shown;
+  chooseTheFirstTemplate();
+  runTask(cubit->onContinue());
+  runTask(cubit->onSelectPictures());
+  test::drainEvents();
+  auto* picture = view.findChild<QWidget*>("midReportPicture");
+  ASSERT_NE(picture, nullptr);
+  EXPECT_LT(picture->property("opacity").toDouble(), 1.0) << "the picture is there at once, without fading in";
+  EXPECT_TRUE(test::processEventsUntil([&] { return picture->property("opacity").toDouble() == 1.0; }, std::chrono::seconds(5)));
+  const struct {
+    int window;
+    double ratio;
+  } cases[] = {{480, 1.25}, {768, 1.25}, {769, 16.0 / 9.0}, {1023, 16.0 / 9.0}, {1024, 1.25}, {1400, 1.25}, {900, 16.0 / 9.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    EXPECT_EQ(pictureAspectRatio(c.window), c.ratio);
+    view.resize(c.window, 900);
+    test::drainEvents();
+    EXPECT_NEAR(double(picture->width()) / picture->height(), c.ratio, 0.02);
+  }
 }
 
 // What became of the pictures is told a moment after the screen shows: more than five picked keeps

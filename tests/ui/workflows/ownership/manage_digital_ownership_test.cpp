@@ -27,6 +27,12 @@ protected:
     signIn();
   }
   std::unique_ptr<ManageDigitalOwnershipCubit> open(std::optional<std::string> owner, bool protectedClaim = false) {
+    auto cubit = make(std::move(owner), protectedClaim);
+    runTask(cubit->load());
+    return cubit;
+  }
+  // The workflow as it opens, before its device is loaded.
+  std::unique_ptr<ManageDigitalOwnershipCubit> make(std::optional<std::string> owner, bool protectedClaim = false) {
     cloud.addDevice({"device-1", "SN-1", std::move(owner), protectedClaim});
     device_data::DeviceInfo info;
     info.nfcId = "04AA";
@@ -40,7 +46,6 @@ protected:
         ioc::serviceLocator()->get<cloud::CloudClientRepository>(), ioc::serviceLocator()->get<cloud::CloudDeviceRepository>(),
         ioc::serviceLocator()->get<cloud::HalvexCloudGroupRepository>(), events, info, me, CorrelationId("CORVAN:view"),
         nullptr});
-    runTask(cubit->load());
     return cubit;
   }
   std::optional<std::string> owner() { return cloud.device("device-1")->ownerId; }
@@ -127,6 +132,26 @@ TEST_F(DigitalOwnershipTest, AReceiverTheCloudRejectsKeepsTheFormEditable) {
   cubit->onClose();
   EXPECT_EQ(events->lines(),
             (std::vector<std::string>{"completed DIGITAL_OWNERSHIP TRANSFER_HAS_BEEN_INITIATED_USER_NEEDS_TO_ACCEPT"}));
+}
+
+// Closed while it loads a group's device: the close sends the cancelled event, and a cloud call
+// that fails afterwards sends no error of a workflow that is gone.
+TEST_F(DigitalOwnershipTest, AFailureAfterACloseDuringLoadingSendsNoErrorEvent) {
+  for (const char* failing : {"/api/v3/usergroups/group-9", "/api/v3/usergroups/group-9/members"}) {
+    SCOPED_TRACE(failing);
+    events->events.clear();
+    cloud.addGroup("group-9", {{"m-1", "someone@example.com", "S", "O", {"CLOUD_DEVICE_OWNER"}}});
+    cloud.fail("GET", failing, fake_cloud::Failure{500, "{}", std::chrono::milliseconds(300)});
+    auto cubit = make("group-9");
+    auto loading = cubit->load();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !cloud.requests("GET", failing).empty(); }));
+    cubit->onClose();
+    cubit->close();
+    runTask(std::move(loading));
+    test::drainEvents();
+    EXPECT_EQ(events->lines(), (std::vector<std::string>{"cancelled DIGITAL_OWNERSHIP TRANSFER_SCREEN"}));
+    cloud.clearFailures();
+  }
 }
 
 // The view over the workflow: what the user types and what a failed cloud shows.
