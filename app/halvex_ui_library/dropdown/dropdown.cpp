@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QScreen>
 
 #include <algorithm>
 #include <optional>
@@ -101,6 +100,7 @@ QMenu* Dropdown::openMenu() {
     }
     menu_->installEventFilter(this);
     connect(menu_, &QMenu::aboutToHide, this, [this] {
+      if (refiltering_) return;
       filter_.clear();
       update();
     });
@@ -149,12 +149,12 @@ void Dropdown::applyFilter(const QString& filter) {
       if (keep && !first) first = action;
     }
   });
-  // Below the field as when it opened, moved up only as far as the screen needs.
-  QRect placed(mapToGlobal(QPoint(0, labelHeight + fieldHeight)), menu->sizeHint());
-  const QRect area = menu->screen()->availableGeometry();
-  if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
-  if (placed.top() < area.top()) placed.moveTop(area.top());
-  menu->setGeometry(placed);
+  // Opened anew below the field: a menu keeps the scroll place of its long list, which would
+  // leave a short one cut under its scroll arrow.
+  refiltering_ = true;
+  menu->hide();
+  menu->popup(mapToGlobal(QPoint(0, labelHeight + fieldHeight)));
+  refiltering_ = false;
   if (first) menu->setActiveAction(first);
   menu->update();
   update();

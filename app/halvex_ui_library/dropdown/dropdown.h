@@ -74,6 +74,7 @@ private:
   QColor underlineColor_ = palette::black;
   QMenu* menu_ = nullptr;  // made once: an open menu is never deleted under the user's hand
   QString filter_;
+  bool refiltering_ = false;  // the menu closes only to open again with fewer entries
 };
 
 }  // namespace halvex::ui_library

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
@@ -220,6 +221,11 @@ TEST_F(RegisterScreenTest, TheCountryListReopensAfterEscapeAndFindsAnEntryByTypi
   screen->resize(window.size());
   drainEvents();
   ui_library::Dropdown* list = form().countryList();
+  // In view, as the user has it: its menu opens on the screen below it.
+  for (QWidget* up = list->parentWidget(); up; up = up->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(list, 0, 200);
+  drainEvents();
+  ASSERT_LT(list->mapTo(&window, QPoint(0, list->height())).y(), window.height()) << "the list is out of view";
   auto openByClick = [&] {
     QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() / 2, 48));
     return processEventsUntil([&] { return shownMenu() != nullptr; });
@@ -237,13 +243,19 @@ TEST_F(RegisterScreenTest, TheCountryListReopensAfterEscapeAndFindsAnEntryByTypi
 
   ASSERT_TRUE(openByClick());
   QMenu* menu = shownMenu();
+  turnWheel(menu, 30);  // far from the entries that will match
   QTest::keyClicks(menu, "NIGERx");
   EXPECT_EQ(list->filterText(), "NIGER") << "a letter that leaves nothing is taken";
   EXPECT_EQ(list->shownText(), "Select country") << "the choice changed while typing";
   EXPECT_EQ(list->shownEntries(), (QStringList{"Niger", "Nigeria"}));
   ASSERT_NE(menu->activeAction(), nullptr);
   EXPECT_EQ(menu->activeAction()->text(), "Niger");
-  EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(menu->activeAction()))) << "the found entry is out of sight";
+  for (QAction* action : menu->actions()) {
+    if (!action->isVisible()) continue;
+    EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(action)))
+        << action->text().toStdString() << " is out of sight: " << menu->actionGeometry(action).y() << "+"
+        << menu->actionGeometry(action).height() << " in " << menu->width() << " x " << menu->height();
+  }
   QTest::keyClick(menu, Qt::Key_Down);
   EXPECT_EQ(menu->activeAction()->text(), "Nigeria");
   QTest::keyClick(menu, Qt::Key_Return);
