@@ -56,6 +56,7 @@ TEST_P(DeviceReportsRoad, CreateThenDownload) {
   user->click(create);
   expectOpenedOrNamed("created_not_opened");
   EXPECT_EQ(program->cloud().requests("POST", "/report/v1/reports/commissioning").size(), 1u) << "one Create, one report";
+  EXPECT_TRUE(user->waitUntil([] { return shownWith("Download") == 1; }, 20s)) << "the created report is not listed until the view opens again";
   user->snap("created");
 
   // Opened again: the one report the Create made, beside the Create card.
@@ -72,6 +73,17 @@ TEST_P(DeviceReportsRoad, CreateThenDownload) {
   user->clickIcon("modalCloseButton");
   user->waitGone("Available reports");
   user->snap("back_in_device_view");
+
+  // The cloud cannot give the list: the view says so instead of "No reports available".
+  program->cloud().fail("GET", "/report/v1/reports", fake_cloud::Failure::withStatus(503).always());
+  user->click(user->scrollTo("Reports"));
+  const Spot down = user->waitFor("Cloud is under maintenance", 30s);
+  user->expectUnclipped(down);
+  EXPECT_FALSE(user->find("No reports available").has_value());
+  user->snap("list_cloud_down");
+  program->cloud().clearFailures();
+  user->clickIcon("modalCloseButton");
+  user->waitGone("Available reports");
 }
 
 DRIVE_AT_EVERY_SIZE(DeviceReportsRoad);

@@ -419,15 +419,24 @@ void DriveUser::fillIn(const QString& label, const QString& text) {
   type(text);
 }
 
+// Where a key goes, as Qt hands it on: to an open pop-up (a menu) first, else to the focus.
+QWidget* DriveUser::keyboardTarget() const {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup->focusWidget() != nullptr ? popup->focusWidget() : popup;
+  return QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window_->focusWidget();
+}
+
 void DriveUser::type(const QString& text) {
-  QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window_->focusWidget();
+  QWidget* focus = keyboardTarget();
   if (focus == nullptr) stop("nothing has the keyboard focus to type \"" + text.toStdString() + "\" into");
-  QTest::keyClicks(focus, text);
-  test::drainEvents();
+  // One key at a time: the first may open a pop-up that takes the next ones.
+  for (const QChar c : text) {
+    QTest::keyClicks(keyboardTarget(), QString(c));
+    test::drainEvents();
+  }
 }
 
 void DriveUser::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-  QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window_->focusWidget();
+  QWidget* focus = keyboardTarget();
   QTest::keyClick(focus != nullptr ? focus : window_, key, modifiers);
   test::drainEvents();
 }

@@ -105,9 +105,11 @@ public:
   // Clicks the text field labelled so (the nearest field around the label) and types over what it
   // holds.
   void fillIn(const QString& label, const QString& text);
-  // Types into the widget that has the keyboard focus.
+  // Types into the widget that has the keyboard focus, or into the open menu.
   void type(const QString& text);
   void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // The open pop-up (a menu) or else the widget with the keyboard focus.
+  QWidget* keyboardTarget() const;
   void escape() { key(Qt::Key_Escape); }
   // Turns the mouse wheel over a point of the window (negative steps scroll down the page).
   void wheel(QPoint inWindow, int steps);

@@ -23,9 +23,24 @@ TEST_P(HelpRoad, Help) {
   const QString answer = opened ? QString() : user->waitForAny({"OK", "Close"}, 5s);
   ASSERT_TRUE(opened || !answer.isEmpty()) << "View log files neither opens the folder nor says why";
   if (!answer.isEmpty()) {
-    // Nothing installed to open it with: the user is told, and closes the message.
+    // Nothing installed to open it with: the user is told which folder to open by hand, and closes
+    // the message.
+    const auto folder = user->findContaining("The folder is /");
+    EXPECT_TRUE(folder.has_value()) << "the message does not name the log folder";
+    if (folder) user->expectUnclipped(*folder);
     user->snap("no_opener_message");
     user->click(answer);
+  }
+
+  // A help link: opened in the browser, or the message names its address.
+  user->click(user->scrollTo("Quick guide"));
+  const bool guideOpened = user->waitUntil([this] { return launched().find("xdg-open http") != std::string::npos; }, 5s);
+  if (!guideOpened) {
+    const Spot address = user->waitForContaining("The address is http", 5s);
+    user->expectUnclipped(address);
+    user->snap("quick_guide_not_opened");
+    user->click("OK");
+    if (!user->waitGone("Nothing installed to open this")) user->stop("the message stays after \"OK\"");
   }
 
   user->click(user->scrollTo("Launch QV-Bus monitor"));

@@ -23,17 +23,33 @@ protected:
     user->stop("no registration form is shown");
   }
 
+  static QMenu* openMenu() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* shown = qobject_cast<QMenu*>(top); shown && shown->isVisible()) return shown;
+    return nullptr;
+  }
+  // A click on the field opens its list on the screen.
+  QMenu* openList(ui_library::Dropdown* dropdown) {
+    user->clickWidget(dropdown);
+    QMenu* menu = nullptr;
+    if (!user->waitUntil([&] { return (menu = openMenu()) != nullptr; }, 5s))
+      user->stop("the list \"" + dropdown->labelText().toStdString() + "\" does not open");
+    return menu;
+  }
+  void turnWheelIn(QMenu* menu, int notches) {
+    for (int turn = 0; turn < notches; ++turn) {
+      const QPointF middle(menu->width() / 2.0, menu->height() / 2.0);
+      QWheelEvent wheel(middle, menu->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(menu, &wheel);
+      test::drainEvents();
+    }
+  }
+
   // Opens the drop-down and picks the entry as a user does: the list opens on the screen, the
   // wheel over it brings the entry into view, a click chooses it.
   void choose(ui_library::Dropdown* dropdown, const QString& entry) {
-    user->clickWidget(dropdown);
-    QMenu* menu = nullptr;
-    if (!user->waitUntil([&] {
-          for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* shown = qobject_cast<QMenu*>(top); shown && shown->isVisible()) menu = shown;
-          return menu != nullptr;
-        }, 5s))
-      user->stop("the list \"" + dropdown->labelText().toStdString() + "\" does not open");
+    QMenu* menu = openList(dropdown);
     user->snap("opened_" + dropdown->labelText().toStdString());
     const QRect screen = menu->screen()->availableGeometry();
     EXPECT_LE(menu->height(), screen.height()) << "the list is higher than the screen";
@@ -42,13 +58,7 @@ protected:
     for (QAction* action : menu->actions())
       if (action->text() == entry) wanted = action;
     if (!wanted) user->stop("the list has no \"" + entry.toStdString() + "\"");
-    for (int turn = 0; turn < 400 && !menu->rect().contains(menu->actionGeometry(wanted)); ++turn) {
-      const QPointF middle(menu->width() / 2.0, menu->height() / 2.0);
-      QWheelEvent wheel(middle, menu->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                        Qt::NoScrollPhase, false);
-      QApplication::sendEvent(menu, &wheel);
-      test::drainEvents();
-    }
+    for (int turn = 0; turn < 400 && !menu->rect().contains(menu->actionGeometry(wanted)); ++turn) turnWheelIn(menu, 1);
     if (!menu->rect().contains(menu->actionGeometry(wanted))) user->stop("the wheel does not reach \"" + entry.toStdString() + "\"");
     user->snap("scrolled_to_" + entry.toStdString());
     user->click(Spot{menu, menu->actionGeometry(wanted), entry});
@@ -79,7 +89,25 @@ TEST_P(RegistrationRoad, CreateAccount) {
   user->snap("password_rule");
   EXPECT_GE(password->height(), password->sizeHint().height()) << "the password rule is cut";
 
-  choose(registration->countryList(), "Switzerland");
+  // The sequence after which the program once vanished: the list opened, closed with Escape and
+  // opened again by a click on the field, the wheel turned in it and on the form between.
+  ui_library::Dropdown* countries = registration->countryList();
+  for (int round = 0; round < 3; ++round) {
+    QMenu* menu = openList(countries);
+    if (round == 1) turnWheelIn(menu, 20);
+    user->escape();
+    if (!user->waitUntil([] { return openMenu() == nullptr; }, 5s)) user->stop("Escape does not close the country list");
+    user->wheel(user->window()->mapFromGlobal(countries->mapToGlobal(countries->rect().center())), round % 2 ? 1 : -1);
+  }
+  user->snap("country_list_closed_again");
+  // Typed, the list shrinks to what matches, its first entry ready for Enter.
+  openList(countries);
+  user->type("swit");
+  if (!user->waitUntil([&] { return countries->shownEntries() == QStringList{"Switzerland"}; }, 5s))
+    user->stop("typing \"swit\" leaves " + countries->shownEntries().join(", ").toStdString());
+  user->snap("country_typed");
+  user->key(Qt::Key_Return);
+  if (!user->waitUntil([&] { return countries->shownText() == "Switzerland"; }, 5s)) user->stop("Enter does not choose Switzerland");
   choose(registration->jobFunctionList(), "Installer");
 
   QLabel* picture = registration->captchaImage();

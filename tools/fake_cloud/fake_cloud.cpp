@@ -323,6 +323,11 @@ void FakeCloud::addUser(FakeUser user) {
   state_->users.push_back(std::move(user));
 }
 
+std::vector<std::string> FakeCloud::deletedAccounts() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->deletedAccounts;
+}
+
 void FakeCloud::setAccessTokenLifetime(std::chrono::seconds lifetime) {
   std::lock_guard lock(state_->mutex);
   state_->accessTokenLifetime = lifetime;

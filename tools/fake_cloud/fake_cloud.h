@@ -172,6 +172,8 @@ public:
 
   // Users and tokens.
   void addUser(FakeUser user);
+  // The accounts deleted on the deletion page (/redirect/delete-account), by e-mail address.
+  std::vector<std::string> deletedAccounts() const;
   void setAccessTokenLifetime(std::chrono::seconds lifetime);
   // Every issued access token is refused from now on (401); refresh tokens still work.
   void expireAccessTokens();

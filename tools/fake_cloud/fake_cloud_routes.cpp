@@ -1,4 +1,5 @@
 // The built-in routes of the fake cloud: realistic answers from its small in-memory world.
+#include <algorithm>
 #include <ctime>
 #include <random>
 
@@ -70,6 +71,37 @@ Json issueTokens(FakeCloud::State& s, const std::string& subject, bool withRefre
     answer["refresh_token"] = refresh;
   }
   return answer;
+}
+
+std::string htmlEscaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string htmlPage(const std::string& title, const std::string& body) {
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title + " - Halvex Cloud (demo)</title></head>\n<body><h1>" +
+         title + "</h1>\n" + body + "\n</body></html>\n";
+}
+
+// The deletion form, with the refusal of the last try above it.
+std::string deleteAccountPage(const std::string& refusal) {
+  std::string body = "<p>This is the fake Halvex Cloud of the demo. Deleting the account ends it at once: it can no "
+                     "longer sign in.</p>\n";
+  if (!refusal.empty()) body += "<p class=\"error\">" + htmlEscaped(refusal) + "</p>\n";
+  body += "<form method=\"post\" action=\"/redirect/delete-account\">\n"
+          "<p><label>E-mail <input type=\"email\" name=\"email\" required></label></p>\n"
+          "<p><label>Password <input type=\"password\" name=\"password\" required></label></p>\n"
+          "<p><button type=\"submit\">Delete my account</button></p>\n</form>";
+  return htmlPage("Delete your account", body);
 }
 
 Json userJson(const FakeUser& u) {
@@ -323,6 +355,31 @@ void installBuiltInRoutes(FakeCloud::State& state) {
     auto subject = s->bearerSubject(r);
     if (!subject || *subject == "m2m") return unauthorized();
     return Reply::json(s->feedOf(*subject));
+  });
+
+  // The account deletion page the program opens in the browser. The browser holds no sign-in of
+  // the program, so the page asks for the account's e-mail and password, as the real one does.
+  route("GET", "/redirect/delete-account", [](const RecordedRequest&, const std::smatch&) {
+    return Reply::text(deleteAccountPage(""), 200, "text/html; charset=utf-8");
+  });
+
+  route("POST", "/redirect/delete-account", [s](const RecordedRequest& r, const std::smatch&) {
+    auto form = r.formFields();
+    std::lock_guard lock(s->mutex);
+    const auto account = std::find_if(s->users.begin(), s->users.end(), [&](const FakeUser& u) {
+      return u.email == form["email"] && u.password == form["password"];
+    });
+    if (account == s->users.end())
+      return Reply::text(deleteAccountPage("Wrong email or password."), 403, "text/html; charset=utf-8");
+    // Gone for good: no sign-in works any more, and no token issued before does either.
+    const std::string id = account->id;
+    s->users.erase(account);
+    s->deletedAccounts.push_back(form["email"]);
+    std::erase_if(s->refreshTokens, [&](const auto& entry) { return entry.second == id; });
+    std::erase_if(s->accessTokens, [&](const auto& entry) { return entry.second.subject == id; });
+    return Reply::text(htmlPage("Account deleted", "<p>The account " + htmlEscaped(form["email"]) +
+                                                     " has been deleted. You can close this page.</p>"),
+                       200, "text/html; charset=utf-8");
   });
 
   route("GET", "/api/base/v1/cloudstatus", [s](const RecordedRequest&, const std::smatch&) {

@@ -50,6 +50,7 @@ struct FakeCloud::State {
   std::vector<PendingFailure> failures;
 
   std::vector<FakeUser> users;
+  std::vector<std::string> deletedAccounts;  // e-mail addresses, in the order of deletion
   std::chrono::seconds accessTokenLifetime{86400};
   std::map<std::string, IssuedToken> accessTokens;
   std::map<std::string, std::string> refreshTokens;  // token -> user id

@@ -120,8 +120,9 @@ public:
   QCoro::Task<bool> helpResourceAvailable(app_configuration::HelpResourceType type) override {
     co_return available_.count(type) > 0;
   }
-  QCoro::Task<std::optional<std::string>> uriForHelpResource(app_configuration::HelpResourceType) override {
-    co_return std::nullopt;
+  QCoro::Task<std::optional<std::string>> uriForHelpResource(app_configuration::HelpResourceType type) override {
+    if (!available_.count(type)) co_return std::nullopt;
+    co_return "https://help.example/resource-" + std::to_string(static_cast<int>(type));
   }
   std::vector<app_configuration::HelpResourceType> launched;
   bool opens = true;

@@ -1,9 +1,13 @@
 #include "halvex_ui_library/dropdown/dropdown.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
+
+#include <algorithm>
+#include <optional>
 
 #include "halvex_ui_library/helpers/painting.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
@@ -21,7 +25,25 @@ public:
     return QProxyStyle::styleHint(hint, option, widget, data);
   }
 };
-}
+
+// A menu whose entries can be shown and hidden in one go: QMenu lays itself out again for every
+// entry that changes: 249 layouts of 249 entries for each letter typed into the countries.
+class FilteringMenu final : public QMenu {
+public:
+  using QMenu::QMenu;
+  void changeEntries(const std::function<void()>& change) {
+    held_ = size();
+    change();
+    held_.reset();
+  }
+  QSize sizeHint() const override { return held_ ? *held_ : QMenu::sizeHint(); }
+
+private:
+  std::optional<QSize> held_;
+};
+
+bool matches(const QString& entry, const QString& filter) { return entry.contains(filter, Qt::CaseInsensitive); }
+}  // namespace
 
 Dropdown::Dropdown(const Theme& theme, DropdownOptions options, QWidget* parent)
     : QWidget(parent), theme_(theme), look_(theme.extension<InputFieldTheme>()), options_(std::move(options)) {
@@ -65,19 +87,105 @@ QSize Dropdown::sizeHint() const {
 
 QMenu* Dropdown::openMenu() {
   if (isDisabled()) return nullptr;
-  delete menu_;
-  menu_ = new QMenu(this);
-  static auto* const scrolling = new ScrollingMenuStyle;  // shared by every menu, for the whole run
-  menu_->setStyle(scrolling);
-  for (const DropdownItem& item : options_.items) {
-    QAction* action = menu_->addAction(item.text);
-    const QVariant value = item.value;
-    connect(action, &QAction::triggered, this, [this, value] {
-      if (options_.onChanged) options_.onChanged(value);
+  if (!menu_) {
+    menu_ = new FilteringMenu(this);
+    static auto* const scrolling = new ScrollingMenuStyle;  // shared by every menu, for the whole run
+    menu_->setStyle(scrolling);
+    for (const DropdownItem& item : options_.items) {
+      QAction* action = menu_->addAction(item.text);
+      const QVariant value = item.value;
+      connect(action, &QAction::triggered, this, [this, value] {
+        if (options_.onChanged) options_.onChanged(value);
+      });
+    }
+    menu_->installEventFilter(this);
+    connect(menu_, &QMenu::aboutToHide, this, [this] {
+      if (refiltering_) return;
+      filter_.clear();
+      update();
     });
   }
+  if (menu_->isVisible()) return menu_;
+  // Hidden, the menu lays out nothing while every entry comes back.
+  filter_.clear();
+  for (QAction* action : menu_->actions()) action->setVisible(true);
   menu_->popup(mapToGlobal(QPoint(0, labelHeight + fieldHeight)));
   return menu_;
+}
+
+QStringList Dropdown::shownEntries() const {
+  QStringList shown;
+  if (!menu_) return shown;
+  for (const QAction* action : menu_->actions())
+    if (action->isVisible()) shown << action->text();
+  return shown;
+}
+
+bool Dropdown::takeTyped(const QKeyEvent& key) {
+  if (key.key() == Qt::Key_Backspace) {
+    if (!filter_.isEmpty()) applyFilter(filter_.chopped(1));
+    return true;
+  }
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = key.text();
+  if (text.isEmpty() || !text.at(0).isPrint()) return false;
+  if (text == QStringLiteral(" ") && filter_.isEmpty()) return false;  // the menu's own choice by space
+  const QString wanted = filter_ + text;
+  // A letter that leaves nothing is not taken: the field shows what still finds entries.
+  const bool any = std::any_of(options_.items.begin(), options_.items.end(),
+                               [&](const DropdownItem& item) { return matches(item.text, wanted); });
+  if (any) applyFilter(wanted);
+  return true;
+}
+
+void Dropdown::applyFilter(const QString& filter) {
+  filter_ = filter;
+  auto* menu = static_cast<FilteringMenu*>(menu_);
+  QAction* first = nullptr;
+  menu->changeEntries([&] {
+    for (QAction* action : menu->actions()) {
+      const bool keep = matches(action->text(), filter);
+      action->setVisible(keep);
+      if (keep && !first) first = action;
+    }
+  });
+  // Opened anew below the field: a menu keeps the scroll place of its long list, which would
+  // leave a short one cut under its scroll arrow.
+  refiltering_ = true;
+  menu->hide();
+  menu->popup(mapToGlobal(QPoint(0, labelHeight + fieldHeight)));
+  refiltering_ = false;
+  if (first) menu->setActiveAction(first);
+  menu->update();
+  update();
+}
+
+bool Dropdown::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == menu_ && event->type() == QEvent::KeyPress) return takeTyped(*static_cast<QKeyEvent*>(event));
+  return QWidget::eventFilter(watched, event);
+}
+
+void Dropdown::keyPressEvent(QKeyEvent* event) {
+  // On the field: the keys that open a list open it, and a letter opens it already filtered.
+  switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_F4:
+      if (openMenu()) return;
+      break;
+    default: {
+      const QString text = event->text();
+      if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+          openMenu()) {
+        takeTyped(*event);
+        return;
+      }
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void Dropdown::paintEvent(QPaintEvent*) {
@@ -91,9 +199,11 @@ void Dropdown::paintEvent(QPaintEvent*) {
                      palette::black);
   HalvexIcons::paint(painter, QRectF(width() - suffix, field.center().y() - suffix / 2, suffix, suffix),
                      HalvexIcons::downArrow, palette::black);
-  const bool showingHint = shownText() == options_.hint && (!options_.value || isDisabled());
+  const bool searching = !filter_.isEmpty();
+  const bool showingHint = !searching && shownText() == options_.hint && (!options_.value || isDisabled());
   const TextStyle text = showingHint ? look_.textStyle.withColor(look_.hintColor) : look_.textStyle;
-  drawStyledText(painter, field.adjusted(prefix + 8, 0, -suffix - 8, 0), Qt::AlignLeft | Qt::AlignVCenter, shownText(), text);
+  drawStyledText(painter, field.adjusted(prefix + 8, 0, -suffix - 8, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                 searching ? filter_ : shownText(), text);
   drawUnderlineBorder(painter, field, theme_.inputDecoration.topCornerRadius, underlineColor(), isInError() ? 2 : 1);
   double y = field.bottom();
   if (isInError()) {

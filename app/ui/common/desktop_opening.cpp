@@ -41,11 +41,13 @@ QString notOpenedText(const l10n::AppLocalizations& t, DesktopOpening opening, O
   if (opening == DesktopOpening::noProgram) {
     switch (thing) {
       case OpenedThing::pdfFile: missing = qtext(t.noPdfViewerInstalledContent()); break;
-      case OpenedThing::otherFile: missing = qtext(t.noProgramForFileInstalledContent()); break;
+      case OpenedThing::otherFile:
+      case OpenedThing::folder: missing = qtext(t.noProgramForFileInstalledContent()); break;
       case OpenedThing::webPage: missing = qtext(t.noBrowserInstalledContent()); break;
     }
   }
   if (thing == OpenedThing::webPage) return missing + "\n\n" + qtext(t.pageAddressIs(where.toStdString()));
+  if (thing == OpenedThing::folder) return missing + "\n\n" + qtext(t.folderIs(wrappable(where)));
   return missing + "\n\n" + qtext(t.fileSavedAs(wrappable(where)));
 }
 

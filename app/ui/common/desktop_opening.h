@@ -18,8 +18,8 @@ namespace halvex::ui {
 // with (no xdg-open), or no program for this kind of file or address.
 enum class DesktopOpening { opened, nothingInstalled, noProgram };
 
-// What is handed over: a file the program saved (a PDF or another kind) or a web page.
-enum class OpenedThing { pdfFile, otherFile, webPage };
+// What is handed over: a file the program saved (a PDF or another kind), a folder or a web page.
+enum class OpenedThing { pdfFile, otherFile, folder, webPage };
 
 // Opens a file (as its file:// address) or a web address with the desktop's opener, and logs why
 // when it did not open.
@@ -30,8 +30,8 @@ QCoro::Task<DesktopOpening> openFileWithDesktop(std::shared_ptr<UrlLauncher> lau
 // characters without a space, and so they wrap in a narrow dialog instead of being cut.
 std::string wrappable(const QString& path);
 
-// The message when it did not open: what is missing, then where the file is or which address it
-// was, so the user can open it by hand.
+// The message when it did not open: what is missing, then where the file or folder is or which
+// address it was, so the user can open it by hand.
 QString notOpenedText(const l10n::AppLocalizations& t, DesktopOpening opening, OpenedThing thing, const QString& where);
 
 // Shows that message in `popup` (made for `owner` on first use), with "OK".

@@ -6,8 +6,10 @@
 #include "application/report/report_file.h"
 #include "shared/async/tasks.h"
 #include "shared/base/stack_trace.h"
+#include "shared/exceptions/thrown.h"
 #include "shared/http/halvex_http_status_code.h"
 #include "ui/read_flow/read_flow_state.h"
+#include "ui/services/ui_services.h"
 
 namespace halvex::ui {
 
@@ -19,6 +21,7 @@ std::string_view messageOf(DeviceReportsException exception, const l10n::AppLoca
     case DeviceReportsException::reportCreationFailed: return t.reportCreationFailed();
     case DeviceReportsException::cloudIsUnderMaintenance: return t.cloudIsUnderMaintenance();
     case DeviceReportsException::requestFailed: return t.cloudRequestFailed();
+    case DeviceReportsException::cloudNotReachable: return t.cloudCouldNotBeReached();
   }
   return t.cloudRequestFailed();
 }
@@ -73,8 +76,14 @@ DeviceReportsState DeviceReportsCubit::next() const {
   return s;
 }
 
+std::string DeviceReportsCubit::timeZone() const { return d_.timeZoneName ? d_.timeZoneName() : localTimeZoneName(); }
+
 DeviceReportsException DeviceReportsCubit::failureKind(const cloud::CloudError& error, DeviceReportsException otherwise) const {
-  return error.is<cloud::CloudUnavailableException>() ? DeviceReportsException::cloudIsUnderMaintenance : otherwise;
+  if (error.is<cloud::CloudUnavailableException>()) return DeviceReportsException::cloudIsUnderMaintenance;
+  // "Cloud request failed" would suggest the cloud answered.
+  if (error.is<cloud::NoConnectionException>() || isThrownOfType<cloud::NoInternetConnectionException>(error.exception().rootCause()))
+    return DeviceReportsException::cloudNotReachable;
+  return otherwise;
 }
 
 std::optional<std::string> DeviceReportsCubit::midSensorSerialNumber(const DeviceConfiguration& configuration) {
@@ -93,10 +102,8 @@ QCoro::Task<void> DeviceReportsCubit::loadReports() {
   auto loading = next();
   loading.loadingReports = true;
   emitState(loading);
-  // A device without a MID sensor asks for the reports of the device itself.
-  const std::string sensor = midSensorSerialNumber(d_.currentConfiguration()).value_or("");
-  auto asking = d_.reports->loadReports(device_, sensor);
-  auto result = co_await std::move(asking);
+  auto fetching = fetchReports();
+  auto result = co_await std::move(fetching);
   auto done = next();
   done.loadingReports = false;
   if (result.isError()) {
@@ -106,6 +113,25 @@ QCoro::Task<void> DeviceReportsCubit::loadReports() {
   } else {
     done.reportsToDownload = *result.successResponse();
   }
+  done.listFailure = done.exception;
+  emitState(done);
+}
+
+QCoro::Task<Result<std::vector<report::ReportIdentification>, cloud::CloudError>> DeviceReportsCubit::fetchReports() {
+  // A device without a MID sensor asks for the reports of the device itself.
+  const std::string sensor = midSensorSerialNumber(d_.currentConfiguration()).value_or("");
+  auto asking = d_.reports->loadReports(device_, sensor);
+  co_return co_await std::move(asking);
+}
+
+QCoro::Task<void> DeviceReportsCubit::refreshReports() {
+  auto self = shared_from_this();
+  auto fetching = fetchReports();
+  auto result = co_await std::move(fetching);
+  if (result.isError() || !result.successResponse()) co_return;
+  auto done = next();
+  done.reportsToDownload = *result.successResponse();
+  done.listFailure.reset();
   emitState(done);
 }
 
@@ -128,7 +154,7 @@ QCoro::Task<void> DeviceReportsCubit::onDownloadReport(report::ReportIdentificat
   emitState(starting);
   const auto configuration = d_.currentConfiguration();
   const auto started = std::chrono::steady_clock::now();
-  auto loading = d_.reports->loadReport(device_, identification.id, d_.timeZoneId, identification.type);
+  auto loading = d_.reports->loadReport(device_, identification.id, timeZone(), identification.type);
   auto result = co_await std::move(loading);
   const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   auto done = next();
@@ -166,7 +192,7 @@ QCoro::Task<void> DeviceReportsCubit::onCreateCommissioningReport() {
     co_return;
   }
   const auto started = std::chrono::steady_clock::now();
-  auto creating = d_.createCommissioningReport(device_, configuration);
+  auto creating = d_.createCommissioningReport(device_, configuration, timeZone());
   auto result = co_await std::move(creating);
   const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   if (result.isError()) {
@@ -183,6 +209,10 @@ QCoro::Task<void> DeviceReportsCubit::onCreateCommissioningReport() {
     fireAndForget(d_.logSearch->submitGenerateReportSuccess(file.fileName, configuration.correlationId(), configuration.metadata()));
     auto saving = save(file, ReportType::commissioning);
     done.pdfFile = co_await std::move(saving);
+    emitState(done);
+    // The cloud lists the new report now: its card comes without reopening the view.
+    co_await refreshReports();
+    co_return;
   }
   emitState(done);
 }

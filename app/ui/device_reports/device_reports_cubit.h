@@ -23,7 +23,13 @@
 namespace halvex::ui {
 
 // The failures the reports view shows, each once, as an error toast.
-enum class DeviceReportsException { reportDownloadFailed, reportCreationFailed, cloudIsUnderMaintenance, requestFailed };
+enum class DeviceReportsException {
+  reportDownloadFailed,
+  reportCreationFailed,
+  cloudIsUnderMaintenance,
+  requestFailed,
+  cloudNotReachable  // no connection to the cloud at all
+};
 std::string_view messageOf(DeviceReportsException exception, const l10n::AppLocalizations& texts);
 std::string_view translatedName(report::ReportType type, const l10n::AppLocalizations& texts);
 
@@ -32,6 +38,7 @@ struct DeviceReportsState {
   std::optional<std::string> downloadingReport;
   std::optional<std::filesystem::path> pdfFile;
   std::optional<DeviceReportsException> exception;
+  std::optional<DeviceReportsException> listFailure;  // why there is no list: the empty screen says it
   bool loadingReports = false;
   bool creatingCommissioningReport = false;
   bool cloudConnectionEnabled = true;
@@ -43,10 +50,10 @@ struct DeviceReportsState {
   std::vector<report::ReportIdentification> orderedReports() const;
 };
 
-// Creates a commissioning report in the cloud from the device's current values; none when the
-// cloud answered without a file.
+// Creates a commissioning report in the cloud from the device's current values, its times in the
+// given time zone; none when the cloud answered without a file.
 using CommissioningReportCreator = std::function<QCoro::Task<Result<std::optional<report::ReportFile>, cloud::CloudError>>(
-    const device_data::DeviceInfo&, const DeviceConfiguration&)>;
+    const device_data::DeviceInfo&, const DeviceConfiguration&, const std::string& timeZone)>;
 
 struct DeviceReportsDependencies {
   std::shared_ptr<report::ReportRepository> reports;
@@ -57,7 +64,7 @@ struct DeviceReportsDependencies {
   std::shared_ptr<settings::GeneralSettingsServices> settings;
   std::function<DeviceConfiguration()> currentConfiguration;  // the device view's configuration now
   CommissioningReportCreator createCommissioningReport;        // none: creation is not offered by this build
-  std::string timeZoneId = "UTC";
+  std::function<std::string()> timeZoneName;  // none: the computer's zone at the time of the request
 };
 
 // Lists the cloud's reports of one device, downloads one into the reports folder and opens it, and
@@ -69,6 +76,8 @@ public:
   ~DeviceReportsCubit() override;
 
   QCoro::Task<void> loadReports();
+  // Fetches the list again without the loader; a failure keeps the list that is shown.
+  QCoro::Task<void> refreshReports();
   QCoro::Task<void> onCreateCommissioningReport();
   QCoro::Task<void> onDownloadReport(report::ReportIdentification report);
   void onTabChanged(bool homeTabShown);
@@ -84,6 +93,8 @@ public:
 private:
   DeviceReportsCubit(DeviceReportsDependencies dependencies, device_data::DeviceInfo device);
   DeviceReportsState next() const;
+  std::string timeZone() const;
+  QCoro::Task<Result<std::vector<report::ReportIdentification>, cloud::CloudError>> fetchReports();
   DeviceReportsException failureKind(const cloud::CloudError& error, DeviceReportsException otherwise) const;
   QCoro::Task<std::optional<std::filesystem::path>> save(report::ReportFile file, report::ReportType type);
 

@@ -137,8 +137,10 @@ QWidget* DeviceReportsWidget::body(const DeviceReportsState& state) {
     if (options_.inModal) column->addSpacing(96);
     auto* icon = new HalvexIcon(0xE97C, 64, QColor::fromRgba(0xFF787878));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* empty = new StyledText(qtext(t.noReportsAvailable()),
-                                 theme_.textTheme.bodyLarge.withColor(QColor::fromRgba(0xFF787878)).withSize(16), 2, Qt::AlignCenter);
+    // A list that could not be fetched says why, not that there is nothing.
+    const QString says = state.listFailure ? qtext(messageOf(*state.listFailure, t)) : qtext(t.noReportsAvailable());
+    auto* empty = new StyledText(says,
+                                 theme_.textTheme.bodyLarge.withColor(QColor::fromRgba(0xFF787878)).withSize(16), 0, Qt::AlignCenter);
     empty->setObjectName("noReportsAvailable");
     column->addWidget(empty);
   } else {

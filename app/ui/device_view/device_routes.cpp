@@ -96,9 +96,9 @@ DeviceReportsDependencies reportsDependencies(const DeviceRoutesEnvironment& e, 
   if (!shown) return d;
   if (!d.createCommissioningReport && d.reports) {
     // In the view's language and the user's units as they are when the user asks.
-    d.createCommissioningReport = [reports = d.reports, device, language = e.look.texts->localeName(),
-                                   timeZone = d.timeZoneId](const device_data::DeviceInfo& info,
-                                                            const DeviceConfiguration& configuration) {
+    d.createCommissioningReport = [reports = d.reports, device, language = e.look.texts->localeName()](
+                                      const device_data::DeviceInfo& info, const DeviceConfiguration& configuration,
+                                      const std::string& timeZone) {
       auto c = device.lock();
       report::CreateCommissioningReportUseCase::Input input{info, configuration, reports, language.substr(0, 2), timeZone,
                                                             c ? c->state().unitSettings : units::UnitSettings{}};

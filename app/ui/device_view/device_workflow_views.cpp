@@ -1,4 +1,3 @@
-#include <QTimeZone>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -17,6 +16,7 @@
 #include "ui/device_view/device_cubit_view_access.h"
 #include "ui/device_view/device_routes.h"
 #include "ui/read_flow/read_flow_view.h"
+#include "ui/services/ui_services.h"
 #include "ui/usb/connect_widgets.h"
 #include "ui/workflows/angle_correction_action/angle_correction_action.h"
 #include "ui/workflows/configured/configured_workflow_widget.h"
@@ -392,7 +392,7 @@ QWidget* midReportView(const FeatureWorkflowRequest& r) {
   d.logger = logging::LoggerFactoryInstance::getLoggerByName("MidReport");
   d.autofill = midReportAutofill(d.logger);
   d.imagePicker = located<images::HalvexImagePicker>();
-  d.timeZoneName = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()).toStdString(); };
+  d.timeZoneName = localTimeZoneName;
   if (r.state.user) d.userId = r.state.user->id;
   d.unitSettings = access->unitSettings();
   auto close = r.close;

@@ -26,11 +26,14 @@ QCoro::Task<void> HelpResourcesCubit::checkHelpResources() {
   emitState(available);
 }
 
-QCoro::Task<bool> HelpResourcesCubit::launchHelpResource(HelpResourceType type) {
+QCoro::Task<HelpOpening> HelpResourcesCubit::launchHelpResource(HelpResourceType type) {
   auto service = service_;
   auto launching = service->launchHelpResource(type);
   const bool launched = co_await std::move(launching);
-  co_return launched;
+  if (launched) co_return HelpOpening{true, {}};
+  auto asking = service->uriForHelpResource(type);
+  const auto address = co_await std::move(asking);
+  co_return HelpOpening{false, address.value_or("")};
 }
 
 HelpScreenCubit::HelpScreenCubit(std::shared_ptr<storage::StoragePathProvider> paths,
@@ -93,14 +96,14 @@ QCoro::Task<void> HelpScreenCubit::launchQvBusMonitor() {
   }
 }
 
-QCoro::Task<bool> HelpScreenCubit::viewQvMonitorLogFiles() {
+QCoro::Task<HelpOpening> HelpScreenCubit::viewQvMonitorLogFiles() {
   auto self = shared_from_this();
   auto folderTask = paths_->getLogFileDirectory();
   const auto folder = co_await std::move(folderTask);
   const std::string url = QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString().toStdString();
   auto opening = launcher_->launch(url);
   const bool opened = co_await std::move(opening);
-  co_return opened;
+  co_return HelpOpening{opened, folder.string()};
 }
 
 }  // namespace halvex::ui

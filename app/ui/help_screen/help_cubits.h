@@ -16,13 +16,20 @@ namespace halvex::ui {
 
 using HelpResourceList = std::vector<app_configuration::HelpResourceType>;
 
+// What a tap handed to the desktop: whether it opened, and the address or folder it points at, so
+// that a user can open it by hand when it did not.
+struct HelpOpening {
+  bool opened = false;
+  std::string where;
+};
+
 // The help resources that have a link, in their order; all four until the check has answered.
 class HelpResourcesCubit final : public SafeCubit<HelpResourceList>,
                                  public std::enable_shared_from_this<HelpResourcesCubit> {
 public:
   explicit HelpResourcesCubit(std::shared_ptr<app_configuration::HelpResourcesService> service);
   QCoro::Task<void> checkHelpResources();
-  QCoro::Task<bool> launchHelpResource(app_configuration::HelpResourceType type);
+  QCoro::Task<HelpOpening> launchHelpResource(app_configuration::HelpResourceType type);
 
 private:
   std::shared_ptr<app_configuration::HelpResourcesService> service_;
@@ -44,7 +51,7 @@ public:
 
   // Completes when the monitor has ended (or failed) and the window is restored.
   QCoro::Task<void> launchQvBusMonitor();
-  QCoro::Task<bool> viewQvMonitorLogFiles();
+  QCoro::Task<HelpOpening> viewQvMonitorLogFiles();
   // True when links and folders cannot open because the desktop has nothing to open them with.
   bool openerMissing() const { return launcher_ && !launcher_->hasOpener(); }
 

@@ -12,7 +12,7 @@
 #include "halvex_ui_library/list_item/list_item.h"
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
-#include "ui/common/message_dialog.h"
+#include "ui/common/desktop_opening.h"
 
 namespace halvex::ui {
 
@@ -35,10 +35,11 @@ ResourceLook lookOf(HelpResourceType type, const l10n::AppLocalizations& t) {
   return {59709, QString()};
 }
 
-// Runs `onNotOpened` when the opening answers false and `guard` still exists.
-QCoro::Task<void> whenNotOpened(QCoro::Task<bool> opening, QPointer<QObject> guard, std::function<void()> onNotOpened) {
-  const bool opened = co_await std::move(opening);
-  if (!opened && guard && onNotOpened) onNotOpened();
+// Runs `onNotOpened` with where it points when the opening did not open and `guard` still exists.
+QCoro::Task<void> whenNotOpened(QCoro::Task<HelpOpening> opening, QPointer<QObject> guard,
+                                std::function<void(const std::string&)> onNotOpened) {
+  const HelpOpening outcome = co_await std::move(opening);
+  if (!outcome.opened && guard && onNotOpened) onNotOpened(outcome.where);
 }
 
 QWidget* divider() {
@@ -60,7 +61,8 @@ ListItem* row(const Theme& theme, std::optional<Glyph> icon, QString text, std::
 }  // namespace
 
 HelpResourcesWidget::HelpResourcesWidget(const Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
-                                         std::shared_ptr<HelpResourcesCubit> cubit, std::function<void()> onNotOpened,
+                                         std::shared_ptr<HelpResourcesCubit> cubit,
+                                         std::function<void(const std::string&)> onNotOpened,
                                          QWidget* parent)
     : QWidget(parent), theme_(theme), texts_(std::move(texts)), cubit_(std::move(cubit)), onNotOpened_(std::move(onNotOpened)) {
   setObjectName("helpResources");
@@ -113,8 +115,8 @@ HelpScreen::HelpScreen(const Theme& theme, std::shared_ptr<const l10n::AppLocali
   column->setSpacing(0);
   if (maintenanceCard) column->addWidget(maintenanceCard);
   column->addSpacing(24);
-  resources_ = new HelpResourcesWidget(theme_, texts_, resources, [this] {
-    if (cubit_->openerMissing()) showNoOpenerDialog();
+  resources_ = new HelpResourcesWidget(theme_, texts_, resources, [this](const std::string& address) {
+    if (cubit_->openerMissing()) showNoOpenerDialog(OpenedThing::webPage, address);
   });
   column->addWidget(resources_);
   column->addSpacing(32);
@@ -132,8 +134,8 @@ HelpScreen::HelpScreen(const Theme& theme, std::shared_ptr<const l10n::AppLocali
   rows->addWidget(divider());
   auto* logs = row(theme_, std::nullopt, qtext(t.viewQvMonitorLogFiles()),
                    [this, screenCubit] {
-                     fireAndForget(whenNotOpened(screenCubit->viewQvMonitorLogFiles(), this, [this] {
-                       if (cubit_->openerMissing()) showNoOpenerDialog();
+                     fireAndForget(whenNotOpened(screenCubit->viewQvMonitorLogFiles(), this, [this](const std::string& folder) {
+                       if (cubit_->openerMissing()) showNoOpenerDialog(OpenedThing::folder, folder);
                      }));
                    });
   logs->setObjectName("viewQvMonitorLogFiles");
@@ -166,11 +168,8 @@ HelpScreen::HelpScreen(const Theme& theme, std::shared_ptr<const l10n::AppLocali
 HelpScreen::~HelpScreen() { subscription_.cancel(); }
 
 // Opening links and folders is the desktop's job; without its opener a tap would do nothing at all.
-void HelpScreen::showNoOpenerDialog() {
-  if (!dialog_) dialog_ = HalvexPopup::of(this, theme_);
-  dialog_->show(messageDialog(theme_, MessageDialogKind::warning, qtext(texts_->noOpenerInstalledTitle()),
-                              qtext(texts_->noOpenerInstalledContent()),
-                              MessageDialogButton(qtext(texts_->ok()), [this] { dialog_->remove(); })));
+void HelpScreen::showNoOpenerDialog(OpenedThing thing, const std::string& where) {
+  showNotOpened(dialog_, this, theme_, *texts_, DesktopOpening::nothingInstalled, thing, QString::fromStdString(where));
 }
 
 QWidget* HelpScreen::noOpenerDialog() const { return dialog_ && dialog_->isShown() ? dialog_->popup() : nullptr; }

@@ -8,6 +8,7 @@
 #include "halvex_ui_library/overlays/toast.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
+#include "ui/common/desktop_opening.h"
 #include "ui/help_screen/help_cubits.h"
 
 class QVBoxLayout;
@@ -19,7 +20,8 @@ class HelpResourcesWidget final : public QWidget {
   Q_OBJECT
 public:
   HelpResourcesWidget(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,
-                      std::shared_ptr<HelpResourcesCubit> cubit, std::function<void()> onNotOpened = nullptr,
+                      std::shared_ptr<HelpResourcesCubit> cubit,
+                      std::function<void(const std::string&)> onNotOpened = nullptr,
                       QWidget* parent = nullptr);
   ~HelpResourcesWidget() override;
   QStringList rowTitles() const;
@@ -30,7 +32,7 @@ private:
   ui_library::Theme theme_;
   std::shared_ptr<const l10n::AppLocalizations> texts_;
   std::shared_ptr<HelpResourcesCubit> cubit_;
-  std::function<void()> onNotOpened_;
+  std::function<void(const std::string&)> onNotOpened_;
   QWidget* card_ = nullptr;
   Subscription subscription_;
 };
@@ -54,7 +56,7 @@ private:
   std::shared_ptr<const l10n::AppLocalizations> texts_;
   std::shared_ptr<HelpScreenCubit> cubit_;
   HelpResourcesWidget* resources_;
-  void showNoOpenerDialog();
+  void showNoOpenerDialog(OpenedThing thing, const std::string& where);
 
   std::unique_ptr<ui_library::HalvexToast> toast_;
   std::unique_ptr<ui_library::HalvexPopup> dialog_;

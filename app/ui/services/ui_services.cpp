@@ -40,7 +40,7 @@ class ShareServicesImpl final : public ShareServices {};
 class TimezoneServicesImpl final : public TimezoneServices {
 public:
   QCoro::Task<std::string> getLocalTimezone() override {
-    co_return QTimeZone::systemTimeZoneId().toStdString();
+    co_return localTimeZoneName();
   }
 };
 
@@ -52,6 +52,8 @@ std::optional<std::filesystem::path> systemFolderDialog(const std::string& title
 }
 
 }  // namespace
+
+std::string localTimeZoneName() { return QTimeZone::systemTimeZoneId().toStdString(); }
 
 std::shared_ptr<FolderPickerServices> FolderPickerServicesFactory::create(
     std::shared_ptr<storage::StoragePathProvider> paths, Picker pick) {

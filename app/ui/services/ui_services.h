@@ -33,6 +33,9 @@ public:
   virtual ~ShareServices() = default;
 };
 
+// The IANA identifier of the computer's time zone ("Europe/Zurich"), as the clock gives it now.
+std::string localTimeZoneName();
+
 class TimezoneServices {
 public:
   virtual ~TimezoneServices() = default;

@@ -13,7 +13,7 @@
 #include "halvex_ui_library/switch/halvex_switch.h"
 #include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
-#include "ui/common/message_dialog.h"
+#include "ui/common/desktop_opening.h"
 #include "ui/settings/settings_screen.h"
 
 namespace halvex::ui {
@@ -124,12 +124,9 @@ QCoro::Task<void> DebugSettingsCard::openExternalProfilesFolder(std::shared_ptr<
   auto opening = cubit->openExternalProfilesFolder();
   const bool opened = co_await std::move(opening);
   if (opened || !self) co_return;
-  // Nothing to open folders with: say so, as the help screen does for its log folder.
-  if (!popup_) popup_ = HalvexPopup::of(this, theme_);
-  HalvexPopup* popup = popup_.get();
-  popup_->show(messageDialog(theme_, MessageDialogKind::warning, qtext(texts_->noOpenerInstalledTitle()),
-                             qtext(texts_->noOpenerInstalledContent()),
-                             MessageDialogButton(qtext(texts_->ok()), [popup] { popup->remove(); })));
+  // Nothing to open folders with: say so and name the folder, as the help screen does for its log folder.
+  showNotOpened(popup_, this, theme_, *texts_, DesktopOpening::nothingInstalled, OpenedThing::folder,
+                QString::fromStdString(cubit->state().externalProfilesFolder));
 }
 
 }  // namespace halvex::ui

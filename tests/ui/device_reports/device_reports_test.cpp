@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "cloud_communication/base/http/default_http_client.h"
 #include "cloud_communication/cloud_fixture.h"
 #include "cloud_communication/report/report_repository.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
@@ -60,9 +61,9 @@ protected:
     device.serialNumber = "12345-67890-123-456";
   }
 
-  std::shared_ptr<ui::DeviceReportsCubit> open() {
+  std::shared_ptr<ui::DeviceReportsCubit> open(std::shared_ptr<report::ReportRepository> reports = nullptr) {
     ui::DeviceReportsDependencies d;
-    d.reports = ioc::serviceLocator()->get<report::ReportRepository>();
+    d.reports = reports ? reports : ioc::serviceLocator()->get<report::ReportRepository>();
     d.files = files;
     d.launcher = launcher;
     d.paths = ioc::serviceLocator()->get<storage::StoragePathProvider>();
@@ -74,9 +75,11 @@ protected:
                                  nullptr, PhysicalChannel::nfc, {});
     };
     // The cloud's answer to a creation, as the report repository hands it on; its names run long
-    // without a space.
-    d.createCommissioningReport = [](const device_data::DeviceInfo&, const DeviceConfiguration&)
+    // without a space. The cloud lists the report from then on.
+    d.createCommissioningReport = [this](const device_data::DeviceInfo&, const DeviceConfiguration&, const std::string& zone)
         -> QCoro::Task<Result<std::optional<report::ReportFile>, cloud::CloudError>> {
+      creationTimeZones.push_back(zone);
+      addReport("COMMISSIONING", "com-created-" + std::to_string(creationTimeZones.size()));
       const std::string pdf = "%PDF-1.4 commissioning";
       co_return Result<std::optional<report::ReportFile>, cloud::CloudError>::success(
           report::ReportFile{"04A1B2C3D4E5F6_SIC1_COMMISSIONING_Report_20240301_140509.pdf", std::vector<std::uint8_t>(pdf.begin(), pdf.end())});
@@ -88,6 +91,7 @@ protected:
   void addReport(const std::string& type, const std::string& id) { cloud.addReport("C3D4E5F6SIC1", device.nfcId, type, id); }
 
   device_data::DeviceInfo device;
+  std::vector<std::string> creationTimeZones;
   std::shared_ptr<OpeningFiles> files = std::make_shared<OpeningFiles>();
   std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
   std::shared_ptr<const l10n::AppLocalizations> texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
@@ -216,11 +220,15 @@ TEST_F(DeviceReportsTest, AReportThatDoesNotOpenSaysWhatIsMissingAndWhereItIs) {
     ui::DeviceReportsWidget view(ui_library::Theme::light(), texts, cubit, {"Device reports", true, [] {}, {}});
     view.resize(400, 800);
     view.show();
+    std::optional<std::filesystem::path> saved;  // shown once: the list fetched after a creation clears it
+    auto savedFiles = cubit->stream().listen([&](const ui::DeviceReportsState& s) {
+      if (s.pdfFile) saved = s.pdfFile;
+    });
     if (c.create)
       runTask(cubit->onCreateCommissioningReport());
     else
       runTask(cubit->onDownloadReport({ReportType::calibration, "cal-1"}));
-    ASSERT_TRUE(cubit->state().pdfFile);
+    ASSERT_TRUE(saved);
     ASSERT_TRUE(processEventsUntil([&] { return view.notOpenedMessage() != nullptr; }))
         << "a saved report that did not open says nothing";
     drainEvents();  // laid out at its width
@@ -232,22 +240,83 @@ TEST_F(DeviceReportsTest, AReportThatDoesNotOpenSaysWhatIsMissingAndWhereItIs) {
     }
     EXPECT_TRUE(shown.contains(c.says)) << shown.toStdString();
     shown.remove(QChar(0x200B));  // the breaks that let the path wrap
-    EXPECT_TRUE(shown.contains(QString::fromStdString("The file is saved as " + cubit->state().pdfFile->string())))
-        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromStdString("The file is saved as " + saved->string()))) << shown.toStdString();
+    savedFiles.cancel();
     cubit->close();
   }
 }
 
-TEST_F(DeviceReportsTest, WithoutReportsTheViewSaysSo) {
-  cloud.fail("GET", "/report/v1/reports", Failure::withStatus(500).always());
+// A list that could not be fetched is not shown as an empty one: the screen says why, also when
+// the cloud cannot be reached at all (nothing listens where it is expected).
+TEST_F(DeviceReportsTest, AListThatCouldNotBeFetchedSaysWhy) {
+  int deadPort = 0;
+  {
+    fake_cloud::FakeCloud gone;  // its port is free again once it has stopped
+    deadPort = gone.port();
+  }
+  auto unreachable = std::make_shared<cloud::ReportRepositoryImpl>(std::make_shared<cloud::ReportApi>(
+      std::make_shared<cloud::DefaultHttpClient>("http://127.0.0.1:" + std::to_string(deadPort), cloud::InterceptorList{})));
+  const struct {
+    const char* what;
+    int status;  // 0: the cloud is not reached
+    const char* says;
+  } cases[] = {{"other failure", 500, "Cloud request failed"},
+               {"maintenance", 503, "Cloud is under maintenance"},
+               {"unreachable", 0, "The Halvex Cloud could not be reached. Check the Internet connection, or try again later."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cloud.clearFailures();
+    if (c.status) cloud.fail("GET", "/report/v1/reports", Failure::withStatus(c.status).always());
+    auto cubit = open(c.status ? nullptr : unreachable);
+    ui::DeviceReportsWidget view(ui_library::Theme::light(), texts, cubit, {"Device reports", true, [] {}, {}});
+    view.resize(400, 700);
+    view.show();
+    drainEvents();
+    auto* empty = view.findChild<ui_library::StyledText*>("noReportsAvailable");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), c.says);
+    EXPECT_FALSE(empty->isElided()) << "cut at " << empty->width() << " px";
+    ASSERT_TRUE(cubit->state().exception);
+    EXPECT_EQ(messageOf(*cubit->state().exception, *texts), c.says) << "the toast says the same";
+    cubit->close();
+  }
+}
+
+// A created report is listed at once, beside the Create card, without reopening the view.
+TEST_F(DeviceReportsTest, ACreatedReportIsListedAtOnce) {
   auto cubit = open();
-  ui::DeviceReportsWidget view(ui_library::Theme::light(), texts, cubit, {"Device reports", false, [] {}, {}});
+  ui::DeviceReportsWidget view(ui_library::Theme::light(), texts, cubit, {"Device reports", true, [] {}, {}});
   view.resize(600, 800);
   view.show();
-  auto* empty = view.findChild<ui_library::StyledText*>("noReportsAvailable");
-  ASSERT_TRUE(empty);
-  EXPECT_EQ(empty->text(), "No reports available");
+  EXPECT_EQ(cardsOf(view), (std::vector<std::string>{"Commissioning report / Create"}));
+  runTask(cubit->onCreateCommissioningReport());
+  ASSERT_TRUE(processEventsUntil([&] { return cubit->state().reportsToDownload && cubit->state().reportsToDownload->size() == 1; }));
+  drainEvents();
+  EXPECT_EQ(cardsOf(view), (std::vector<std::string>{"Commissioning report / Create", "Commissioning report / Download"}));
   cubit->close();
+}
+
+// Reports are made and fetched for the computer's time zone, whatever it is.
+TEST_F(DeviceReportsTest, CreationAndDownloadCarryTheComputersTimeZone) {
+  const QByteArray before = qgetenv("TZ");
+  const bool hadZone = qEnvironmentVariableIsSet("TZ");
+  addReport("CALIBRATION", "cal-1");
+  for (const char* zone : {"Europe/Zurich", "America/New_York"}) {
+    SCOPED_TRACE(zone);
+    qputenv("TZ", zone);
+    creationTimeZones.clear();
+    cloud.clearRequests();
+    auto cubit = open();
+    runTask(cubit->onDownloadReport({ReportType::calibration, "cal-1"}));
+    const auto downloads = cloud.requests("GET", "/report/v1/reports/CALIBRATION/cal-1");
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads.front().queryParameter("timeZoneId"), zone);
+    runTask(cubit->onCreateCommissioningReport());
+    EXPECT_EQ(creationTimeZones, std::vector<std::string>{zone});
+    cubit->close();
+  }
+  if (hadZone) qputenv("TZ", before);
+  else qunsetenv("TZ");
 }
 
 // The cloud connection switched off in the settings while the view is open: on the home tab the view

@@ -811,11 +811,18 @@ TEST_F(DeviceRoadTest, TheReportsPageDownloadsAndCreatesReportsInTheCloud) {
 
   sources.unitSettings.add({{units::UnitCategory::temperature, units::Unit::degreeFahrenheit}});
   test::drainEvents();
+  const bool hadZone = qEnvironmentVariableIsSet("TZ");
+  const QByteArray zone = qgetenv("TZ");
+  qputenv("TZ", "Asia/Tokyo");
   runTask(reports->cubit()->onCreateCommissioningReport());
-  ASSERT_TRUE(reports->cubit()->state().pdfFile.has_value());
+  if (hadZone) qputenv("TZ", zone);
+  else qunsetenv("TZ");
+  // The cloud lists the created report at once beside the calibration certificate.
+  ASSERT_TRUE(processEventsUntil([&] { return reports->cubit()->state().reportsToDownload->size() == 2; }, 5s));
   const auto created = cloud.requests("POST", "/report/v1/reports/commissioning");
   ASSERT_EQ(created.size(), 1u);
   const auto body = created.front().json();
+  EXPECT_EQ(body["timezone"], "Asia/Tokyo") << "the report is not made for the computer's time zone";
   EXPECT_EQ(body["data"]["NfcDevicePoweredState"], 2) << "a bus device is powered";
   EXPECT_EQ(body["units"]["Temperature"], "degreeFahrenheit");
   EXPECT_EQ(body["units"]["Pressure"], "pascal") << "the report's default where the user chose none";

@@ -2,11 +2,16 @@
 
 #include <QTextDocumentFragment>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include "../authentication/authentication_fixture.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/dropdown/dropdown.h"
 #include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/switch/checkbox_field.h"
 #include "ui/registration/register_screen.h"
@@ -192,6 +197,97 @@ TEST_F(RegisterScreenTest, ACaptchaThatCannotBeLoadedShowsItsErrorAndRefreshRetr
   EXPECT_TRUE(shownTexts(&window).contains("Failed to load CAPTCHA, please try again."));
   QTest::mouseClick(form().refreshCaptchaButton(), Qt::LeftButton);
   EXPECT_TRUE(processEventsUntil([&] { return screen->cubit()->state().captchaState == cloud::CaptchaState::loaded; }));
+}
+
+// The open selection menu, if any.
+QMenu* shownMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+void turnWheel(QWidget* over, int notches) {
+  const QPointF middle(over->width() / 2.0, over->height() / 2.0);
+  for (int i = 0; i < notches; ++i) {
+    QWheelEvent wheel(middle, over->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &wheel);
+    drainEvents();
+  }
+}
+
+// The country list as a user worked it at 1024 x 600: opened by a click, closed with Escape and
+// opened again, several times, the wheel turned in the list and on the form between; then typing
+// filters it and shows in the field, a letter that finds nothing is not taken, the arrows move
+// and Enter chooses. Typed on the closed field, a letter opens the list already filtered.
+TEST_F(RegisterScreenTest, TheCountryListReopensAfterEscapeAndFindsAnEntryByTyping) {
+  window.resize(1024, 600);
+  screen->resize(window.size());
+  drainEvents();
+  ui_library::Dropdown* list = form().countryList();
+  // In view, as the user has it: its menu opens on the screen below it.
+  for (QWidget* up = list->parentWidget(); up; up = up->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(list, 0, 200);
+  drainEvents();
+  ASSERT_LT(list->mapTo(&window, QPoint(0, list->height())).y(), window.height()) << "the list is out of view";
+  auto openByClick = [&] {
+    QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() / 2, 48));
+    return processEventsUntil([&] { return shownMenu() != nullptr; });
+  };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(openByClick()) << "the list does not open again";
+    QMenu* menu = shownMenu();
+    EXPECT_EQ(list->shownEntries().size(), 249);
+    if (round % 2) turnWheel(menu, 30);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return shownMenu() == nullptr; }));
+    turnWheel(list, 2);
+  }
+
+  ASSERT_TRUE(openByClick());
+  QMenu* menu = shownMenu();
+  turnWheel(menu, 30);  // far from the entries that will match
+  QTest::keyClicks(menu, "NIGERx");
+  EXPECT_EQ(list->filterText(), "NIGER") << "a letter that leaves nothing is taken";
+  EXPECT_EQ(list->shownText(), "Select country") << "the choice changed while typing";
+  EXPECT_EQ(list->shownEntries(), (QStringList{"Niger", "Nigeria"}));
+  ASSERT_NE(menu->activeAction(), nullptr);
+  EXPECT_EQ(menu->activeAction()->text(), "Niger");
+  for (QAction* action : menu->actions()) {
+    if (!action->isVisible()) continue;
+    EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(action)))
+        << action->text().toStdString() << " is out of sight: " << menu->actionGeometry(action).y() << "+"
+        << menu->actionGeometry(action).height() << " in " << menu->width() << " x " << menu->height();
+  }
+  QTest::keyClick(menu, Qt::Key_Down);
+  EXPECT_EQ(menu->activeAction()->text(), "Nigeria");
+  QTest::keyClick(menu, Qt::Key_Return);
+  ASSERT_TRUE(processEventsUntil([&] { return list->shownText() == "Nigeria"; }));
+  EXPECT_EQ(form().input().country, cloud::Country::nigeria);
+
+  ASSERT_TRUE(openByClick());
+  menu = shownMenu();
+  QTest::keyClicks(menu, "land");
+  EXPECT_GT(list->shownEntries().size(), 5);
+  for (int i = 0; i < 4; ++i) QTest::keyClick(menu, Qt::Key_Backspace);
+  EXPECT_EQ(list->shownEntries().size(), 249) << "Backspace does not widen the list again";
+  QTest::keyClicks(menu, "island");
+  QTest::keyClick(menu, Qt::Key_Escape);
+  ASSERT_TRUE(processEventsUntil([&] { return shownMenu() == nullptr; }));
+  EXPECT_EQ(list->filterText(), "");
+  EXPECT_EQ(list->shownText(), "Nigeria") << "Escape changed the choice";
+
+  // On the closed field: typing opens the list with what was typed.
+  list->setFocus();
+  QTest::keyClick(list, 's');
+  ASSERT_TRUE(processEventsUntil([&] { return shownMenu() != nullptr; }));
+  EXPECT_EQ(list->filterText(), "s");
+  menu = shownMenu();
+  QTest::keyClicks(menu, "witz");
+  EXPECT_EQ(list->shownEntries(), QStringList{"Switzerland"});
+  QTest::keyClick(menu, Qt::Key_Enter);
+  ASSERT_TRUE(processEventsUntil([&] { return list->shownText() == "Switzerland"; }));
+  EXPECT_EQ(form().input().country, cloud::Country::switzerland);
+  ASSERT_TRUE(openByClick());
+  EXPECT_EQ(list->shownEntries().size(), 249) << "the list opens again filtered";
+  QTest::keyClick(shownMenu(), Qt::Key_Escape);
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include "halvex_ui_library/buttons/secondary_button.h"
 #include "halvex_ui_library/headers/mobile_header.h"
 #include "halvex_ui_library/list_item/list_item.h"
+#include "halvex_ui_library/helpers/styled_text.h"
 #include "infrastructure/platform/platform_services_impl.h"
+#include "infrastructure/storage/storage_path_provider_linux.h"
+#include "support/temp_home.h"
 #include "ui/common/exit_app.h"
 #include "ui/feed/feed_screen.h"
 #include "ui/help_screen/help_screen.h"
@@ -251,16 +254,25 @@ TEST_F(VersionViewsTest, ThePageOpenedAsARouteShowsTheMobileHeaderOnTopOnlyBelow
   }
 }
 
+// The help tab's page alone in a window of the given size.
+struct ShownHelpScreen {
+  ShownHelpScreen(std::shared_ptr<HelpScreenCubit> help, std::shared_ptr<HelpResourcesCubit> resources, QSize size) {
+    window.resize(size);
+    screen = new HelpScreen(ui_library::Theme::light(), test::englishTexts(), std::move(help), std::move(resources), nullptr, &window);
+    screen->resize(window.size());
+    window.show();
+  }
+  QWidget window;
+  HelpScreen* screen = nullptr;
+};
+
 TEST(HelpScreenTest, ListsOnlyResourcesWithALinkAndSaysWhenTheMonitorFailed) {
   using app_configuration::HelpResourceType;
   auto resources = std::make_shared<HelpResourcesCubit>(std::make_shared<stand_ins::HelpResources>(
       std::set<HelpResourceType>{HelpResourceType::quickGuide, HelpResourceType::contactSupport}));
   auto help = std::make_shared<HelpScreenCubit>(nullptr, nullptr, nullptr, nullptr, nullptr);
-  QWidget window;
-  window.resize(1024, 760);
-  auto* screen = new HelpScreen(ui_library::Theme::light(), test::englishTexts(), help, resources, nullptr, &window);
-  screen->resize(window.size());
-  window.show();
+  ShownHelpScreen page(help, resources, {1024, 760});
+  HelpScreen* screen = page.screen;
   ASSERT_TRUE(test::processEventsUntil([&] { return screen->resources()->rowTitles().size() == 2; }));
   EXPECT_EQ(screen->resources()->rowTitles(), (QStringList{"Quick guide", "Contact support"}));
   help->emitState(HelpScreenState{true, 1});
@@ -269,8 +281,11 @@ TEST(HelpScreenTest, ListsOnlyResourcesWithALinkAndSaysWhenTheMonitorFailed) {
   EXPECT_TRUE(shownTexts(screen->toast()).contains("QV-Bus Monitor could not be launched"));
 }
 
-// A tap that opens nothing says why only when the desktop has nothing to open links with; a link
-// that merely failed to open stays quiet.
+// The text of a shown dialog without the invisible breaks that let long paths wrap.
+QString readableTexts(QWidget* dialog) { return shownTexts(dialog).join("\n").remove(QChar(0x200B)); }
+
+// A tap that opens nothing says why only when the desktop has nothing to open links with, and
+// names the address so that it can be opened by hand; a link that merely failed to open stays quiet.
 TEST(HelpScreenTest, ATapThatCannotOpenSaysSoWhenNoOpenerIsInstalled) {
   using app_configuration::HelpResourceType;
   struct Case {
@@ -285,11 +300,8 @@ TEST(HelpScreenTest, ATapThatCannotOpenSaysSoWhenNoOpenerIsInstalled) {
     launcher->openerInstalled = c.openerInstalled;
     auto resources = std::make_shared<HelpResourcesCubit>(service);
     auto help = std::make_shared<HelpScreenCubit>(nullptr, nullptr, launcher, nullptr, nullptr);
-    QWidget window;
-    window.resize(1024, 760);
-    auto* screen = new HelpScreen(ui_library::Theme::light(), test::englishTexts(), help, resources, nullptr, &window);
-    screen->resize(window.size());
-    window.show();
+    ShownHelpScreen page(help, resources, {1024, 760});
+    HelpScreen* screen = page.screen;
     ASSERT_TRUE(test::processEventsUntil([&] { return screen->resources()->rowTitles().size() == 1; }));
     auto* row = screen->resources()->findChildren<ui_library::ListItem*>().front();
     QTest::mouseClick(row, Qt::LeftButton);
@@ -298,6 +310,8 @@ TEST(HelpScreenTest, ATapThatCannotOpenSaysSoWhenNoOpenerIsInstalled) {
     ASSERT_EQ(screen->noOpenerDialog() != nullptr, c.dialog) << c.opens << c.openerInstalled;
     if (!c.dialog) continue;
     EXPECT_TRUE(shownTexts(screen->noOpenerDialog()).contains("Nothing installed to open this"));
+    EXPECT_TRUE(readableTexts(screen->noOpenerDialog()).contains("The address is https://help.example/resource-0"))
+        << readableTexts(screen->noOpenerDialog()).toStdString();
     ui_library::HalvexButton* ok = nullptr;
     for (auto* button : screen->noOpenerDialog()->findChildren<ui_library::HalvexButton*>())
       if (button->options().text == "OK") ok = button;
@@ -306,6 +320,33 @@ TEST(HelpScreenTest, ATapThatCannotOpenSaysSoWhenNoOpenerIsInstalled) {
     test::drainEvents();
     EXPECT_EQ(screen->noOpenerDialog(), nullptr) << "OK closes it";
   }
+}
+
+// "View QV-Monitor log files" on a desktop without an opener names the folder, wrapped in a
+// narrow window.
+TEST(HelpScreenTest, TheLogFolderThatCannotOpenIsNamed) {
+  test::TempHome home;
+  auto paths = std::make_shared<storage::StoragePathProviderLinux>(home.root() / "agent", "HalvexOvrellaTest");
+  const auto folder = test::runTask(paths->getLogFileDirectory());
+  auto launcher = std::make_shared<stand_ins::UrlLauncher>();
+  launcher->openerInstalled = false;
+  launcher->answer = false;
+  auto resources = std::make_shared<HelpResourcesCubit>(std::make_shared<stand_ins::HelpResources>(
+      std::set<app_configuration::HelpResourceType>{}));
+  auto help = std::make_shared<HelpScreenCubit>(paths, nullptr, launcher, nullptr, nullptr);
+  ShownHelpScreen page(help, resources, {400, 800});
+  HelpScreen* screen = page.screen;
+  test::drainEvents();
+  auto* logs = screen->findChild<ui_library::ListItem*>("viewQvMonitorLogFiles");
+  ASSERT_NE(logs, nullptr);
+  QTest::mouseClick(logs, Qt::LeftButton);
+  ASSERT_TRUE(test::processEventsUntil([&] { return screen->noOpenerDialog() != nullptr; }));
+  test::drainEvents();
+  const QString shown = readableTexts(screen->noOpenerDialog());
+  EXPECT_TRUE(shown.contains("Nothing installed to open this")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("The folder is " + QString::fromStdString(folder.string()))) << shown.toStdString();
+  for (auto* text : screen->noOpenerDialog()->findChildren<ui_library::StyledText*>())
+    EXPECT_FALSE(text->isElided()) << "cut at " << text->width() << " px: " << text->text().toStdString();
 }
 
 TEST(UrlLauncherTest, KnowsWhetherTheDesktopHasAnOpener) {
