@@ -83,6 +83,8 @@ protected:
   // The window is gone and the main window's minimum is the one it had before.
   void expectClosed() {
     if (!user->waitUntil([this] { return tabs() == nullptr; })) user->stop("the QV configuration window stays");
+    // The window manager takes the least size on a later turn.
+    user->waitUntil([this] { return user->window()->minimumSize() == normalMinimum_; }, 5s);
     EXPECT_EQ(user->window()->minimumSize(), normalMinimum_) << "the window keeps the QV configuration's minimum size";
   }
 
