@@ -2,7 +2,10 @@
 #include <QTabBar>
 
 #include "drive/drive_road.h"
+#include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/form/text_input_field.h"
+#include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/list_item/list_item.h"
 #include "ui/bus_configuration/qv_addressing_widget.h"
 
 namespace halvex::drive {
@@ -80,6 +83,8 @@ protected:
   // The window is gone and the main window's minimum is the one it had before.
   void expectClosed() {
     if (!user->waitUntil([this] { return tabs() == nullptr; })) user->stop("the QV configuration window stays");
+    // The window manager takes the least size on a later turn.
+    user->waitUntil([this] { return user->window()->minimumSize() == normalMinimum_; }, 5s);
     EXPECT_EQ(user->window()->minimumSize(), normalMinimum_) << "the window keeps the QV configuration's minimum size";
   }
 
@@ -101,6 +106,25 @@ protected:
     for (auto* row : user->window()->findChildren<QWidget*>(QString("qvDeAddressingRow:%1").arg(index)))
       if (auto* tick = row->findChild<QCheckBox*>(); tick && tick->isVisible()) return tick;
     user->stop("no tick box in the de-addressing row " + std::to_string(index + 1));
+  }
+
+  // The bus address the simulator holds the device at ("PP" once de-addressed).
+  std::string whereIs(const BusDevice& device) {
+    const std::string asked = std::string("where ") + device.serial;
+    const std::string answer = program->busAnswer(asked, asked + ": ");
+    return answer.empty() ? std::string() : answer.substr(asked.size() + 2);
+  }
+
+  // The channel tab's scan interval and scan mode, as its rows show them.
+  std::pair<QString, QString> channelSettingsShown() {
+    const Spot interval = user->scrollTo("Scan Interval");
+    QString seconds;
+    for (QWidget* w = interval.widget; w; w = w->parentWidget())
+      if (auto* row = qobject_cast<ui_library::ListItem*>(w)) {
+        if (row->trailingText()) seconds = row->trailingText()->text();
+        break;
+      }
+    return {seconds, optionsList("Scan Mode")->valueText()};
   }
 
   int errorLines(const std::string& text) const {
@@ -163,14 +187,23 @@ TEST_P(BusConfigurationRoad, DeAddressing) {
   user->snap("de_addressed");
   user->clickButton("Cancel");
   expectClosed();
-  // The devices sent to PP leave the list, and it says which and why.
-  const bool told = user->waitUntil([this] { return user->findContaining("no longer listed on the bus").has_value(); }, 10s);
+  // The line holds the heat meter at PP, the actuators where they were.
+  EXPECT_EQ(whereIs(kHeatMeter), "PP");
+  EXPECT_EQ(whereIs(kActuator), "QV1");
+  EXPECT_EQ(whereIs(kSecondActuator), "QV4");
+  // The devices sent to PP leave the list, and once it has looked at the whole line it says which
+  // and why.
+  const bool told = user->waitUntil([this] { return user->findContaining("no longer listed on the bus").has_value(); }, 60s);
   user->snap("closed");
   ASSERT_TRUE(told) << "the de-addressed devices leave the list without a word";
   const Spot notice = *user->findContaining("no longer listed on the bus");
   user->expectUnclipped(notice);
   EXPECT_TRUE(notice.text.contains(QString(kHeatMeter.serial) + " (" + kHeatMeter.type + ")")) << notice.text.toStdString();
   EXPECT_FALSE(notice.text.contains(kActuator.serial)) << "names a device that kept its address";
+  // The whole line has been looked at: the list no longer says it searches.
+  EXPECT_TRUE(user->waitUntil([this] { return !user->find("Searching for devices...").has_value(); }, 30s))
+      << "every device is listed, and the list still says it searches";
+  user->snap("line_scanned");
   // The list shows the actuators and waits for a tap.
   user->waitFor(row(kSecondActuator), 60s);
   EXPECT_FALSE(user->waitUntil([this] { return user->find("Device parameters").has_value(); }, 5s))
@@ -179,6 +212,41 @@ TEST_P(BusConfigurationRoad, DeAddressing) {
   EXPECT_FALSE(user->waitUntil([this] { return user->find("Device parameters").has_value(); }, 5s))
       << "back in the device list, a device opens by itself";
   readAt(kSecondActuator, "QV4");
+}
+
+// The channel tab is the settings' card: "PP only" and an interval typed in the window (left with
+// Cancel, no Enter) are what Settings then shows, and the list's scan finds no bus address any
+// more; "QV/PP" chosen in Settings is what the window shows next, and the scan finds the line again.
+TEST_P(BusConfigurationRoad, ChannelConfiguration) {
+  toDeviceList();
+  openConfiguration();
+  user->expectUnclipped(user->waitFor("Scan Interval"));
+  EXPECT_EQ(channelSettingsShown(), (std::pair<QString, QString>{"10 s", "QV/PP"}));
+  EXPECT_EQ(choose("Scan Mode", "PP only"), "PP only");
+  user->click(user->scrollTo("Scan Interval"));
+  user->type("45");
+  user->snap("interval_typed");
+  user->clickButton("Cancel");
+  expectClosed();
+  EXPECT_TRUE(user->waitUntil([this] { return !user->find(row(kActuator)).has_value(); }, 60s))
+      << "a scan of PP only still lists the actuator at QV1";
+  user->snap("pp_only_list");
+
+  openTab("Settings");
+  user->expectUnclipped(user->scrollTo("Scan Mode"));
+  user->snap("settings_pp_only");
+  EXPECT_EQ(findList("Scan Mode") ? findList("Scan Mode")->valueText() : QString(), "PP only");
+  EXPECT_TRUE(user->findContaining("45 s").has_value()) << "the interval typed in the window is not stored";
+  EXPECT_EQ(choose("Scan Mode", "QV/PP"), "QV/PP");
+
+  openTab("Home");
+  user->waitFor(row(kActuator), 60s);
+  openConfiguration();
+  user->waitFor("Scan Interval");
+  EXPECT_EQ(channelSettingsShown(), (std::pair<QString, QString>{"45 s", "QV/PP"}));
+  user->snap("window_qv_pp");
+  user->clickButton("OK");
+  expectClosed();
 }
 
 DRIVE_AT_EVERY_SIZE(BusConfigurationRoad);

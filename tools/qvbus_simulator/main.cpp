@@ -15,7 +15,9 @@
 // "peek ADDRESS HEX COUNT" (e.g. "peek qv4 FB28 42") prints what the device at that bus address
 // holds there, as "peek qv4 FB28: 0 0 1 244 ..." (decimal bytes), for a test to check a write.
 // "--communication-module qv|bacnet|modbus" gives the device an RS-485 communication module with
-// that protocol's factory settings; the line "module" prints what every module holds.
+// that protocol's factory settings; the line "module" prints what every module holds. The line
+// "where SERIAL" prints the bus address the device with that serial number answers at now, as
+// "where SERIAL: QV4" ("PP" once de-addressed, "none" for no such device).
 #include <poll.h>
 #include <unistd.h>
 
@@ -94,6 +96,31 @@ void printModules(qvbus::Simulator& bus) {
 
 std::optional<uint8_t> busCodeOf(const std::string& text);
 
+// The addresses a device of the line can be given: PP and QV1 to QV16.
+bool isAddressable(halvex::usb::AddressMode mode) {
+  return mode == halvex::usb::AddressMode::pp ||
+         (mode >= halvex::usb::AddressMode::qv_1 && mode <= halvex::usb::AddressMode::qv_16);
+}
+
+// The serial numbers of the line's devices, by their identity.
+std::vector<std::pair<uint64_t, std::string>> gSerials;
+
+// "where 12233-45679-090-013": the bus address that device answers at now.
+void printWhere(qvbus::Simulator& bus, const std::string& command) {
+  const std::string serial = command.substr(std::strlen("where "));
+  std::string address = "none";
+  for (const auto& [identity, own] : gSerials) {
+    if (own != serial) continue;
+    bus.withDeviceOf(identity, [&](qvbus::Device& device) {
+      for (int position = 0; position < halvex::usb::addressModeCount; ++position) {
+        const auto mode = *halvex::usb::addressModeAt(position);
+        if (isAddressable(mode) && halvex::usb::busCode(mode) == device.busCode) address = halvex::usb::displayName(mode);
+      }
+    });
+  }
+  std::printf("where %s: %s\n", serial.c_str(), address.c_str());
+}
+
 // "peek qv4 FB28 42": the memory bytes of the device that answers at that bus address now.
 void peekMemory(qvbus::Simulator& bus, const std::string& command) {
   char address[16] = {0};
@@ -136,7 +163,9 @@ bool readCommands(qvbus::Simulator& bus, std::string& pending, int timeoutMs) {
     else if (command == "values") printVavControllers(bus);
     else if (command.starts_with("peek ")) peekMemory(bus, command);
     else if (command == "module") printModules(bus);
-    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press, values, peek, module)\n", command.c_str());
+    else if (command.starts_with("where ")) printWhere(bus, command);
+    else if (!command.empty())
+      std::printf("unknown command \"%s\" (known: press, values, peek, module, where)\n", command.c_str());
     std::fflush(stdout);
   }
   return true;
@@ -157,9 +186,7 @@ int usage(const char* message) {
 std::optional<uint8_t> busCodeOf(const std::string& text) {
   for (int position = 0; position < halvex::usb::addressModeCount; ++position) {
     const auto mode = *halvex::usb::addressModeAt(position);
-    const bool addressable = mode == halvex::usb::AddressMode::pp ||
-                             (mode >= halvex::usb::AddressMode::qv_1 && mode <= halvex::usb::AddressMode::qv_16);
-    if (addressable && strcasecmp(halvex::usb::displayName(mode).c_str(), text.c_str()) == 0)
+    if (isAddressable(mode) && strcasecmp(halvex::usb::displayName(mode).c_str(), text.c_str()) == 0)
       return halvex::usb::busCode(mode);
   }
   return std::nullopt;
@@ -269,6 +296,7 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
     for (const auto& [at, byte] : memory) device.memory[at] = byte;
   });
   gDevices.push_back(state);
+  gSerials.emplace_back(state->identity, settings.serialNumber.representation());
   if (module)
     bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
       gModules.emplace_back(state->identity, qvbus::installCommunicationModule(device, *module));

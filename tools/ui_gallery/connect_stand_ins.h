@@ -43,6 +43,7 @@ public:
   void resumeScanning() override {}
   QCoro::Task<void> updateScanParameters() override { co_return; }
   std::vector<usb::QvDevice> devices() const override { return {}; }
+  Stream<usb::QvBusPass> passes() const override { return {}; }
 };
 
 class NoAddressing final : public usb::QvBusAddresserHandler {

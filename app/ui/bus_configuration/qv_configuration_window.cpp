@@ -10,15 +10,13 @@
 
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
-#include "halvex_ui_library/dropdown/options_list.h"
-#include "halvex_ui_library/form/number_input_field.h"
-#include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/overlays/modal_layout.h"
 #include "shared/async/tasks.h"
 #include "ui/bus_configuration/qv_addressing_widget.h"
 #include "ui/bus_configuration/qv_de_addressing_widget.h"
 #include "ui/bus_configuration/qv_line_management.h"
 #include "ui/common/common_widgets.h"
+#include "ui/settings/qv_channel_configuration.h"
 #include "ui/window/window_minimum.h"
 
 namespace halvex::ui {
@@ -29,60 +27,7 @@ namespace {
 
 constexpr WindowSize kClientSize{750, 649};
 
-QCoro::Task<void> showStored(std::shared_ptr<bool> alive, std::shared_ptr<usb::QvChannelConfigurationService> service,
-                             NumberInputField* seconds, OptionsList* mode, ConnectScreenContext context) {
-  auto readingWait = service->getQvBusScannerWaitTime();
-  const int wait = co_await std::move(readingWait);
-  auto readingMode = service->getQvBusScannerMode();
-  const usb::ScanMode scanMode = co_await std::move(readingMode);
-  if (!*alive) co_return;
-  seconds->setText(QString::number(wait));
-  (void)mode;
-  (void)scanMode;
-  (void)context;
-}
-
-QString modeText(const ConnectScreenContext& context, usb::ScanMode mode) {
-  return qtext(mode == usb::ScanMode::ppOnly ? context.t().ppOnly() : context.t().qvPp());
-}
-
 }  // namespace
-
-ChannelConfigurationPanel::ChannelConfigurationPanel(const ConnectScreenContext& context,
-                                                     std::shared_ptr<usb::QvChannelConfigurationService> service,
-                                                     QWidget* parent)
-    : QWidget(parent) {
-  setObjectName("channelConfigurationPanel");
-  const auto& theme = context.theme;
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(16);
-  column->addWidget(new StyledText(qtext(context.t().scanInterval()), theme.textTheme.titleSmall));
-  NumberInputFieldOptions seconds;
-  seconds.allowedPattern = "[0-9]";
-  seconds.maxLength = 3;
-  seconds.onFieldSubmitted = [service](const QString& text) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (ok) fireAndForget(service->setQvBusScannerWaitTime(value));
-  };
-  auto* secondsField = new NumberInputField(theme, seconds);
-  secondsField->setObjectName("scanInterval");
-  column->addWidget(secondsField);
-  std::vector<OptionsListItem> modes{{modeText(context, usb::ScanMode::ppAndQv), false, 0},
-                                     {modeText(context, usb::ScanMode::ppOnly), false, 1}};
-  auto* mode = new OptionsList(theme, modes, qtext(context.t().scanMode()), modes[0].text,
-                               [service](const OptionsListItem& chosen) {
-                                 fireAndForget(service->setQvBusScannerMode(chosen.index == 1 ? usb::ScanMode::ppOnly
-                                                                                              : usb::ScanMode::ppAndQv));
-                               });
-  mode->setObjectName("scanMode");
-  column->addWidget(mode);
-  column->addStretch(1);
-  fireAndForget(showStored(alive_, service, secondsField, mode, context));
-}
-
-ChannelConfigurationPanel::~ChannelConfigurationPanel() { *alive_ = false; }
 
 QvConfigurationModal::QvConfigurationModal(const ConnectScreenContext& context, UsbDiscoveryServices services,
                                            std::function<void()> onClose, QWidget* parent)
@@ -174,8 +119,13 @@ void QvConfigurationModal::showTab(int index) {
   if (index == 0) {
     auto* tab = new QWidget;
     auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new ChannelConfigurationPanel(context_, services_.channelConfiguration), 1);
+    column->setContentsMargins(16, 16, 16, 0);
+    // The settings screen's card content: it shows what is stored and stores each change at once,
+    // so both buttons keep what was changed.
+    column->addWidget(new QvChannelConfigurationCardContent(
+        context_.theme, context_.texts,
+        QvChannelConfigurationCubit::forScanner(services_.channelConfiguration, services_.scannerHandler)));
+    column->addStretch(1);
     auto* footer = new QWidget;
     auto* buttons = new QHBoxLayout(footer);
     buttons->addStretch(1);
@@ -185,8 +135,12 @@ void QvConfigurationModal::showTab(int index) {
     ButtonOptions ok;
     ok.text = qtext(context_.t().ok());
     ok.onPressed = close;
-    buttons->addWidget(new SecondaryButton(context_.theme, cancel));
-    buttons->addWidget(new PrimaryButton(context_.theme, ok));
+    auto* cancelButton = new SecondaryButton(context_.theme, cancel);
+    cancelButton->setObjectName("channelConfigurationCancel");
+    buttons->addWidget(cancelButton);
+    auto* okButton = new PrimaryButton(context_.theme, ok);
+    okButton->setObjectName("channelConfigurationOk");
+    buttons->addWidget(okButton);
     column->addWidget(footer);
     content_ = tab;
   } else if (index == 1) {
@@ -224,9 +178,10 @@ void QvConfigurationModal::showTab(int index) {
                 refreshLocks();
               },
               close);
-          tab->setOnDevicesDeAddressed([this](std::vector<QString> devices) {
+          tab->setOnDevicesDeAddressed([this](std::vector<DeAddressedDevice> devices) {
             for (auto& device : devices)
-              if (std::find(deAddressed_.begin(), deAddressed_.end(), device) == deAddressed_.end())
+              if (std::none_of(deAddressed_.begin(), deAddressed_.end(),
+                               [&](const DeAddressedDevice& d) { return d.serialNumber == device.serialNumber; }))
                 deAddressed_.push_back(std::move(device));
           });
           return tab;
@@ -308,7 +263,7 @@ void QvConfigurationButton::press() {
 
 void QvConfigurationButton::closeModal() {
   if (!modal_) return;
-  std::vector<QString> deAddressed = modal_->deAddressed();
+  std::vector<DeAddressedDevice> deAddressed = modal_->deAddressed();
   modal_ = nullptr;
   // Not at once: the window's own button is the caller.
   QTimer::singleShot(0, this, [this, deAddressed = std::move(deAddressed)] {

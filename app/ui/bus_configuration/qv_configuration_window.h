@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ui/bus_configuration/bus_configuration_dialogs.h"
+#include "ui/bus_configuration/qv_de_addressing_widget.h"
 #include "ui/usb/connect_widgets.h"
 #include "ui/usb/usb_discovery_services.h"
 
@@ -16,18 +17,6 @@ class HalvexButton;
 }
 
 namespace halvex::ui {
-
-// The bus-channel settings (scan interval 1 to 300 s, scan mode), each change stored at once.
-class ChannelConfigurationPanel final : public QWidget {
-  Q_OBJECT
-public:
-  ChannelConfigurationPanel(const ConnectScreenContext& context,
-                            std::shared_ptr<usb::QvChannelConfigurationService> service, QWidget* parent = nullptr);
-  ~ChannelConfigurationPanel() override;
-
-private:
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-};
 
 // "QV Configuration": channel configuration, addressing and de-addressing in tabs. Bus work locks
 // the tab bar and the close button; a tab whose content is dropped (the gateway was lost) unlocks
@@ -48,7 +37,7 @@ public:
   QWidget* content() const { return content_; }
   BusConfigurationDialogs& dialogs() { return *dialogs_; }
   // Every device sent to PP while the window was open, in the order of the runs.
-  const std::vector<QString>& deAddressed() const { return deAddressed_; }
+  const std::vector<DeAddressedDevice>& deAddressed() const { return deAddressed_; }
 
 private:
   void showTab(int index);
@@ -69,14 +58,14 @@ private:
   bool hasUnsavedChanges_ = false;
   bool switching_ = false;
   bool closing_ = false;
-  std::vector<QString> deAddressed_;
+  std::vector<DeAddressedDevice> deAddressed_;
 };
 
 struct QvConfigurationButtonOptions {
   std::function<void()> onOpen;
   std::function<void()> onClosed;
-  // When the window closes having sent devices to PP (before onClosed): they leave the bus list.
-  std::function<void(std::vector<QString>)> onDevicesDeAddressed;
+  // When the window closes having sent devices to PP (before onClosed).
+  std::function<void(std::vector<DeAddressedDevice>)> onDevicesDeAddressed;
 };
 
 // Opens the bus configuration window when the view is at least 750 × 649, and keeps the window

@@ -141,10 +141,12 @@ void QvDeAddressingWidget::render(const QvDeAddressingState& previous, const QvD
       }
   const bool runEnded = scannedBefore && previous.isProcessing && !state.isProcessing;
   if (runEnded) {
-    std::vector<QString> sent;
+    std::vector<DeAddressedDevice> sent;
     for (const auto& item : state.items)
-      if (item.status == Status::success && item.serialNumber)
-        sent.push_back(QString::fromStdString(item.serialNumber->representation() + " (" + item.deviceType.value_or("") + ")"));
+      if (item.status == Status::success && item.serialNumber) {
+        const std::string serial = item.serialNumber->representation();
+        sent.push_back({serial, QString::fromStdString(serial + " (" + item.deviceType.value_or("") + ")")});
+      }
     if (!sent.empty() && onDeAddressed_) onDeAddressed_(std::move(sent));
   }
   if ((state.isProcessing != previous.isProcessing ||

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/bus_configuration/qv_de_addressing_cubit.h"
@@ -20,6 +21,13 @@ class QScrollArea;
 
 namespace halvex::ui {
 
+// A device a de-addressing run sent to PP.
+struct DeAddressedDevice {
+  std::string serialNumber;  // as the bus scan gives it
+  QString label;             // "serial (type)"
+  bool operator==(const DeAddressedDevice&) const = default;
+};
+
 // The de-addressing tab: the devices found at QV1 to QV16, each with its checkbox, and
 // "De-Address" for the selected ones.
 class QvDeAddressingWidget final : public QWidget {
@@ -28,8 +36,10 @@ public:
   QvDeAddressingWidget(const ConnectScreenContext& context, std::shared_ptr<usb::UsbDeviceConnector> connector,
                        QvDeAddressingCubit::Dependencies dependencies, std::function<void(bool)> onProcessingChanged,
                        std::function<void()> onClose, QWidget* parent = nullptr);
-  // Told at the end of each de-addressing run which devices it sent to PP ("serial (type)").
-  void setOnDevicesDeAddressed(std::function<void(std::vector<QString>)> onDeAddressed) { onDeAddressed_ = std::move(onDeAddressed); }
+  // Told at the end of each de-addressing run which devices it sent to PP.
+  void setOnDevicesDeAddressed(std::function<void(std::vector<DeAddressedDevice>)> onDeAddressed) {
+    onDeAddressed_ = std::move(onDeAddressed);
+  }
   ~QvDeAddressingWidget() override;
   QvDeAddressingCubit& cubit() { return *cubit_; }
   QCheckBox* selectAll() const { return selectAll_; }
@@ -52,7 +62,7 @@ private:
   ConnectScreenContext context_;
   std::function<void(bool)> onProcessingChanged_;
   std::function<void()> onClose_;
-  std::function<void(std::vector<QString>)> onDeAddressed_;
+  std::function<void(std::vector<DeAddressedDevice>)> onDeAddressed_;
   std::shared_ptr<QvDeAddressingCubit> cubit_;
   Subscription subscription_;
   std::vector<Row> rows_;

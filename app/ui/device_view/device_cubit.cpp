@@ -318,6 +318,9 @@ void DeviceCubit::close() {
   subscriptions_.cancelAll();
   if (d_.debugData) d_.debugData->updateDeviceInfo(std::nullopt);
   SafeCubit<DeviceState>::close();
+  // The live-value loop ends now, not at its timer: a loop still waiting when the program ends
+  // is never resumed, and its frame is lost.
+  if (liveWait_ && !liveWait_->isCompleted()) liveWait_->complete();
 }
 
 std::vector<DeviceProperty> DeviceCubit::propertiesOfLiveValueWidgets(const UiProfile& profile) {
@@ -363,7 +366,12 @@ QCoro::Task<void> DeviceCubit::liveValueLoop(std::weak_ptr<DeviceCubit> weak) {
     period = self->d_.timings.period;
   }
   while (true) {
-    co_await delay(period);
+    Completer<void> wait;
+    if (auto self = weak.lock()) self->liveWait_ = wait;
+    QTimer::singleShot(period, Qt::PreciseTimer, currentThreadContext(), [wait]() mutable {
+      if (!wait.isCompleted()) wait.complete();
+    });
+    co_await wait.future();
     {
       auto self = weak.lock();
       if (!self || !self->shouldReadLiveValues()) co_return;

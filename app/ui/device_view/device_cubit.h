@@ -10,6 +10,7 @@
 #include "application/debug_data/debug_data_service.h"
 #include "application/device_connection/connection_holders.h"
 #include "device_communication/device/device_services.h"
+#include "shared/async/completer.h"
 #include "shared/async/stream.h"
 #include "ui/cubit/safe_cubit.h"
 #include "ui/device_view/device_state.h"
@@ -118,6 +119,8 @@ private:
   bool isCommunicationBlocked_ = false;
   bool isReadingLiveValues_ = false;
   bool isReconnecting_ = false;
+  // The live-value loop's wait for its next turn, ended by close.
+  std::optional<Completer<void>> liveWait_;
 };
 
 }  // namespace halvex::ui

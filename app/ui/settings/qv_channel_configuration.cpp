@@ -33,6 +33,13 @@ QvChannelConfigurationCubit::QvChannelConfigurationCubit(std::shared_ptr<usb::Qv
   });
 }
 
+std::shared_ptr<QvChannelConfigurationCubit> QvChannelConfigurationCubit::forScanner(
+    std::shared_ptr<usb::QvChannelConfigurationService> service, std::shared_ptr<usb::QvBusScannerHandler> scanner) {
+  std::function<QCoro::Task<void>()> update;
+  if (scanner) update = [scanner] { return scanner->updateScanParameters(); };
+  return std::make_shared<QvChannelConfigurationCubit>(std::move(service), std::move(update));
+}
+
 void QvChannelConfigurationCubit::close() {
   waitTimes_.cancel();
   modes_.cancel();

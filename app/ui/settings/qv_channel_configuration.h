@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include "device_communication/connectivity/usb/bus_line/qv_channel_configuration_service.h"
+#include "device_communication/connectivity/usb/qv_bus_scanner/qv_bus_scanner_handler.h"
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
 #include "ui/cubit/safe_cubit.h"
@@ -33,6 +34,9 @@ public:
   // updateScanParameters: the scanner handler's re-read of the stored parameters (may be empty).
   QvChannelConfigurationCubit(std::shared_ptr<usb::QvChannelConfigurationService> service,
                               std::function<QCoro::Task<void>()> updateScanParameters);
+  // A running scan of that handler (may be none) takes each change.
+  static std::shared_ptr<QvChannelConfigurationCubit> forScanner(std::shared_ptr<usb::QvChannelConfigurationService> service,
+                                                                 std::shared_ptr<usb::QvBusScannerHandler> scanner);
   QCoro::Task<void> setMode(usb::ScanMode mode);
   QCoro::Task<void> setWaitTime(int seconds);
   void close() override;

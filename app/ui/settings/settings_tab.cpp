@@ -121,12 +121,9 @@ QWidget* settingsScreen(const SettingsTabContext& c) {
   cards.qvChannelConfiguration = [c]() -> QWidget* {
     auto locator = ioc::serviceLocator();
     if (!locator->isRegistered<usb::QvChannelConfigurationService>()) return nullptr;
-    std::function<QCoro::Task<void>()> update;
-    if (locator->isRegistered<usb::QvBusScannerHandler>()) {
-      auto scanner = locator->get<usb::QvBusScannerHandler>();
-      update = [scanner] { return scanner->updateScanParameters(); };
-    }
-    auto cubit = std::make_shared<QvChannelConfigurationCubit>(locator->get<usb::QvChannelConfigurationService>(), update);
+    std::shared_ptr<usb::QvBusScannerHandler> scanner;
+    if (locator->isRegistered<usb::QvBusScannerHandler>()) scanner = locator->get<usb::QvBusScannerHandler>();
+    auto cubit = QvChannelConfigurationCubit::forScanner(locator->get<usb::QvChannelConfigurationService>(), scanner);
     return new ui_library::LabeledCard(c.theme, qtext(c.texts->qvChannelConfiguration()),
                                        new QvChannelConfigurationCardContent(c.theme, c.texts, cubit), nullptr,
                                        std::nullopt);

@@ -1,5 +1,7 @@
 #include "ui/usb/discover_qv_devices.h"
 
+#include <algorithm>
+
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -18,6 +20,32 @@
 namespace halvex::ui {
 
 using namespace ui_library;
+
+namespace {
+
+// Devices a bus configuration window sent to PP leave the list without a word unless it names
+// them. Only the next look at the whole line tells which really left: a device alone on the line
+// answers at PP, and one given an address again answers there; the list then shown names the rest.
+void nameDevicesThatLeave(const std::shared_ptr<usb::QvBusScannerHandler>& scans, std::vector<DeAddressedDevice> devices,
+                          QPointer<QWidget> window) {
+  auto subscription = std::make_shared<Subscription>();
+  *subscription = scans->passes().listen([subscription, devices = std::move(devices), window](const usb::QvBusPass& pass) {
+    subscription->cancel();
+    QStringList gone;
+    for (const auto& device : devices)
+      if (std::none_of(pass.devices.begin(), pass.devices.end(),
+                       [&](const usb::QvDevice& found) { return found.serialNumber == device.serialNumber; }))
+        gone << device.label;
+    if (gone.isEmpty() || !window) return;
+    for (auto* list : window->findChildren<DiscoverQvDevices*>())
+      if (list->isVisible()) {
+        list->showDeAddressedToast(gone);
+        return;
+      }
+  });
+}
+
+}  // namespace
 
 DiscoverQvDevices::DiscoverQvDevices(const UsbWorkflowContext& context, UsbDiscoveryServices services,
                                      std::shared_ptr<usb::UsbDeviceConnector> connector,
@@ -64,6 +92,7 @@ void DiscoverQvDevices::render(const DiscoverQvDevicesState& previous, const Dis
   } else if (state.qvDevices != previous.qvDevices) {
     rebuildRows(state);
   }
+  showSearching(state);
   if (state.isExternalQvBusMasterActive != previous.isExternalQvBusMasterActive && services_.busMasterListener)
     services_.busMasterListener->onExternalQvBusMasterActiveChanged(state.isExternalQvBusMasterActive);
   if (state.showBusCollisionErrorToast != previous.showBusCollisionErrorToast) {
@@ -104,6 +133,7 @@ void DiscoverQvDevices::showPage(const DiscoverQvDevicesState& state) {
     listPage_->deleteLater();
     listPage_ = nullptr;
     rowsArea_ = nullptr;
+    searching_ = nullptr;
     rows_.clear();
   }
   if (errorPage_) {
@@ -142,9 +172,8 @@ void DiscoverQvDevices::showPage(const DiscoverQvDevicesState& state) {
       if (!self || self->isHidden() || cubit->isClosed()) return;
       cubit->startScanningForQvDevices();
     };
-    // Devices sent to PP answer at no bus address: without a word they would just drop off the list.
-    button.onDevicesDeAddressed = [self](const std::vector<QString>& devices) {
-      if (self && !self->isHidden()) self->showDeAddressedToast(devices);
+    button.onDevicesDeAddressed = [self, scans = services_.scannerHandler](std::vector<DeAddressedDevice> devices) {
+      if (self && !self->isHidden()) nameDevicesThatLeave(scans, std::move(devices), self->window());
     };
     column->addWidget(makeBackButtonHeader(theme, options_.onBack ? options_.onBack : [] {},
                                            new QvConfigurationButton(context_, services_, button)));
@@ -164,7 +193,12 @@ void DiscoverQvDevices::showPage(const DiscoverQvDevicesState& state) {
   auto* gateway = new ListItem(theme, gatewayCard);
   gateway->setObjectName("openedGatewayCard");
   blockColumn->addWidget(gateway);
-  blockColumn->addWidget(makeSearchingDevicesLoader(theme, qtext(context_.t().connectDeviceSearchingDevices())));
+  searching_ = makeSearchingDevicesLoader(theme, qtext(context_.t().connectDeviceSearchingDevices()));
+  // Gone, it leaves its place: the rows stay where the user aims at them.
+  QSizePolicy kept = searching_->sizePolicy();
+  kept.setRetainSizeWhenHidden(true);
+  searching_->setSizePolicy(kept);
+  blockColumn->addWidget(searching_);
   auto* rows = new QWidget;
   rowsArea_ = new QVBoxLayout(rows);
   rowsArea_->setContentsMargins(0, 0, 0, 0);
@@ -174,6 +208,13 @@ void DiscoverQvDevices::showPage(const DiscoverQvDevicesState& state) {
   column->addStretch(1);
   outer_->addWidget(listPage_);
   rebuildRows(state);
+  showSearching(state);
+}
+
+// The scan goes on as long as the list is shown, but once it has looked at the whole line the
+// devices listed are all there are: it says it searches only until then, or while none is found.
+void DiscoverQvDevices::showSearching(const DiscoverQvDevicesState& state) {
+  if (searching_) searching_->setVisible(!state.lineScanned || state.qvDevices.empty());
 }
 
 void DiscoverQvDevices::rebuildRows(const DiscoverQvDevicesState& state) {
@@ -234,10 +275,8 @@ void DiscoverQvDevices::showBusCollisionToast() {
   toastShown_ = true;
 }
 
-void DiscoverQvDevices::showDeAddressedToast(const std::vector<QString>& devices) {
+void DiscoverQvDevices::showDeAddressedToast(const QStringList& names) {
   if (!deAddressedToast_) deAddressedToast_ = HalvexToast::of(this, context_.theme);
-  QStringList names;
-  for (const auto& device : devices) names << device;
   ToastContent content;
   content.title = qtext(context_.t().deAddressingSuccessful());
   content.content = qtext(context_.t().deAddressedDevicesNoLongerListed(names.join(", ").toStdString()));

@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -49,16 +50,19 @@ public:
   QWidget* errorPage() const { return errorPage_; }
   bool isBusCollisionToastShown() const { return toastShown_; }
   ui_library::HalvexToast* deAddressedToast() const { return deAddressedToast_.get(); }
+  QWidget* searchingLine() const { return searching_; }
+  // Names the devices a bus configuration window sent to PP that left the list ("serial (type)").
+  void showDeAddressedToast(const QStringList& names);
 
 private:
   void render(const DiscoverQvDevicesState& previous, const DiscoverQvDevicesState& state);
   void rebuildRows(const DiscoverQvDevicesState& state);
+  void showSearching(const DiscoverQvDevicesState& state);
   void showPage(const DiscoverQvDevicesState& state);
   void onTabChanged();
   bool onConnectTab() const;
   void showBusCollisionToast();
   void removeBusCollisionToast();
-  void showDeAddressedToast(const std::vector<QString>& devices);
 
   UsbWorkflowContext context_;
   UsbDiscoveryServices services_;
@@ -70,6 +74,7 @@ private:
   QWidget* listPage_ = nullptr;
   QWidget* errorPage_ = nullptr;
   QVBoxLayout* rowsArea_ = nullptr;
+  QWidget* searching_ = nullptr;
   std::vector<QWidget*> rows_;
   std::unique_ptr<ui_library::HalvexToast> toast_;
   bool toastShown_ = false;

@@ -27,6 +27,10 @@ DiscoverQvDevicesCubit::DiscoverQvDevicesCubit(Dependencies dependencies,
       connector_(std::move(connector)),
       options_(std::move(options)),
       logger_(logging::LoggerFactoryInstance::getLoggerByName("DiscoverQvDevicesCubit")) {
+  passSubscription_ = d_.scannerHandler->passes().listen([this, alive = alive_](const usb::QvBusPass& pass) {
+    if (*alive && !isClosed() && pass.scanner && pass.scanner == scanner_)
+      update([](auto& s) { s.lineScanned = true; });
+  });
   startScanningForQvDevices();
   communicationSubscription_ =
       d_.communicationState->communicationStateStream().listen([this](CommunicationState s) { onCommunicationState(s); });
@@ -35,6 +39,7 @@ DiscoverQvDevicesCubit::DiscoverQvDevicesCubit(Dependencies dependencies,
 DiscoverQvDevicesCubit::~DiscoverQvDevicesCubit() {
   *alive_ = false;
   communicationSubscription_.cancel();
+  passSubscription_.cancel();
 }
 
 void DiscoverQvDevicesCubit::startScanningForQvDevices() {
@@ -44,7 +49,10 @@ void DiscoverQvDevicesCubit::startScanningForQvDevices() {
     logger_->debug("Skipping scanning for devices since communication is blocked");
     return;
   }
-  update([](auto& s) { s.isConnectionError = false; });
+  update([](auto& s) {
+    s.isConnectionError = false;
+    s.lineScanned = false;
+  });
   auto alive = alive_;
   auto scanner = scanner_ = connector_->buildQvBusScanner();
   fireAndForget(d_.scannerHandler->scan(
@@ -191,6 +199,7 @@ void DiscoverQvDevicesCubit::close() {
   if (isClosed()) return;
   d_.scannerHandler->stopScanningAddressesOf(scanner_);
   communicationSubscription_.cancel();
+  passSubscription_.cancel();
   SafeCubit::close();
 }
 

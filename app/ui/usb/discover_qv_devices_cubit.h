@@ -21,6 +21,7 @@ struct DiscoverQvDevicesState {
   bool isExternalQvBusMasterActive = false;
   CommunicationState communicationState = CommunicationState::allowed;
   bool connectingSkipped = false;
+  bool lineScanned = false;  // the running scan has looked at the whole line once
 
   static DiscoverQvDevicesState initial(CommunicationState state);
   bool operator==(const DiscoverQvDevicesState&) const = default;
@@ -73,6 +74,7 @@ private:
   Options options_;
   logging::LoggerPtr logger_;
   Subscription communicationSubscription_;
+  Subscription passSubscription_;
   // The scan this list started last: the only one it stops (a list put up after it runs its own).
   std::shared_ptr<usb::QvBusScanner> scanner_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

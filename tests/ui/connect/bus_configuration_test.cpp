@@ -4,17 +4,23 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "halvex_ui_library/dropdown/options_list.h"
+#include "halvex_ui_library/expandable/expandable.h"
 #include "halvex_ui_library/form/text_input_field.h"
+#include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/overlays/toast.h"
 #include "ui/bus_configuration/qv_addressing_widget.h"
 #include "ui/bus_configuration/qv_configuration_window.h"
 #include "ui/bus_configuration/qv_de_addressing_widget.h"
 #include "ui/bus_configuration/serial_number_input_formatter.h"
+#include "infrastructure/data_provider/settings_repository_impl.h"
+#include "ui/settings/qv_channel_configuration.h"
 #include "ui/usb/discover_qv_devices.h"
 #include "ui/usb/usb_flow_pages.h"
 #include "ui/usb_flow/usb_flow_view.h"
 #include "support/recording_window_manager.h"
+#include "support/settings_fixture.h"
 #include "usb_fixture.h"
 
 namespace halvex::ui {
@@ -284,8 +290,8 @@ TEST_F(BusConfigurationTest, ClosingTheWindowOverTheFlowsDeviceListGoesOnWithThe
 // Devices the window sent to PP answer at no bus address any more: the list they drop off says so,
 // naming each of them, and only them; a window closed without a run says nothing.
 TEST_F(BusConfigurationTest, ClosingTheWindowAfterADeAddressingSaysWhichDevicesLeftTheList) {
-  sim.device(AddressMode::qv_3, 93, "Damper");
-  sim.device(AddressMode::qv_5, 94, "Room-Sensor");
+  sim.lineDevice(AddressMode::qv_3, 93, "Damper");
+  sim.lineDevice(AddressMode::qv_5, 94, "Room-Sensor");
   UsbFlow* flow = readFlowOnOpenGateway();
   const auto list = [flow] { return qobject_cast<DiscoverQvDevices*>(flow->currentView()); };
   const auto toast = [this]() -> ui_library::Toast* {
@@ -318,7 +324,7 @@ TEST_F(BusConfigurationTest, ClosingTheWindowAfterADeAddressingSaysWhichDevicesL
       EXPECT_FALSE(processEventsUntil([&] { return toast() != nullptr; }, 300ms)) << "a close without a run says something";
       continue;
     }
-    ASSERT_TRUE(processEventsUntil([&] { return toast() != nullptr; }, 2s)) << "the de-addressed device leaves without a word";
+    ASSERT_TRUE(processEventsUntil([&] { return toast() != nullptr; }, 30s)) << "the de-addressed device leaves without a word";
     EXPECT_EQ(toast()->titleText()->text(), "De-Addressing successful");
     const QString text = toast()->contentText()->text();
     EXPECT_TRUE(text.contains(QString::fromStdString(test::busSerial(93).toString()) + " (Damper)")) << text.toStdString();
@@ -326,6 +332,89 @@ TEST_F(BusConfigurationTest, ClosingTheWindowAfterADeAddressingSaysWhichDevicesL
     EXPECT_TRUE(processEventsUntil([&] { return list() && list()->deviceRows().size() == 1; }, 30s)) << "the device is still listed";
   }
   delete flow;
+}
+
+// A device sent to PP that the list still shows is not said to have left it: one alone on the
+// line answers at PP (and is taken a second later), one given an address again before the window
+// closed answers there. The devices that did leave are still named.
+TEST(BusConfigurationLineTest, OnlyTheDeAddressedDevicesThatLeftTheListAreNamed) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<AddressMode, int>> line;  // address, serial block
+    std::vector<int> deAddressed;                   // rows
+    std::optional<std::pair<int, int>> readdressed; // serial block to row of the addressing tab
+    std::vector<int> named;                         // serial blocks
+  };
+  const Case cases[] = {
+      {"alone on the line", {{AddressMode::qv_3, 96}}, {2}, std::nullopt, {}},
+      {"given an address again", {{AddressMode::qv_3, 97}, {AddressMode::qv_5, 98}, {AddressMode::qv_6, 99}}, {2, 5}, std::pair{99, 6}, {97}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::UsbOnSimulator line;
+    for (const auto& [address, block] : c.line) line.lineDevice(address, block, "Damper");
+    ASSERT_NE(line.openGateway(), nullptr);
+    UsbFlowOptions options;
+    options.showHeader = true;
+    std::vector<bool> selected;
+    options.onConnected = [&](std::shared_ptr<usb::UsbDeviceConnector>) { selected.push_back(true); };
+    auto* flow = line.show(new UsbFlow(line.handler, usbDiscoveryScreens(line.context(), line.services(std::make_shared<test::ReportedGateways>())), options));
+    const auto list = [flow] { return qobject_cast<DiscoverQvDevices*>(flow->currentView()); };
+    const auto shownToast = [&]() -> ui_library::Toast* {
+      for (auto* card : line.window.findChildren<ui_library::Toast*>())
+        if (card->isVisible() && !card->isDismissed()) return card;
+      return nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return list() && list()->deviceRows().size() == c.line.size(); }, 30s));
+    auto* button = list()->findChild<QvConfigurationButton*>();
+    ASSERT_NE(button, nullptr);
+    button->press();
+    ASSERT_NE(button->modal(), nullptr);
+    button->modal()->selectTab(2);
+    QvDeAddressingWidget* tab = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+      tab = button->modal()->findChild<QvDeAddressingWidget*>();
+      return tab && tab->cubit().state().items[c.deAddressed.front()].isSelected && !tab->cubit().state().isProcessing;
+    }, 60s));
+    for (size_t row = 0; row < 16; ++row)
+      if (tab->cubit().state().items[row].isSelected &&
+          std::find(c.deAddressed.begin(), c.deAddressed.end(), int(row)) == c.deAddressed.end())
+        tab->cubit().onIsSelectedChanged(row, false);
+    QTest::mouseClick(tab->footer()->findChild<QWidget*>("deAddress"), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] {
+      return tab->cubit().state().items[c.deAddressed.front()].status == Status::success && !tab->cubit().state().isProcessing;
+    }, 60s));
+    if (c.readdressed) {
+      button->modal()->selectTab(1);
+      QvAddressingWidget* addressing = nullptr;
+      ASSERT_TRUE(processEventsUntil([&] { return (addressing = button->modal()->findChild<QvAddressingWidget*>()) != nullptr; }, 10s));
+      ASSERT_TRUE(processEventsUntil([&] { return addressing->footer()->findChild<QWidget*>("setAddress") != nullptr; }, 30s));
+      QString digits = QString::fromStdString(test::busSerial(c.readdressed->first).toString()).remove('-');
+      QTest::keyClicks(addressing->rows()[c.readdressed->second]->serialNumberField()->lineEdit(), digits);
+      QTest::mouseClick(addressing->footer()->findChild<QWidget*>("setAddress"), Qt::LeftButton);
+      ASSERT_TRUE(processEventsUntil([&] { return addressing->cubit().state().hasAddressedAllDevices; }, 60s));
+    }
+    button->modal()->requestClose();
+    if (c.named.empty()) {
+      // Listed at PP and taken by itself: nothing is said to have left.
+      processEventsUntil([&] { return shownToast() != nullptr || !selected.empty(); }, 30s);
+      if (auto* toast = shownToast()) ADD_FAILURE() << "said to have left: " << toast->contentText()->text().toStdString();
+      ASSERT_TRUE(processEventsUntil([&] { return !selected.empty(); }, 30s)) << "the device alone at PP is not taken";
+      const auto taken = line.handler->deviceConnector()->qvDevice();
+      ASSERT_TRUE(taken.has_value());
+      EXPECT_EQ(taken->serialNumber, test::busSerial(c.line.front().second).toString());
+      EXPECT_EQ(taken->addressMode, AddressMode::pp);
+    } else {
+      ASSERT_TRUE(processEventsUntil([&] { return shownToast() != nullptr; }, 30s)) << "the device that left goes without a word";
+      const QString text = shownToast()->contentText()->text();
+      for (const auto& [address, block] : c.line) {
+        const bool named = std::find(c.named.begin(), c.named.end(), block) != c.named.end();
+        EXPECT_EQ(text.contains(QString::fromStdString(test::busSerial(block).toString())), named) << block << ": " << text.toStdString();
+      }
+      EXPECT_TRUE(processEventsUntil([&] { return list() && list()->deviceRows().size() == c.line.size() - c.named.size(); }, 30s));
+    }
+    delete flow;
+  }
 }
 
 // The window's minimum size while the QV configuration is open goes back to the normal one
@@ -395,6 +484,92 @@ TEST_F(BusConfigurationTest, ATooSmallViewShowsItsTextInsteadOfTheWindow) {
           << texts.join(" | ").toStdString();
     }
   }
+}
+
+// The window's channel tab on the real channel settings in a temporary home, as the settings
+// screen stores them.
+class ChannelTabTest : public test::SettingsFixture {
+protected:
+  void SetUp() override {
+    buildLocator([](ioc::ServiceCollection& s) { settings::addSettingsRepository(s); });
+    service = std::make_shared<usb::QvChannelConfigurationServiceImpl>(
+        ioc::serviceLocator()->get<settings::SettingsRepository>());
+    window.resize(1024, 768);
+    window.show();
+  }
+  void TearDown() override {
+    delete modal;
+    SettingsFixture::TearDown();
+  }
+  // The window on its first tab, and the card that tab shows.
+  QvChannelConfigurationCardContent* open() {
+    delete modal;
+    UsbDiscoveryServices services;
+    services.channelConfiguration = service;
+    services.scannerHandler = std::make_shared<usb::QvBusScannerHandlerImpl>(std::make_shared<test::FastBus>(), service);
+    modal = new QvConfigurationModal(ConnectScreenContext{ui_library::Theme::light(), test::englishTexts(), "Ovrella"}, services, [this] { ++closes; }, &window);
+    modal->resize(window.size());
+    modal->show();
+    test::drainEvents();
+    return modal->findChild<QvChannelConfigurationCardContent*>();
+  }
+  static QString rowValue(QvChannelConfigurationCardContent* card) {
+    auto* text = card->intervalRow()->header()->trailingText();
+    return text ? text->text() : QString();
+  }
+  usb::ScanMode storedMode() { return test::runTask(service->getQvBusScannerMode()); }
+  int storedWait() { return test::runTask(service->getQvBusScannerWaitTime()); }
+
+  QWidget window;
+  std::shared_ptr<usb::QvChannelConfigurationServiceImpl> service;
+  QvConfigurationModal* modal = nullptr;
+  int closes = 0;
+};
+
+// The tab shows what is stored (also a change made meanwhile in the settings), and stores each
+// change as it is made: the scan mode chosen, the interval as typed (1 to 300, no leading zero),
+// kept whichever button closes the window.
+TEST_F(ChannelTabTest, TheTabShowsTheStoredSettingsAndStoresEachChangeAtOnce) {
+  test::runTask(service->setQvBusScannerMode(usb::ScanMode::ppOnly));
+  test::runTask(service->setQvBusScannerWaitTime(45));
+  auto* card = open();
+  ASSERT_NE(card, nullptr) << "the tab is not the settings' channel card";
+  EXPECT_TRUE(processEventsUntil([&] { return card->modeList()->valueText() == "PP only"; })) << card->modeList()->valueText().toStdString();
+  EXPECT_TRUE(processEventsUntil([&] { return rowValue(card) == "45 s"; })) << rowValue(card).toStdString();
+
+  card->modeList()->handleSelection(card->modeList()->items()[0]);
+  EXPECT_TRUE(processEventsUntil([&] { return storedMode() == usb::ScanMode::ppAndQv; })) << "the choice is not stored";
+  test::runTask(service->setQvBusScannerMode(usb::ScanMode::ppOnly));
+  EXPECT_TRUE(processEventsUntil([&] { return card->modeList()->valueText() == "PP only"; })) << "a change in the settings is not shown";
+
+  struct Case {
+    const char* keys;
+    int stored;        // after the last key, without Enter
+    QString inField;
+  } cases[] = {
+      {"120", 120, "120"},
+      {"0", 120, ""},    // no interval of 0 s: the field stays empty, the stored one holds
+      {"301", 30, ""},   // 301 s is too long: the field empties, 30 s is kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    card->intervalRow()->setExpanded(true);
+    card->intervalInput()->lineEdit()->setFocus();
+    card->intervalInput()->lineEdit()->clear();
+    QTest::keyClicks(card->intervalInput()->lineEdit(), c.keys);
+    test::drainEvents();
+    EXPECT_EQ(storedWait(), c.stored);
+    EXPECT_EQ(card->intervalInput()->text(), c.inField);
+  }
+  EXPECT_EQ(rowValue(card), "30 s");
+  // Typed and left with Cancel: kept.
+  QTest::mouseClick(modal->findChild<QWidget*>("channelConfigurationCancel"), Qt::LeftButton);
+  EXPECT_TRUE(processEventsUntil([&] { return closes == 1; }));
+  EXPECT_EQ(storedWait(), 30);
+
+  card = open();
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(processEventsUntil([&] { return rowValue(card) == "30 s" && card->modeList()->valueText() == "PP only"; }));
 }
 
 TEST(SerialNumberInputFormatterTest, DigitsAreGroupedAsTheHintShows) {

@@ -109,6 +109,36 @@ TEST_F(UsbDiscoveryTest, ADeviceAtABusAddressWaitsForATap) {
   delete devices;
 }
 
+// The scan never ends while the list is shown, but once it has looked at the whole line the list
+// holds all there is: "Searching for devices..." stays until then, and comes back while the line
+// holds none. Its place stays, so the rows do not move under the pointer.
+TEST_F(UsbDiscoveryTest, TheListSaysItSearchesUntilTheWholeLineWasLookedAt) {
+  sim.device(AddressMode::qv_2, 31, "Room-Sensor");
+  sim.device(AddressMode::qv_14, 32, "Damper");
+  auto connector = sim.openGateway();
+  ASSERT_NE(connector, nullptr);
+  auto* devices = sim.show(new DiscoverQvDevices(sim.context(), sim.services(), connector, {}));
+  auto* searching = devices->findChild<QWidget*>("searchingDevicesLoader");
+  ASSERT_NE(searching, nullptr);
+  const auto firstRowTop = [&] { return devices->deviceRows().front()->mapTo(devices, QPoint(0, 0)).y(); };
+  ASSERT_TRUE(processEventsUntil([&] { return devices->deviceRows().size() == 1; }, 15s));
+  EXPECT_TRUE(searching->isVisible()) << "QV14 is still to be looked at";
+  const int top = firstRowTop();
+  ASSERT_TRUE(processEventsUntil([&] { return devices->deviceRows().size() == 2; }, 15s));
+  EXPECT_TRUE(processEventsUntil([&] { return !searching->isVisible(); }, 15s)) << "every device is found, and it still searches";
+  EXPECT_EQ(devices->deviceRows().size(), 2u);
+  EXPECT_EQ(firstRowTop(), top) << "the rows moved";
+  // The next passes keep it away.
+  processEventsUntil([] { return false; }, 2500ms);
+  EXPECT_FALSE(searching->isVisible());
+  // Both devices gone: the line is searched for a device again.
+  sim.bus.removeDevice(usb::busCode(AddressMode::qv_2));
+  sim.bus.removeDevice(usb::busCode(AddressMode::qv_14));
+  ASSERT_TRUE(processEventsUntil([&] { return devices->deviceRows().empty(); }, 30s));
+  EXPECT_TRUE(searching->isVisible());
+  delete devices;
+}
+
 // Two devices answering at PP: listed as a collision that cannot be chosen, with the toast; the
 // device at QV3 beside it waits for a tap.
 TEST_F(UsbDiscoveryTest, TwoDevicesAtOneAddressGiveTheCollisionRowAndToast) {

@@ -114,6 +114,13 @@ public:
     qvbus::makeStandardDevice(bus.addDevice(usb::busCode(address)), busSerialBytes(serialBlock), type,
                               usb::QvLoginValue::configured());
   }
+  // A device of a bus line, as on the demo line: it knows the bus speeds, not the service plug's,
+  // so at PP it answers only the slow pass that follows a line without bus devices.
+  void lineDevice(usb::AddressMode address, int serialBlock, const std::string& type) {
+    auto& added = bus.addDevice(usb::busCode(address));
+    added.speeds = {1200, 9600};
+    qvbus::makeStandardDevice(added, busSerialBytes(serialBlock), type, usb::QvLoginValue::configured());
+  }
   template <typename W>
   W* show(W* widget) {
     widget->setParent(&window);

@@ -76,16 +76,25 @@ void QvBusScannerHandlerImpl::onNotification(const QvDeviceChangeNotification& n
     if (!stored || stored->baudRate == device.baudRate) devices_.remove(device.addressMode);
   }
 
+  // The pass ends after its last step, or here when the rest of it is skipped.
+  bool passEnds = step && step == strategy_.steps.back();
   if (step) {
     step->setNumOfAttempts(notification.found ? 3 : 1);
     if (step->stopIfDevicesOnProtocolExist()) {
       const bool present = device.addressMode == AddressMode::pp
                                ? devices_.containsAnyKey({AddressMode::pp}, device.baudRate)
                                : devices_.containsAnyKey(qvAddresses(), device.baudRate);
-      if (present && scanner_) scanner_->skipRestOfPass();
+      if (present && scanner_) {
+        scanner_->skipRestOfPass();
+        passEnds = true;
+      }
     }
   }
+  const unsigned run = run_;
+  auto scanner = scanner_;
   if (onDevices_) onDevices_(devices_.toList());
+  // A scan stopped by what was told of the devices has no pass to report.
+  if (passEnds && run == run_) passes_.add({scanner, devices_.toList()});
 }
 
 QCoro::Task<void> QvBusScannerHandlerImpl::scanOnEventSerial(std::shared_ptr<QvBusScanner> scanner,

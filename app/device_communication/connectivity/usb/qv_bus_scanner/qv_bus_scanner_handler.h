@@ -33,6 +33,13 @@ private:
   std::shared_ptr<settings::DebugSettingsService> debugSettings_;
 };
 
+// One look at the whole line by the address scan: its pass ended, every step run or the rest
+// skipped, and these are the devices it holds then.
+struct QvBusPass {
+  std::shared_ptr<QvBusScanner> scanner;
+  std::vector<QvDevice> devices;
+};
+
 // The one place through which screens start, pause, resume, re-parameterise and stop bus scans;
 // keeps the devices found by the running address scan.
 class QvBusScannerHandler {
@@ -57,6 +64,8 @@ public:
   virtual void resumeScanning() = 0;
   virtual QCoro::Task<void> updateScanParameters() = 0;
   virtual std::vector<QvDevice> devices() const = 0;
+  // Every pass of the address scans that looked at the whole line.
+  virtual Stream<QvBusPass> passes() const = 0;
 };
 
 class QvBusScannerHandlerImpl final : public QvBusScannerHandler {
@@ -78,6 +87,7 @@ public:
   void resumeScanning() override;
   QCoro::Task<void> updateScanParameters() override;
   std::vector<QvDevice> devices() const override { return devices_.toList(); }
+  Stream<QvBusPass> passes() const override { return passes_.stream(); }
   State state() const { return state_; }
 
   // The address-scan strategy from the settings.
@@ -95,6 +105,7 @@ private:
   Subscription subscription_;
   QvDeviceMap devices_;
   DevicesCallback onDevices_;
+  BroadcastSubject<QvBusPass> passes_;
   // Counts starts and stops: a scan still reading its settings when stopped, or when the next one
   // started, never begins.
   unsigned run_ = 0;
