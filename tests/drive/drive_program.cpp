@@ -212,6 +212,13 @@ std::vector<uint8_t> DriveProgram::deviceMemory(const std::string& address, uint
   return bytes;
 }
 
+std::string DriveProgram::deviceValue(const std::string& address, const std::string& dataPoint) {
+  const std::string prefix = "value " + address + " " + dataPoint + ": ";
+  const std::string answer = busAnswer("value " + address + " " + dataPoint, prefix);
+  if (answer.size() <= prefix.size() || answer.substr(prefix.size()) == "none") return {};
+  return answer.substr(prefix.size());
+}
+
 bool DriveProgram::restarted() {
   const char* kept = std::getenv(kKeptHomeVariable);
   return kept != nullptr && *kept != '\0';
