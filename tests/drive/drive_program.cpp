@@ -212,11 +212,12 @@ std::vector<uint8_t> DriveProgram::deviceMemory(const std::string& address, uint
   return bytes;
 }
 
-std::string DriveProgram::deviceValue(const std::string& address, const std::string& dataPoint) {
-  const std::string prefix = "value " + address + " " + dataPoint + ": ";
+std::optional<std::string> DriveProgram::deviceValue(const std::string& address, const std::string& dataPoint) {
+  const std::string prefix = "value " + address + " " + dataPoint + ":";
   const std::string answer = busAnswer("value " + address + " " + dataPoint, prefix);
-  if (answer.size() <= prefix.size() || answer.substr(prefix.size()) == "none") return {};
-  return answer.substr(prefix.size());
+  if (answer.empty() || answer == prefix + " none") return std::nullopt;
+  // An empty text is the prefix and its blank alone.
+  return answer.size() > prefix.size() ? answer.substr(prefix.size() + 1) : std::string();
 }
 
 bool DriveProgram::restarted() {

@@ -31,10 +31,10 @@ TEST_P(ManufacturingRs485Road, ManufacturingRs485) {
   // What the actuator without a module holds of the data points the file's columns write, before the run.
   const std::vector<std::string> columns{"SetPoint",    "AirflowMax", "TorqueLevel",
                                          "ControlMode", "DeviceName", "InstallationLocation"};
-  std::map<std::string, std::string> before;
+  std::map<std::string, std::optional<std::string>> before;
   for (const auto& column : columns) {
     before[column] = program->deviceValue("qv1", column);
-    ASSERT_FALSE(before[column].empty()) << "the simulator does not tell QV1's " << column;
+    ASSERT_TRUE(before[column]) << "the simulator does not tell QV1's " << column;
   }
   if (!openManufacturingTool()) return;
   user->answerFileDialog(productionFile());

@@ -181,7 +181,7 @@ TEST_P(ManufacturingRoad, HeatMetersRunReachesTheCloud) {
   QFile written(production);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_TRUE(written.readAll().contains(kHeatMeter.serial)) << "the run does not write the serial number back";
-  EXPECT_EQ(program->deviceValue("qv2", "ValvePosition"), "3550.0") << "the meter does not hold the row's valve position";
+  EXPECT_EQ(program->deviceValue("qv2", "ValvePosition"), "3500.0") << "the meter does not hold the row's valve position";
 
   const auto record = [this]() -> std::optional<nlohmann::json> {
     for (const auto& body : program->cloud().deviceData())

@@ -333,8 +333,8 @@ TEST_P(CopyConfigurationRoad, ClosingAChangedCopyAsksFirst) {
 // refused, "Switch converter" leads to the second actuator, which then holds the edited value (the
 // simulator says so) while the source keeps its own.
 TEST_P(CopyConfigurationRoad, PastedOntoTheSecondActuator) {
-  const std::string sourceHeld = program->deviceValue("qv1", "SetPoint");
-  ASSERT_FALSE(sourceHeld.empty()) << "the simulator does not tell the source's set point";
+  const auto sourceHeld = program->deviceValue("qv1", "SetPoint");
+  ASSERT_TRUE(sourceHeld) << "the simulator does not tell the source's set point";
   readToDeviceView(kActuator);
   tickSetPoint();
   user->click("Continue");
