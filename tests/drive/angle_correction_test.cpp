@@ -58,6 +58,21 @@ TEST_P(AngleCorrectionRoad, CurveWrittenIntoTheActuator) {
   user->snap("no_file_yet");
   const Spot write = user->waitFor("Write");
   EXPECT_FALSE(write.widget->isEnabled()) << "\"Write\" without a curve file";
+  // A copy of the demo curve whose positions run backwards at point 10 (3810, 1200, 4762) is
+  // refused with the point, its line and its value, and "Write" stays off.
+  std::ifstream in(curveFile());
+  std::stringstream demo;
+  demo << in.rdbuf();
+  std::string falling = demo.str();
+  falling.replace(falling.find("<RelPosition>4286<"), 18, "<RelPosition>1200<");
+  const auto fallingFile = program->home() / "Documents" / "falling.hptltf";
+  std::ofstream(fallingFile) << falling;
+  user->answerFileDialog(QString::fromStdString(fallingFile.string()));
+  user->clickIcon("angleCorrectionUpload");
+  const Spot refused = user->waitForContaining("RelPosition 1200 of curve point 10 (line 13) is not above the 3810", 10s);
+  user->snap("falling_curve_refused");
+  user->expectUnclipped(refused);
+  EXPECT_FALSE(user->find("Write")->widget->isEnabled()) << "\"Write\" with a refused curve file";
   user->answerFileDialog(QString::fromStdString(curveFile()));
   user->clickIcon("angleCorrectionUpload");
   user->expectUnclipped(user->waitFor("angle_correction_curve.hptltf"));

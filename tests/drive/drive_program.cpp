@@ -212,6 +212,14 @@ std::vector<uint8_t> DriveProgram::deviceMemory(const std::string& address, uint
   return bytes;
 }
 
+std::optional<std::string> DriveProgram::deviceValue(const std::string& address, const std::string& dataPoint) {
+  const std::string prefix = "value " + address + " " + dataPoint + ":";
+  const std::string answer = busAnswer("value " + address + " " + dataPoint, prefix);
+  if (answer.empty() || answer == prefix + " none") return std::nullopt;
+  // An empty text is the prefix and its blank alone.
+  return answer.size() > prefix.size() ? answer.substr(prefix.size() + 1) : std::string();
+}
+
 bool DriveProgram::restarted() {
   const char* kept = std::getenv(kKeptHomeVariable);
   return kept != nullptr && *kept != '\0';

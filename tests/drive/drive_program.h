@@ -61,6 +61,10 @@ public:
   std::string busAnswer(const std::string& command, const std::string& prefix);
   // The bytes the bus device at `address` ("qv4") holds in its memory from `start` on.
   std::vector<uint8_t> deviceMemory(const std::string& address, uint32_t start, uint32_t count);
+  // The value the bus device at `address` ("qv4") holds for a data point ("SetPoint") now, in the
+  // data point's own unit as the program reads it ("4450.0" for 44.50 %); none when the simulator
+  // keeps none.
+  std::optional<std::string> deviceValue(const std::string& address, const std::string& dataPoint);
   // What the stand-in launchers of the home (xdg-open, x-terminal-emulator, gio) were asked to start.
   std::string launched() const;
   // The background agent the program started through its task, while it runs.

@@ -118,6 +118,17 @@ QString DriveRoad::demoManufacturingFile(const std::string& name) const {
   return QString::fromStdString(copy.string());
 }
 
+bool DriveRoad::openManufacturingTool() {
+  acceptLicenceAgreement();
+  openTab("Manufacturing tool");
+  if (GetParam().name() == "400x800") {
+    user->expectUnclipped(user->waitForContaining("The current screen size is too small"));
+    return false;
+  }
+  user->expectUnclipped(user->waitFor("Production file"));
+  return true;
+}
+
 void DriveRoad::openTab(const QString& name) {
   // The header's entries above 480 px, the bottom bar's below: whichever the window shows.
   for (const Spot& spot : visibleSpots()) {

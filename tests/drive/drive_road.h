@@ -68,6 +68,9 @@ protected:
   void acceptLicenceAgreement();
   // Goes to a tab by its name in the header (wide windows) or the bottom bar (narrow ones).
   void openTab(const QString& name);
+  // The manufacturing tab, the licence agreement accepted first; false where the window is too
+  // small for the tool (it needs at least 1280 x 649 and says so).
+  bool openManufacturingTool();
   // A demo manufacturing file as a new user finds it, copied once into the home's documents: a
   // run writes serial numbers into its production file, so it works on the copy.
   QString demoManufacturingFile(const std::string& name) const;

@@ -1,6 +1,9 @@
 #include <QFile>
 
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "drive/drive_road.h"
 
@@ -25,12 +28,15 @@ protected:
 // actuator without one, which the run refuses before it writes anything; closed there, the row
 // says why.
 TEST_P(ManufacturingRs485Road, ManufacturingRs485) {
-  acceptLicenceAgreement();
-  openTab("Manufacturing tool");
-  if (GetParam().name() == "400x800") {
-    user->expectUnclipped(user->waitForContaining("The current screen size is too small"));
-    return;
+  // What the actuator without a module holds of the data points the file's columns write, before the run.
+  const std::vector<std::string> columns{"SetPoint",    "AirflowMax", "TorqueLevel",
+                                         "ControlMode", "DeviceName", "InstallationLocation"};
+  std::map<std::string, std::optional<std::string>> before;
+  for (const auto& column : columns) {
+    before[column] = program->deviceValue("qv1", column);
+    ASSERT_TRUE(before[column]) << "the simulator does not tell QV1's " << column;
   }
+  if (!openManufacturingTool()) return;
   user->answerFileDialog(productionFile());
   // The upload zones each have a "Browse": the production file's is the one nearest its heading.
   const QPoint heading = user->waitFor("Production file").centre();
@@ -60,6 +66,7 @@ TEST_P(ManufacturingRs485Road, ManufacturingRs485) {
                         "max master 64, instance 1017"),
             std::string::npos)
       << module;
+  EXPECT_EQ(program->deviceValue("qv4", "SetPoint"), "5500.0") << "the first row's set point";
 
   // The second row, on the actuator without a module: refused before anything is written.
   pick(kActuator);
@@ -73,6 +80,8 @@ TEST_P(ManufacturingRs485Road, ManufacturingRs485) {
   const Spot failed = user->waitFor(why);
   user->snap("row_failed");
   user->expectUnclipped(failed);
+  // And so it is: the actuator holds what it held before.
+  for (const auto& column : columns) EXPECT_EQ(program->deviceValue("qv1", column), before[column]) << column;
 }
 
 DRIVE_AT_EVERY_SIZE(ManufacturingRs485Road);

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <filesystem>
+#include <optional>
 
 #include "drive/drive_road.h"
 #include "halvex_ui_library/buttons/secondary_icon_button.h"
@@ -60,14 +61,7 @@ protected:
 // for pre-commissioning and label printing on the printer "PDF", the run for the bus simulator's
 // actuator, and the printed label holding what the device view shows for that device.
 TEST_P(ManufacturingRoad, Manufacturing) {
-  acceptLicenceAgreement();
-  openTab("Manufacturing tool");
-  if (GetParam().name() == "400x800") {
-    // The tool needs a window of at least 1280 x 649 and says so.
-    user->expectUnclipped(user->waitForContaining("The current screen size is too small"));
-    return;
-  }
-  user->expectUnclipped(user->waitFor("Production file"));
+  if (!openManufacturingTool()) return;
   user->expectCardsLaidOut();
   // Two devices cannot carry one serial number; a value that is wrong names its row.
   expectRefused(productionFileWith("two_with_one_serial.txt",
@@ -133,9 +127,9 @@ TEST_P(ManufacturingRoad, Manufacturing) {
   QFile written(productionFile());
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_TRUE(written.readAll().contains(kActuator.serial)) << "the run does not write the serial number back";
-  // The run's read is published as every read is. The demo's one device, the actuator, has no
-  // proof of physical presence: its data stays home, and the program says so once, for that read
-  // (the pre-commissioning write publishes nothing of its own).
+  // The run's read is published as every read is. The actuator has no proof of physical presence:
+  // its data stays home, and the program says so once, for that read (the pre-commissioning write
+  // publishes nothing of its own). The heat meter's run goes up (HeatMetersRunReachesTheCloud).
   const auto skipped = [this] {
     const std::string text = "Skipping upload of main device samples";
     const std::string logged = program->logText();
@@ -163,6 +157,41 @@ TEST_P(ManufacturingRoad, Manufacturing) {
   EXPECT_TRUE(user->find("40.00 %").has_value()) << "the device view does not show the set point the run wrote";
   EXPECT_EQ(label[2], firmwareShown.toStdString() + " 1/1");
   EXPECT_EQ(label[3], QDate::currentDate().toString("yyyy-MM-dd").toStdString());
+}
+
+// The demo's heat meter file: the run pre-commissions the simulated heat meter at QV2, which carries
+// its NFC identification, and so its data reaches the fake cloud under its serial number; the meter
+// holds the row's valve position.
+TEST_P(ManufacturingRoad, HeatMetersRunReachesTheCloud) {
+  if (!openManufacturingTool()) return;
+  const QString production = demoManufacturingFile("heat_meter_production_file.txt");
+  user->answerFileDialog(production);
+  user->click(below("Production file", "Browse"));
+  user->waitFor("File setup", 10s);
+  user->snap("file_setup");
+  user->click("Continue");
+  user->waitGone("File setup", 10s);
+  user->expectUnclipped(user->waitFor("Demo heating"));
+  user->snap("devices");
+  user->click("Start workflow");
+  user->click(user->waitForContaining("YKN", 30s));
+  const QString finished = user->waitForAny({"File done", "Success! All devices configured."}, 90s);
+  user->snap("run_finished");
+  ASSERT_FALSE(finished.isEmpty()) << "the run did not end";
+  QFile written(production);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(written.readAll().contains(kHeatMeter.serial)) << "the run does not write the serial number back";
+  EXPECT_EQ(program->deviceValue("qv2", "ValvePosition"), "3500.0") << "the meter does not hold the row's valve position";
+
+  const auto record = [this]() -> std::optional<nlohmann::json> {
+    for (const auto& body : program->cloud().deviceData())
+      if (body.dump().find(kHeatMeter.serial) != std::string::npos) return body;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(user->waitUntil([&] { return record().has_value(); }, 30s))
+      << "the heat meter's data did not reach the fake cloud"
+      << (program->logText().find("Skipping upload of main device samples") != std::string::npos ? " (it was skipped)" : "");
+  EXPECT_EQ(program->logText().find("Skipping upload of main device samples"), std::string::npos);
 }
 
 DRIVE_AT_EVERY_SIZE(ManufacturingRoad);

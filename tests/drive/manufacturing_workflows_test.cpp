@@ -38,17 +38,6 @@ protected:
     text << in.rdbuf();
     return text.str();
   }
-  // Whether the tool can be used at this size at all (it says so when the window is too small).
-  bool openTool() {
-    acceptLicenceAgreement();
-    openTab("Manufacturing tool");
-    if (GetParam().name() == "400x800") {
-      user->expectUnclipped(user->waitForContaining("The current screen size is too small"));
-      return false;
-    }
-    user->expectUnclipped(user->waitFor("Production file"));
-    return true;
-  }
   void uploadProductionFile(const QString& path) {
     user->answerFileDialog(path);
     const Spot heading = user->waitFor("Production file");
@@ -101,7 +90,7 @@ protected:
 // Angle correction of the demo's actuator with the demo curve file: a refused curve file says
 // why, the run writes the curve into the actuator's memory, and the row gets the serial number.
 TEST_P(ManufacturingWorkflowsRoad, AngleCorrection) {
-  if (!openTool()) return;
+  if (!openManufacturingTool()) return;
   const QString production = setUpDemoFile("angle_correction_production_file.txt", "Angle correction curve file");
 
   // A curve file one point short is refused, and the toast says so.
@@ -113,6 +102,15 @@ TEST_P(ManufacturingWorkflowsRoad, AngleCorrection) {
   user->snap("short_curve_refused");
   user->expectUnclipped(why);
   user->expectUnclipped(user->scrollTo("Invalid file - select"));
+  // So is one whose positions run backwards at point 10 (3810, 1200, 4762): it names the point,
+  // its line and its value.
+  std::string falling = demoText("angle_correction_curve.hptltf");
+  falling.replace(falling.find("<RelPosition>4286<"), 18, "<RelPosition>1200<");
+  uploadIntoRow("Invalid file - select", documentCopy("falling.hptltf", falling));
+  const Spot backwards = user->waitForContaining("RelPosition 1200 of curve point 10 (line 13) is not above the 3810", 10s);
+  user->snap("falling_curve_refused");
+  user->expectUnclipped(backwards);
+  EXPECT_FALSE(user->find("falling.hptltf").has_value()) << "the refused file is taken";
 
   const std::string curveText = demoText("angle_correction_curve.hptltf");
   uploadIntoRow("Invalid file - select", documentCopy("angle_correction_curve.hptltf", curveText));
@@ -148,7 +146,7 @@ TEST_P(ManufacturingWorkflowsRoad, AngleCorrection) {
 // flows, the calibration measures and writes the differential pressure at nominal flow, and the
 // controller holds it.
 TEST_P(ManufacturingWorkflowsRoad, VavCalibration) {
-  if (!openTool()) return;
+  if (!openManufacturingTool()) return;
   const QString production = setUpDemoFile("vav_calibration_production_file.txt", "Active VAV calibration");
   const std::string before = program->busAnswer("values", "the VAV controller at bus code");
   EXPECT_NE(before.find("differential pressure at nominal flow 100.0 Pa"), std::string::npos) << before;

@@ -1,4 +1,5 @@
 #include "drive/second_actuator_road.h"
+#include "halvex_ui_library/buttons/halvex_close_button.h"
 
 namespace halvex::drive {
 namespace {
@@ -32,6 +33,23 @@ protected:
     }
     user->clickIcon("modalCloseButton");  // the parameter window closed again
     user->waitGone("Search");
+  }
+
+  // From the device view to device B's unread suggested screen, device A given a set point of 55 %
+  // and written.
+  void commissionDeviceA() {
+    readToDeviceView(kActuator);
+    user->click(user->scrollTo("Trivex commissioning"));
+    user->click(user->waitFor("Twin damper", 20s));
+    user->click(user->waitFor("Kpl actuator or VAV compact controller"));
+    user->waitFor("Both actuators get the same settings. Connect the second actuator when asked.");
+    user->click("Continue");
+    user->waitForContaining("Device A: Your application requires");
+    editParameter("Set point", "55");
+    user->waitFor("55.00 %");
+    user->click("Write to device");
+    user->waitFor("Device A commissioning successful", 60s);
+    user->waitForContaining("Device B: Your application requires", 30s);
   }
 };
 
@@ -72,7 +90,75 @@ TEST_P(TrivexTwinDamperRoad, BothActuatorsAreWritten) {
   expectWritten(kActuator);
 }
 
+// Device B read by "Configure all Parameters" (device A, still connected, refused first), then back
+// to its suggested screen: the screen shows device B's own set point, and "Write to device" writes
+// that, not device A's 55 %; the simulator's second actuator holds what its screen showed, with the
+// workflow's presets, and device A keeps its 55 %.
+// At every size but the 1024 x 600 screen: there "Configure all Parameters" on device B's first
+// screen is never hittable for the drive (nor brought into view by the wheel), though the picture
+// shows it in sight; not found out yet.
+class TrivexDeviceBBackRoad : public TrivexTwinDamperRoad {};
+
+TEST_P(TrivexDeviceBBackRoad, BackAfterReadingDeviceBWritesWhatItShows) {
+  const auto heldByB = program->deviceValue("qv4", "SetPoint");
+  ASSERT_TRUE(heldByB) << "the simulator does not tell the second actuator's set point";
+  commissionDeviceA();
+  // The toast that says device A is done lies over the dialog's lower part on a small screen: the
+  // user closes it.
+  QWidget* toastClose = nullptr;
+  for (auto* toast : user->shown<QWidget>())
+    if (toast->objectName() == "toast")
+      for (auto* close : toast->findChildren<ui_library::HalvexCloseButton*>())
+        if (close->isVisible()) toastClose = close;
+  if (!toastClose) user->stop("the toast about device A has no close button");
+  user->clickWidget(toastClose);
+  if (!user->waitGone("Device A commissioning successful")) user->stop("the toast stays after its close button");
+  user->snap("device_b_unread");
+  // In sight below the settings, or scrolled to.
+  const auto configureAll = [this] {
+    const auto shown = user->find("Configure all Parameters");
+    return shown && shown->isHittable() ? *shown : user->scrollTo("Configure all Parameters");
+  };
+  user->click(configureAll());
+  user->waitFor("Device was already used in this workflow. Please scan another device.", 60s);
+  user->snap("device_a_refused");
+  user->click("Switch converter");
+  user->click(user->waitForContaining("YKN", 30s));
+  user->waitFor(rowOf(kSecondActuator), 60s);
+  user->click(rowOf(kSecondActuator));  // found again: the list is built anew with every device the scan finds
+  // Its all-parameters screen begins with the device information, headed by the application.
+  const QString allParameters = QString::fromUtf8("Twin\u00a0damper - Device information");
+  const bool read = user->waitUntil([&] { return user->findInTopLayer(allParameters).has_value(); }, 60s);
+  user->snap("device_b_all_parameters");
+  if (!read) user->stop("device B's read does not lead to its all-parameters screen");
+  user->clickIcon("modalBackButton");
+  const auto suggested = [&] {
+    return user->findInTopLayer("Configure all Parameters").has_value() && !user->findInTopLayer(allParameters).has_value();
+  };
+  if (!user->waitUntil(suggested, 10s)) user->stop("back does not leave device B's all-parameters screen");
+  expectSettingsHeading("device B's suggested screen after its read");
+  const Spot belowSettings = configureAll();
+  user->snap("device_b_suggested_after_read");
+  user->expectCardsLaidOut(user->topLayer());
+  EXPECT_NE(parameterValue("Set point"), "55.00 %") << "device B's screen shows device A's set point after its read";
+  const QString shown = parameterValue("Set point");
+  user->scrollIntoView(belowSettings.widget);
+  user->click("Write to device");
+  const Spot done = user->waitFor("Workflow completed", 60s);
+  user->snap("completed");
+  user->expectUnclipped(done);
+  user->click("Finish");
+  if (!user->waitGone("Workflow completed")) user->stop("the workflow stays after \"Finish\"");
+  user->snap("finished");
+
+  EXPECT_EQ(program->deviceValue("qv4", "SetPoint"), heldByB) << "device B was written another set point than it showed ("
+                                                                << shown.toStdString() << ")";
+  EXPECT_EQ(program->deviceValue("qv4", "ControlMode"), "1.0") << "device B's preset";
+  EXPECT_EQ(program->deviceValue("qv1", "SetPoint"), "5500.0") << "device A's set point";
+}
+
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(TrivexTwinDamperRoad);
+DRIVE_AT_EVERY_SIZE(TrivexDeviceBBackRoad);
 
 }  // namespace
 }  // namespace halvex::drive

@@ -332,13 +332,18 @@ TEST_P(CopyConfigurationRoad, ClosingAChangedCopyAsksFirst) {
   user->snap("closed");
 }
 
-// The set point pasted: the target picking offers back and close; the source itself is refused,
-// "Switch converter" leads to the second actuator, which gets the value.
+// The set point picked and edited: the target picking offers back and close; the source itself is
+// refused, "Switch converter" leads to the second actuator, which then holds the edited value (the
+// simulator says so) while the source keeps its own.
 TEST_P(CopyConfigurationRoad, PastedOntoTheSecondActuator) {
+  const auto sourceHeld = program->deviceValue("qv1", "SetPoint");
+  ASSERT_TRUE(sourceHeld) << "the simulator does not tell the source's set point";
   readToDeviceView(kActuator);
   tickSetPoint();
   user->click("Continue");
   user->waitFor("Edit configuration");
+  editParameter("Set point", kSecondActuator.typed);
+  user->waitFor(kSecondActuator.readBack);
   user->snap("edit");
   user->click("Write");
   user->waitForContaining("YKN", 30s);
@@ -360,6 +365,8 @@ TEST_P(CopyConfigurationRoad, PastedOntoTheSecondActuator) {
   user->click("Finish");
   if (!user->waitGone("Pasted to")) user->stop("the copy stays after \"Finish\"");
   user->snap("finished");
+  EXPECT_EQ(program->deviceValue("qv4", "SetPoint"), "4450.0") << "the second actuator does not hold the pasted 44.50 %";
+  EXPECT_EQ(program->deviceValue("qv1", "SetPoint"), sourceHeld) << "the source changed";
 }
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(CopyConfigurationRoad);

@@ -13,7 +13,8 @@
 // what each one holds.
 // "--memory ADDRESS=BYTES" (both hex, e.g. FA14=2000) puts bytes into a device's memory; the line
 // "peek ADDRESS HEX COUNT" (e.g. "peek qv4 FB28 42") prints what the device at that bus address
-// holds there, as "peek qv4 FB28: 0 0 1 244 ..." (decimal bytes), for a test to check a write.
+// holds there, as "peek qv4 FB28: 0 0 1 244 ..." (decimal bytes), for a test to check a write;
+// the line "value ADDRESS DATAPOINT" (e.g. "value qv4 SetPoint") prints the data point's value.
 // "--communication-module qv|bacnet|modbus" gives the device an RS-485 communication module with
 // that protocol's factory settings; the line "module" prints what every module holds. The line
 // "where SERIAL" prints the bus address the device with that serial number answers at now, as
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -40,6 +42,7 @@
 #include <QCoreApplication>
 
 #include "device_communication/connectivity/usb/address_mode.h"
+#include "device_communication/device/image/eeprom_data.h"
 #include "qvbus_simulator/communication_module.h"
 #include "qvbus_simulator/profile_device.h"
 #include "qvbus_simulator/qvbus_simulator.h"
@@ -49,8 +52,9 @@ namespace {
 
 volatile std::sig_atomic_t gStop = 0;
 
-// The devices of the line, for their buttons.
+// The devices of the line, for their buttons, and the profile each was made from.
 std::vector<std::shared_ptr<halvex::simulation::ProfileDeviceState>> gDevices;
+std::map<uint64_t, halvex::DeviceProfile> gProfiles;
 std::vector<std::shared_ptr<halvex::simulation::VavControllerState>> gVavControllers;
 
 void printLine(const std::string& line) {
@@ -121,6 +125,22 @@ void printWhere(qvbus::Simulator& bus, const std::string& command) {
   std::printf("where %s: %s\n", serial.c_str(), address.c_str());
 }
 
+// Runs `use` on the device that answers at that bus address now ("qv4"), inside the simulator;
+// says so when none does.
+void withDeviceAt(qvbus::Simulator& bus, const char* address,
+                  const std::function<void(qvbus::Device&, const halvex::simulation::ProfileDeviceState&)>& use) {
+  const auto code = busCodeOf(address);
+  bool found = false;
+  for (const auto& state : gDevices) {
+    bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
+      if (!code || device.busCode != *code || found) return;
+      found = true;
+      use(device, *state);
+    });
+  }
+  if (!found) std::printf("no device at %s\n", address);
+}
+
 // "peek qv4 FB28 42": the memory bytes of the device that answers at that bus address now.
 void peekMemory(qvbus::Simulator& bus, const std::string& command) {
   char address[16] = {0};
@@ -129,21 +149,39 @@ void peekMemory(qvbus::Simulator& bus, const std::string& command) {
     std::printf("expected: peek ADDRESS HEX COUNT\n");
     return;
   }
-  const auto code = busCodeOf(address);
-  bool found = false;
-  for (const auto& state : gDevices) {
-    bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
-      if (!code || device.busCode != *code || found) return;
-      found = true;
-      std::printf("peek %s %X:", address, start);
-      for (unsigned i = 0; i < count; ++i) {
-        auto at = device.memory.find(start + i);
-        std::printf(" %u", at == device.memory.end() ? 0u : static_cast<unsigned>(at->second));
-      }
-      std::printf("\n");
-    });
+  withDeviceAt(bus, address, [&](qvbus::Device& device, const halvex::simulation::ProfileDeviceState&) {
+    std::printf("peek %s %X:", address, start);
+    for (unsigned i = 0; i < count; ++i) {
+      auto at = device.memory.find(start + i);
+      std::printf(" %u", at == device.memory.end() ? 0u : static_cast<unsigned>(at->second));
+    }
+    std::printf("\n");
+  });
+}
+
+// "value qv4 SetPoint": the value the device at that bus address holds for the data point now,
+// decoded as the application reads it, e.g. "value qv4 SetPoint: 4450.0" (44.50 %).
+void printValue(qvbus::Simulator& bus, const std::string& command) {
+  char address[16] = {0}, name[128] = {0};
+  if (std::sscanf(command.c_str(), "value %15s %127s", address, name) != 2) {
+    std::printf("expected: value ADDRESS DATAPOINT\n");
+    return;
   }
-  if (!found) std::printf("no device at %s\n", address);
+  withDeviceAt(bus, address, [&](qvbus::Device& device, const halvex::simulation::ProfileDeviceState& state) {
+    const auto profile = gProfiles.find(state.identity);
+    const auto property = profile == gProfiles.end() ? std::nullopt : profile->second.getDevicePropertyByName(name);
+    const auto bytes = property ? halvex::simulation::heldProfileValueBytes(device, state, *property) : std::nullopt;
+    if (!bytes) {
+      std::printf("value %s %s: none\n", address, name);
+      return;
+    }
+    try {
+      std::printf("value %s %s: %s\n", address, name,
+                  halvex::toString(halvex::DevicePropertyValueSerializer::deserialize(*bytes, *property)).c_str());
+    } catch (const std::exception&) {
+      std::printf("value %s %s: undecodable\n", address, name);
+    }
+  });
 }
 
 // The installer's commands, one a line on standard input: waits up to `timeoutMs` for them. False
@@ -162,10 +200,11 @@ bool readCommands(qvbus::Simulator& bus, std::string& pending, int timeoutMs) {
     if (command == "press") pressButtons(bus);
     else if (command == "values") printVavControllers(bus);
     else if (command.starts_with("peek ")) peekMemory(bus, command);
+    else if (command.starts_with("value ")) printValue(bus, command);
     else if (command == "module") printModules(bus);
     else if (command.starts_with("where ")) printWhere(bus, command);
     else if (!command.empty())
-      std::printf("unknown command \"%s\" (known: press, values, peek, module, where)\n", command.c_str());
+      std::printf("unknown command \"%s\" (known: press, values, peek, value, module, where)\n", command.c_str());
     std::fflush(stdout);
   }
   return true;
@@ -297,6 +336,9 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
   });
   gDevices.push_back(state);
   gSerials.emplace_back(state->identity, settings.serialNumber.representation());
+}
+
+  gProfiles.emplace(state->identity, *profile);
   if (module)
     bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
       gModules.emplace_back(state->identity, qvbus::installCommunicationModule(device, *module));

@@ -146,6 +146,26 @@ void setProfileValue(qvbus::Device& device, ProfileDeviceState& state, const Dev
   if (auto data = state.commandData.find(read->opCode); data != state.commandData.end()) data->second = bytes;
 }
 
+std::optional<qvbus::Bytes> heldProfileValueBytes(const qvbus::Device& device, const ProfileDeviceState& state,
+                                                  const DeviceProperty& property) {
+  if (property.poolId) {
+    const auto pool = device.pools.find(static_cast<uint32_t>(*property.poolId));
+    return pool == device.pools.end() ? std::nullopt : std::optional<qvbus::Bytes>(pool->second);
+  }
+  const auto& read = property.readOperation;
+  if (!read) return std::nullopt;
+  if (read->opCode == ops::peek(0).opCode && read->address) {
+    qvbus::Bytes bytes;
+    for (int64_t i = 0; i < std::max<int64_t>(0, property.numberOfBytes); ++i) {
+      const auto at = device.memory.find(static_cast<uint32_t>(*read->address + i));
+      bytes.push_back(at == device.memory.end() ? 0 : at->second);
+    }
+    return bytes;
+  }
+  const auto data = state.commandData.find(read->opCode);
+  return data == state.commandData.end() ? std::nullopt : std::optional<qvbus::Bytes>(data->second);
+}
+
 void wander(qvbus::Simulator& bus, const std::vector<WanderingValue>& values, double seconds, double periodSeconds) {
   const double share = 0.5 - 0.5 * std::cos(2 * M_PI * seconds / periodSeconds);
   for (const auto& w : values) {

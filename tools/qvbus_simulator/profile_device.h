@@ -54,6 +54,11 @@ std::shared_ptr<ProfileDeviceState> installProfileDevice(qvbus::Simulator& bus, 
 void setProfileValue(qvbus::Device& device, ProfileDeviceState& state, const DeviceProperty& property,
                      const DevicePropertyValue& value);
 
+// The bytes the data point holds now, where the device reads it from (call inside
+// Simulator::withDevice with that device); none when the simulator keeps no place for it.
+std::optional<qvbus::Bytes> heldProfileValueBytes(const qvbus::Device& device, const ProfileDeviceState& state,
+                                                  const DeviceProperty& property);
+
 // A measured value that swings slowly between two values, so a demo's live values and trends move.
 struct WanderingValue {
   std::shared_ptr<ProfileDeviceState> state;

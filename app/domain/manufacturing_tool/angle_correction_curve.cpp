@@ -1,6 +1,5 @@
 #include "domain/manufacturing_tool/angle_correction_curve.h"
 
-
 #include <algorithm>
 
 #include <pugixml.hpp>
@@ -65,6 +64,9 @@ std::string CurveFileProblem::text() const {
     case Kind::pointCount:
       return "The file holds " + std::to_string(count) + " curve points; a curve has exactly " +
              std::to_string(AngleCorrectionCurve::kPointCount) + ".";
+    case Kind::notRising:
+      return "RelPosition " + value + " of curve point " + place + " is not above the " + previous +
+             " of the point before: the positions of a curve rise.";
   }
   return "The file could not be read.";
 }
@@ -87,6 +89,7 @@ std::variant<AngleCorrectionCurve, CurveFileProblem> AngleCorrectionCurveFactory
     if (n.type() == pugi::node_doctype) return CurveFileProblem{.kind = Kind::documentType};
 
   AngleCorrectionCurve curve;
+  std::vector<int64_t> lines;  // of each point
   int64_t point = 0;
   for (pugi::xpath_node found : document.select_nodes("//CurvePoint")) {
     pugi::xml_node node = found.node();
@@ -124,10 +127,19 @@ std::variant<AngleCorrectionCurve, CurveFileProblem> AngleCorrectionCurveFactory
                               .element = kChildren[i], .value = quotable(*values[i])};
     }
     curve.points.push_back(CurvePoint{*whole[0], *factor, *whole[2], *whole[3]});
+    lines.push_back(line);
   }
   if (curve.points.size() != AngleCorrectionCurve::kPointCount) {
     logDebug("Angle curve correction file cannot be parsed because file does not contain 22 curve points");
     return CurveFileProblem{.kind = Kind::pointCount, .count = static_cast<int64_t>(curve.points.size())};
+  }
+  // The device looks the position up in a rising table: one that falls or stands still is broken.
+  for (size_t k = 1; k < curve.points.size(); ++k) {
+    const auto position = curve.points[k].relPosition, before = curve.points[k - 1].relPosition;
+    if (position > before) continue;
+    logDebug("Angle curve correction file cannot be parsed because its relative positions do not rise");
+    return CurveFileProblem{.kind = Kind::notRising, .line = lines[k], .point = static_cast<int64_t>(k + 1),
+                            .element = "RelPosition", .value = std::to_string(position), .previous = std::to_string(before)};
   }
   return curve;
 }

@@ -35,13 +35,16 @@ struct AngleCorrectionCurveFile {
 // terms (element names, lines). Screens say it in the user's language; text() is the English
 // wording for the log.
 struct CurveFileProblem {
-  enum class Kind { unreadable, tooLarge, notXml, documentType, elementMissing, notAWholeNumber, notANumber, pointCount };
+  enum class Kind {
+    unreadable, tooLarge, notXml, documentType, elementMissing, notAWholeNumber, notANumber, pointCount, notRising
+  };
   Kind kind = Kind::unreadable;
   int64_t line = 0;      // 1-based line of the document (notXml) or of the point
   int64_t point = 0;     // 1-based, in document order
   std::string element{};  // the point's child element
   std::string value{};    // as written, trimmed and shortened
   int64_t count = 0;     // points found (pointCount)
+  std::string previous{};  // the RelPosition of the point before (notRising)
   bool operator==(const CurveFileProblem&) const = default;
   std::string text() const;
 };
@@ -50,7 +53,8 @@ namespace AngleCorrectionCurveFactory {
 // Curve files larger than this are refused unread.
 inline constexpr size_t kMaxFileSize = 256 * 1024;
 // Every CurvePoint element of the document, wherever it stands; none for a document that is
-// malformed, declares a DTD, misses or mistypes a value, or holds other than 22 points.
+// malformed, declares a DTD, misses or mistypes a value, holds other than 22 points, or whose
+// relative positions do not rise from point to point.
 std::optional<AngleCorrectionCurve> fromXml(std::string_view text);
 // The same, saying why a document is no curve.
 std::variant<AngleCorrectionCurve, CurveFileProblem> parseXml(std::string_view text);

@@ -192,13 +192,15 @@ bool contains(const std::string& column) {
 
 const ProductRange& ProductRange::standard() {
   // The VAV compact controllers are pre-commissioned and calibrated with their delivered profile.
-  // The demo line (scripts/run) has a simulated one, and simulated actuators that carry the
-  // range's angle-correction memory.
+  // The demo line (scripts/run) has a simulated one, simulated actuators that carry the range's
+  // angle-correction memory, and a simulated heat meter, whose NFC identification lets its run's
+  // data go to the cloud.
   static const ProductRange range{
       {{"VAVC", "PROFILE_DDV_01_000002", "actuator_vav_compact"},
        {"LDR", "PROFILE_DDV_04_3E0029", "actuator_Lumdrift"},
        {"LDP", "PROFILE_DDV_04_3E0029", "actuator_Lumdrift_PoE"},
-       {"Simulated VAV compact", "PROFILE_DDV_01_000002", "actuator_vav_compact"}},
+       {"Simulated VAV compact", "PROFILE_DDV_01_000002", "actuator_vav_compact"},
+       {"Simulated heat meter", "PROFILE_DDV_03_000210", "heat_meter"}},
       "PROFILE_DDV_01_000001",
       "actuator_vav",
       {"VAVC24-MOD", "VAVC24-BAC", "VAVC24-QV", "Simulated actuator", "Simulated VAV compact"}};

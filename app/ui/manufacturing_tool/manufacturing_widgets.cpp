@@ -51,6 +51,7 @@ std::string curveFileProblemText(const l10n::AppLocalizations& t, const manufact
     case Kind::notANumber: return t.curveFileNotANumber(problem.element, problem.value, point, line);
     case Kind::pointCount:
       return t.curveFilePointCount(problem.count, static_cast<int64_t>(manufacturing::AngleCorrectionCurve::kPointCount));
+    case Kind::notRising: return t.curveFileNotRising(problem.value, point, line, problem.previous);
   }
   return std::string(t.curveFileUnreadable());
 }

@@ -83,6 +83,23 @@ TEST(DemoManufacturingFiles, TheRs485ProductionFileGivesEachRowItsModuleSettings
   EXPECT_EQ(result.productionFile->entries().back().communicationModuleSettings->address, 18);
 }
 
+// The demo's heat meter file: its row reaches the simulated heat meter's own profile (the
+// meter's NFC identification lets the run's data go to the cloud) and writes its valve position.
+TEST(DemoManufacturingFiles, TheHeatMeterFileReachesTheHeatMetersProfile) {
+  ProductionFileParser parser(std::make_shared<ProfileRowChecker>(std::make_shared<test::AssetDeviceProfiles>(),
+                                                                  UiProfileRepositoryImpl::deliveredOnly(),
+                                                                  std::make_shared<JavaScriptExecutor>()));
+  auto result = test::runTask(
+      parser.parseProductionFile("heat_meter_production_file.txt", demoFile("heat_meter_production_file.txt")));
+  ASSERT_TRUE(result.productionFile) << messages(result.exceptions).front();
+  EXPECT_TRUE(result.exceptions.empty()) << messages(result.exceptions).front();
+  ASSERT_EQ(result.productionFile->entries().size(), 1u) << "the row is left out";
+  const auto& entry = result.productionFile->entries().front();
+  EXPECT_EQ(entry.halvexString, "Simulated heat meter");
+  EXPECT_EQ(ProductRange::standard().profileNameFor(entry.halvexString), "PROFILE_DDV_03_000210");
+  EXPECT_EQ(entry.displayParameterChanges.size(), 1u) << "the valve position reaches the device";
+}
+
 struct DemoRun {
   const char* file;
   const char* designation;  // the simulated device's type (scripts/run)

@@ -239,6 +239,11 @@ TEST(CurveFileRefusedToast, SaysWhyInTheUsersLanguage) {
       {"zh", Problem{.kind = Kind::notAWholeNumber, .line = 24, .point = 22, .element = "Gain", .value = "40.96"},
        "曲线点 22（第 24 行）的 Gain \"40.96\" 不是整数。"},
       {"en", Problem{.kind = Kind::pointCount, .count = 23}, "The file holds 23 curve points; a curve has exactly 22."},
+      {"it", Problem{.kind = Kind::notRising, .line = 1012, .point = 10, .element = "RelPosition", .value = "1200", .previous = "3810"},
+       "RelPosition 1200 del punto della curva 10 (riga 1012) non supera il 3810 del punto precedente: le posizioni di una curva "
+       "salgono."},
+      {"ru", Problem{.kind = Kind::notRising, .line = 7, .point = 5, .element = "RelPosition", .value = "1905", .previous = "1905"},
+       "RelPosition 1905 точки кривой 5 (строка 7) не больше значения 1905 предыдущей точки: позиции кривой должны возрастать."},
       {"de", std::nullopt, ""},
   };
   for (const auto& c : cases) {
@@ -297,6 +302,7 @@ TEST(CurveFileRefusedToast, InEnglishEveryReasonReadsAsInTheLog) {
       {.kind = Kind::notAWholeNumber, .line = 24, .point = 22, .element = "Gain", .value = "40.96"},
       {.kind = Kind::notANumber, .line = 5, .point = 3, .element = "FactorF", .value = "1,5"},
       {.kind = Kind::pointCount, .count = 21},
+      {.kind = Kind::notRising, .line = 12, .point = 10, .element = "RelPosition", .value = "1200", .previous = "3810"},
   };
   const auto t = english();
   for (const Problem& problem : problems) EXPECT_EQ(curveFileProblemText(*t, problem), problem.text());

@@ -170,7 +170,9 @@ void TrivexCommissioningCubit::onConfigureAllParameters() {
   if (edit.deviceIndex == 0) {
     showDeviceAEditParameterScreen(edit.workflowId, title, edit.sectionPrefix, true);
   } else if (!edit.isUnreadDevice) {
-    showDeviceBEditScreen(edit.workflowId, edit.title, edit.sectionPrefix, edit.device, *edit.configuration, true, false);
+    // The edits of the suggested screen stay shown, and so stay written.
+    showDeviceBEditScreen(edit.workflowId, edit.title, edit.sectionPrefix, edit.device, *edit.configuration, true, false,
+                          edit.changes);
   } else {
     TrivexCommissioningState reading;
     reading.screen = TrivexScreen::reading;
@@ -276,6 +278,8 @@ void TrivexCommissioningCubit::onBack() {
     suggested.headerModel = current.headerModel;
     suggested.device = current.device;
     suggested.isUnreadDevice = false;
+    // What was taken over from device A is no longer shown: only device B's presets are written.
+    suggested.changes = {};
     show(applied(std::move(suggested), current.workflowOverrides()));
     return;
   }

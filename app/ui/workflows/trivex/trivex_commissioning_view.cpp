@@ -1,5 +1,9 @@
 #include "ui/workflows/trivex/trivex_commissioning_view.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPointer>
+
 #include "halvex_ui_library/cards/halvex_card.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
@@ -15,6 +19,39 @@ using namespace ui_library;
 
 namespace {
 
+// Its child 512 wide and centred in a window wider than 769, else as wide as itself.
+class NarrowOnWideWindow final : public QWidget {
+public:
+  explicit NarrowOnWideWindow(QWidget* child) : child_(child) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    child_->setSizePolicy(QSizePolicy::Expanding, child_->sizePolicy().verticalPolicy());
+    row->addStretch();
+    row->addWidget(child_, 1);
+    row->addStretch();
+    fit();
+  }
+
+protected:
+  void showEvent(QShowEvent*) override {
+    if (window() != watched_) {
+      if (watched_) watched_->removeEventFilter(this);
+      watched_ = window();
+      watched_->installEventFilter(this);
+    }
+    fit();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == watched_ && event->type() == QEvent::Resize) fit();
+    return false;
+  }
+
+private:
+  void fit() { child_->setMaximumWidth(ui::windowWidthOf(this) > 769 ? 512 : QWIDGETSIZE_MAX); }
+  QWidget* child_;
+  QPointer<QWidget> watched_;
+};
+
 QWidget* editScreen(const Theme& theme, const l10n::AppLocalizations& t, const TrivexCommissioningState& state,
                     const TrivexActions& actions) {
   std::vector<QWidget*> parts;
@@ -28,6 +65,9 @@ QWidget* editScreen(const Theme& theme, const l10n::AppLocalizations& t, const T
   } else if (workflow) {
     sections = workflow->configurationSections;
   }
+  // Changed values are marked against what the screen's device held when the screen began.
+  SectionUiModel reference;
+  if (state.headerModel) reference.parameters = state.headerModel->displayParameters;
   bool first = true;
   for (const auto& section : sections) {
     if (section.parameters.empty()) continue;
@@ -36,11 +76,15 @@ QWidget* editScreen(const Theme& theme, const l10n::AppLocalizations& t, const T
     options.onChanged = actions.onPropertyChanged;
     options.unitSettings = actions.unitSettings;
     options.accent = state.isUnreadDevice;
+    options.reference = &reference;
     if (first && section.title) options.titlePrefix = state.sectionPrefix + " - ";
     first = false;
     parts.push_back(sectionCard(theme, section, options));
   }
-  if (!state.configureAll) parts.push_back(secondary(theme, str(t.configureAllParameters()), actions.onConfigureAll));
+  if (!state.configureAll) {
+    auto* configureAll = secondary(theme, str(t.configureAllParameters()), actions.onConfigureAll);
+    parts.push_back(new NarrowOnWideWindow(configureAll));
+  }
   return page(theme, column(parts), {primary(theme, str(t.writeToDevice()), actions.onWrite)},
               state.backEnabled() ? actions.onBack : std::function<void()>{});
 }

@@ -5,6 +5,9 @@
 #include "application/workflows/trivex/trivex_device_check.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/communication_errors/error_message_mapper.h"
+#include "ui/device_view/parameter_list.h"
+#include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/theme/theme.h"
@@ -141,6 +144,64 @@ TEST_F(TrivexOnSimulator, TwoDevicesAreCommissionedOneAfterTheOther) {
   ASSERT_EQ(cubit->state().screen, TrivexScreen::completed);
   EXPECT_EQ(events->lines(), (std::vector<std::string>{"completed TRIVEX_COMMISSIONING"}));
   EXPECT_EQ(handedBack.size(), 1u) << "only device A's result goes to the device view";
+}
+
+// Device B read by "Configure all Parameters" after device A was given a set point of 55 %: on
+// every way from there to the write, device B, read again, holds each value its screen showed.
+// (Back once restored B's read values on the screen but wrote device A's 55 %; an edit on the
+// read B's suggested screen was shown on its all-parameters screen but not written.)
+TEST_F(TrivexOnSimulator, DeviceBIsWrittenWhatItsScreenShowsOnEveryWayToTheWrite) {
+  const auto setPoint = *deviceA->deviceProfile()->getDevicePropertyByName("SetPoint");
+  DisplayParameter setPointParameter;
+  setPointParameter.name = "SetPoint";
+  setPointParameter.inputDeviceProperties = setPointParameter.outputDeviceProperties = {setPoint};
+  const struct {
+    const char* name;
+    std::function<void(TrivexCommissioningCubit&)> afterRead;
+    bool configureAll;
+  } ways[] = {
+      {"written from the all-parameters screen of the read", [](TrivexCommissioningCubit&) {}, true},
+      {"back to the suggested screen", [](TrivexCommissioningCubit& c) { c.onBack(); }, false},
+      {"back, an edit, all parameters again",
+       [&](TrivexCommissioningCubit& c) {
+         c.onBack();
+         c.onPropertyChanged(setPointParameter, "3000");
+         c.onConfigureAllParameters();
+       },
+       true},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    cubit = std::make_unique<TrivexCommissioningCubit>(dependencies(deviceA));
+    ASSERT_NO_FATAL_FAILURE(chooseTwinDamper());
+    cubit->onPropertyChanged(setPointParameter, "5500");
+    cubit->onWriteButton(std::nullopt);
+    write(gatewayA, deviceA);
+    cubit->onWriteSuccess(*configuration);
+    ASSERT_TRUE(cubit->state().isUnreadDevice);
+    cubit->onConfigureAllParameters();
+    ASSERT_EQ(cubit->state().screen, TrivexScreen::reading);
+    const auto deviceB = candidate("PROFILE_DDV_01_000001", kDeviceB);
+    ASSERT_TRUE(deviceB);
+    const auto read = gatewayB.readAll(deviceB);
+    ASSERT_NE(read.getValue(setPoint), DevicePropertyValue(NumberPropertyValue{5500})) << "device B starts elsewhere";
+    cubit->onReadSuccess(deviceB, read);
+    way.afterRead(*cubit);
+
+    const auto& edit = cubit->state();
+    ASSERT_EQ(edit.screen, TrivexScreen::edit);
+    EXPECT_EQ(edit.deviceIndex, 1);
+    EXPECT_FALSE(edit.isUnreadDevice);
+    EXPECT_EQ(edit.configureAll, way.configureAll);
+    const auto shown = *edit.configuration;
+    cubit->onWriteButton(std::nullopt);
+    write(gatewayB, deviceB);
+    const auto again = gatewayB.readAll(deviceB);
+    for (const auto& [property, value] : shown.propertyValuePairs()) {
+      if (!property.isWritable()) continue;
+      EXPECT_EQ(again.getValue(property), std::optional<DevicePropertyValue>(value)) << property.name << ": shown, not held";
+    }
+  }
 }
 
 // The twin damper's settings are headed by the card it was chosen from: in every language that
@@ -320,6 +381,61 @@ TEST_F(TrivexViewOnSimulator, BackFromAnEditScreenWithEditsAsksFirst) {
   test::answer(test::shownQuestion(&window), true);
   EXPECT_EQ(shown->state().screen, TrivexScreen::selection);
   EXPECT_EQ(closed, 0) << "back from an edit screen stays in the workflow";
+}
+
+// A value that differs from what the device held when the screen began is drawn in the primary
+// colour, one that does not in the plain one.
+TEST_F(TrivexViewOnSimulator, ChangedValuesAreMarked) {
+  ASSERT_NO_FATAL_FAILURE(chooseTwinDamper(*shown));
+  test::drainEvents();
+  // On the screen shown now (the one it replaced goes later).
+  const auto setPointColour = [this]() -> std::optional<QColor> {
+    for (auto* field : view->screen()->findChildren<ui::ExpandableInputField*>()) {
+      const auto texts = field->findChildren<ui_library::StyledText*>();
+      if (field->isVisible() && !texts.empty() && texts.front()->text() == "Set point" && field->shownValue())
+        return field->shownValue()->style().color;
+    }
+    return std::nullopt;
+  };
+  const QColor primary = theme.colorScheme.primary;
+  ASSERT_TRUE(setPointColour()) << "device A's screen shows the set point";
+  EXPECT_NE(*setPointColour(), primary) << "the set point device A holds";
+  DisplayParameter setPoint;
+  setPoint.name = "SetPoint";
+  setPoint.inputDeviceProperties = setPoint.outputDeviceProperties = {*deviceA->deviceProfile()->getDevicePropertyByName("SetPoint")};
+  shown->onPropertyChanged(setPoint, "3000");
+  test::drainEvents();
+  ASSERT_TRUE(setPointColour());
+  EXPECT_EQ(*setPointColour(), primary) << "the edited set point";
+}
+
+// "Configure all Parameters" is 512 wide and centred in a window wider than 769, and takes the
+// whole width in a narrower one, also after the window changed its size.
+TEST_F(TrivexViewOnSimulator, ConfigureAllParametersIs512WideInAWideWindow) {
+  ASSERT_NO_FATAL_FAILURE(chooseTwinDamper(*shown));
+  test::drainEvents();
+  const auto button = [this]() -> ui_library::HalvexButton* {
+    for (auto* shownButton : view->screen()->findChildren<ui_library::HalvexButton*>())
+      if (shownButton->isVisible() && shownButton->options().text == "Configure all Parameters") return shownButton;
+    return nullptr;
+  };
+  ASSERT_TRUE(button());
+  EXPECT_EQ(button()->width(), 512);
+  const QRect inView(button()->mapTo(view, QPoint(0, 0)), button()->size());
+  EXPECT_LE(std::abs(inView.center().x() - view->width() / 2), 40) << "centred";
+  for (const int width : {700, 1000}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 800);
+    view->resize(width, 800);
+    test::drainEvents();
+    ASSERT_TRUE(button());
+    if (width > 769) {
+      EXPECT_EQ(button()->width(), 512);
+    } else {
+      EXPECT_EQ(button()->width(), button()->parentWidget()->width()) << "the whole width";
+      EXPECT_GT(button()->width(), 512);
+    }
+  }
 }
 
 TEST(TrivexDeviceCheck, AcceptsTheSameVersionOrAListedOneAndNeedsVersionInformation) {

@@ -116,6 +116,14 @@ TEST(AngleCorrectionCurveFile, ARefusedFileSaysWhy) {
        "Knickpunkt \"x\" of curve point 1 (line 3) is not a whole number."},
       {"long value shortened", replaced(good, "<Offset>0<", "<Offset>" + std::string(40, '9') + "<", 5),
        "Offset \"999999999999999999999999...\" of curve point 6 (line 8) is not a whole number."},
+      // The device looks positions up in a rising table: one that falls or stands still is broken,
+      // the 22nd point too, although it is never written.
+      {"falling position", replaced(good, "<RelPosition>4284<", "<RelPosition>1200<"),
+       "RelPosition 1200 of curve point 10 (line 12) is not above the 3808 of the point before: the positions of a curve rise."},
+      {"repeated position", replaced(good, "<RelPosition>1904<", "<RelPosition>1428<"),
+       "RelPosition 1428 of curve point 5 (line 7) is not above the 1428 of the point before: the positions of a curve rise."},
+      {"last point falls", replaced(good, "<RelPosition>9996<", "<RelPosition>-1<"),
+       "RelPosition -1 of curve point 22 (line 24) is not above the 9520 of the point before: the positions of a curve rise."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
