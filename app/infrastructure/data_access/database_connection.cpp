@@ -1,7 +1,12 @@
 #include "infrastructure/data_access/database_connection.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
+
+#include <QCoreApplication>
 
 namespace halvex::data_access {
 namespace {
@@ -22,6 +27,39 @@ void connectionWorkerEntry(SendPort creator, Completer<void> finished) {
     job->run(*db);
   });
   creator.send(port->sendPort());
+}
+
+// Connections opened on the main worker. Without a Qt application no thread gets its events, so a
+// connection closed during static destruction would wait for ever: the application closes them
+// on its way out instead, after the statements already issued.
+std::mutex gOpenMutex;
+std::vector<DatabaseConnection*>& openOnMainWorker() {
+  static std::vector<DatabaseConnection*> connections;
+  return connections;
+}
+
+void forgetOpen(DatabaseConnection* connection) {
+  std::lock_guard lock(gOpenMutex);
+  auto& open = openOnMainWorker();
+  open.erase(std::remove(open.begin(), open.end(), connection), open.end());
+}
+
+void closeAtApplicationExit() {
+  std::vector<DatabaseConnection*> open;
+  {
+    std::lock_guard lock(gOpenMutex);
+    open.swap(openOnMainWorker());
+  }
+  for (auto* connection : open) connection->close();
+}
+
+void closeWhenTheApplicationEnds(DatabaseConnection* connection) {
+  if (!isMainWorker()) return;
+  std::lock_guard lock(gOpenMutex);
+  openOnMainWorker().push_back(connection);
+  // Once per application: a later one (as in tests) gets its own.
+  qRemovePostRoutine(closeAtApplicationExit);
+  qAddPostRoutine(closeAtApplicationExit);
 }
 
 }  // namespace
@@ -49,6 +87,7 @@ QCoro::Task<void> DatabaseConnection::ensureStarted() {
       auto reply = answers.next();
       auto message = co_await reply;
       workerPort_ = std::any_cast<SendPort>(message);
+      closeWhenTheApplicationEnds(this);
     }
   } catch (...) {
     starting_.reset();
@@ -61,8 +100,10 @@ QCoro::Task<void> DatabaseConnection::ensureStarted() {
 
 void DatabaseConnection::close() {
   if (!worker_) return;
-  // Statements issued before the close still run and answer their callers.
-  if (workerPort_.send(Message{})) {
+  forgetOpen(this);
+  // Statements issued before the close still run and answer their callers. Once the application
+  // is gone the worker gets no events and cannot answer: it is only stopped.
+  if (QCoreApplication::instance() != nullptr && workerPort_.send(Message{})) {
     while (!finished_.isCompleted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   worker_->stop();

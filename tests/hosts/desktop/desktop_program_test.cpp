@@ -264,6 +264,43 @@ TEST(DesktopProgramTest, ReachesItsFirstFrameAndEndsCleanly) {
   EXPECT_NE(errors.find("first frame after"), std::string::npos) << errors;
 }
 
+// A failure after the database is open puts up the error screen; when that window goes (the
+// event loop ends with the database still open) the program ends and lets the next start in.
+TEST(DesktopProgramTest, ItsErrorScreenEndsAndTheNextStartIsNotBlocked) {
+  ProgramHome programHome("halvex_desktop_error");
+  const fs::path brokenConfiguration = programHome.path() / "cloud.json";
+  std::ofstream(brokenConfiguration) << "not a configuration";
+  auto environment = programHome.environment();
+  environment.insert("HALVEX_EXIT_AFTER_FIRST_FRAME", "1");
+  QProcess failing;
+  auto failingEnvironment = environment;
+  failingEnvironment.insert("HALVEX_CLOUD_CONFIG", QString::fromStdString(brokenConfiguration.string()));
+  failing.setProcessEnvironment(failingEnvironment);
+  failing.setStandardOutputFile(QProcess::nullDevice());
+  failing.start(programPath(), {});
+  const bool ended = failing.waitForFinished(60000);
+  const std::string log = readLogFiles(programHome.path() / "data");
+  if (!ended) {
+    failing.kill();
+    failing.waitForFinished(10000);
+  }
+  ASSERT_TRUE(ended) << "the program went on without its window\n" << log;
+  EXPECT_EQ(failing.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(failing.exitCode(), 0) << failing.readAllStandardError().toStdString();
+  const auto opened = log.find("Initializing database completed.");
+  ASSERT_NE(opened, std::string::npos) << log;
+  EXPECT_NE(log.find("guarded function body threw", opened), std::string::npos) << "no error screen\n" << log;
+
+  QProcess next;
+  next.setProcessEnvironment(environment);
+  next.setStandardOutputFile(QProcess::nullDevice());
+  next.start(programPath(), {});
+  ASSERT_TRUE(next.waitForFinished(60000));
+  const std::string errors = next.readAllStandardError().toStdString();
+  EXPECT_EQ(errors.find("already running"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("first frame after"), std::string::npos) << errors;
+}
+
 // A session without a runtime folder: the lock goes into the user's private folder in the
 // temporary folder, as Qt falls back, and the program starts; such a folder that others may enter
 // is refused, and that is an error, not a silent start or end.

@@ -13,7 +13,7 @@ namespace halvex::test {
 namespace {
 
 // Starts the writer with stdout on a pipe; answers its pid and the read end.
-std::pair<pid_t, int> startWriter() {
+std::pair<pid_t, int> startWriter(const char* mode = nullptr) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return {-1, -1};
   const pid_t pid = fork();
@@ -21,7 +21,7 @@ std::pair<pid_t, int> startWriter() {
     dup2(pipeEnds[1], STDOUT_FILENO);
     close(pipeEnds[0]);
     close(pipeEnds[1]);
-    execl(JOB_WRITER_PATH, JOB_WRITER_PATH, static_cast<char*>(nullptr));
+    execl(JOB_WRITER_PATH, JOB_WRITER_PATH, mode, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipeEnds[1]);
@@ -79,6 +79,34 @@ TEST_F(DurabilityTest, EveryJobReportedStoredSurvivesAKillOfTheWriter) {
     if (!stored.count(id)) lost.push_back(id);
   EXPECT_TRUE(lost.empty()) << lost.size() << " of " << committed.size() << " jobs lost, first " << lost.front()
                             << ", stored " << stored.size() << " up to " << stored.rbegin()->first;
+}
+
+// A program that leaves main with its database open (the connection outlives the Qt application)
+// ends, and what it stored is in the file.
+TEST_F(DurabilityTest, AProgramLeavingMainWithItsDatabaseOpenEnds) {
+  auto [pid, fd] = startWriter("end");
+  ASSERT_GT(pid, 0);
+  std::string pending;
+  const auto ids = readReported(fd, 1, pending);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 6000 && !ended; ++i) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(10000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(fd);
+  ASSERT_TRUE(ended) << "the writer did not end after main";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(ids.size(), 1u);
+
+  data_access::LogSearchJobDao dao(database, logger);
+  const auto stored = runTask(dao.loadUnsentJobs());
+  ASSERT_EQ(stored.count(ids.front()), 1u);
+  EXPECT_NE(stored.at(ids.front()).find("stored"), std::string::npos);
 }
 
 }  // namespace

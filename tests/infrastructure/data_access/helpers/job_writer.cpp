@@ -1,6 +1,9 @@
 // Stores log-search jobs one after the other and prints the id of each one after its store has
 // returned, until it is killed: job_writer
+// With "end": stores one job and leaves main with the database open, held as the program's
+// services hold it (released after the Qt application).
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <QCoreApplication>
@@ -20,6 +23,12 @@ int main(int argc, char** argv) {
   auto database = std::make_shared<data_access::AppDatabaseProvider>(
       std::make_shared<data_access::DatabaseGenerationService>(paths, secrets));
   data_access::LogSearchJobDao dao(database);
+  if (argc > 1 && std::strcmp(argv[1], "end") == 0) {
+    static std::shared_ptr<data_access::AppDatabaseProvider> heldPastTheApplication = database;
+    std::printf("%lld\n", static_cast<long long>(blockOn(dao.create(R"({"eventId":"stored"})"))));
+    std::fflush(stdout);
+    return 0;
+  }
   for (int i = 0;; ++i) {
     const std::string event = R"({"eventId":")" + std::to_string(i) + R"(","padding":")" + std::string(200, 'x') + "\"}";
     const auto id = blockOn(dao.create(event));
