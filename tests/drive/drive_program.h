@@ -61,6 +61,9 @@ public:
   std::string busAnswer(const std::string& command, const std::string& prefix);
   // The bytes the bus device at `address` ("qv4") holds in its memory from `start` on.
   std::vector<uint8_t> deviceMemory(const std::string& address, uint32_t start, uint32_t count);
+  // The answer data of the bus device at `address` to the command `opCode` without parameters
+  // (what a command-read value holds); none when it answers with an error or not at all.
+  std::optional<std::vector<uint8_t>> deviceAnswer(const std::string& address, uint8_t opCode);
   // What the stand-in launchers of the home (xdg-open, x-terminal-emulator, gio) were asked to start.
   std::string launched() const;
   // The background agent the program started through its task, while it runs.

@@ -13,7 +13,9 @@
 // what each one holds.
 // "--memory ADDRESS=BYTES" (both hex, e.g. FA14=2000) puts bytes into a device's memory; the line
 // "peek ADDRESS HEX COUNT" (e.g. "peek qv4 FB28 42") prints what the device at that bus address
-// holds there, as "peek qv4 FB28: 0 0 1 244 ..." (decimal bytes), for a test to check a write.
+// holds there, as "peek qv4 FB28: 0 0 1 244 ..." (decimal bytes), for a test to check a write;
+// "ask qv1 7A" prints the device's answer to that command ("ask qv1 7A: 1"), for values a
+// command holds.
 // "--communication-module qv|bacnet|modbus" gives the device an RS-485 communication module with
 // that protocol's factory settings; the line "module" prints what every module holds.
 #include <poll.h>
@@ -26,6 +28,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -94,6 +97,20 @@ void printModules(qvbus::Simulator& bus) {
 
 std::optional<uint8_t> busCodeOf(const std::string& text);
 
+// Runs `fn` on the device that answers at that bus address ("qv4") now; says so when none does.
+void withDeviceAt(qvbus::Simulator& bus, const char* address, const std::function<void(qvbus::Device&)>& fn) {
+  const auto code = busCodeOf(address);
+  bool found = false;
+  for (const auto& state : gDevices) {
+    bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
+      if (!code || device.busCode != *code || found) return;
+      found = true;
+      fn(device);
+    });
+  }
+  if (!found) std::printf("no device at %s\n", address);
+}
+
 // "peek qv4 FB28 42": the memory bytes of the device that answers at that bus address now.
 void peekMemory(qvbus::Simulator& bus, const std::string& command) {
   char address[16] = {0};
@@ -102,21 +119,33 @@ void peekMemory(qvbus::Simulator& bus, const std::string& command) {
     std::printf("expected: peek ADDRESS HEX COUNT\n");
     return;
   }
-  const auto code = busCodeOf(address);
-  bool found = false;
-  for (const auto& state : gDevices) {
-    bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
-      if (!code || device.busCode != *code || found) return;
-      found = true;
-      std::printf("peek %s %X:", address, start);
-      for (unsigned i = 0; i < count; ++i) {
-        auto at = device.memory.find(start + i);
-        std::printf(" %u", at == device.memory.end() ? 0u : static_cast<unsigned>(at->second));
-      }
-      std::printf("\n");
-    });
+  withDeviceAt(bus, address, [&](qvbus::Device& device) {
+    std::printf("peek %s %X:", address, start);
+    for (unsigned i = 0; i < count; ++i) {
+      auto at = device.memory.find(start + i);
+      std::printf(" %u", at == device.memory.end() ? 0u : static_cast<unsigned>(at->second));
+    }
+    std::printf("\n");
+  });
+}
+
+// "ask qv1 7A": the answer of the device at that bus address now to that command without
+// parameters, as "ask qv1 7A: 0 1" (decimal bytes) or "ask qv1 7A: error 11".
+void askDevice(qvbus::Simulator& bus, const std::string& command) {
+  char address[16] = {0};
+  unsigned opCode = 0;
+  if (std::sscanf(command.c_str(), "ask %15s %x", address, &opCode) != 2 || opCode > 0xFF) {
+    std::printf("expected: ask ADDRESS HEX\n");
+    return;
   }
-  if (!found) std::printf("no device at %s\n", address);
+  withDeviceAt(bus, address, [&](qvbus::Device& device) {
+    auto handler = device.handlers.find(static_cast<uint8_t>(opCode));
+    const auto answer = handler == device.handlers.end() ? device.unknownCommand : handler->second(device, {});
+    std::printf("ask %s %X:", address, opCode);
+    if (answer.kind == qvbus::Answer::Kind::error) std::printf(" error");
+    for (const auto byte : answer.data) std::printf(" %u", static_cast<unsigned>(byte));
+    std::printf("\n");
+  });
 }
 
 // The installer's commands, one a line on standard input: waits up to `timeoutMs` for them. False
@@ -135,8 +164,9 @@ bool readCommands(qvbus::Simulator& bus, std::string& pending, int timeoutMs) {
     if (command == "press") pressButtons(bus);
     else if (command == "values") printVavControllers(bus);
     else if (command.starts_with("peek ")) peekMemory(bus, command);
+    else if (command.starts_with("ask ")) askDevice(bus, command);
     else if (command == "module") printModules(bus);
-    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press, values, peek, module)\n", command.c_str());
+    else if (!command.empty()) std::printf("unknown command \"%s\" (known: press, values, peek, ask, module)\n", command.c_str());
     std::fflush(stdout);
   }
   return true;
