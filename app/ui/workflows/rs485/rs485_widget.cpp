@@ -122,6 +122,7 @@ void Rs485Widget::render(const Rs485State& state) {
   if (!state.as<Rs485ReadingState>()) readFlow_ = nullptr;
   if (state.as<Rs485ReadingState>()) {
     screen.body = readBody();
+    screen.bodyFillsHeight = true;
   } else if (const auto* editing = state.as<Rs485EditingState>()) {
     SectionListRequest request;
     request.sections = editing->sections;
@@ -169,6 +170,7 @@ void Rs485Widget::render(const Rs485State& state) {
       writeFlow_ = writeFlowFactory()(theme_, texts_, *access_, std::move(request), std::move(callbacks));
     }
     screen.body = writeFlow_;
+    screen.bodyFillsHeight = true;
   } else {
     screen.body = centredColumn(new WorkflowCompletedWidget(theme_, texts_));
     screen.buttons.push_back({qtext(texts_.bleFirmwareUpdateFinishUpdateButtonText()), [this] { close(); }, true, true, "finish"});
