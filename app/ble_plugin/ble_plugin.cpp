@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include "shared/async/tasks.h"
+
 namespace halvex::ble_plugin {
 namespace {
 
@@ -21,8 +23,9 @@ public:
     });
   }
   bool supported() const override { return false; }
-  std::shared_ptr<BlePeripheralConnection> connect(const std::string&) override {
+  QCoro::Task<std::shared_ptr<BlePeripheralConnection>> connect(std::string) override {
     throw BleConnectionFailure("BLE is not supported on this platform");
+    co_return std::shared_ptr<BlePeripheralConnection>();
   }
 };
 
@@ -128,14 +131,18 @@ struct SimulatedBleCentral::Peripheral {
   std::vector<std::weak_ptr<Connection>> connections;
 };
 
-class SimulatedBleCentral::Connection final : public BlePeripheralConnection {
+class SimulatedBleCentral::Connection final : public BlePeripheralConnection,
+                                              public std::enable_shared_from_this<SimulatedBleCentral::Connection> {
 public:
   explicit Connection(std::shared_ptr<SimulatedBleCentral::Peripheral> peripheral) : peripheral_(std::move(peripheral)) {}
-  std::vector<uint8_t> read(const BlePluginUuid& characteristic) override {
+  QCoro::Task<std::vector<uint8_t>> read(BlePluginUuid characteristic) override {
+    auto self = shared_from_this();
+    co_await delay(std::chrono::milliseconds(0));
     if (!open_) throw BleConnectionFailure("The connection is closed");
     auto value = peripheral_->characteristics.find(characteristic.bytes());
     if (value == peripheral_->characteristics.end()) throw BleConnectionFailure("No such characteristic");
-    return value->second;
+    std::vector<uint8_t> answer = value->second;
+    co_return answer;
   }
   void write(const BlePluginUuid& characteristic, std::vector<uint8_t> value) override {
     if (!open_) throw BleConnectionFailure("The connection is closed");
@@ -163,7 +170,12 @@ private:
   BroadcastSubject<bool> lost_;
 };
 
-std::shared_ptr<BlePeripheralConnection> SimulatedBleCentral::connect(const std::string& deviceId) {
+QCoro::Task<std::shared_ptr<BlePeripheralConnection>> SimulatedBleCentral::connect(std::string deviceId) {
+  co_await delay(std::chrono::milliseconds(0));
+  co_return connectNow(deviceId);
+}
+
+std::shared_ptr<BlePeripheralConnection> SimulatedBleCentral::connectNow(const std::string& deviceId) {
   const bool advertised = std::any_of(advertised_.begin(), advertised_.end(), [&deviceId](const DiscoveredBleDevice& d) { return d.id == deviceId; });
   const auto peripheral = peripheralOf(deviceId);
   if (!advertised) throw BleConnectionFailure("Device " + deviceId + " is not in range");

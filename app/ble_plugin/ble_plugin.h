@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <QCoro/QCoroTask>
+
 #include "shared/async/clock.h"
 #include "shared/async/stream.h"
 
@@ -59,8 +61,9 @@ public:
 class BlePeripheralConnection {
 public:
   virtual ~BlePeripheralConnection() = default;
-  // BleConnectionFailure when the peripheral has no such characteristic or is gone.
-  virtual std::vector<uint8_t> read(const BlePluginUuid& characteristic) = 0;
+  // BleConnectionFailure when the peripheral has no such characteristic or is gone. The answer
+  // comes through the event loop, as the radio's does.
+  virtual QCoro::Task<std::vector<uint8_t>> read(BlePluginUuid characteristic) = 0;
   virtual void write(const BlePluginUuid& characteristic, std::vector<uint8_t> value) = 0;
   // One event when the peripheral drops the connection (switched off, out of range).
   virtual Stream<bool> lost() const = 0;
@@ -77,7 +80,7 @@ public:
   // Whether a central service is there at all (the desktop has none; a simulated one is).
   virtual bool supported() const { return true; }
   // BleConnectionFailure when the device cannot be reached.
-  virtual std::shared_ptr<BlePeripheralConnection> connect(const std::string& deviceId) = 0;
+  virtual QCoro::Task<std::shared_ptr<BlePeripheralConnection>> connect(std::string deviceId) = 0;
 
   static std::shared_ptr<BleCentral> shared();
   static void setShared(std::shared_ptr<BleCentral> central);
@@ -103,7 +106,7 @@ public:
   int runningScans() const { return static_cast<int>(scans_.size()); }
 
   // Connections to any advertised device; a characteristic answers what was set for it.
-  std::shared_ptr<BlePeripheralConnection> connect(const std::string& deviceId) override;
+  QCoro::Task<std::shared_ptr<BlePeripheralConnection>> connect(std::string deviceId) override;
   void setCharacteristic(const std::string& deviceId, const BlePluginUuid& characteristic, std::vector<uint8_t> value);
   // Writes of the characteristic go to `handler` instead of being stored, as a peripheral's own
   // logic takes them; it refuses one by throwing BleConnectionFailure.
@@ -125,6 +128,7 @@ private:
     StreamObserver<DiscoveredBleDevice> observer;
   };
   bool matches(const Scan& scan, const DiscoveredBleDevice& device) const;
+  std::shared_ptr<BlePeripheralConnection> connectNow(const std::string& deviceId);
   std::vector<DiscoveredBleDevice> advertised_;
   std::vector<Scan> scans_;
   std::unique_ptr<QTimer> advertising_;

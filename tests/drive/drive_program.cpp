@@ -220,6 +220,18 @@ std::optional<std::string> DriveProgram::deviceValue(const std::string& address,
   return answer.size() > prefix.size() ? answer.substr(prefix.size() + 1) : std::string();
 }
 
+std::optional<std::vector<uint8_t>> DriveProgram::deviceAnswer(const std::string& address, uint8_t opCode) {
+  char command[48], prefix[48];
+  std::snprintf(command, sizeof command, "ask %s %X", address.c_str(), static_cast<unsigned>(opCode));
+  std::snprintf(prefix, sizeof prefix, "ask %s %X:", address.c_str(), static_cast<unsigned>(opCode));
+  const std::string answer = busAnswer(command, prefix);
+  if (answer.empty() || answer.find(" error") != std::string::npos) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  std::istringstream values(answer.substr(std::strlen(prefix)));
+  for (unsigned byte = 0; values >> byte;) bytes.push_back(static_cast<uint8_t>(byte));
+  return bytes;
+}
+
 bool DriveProgram::restarted() {
   const char* kept = std::getenv(kKeptHomeVariable);
   return kept != nullptr && *kept != '\0';

@@ -65,6 +65,9 @@ public:
   // data point's own unit as the program reads it ("4450.0" for 44.50 %); none when the simulator
   // keeps none.
   std::optional<std::string> deviceValue(const std::string& address, const std::string& dataPoint);
+  // The answer data of the bus device at `address` to the command `opCode` without parameters
+  // (what a command-read value holds); none when it answers with an error or not at all.
+  std::optional<std::vector<uint8_t>> deviceAnswer(const std::string& address, uint8_t opCode);
   // What the stand-in launchers of the home (xdg-open, x-terminal-emulator, gio) were asked to start.
   std::string launched() const;
   // The background agent the program started through its task, while it runs.

@@ -22,6 +22,11 @@ protected:
     return user->waitUntil([&] { return newestDrawn().value_or(-1) > after; }, timeout);
   }
   QStringList exported(const QString& folder) const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+  // The override the actuator holds now, as its "Get_Override" command (0x7A) answers.
+  std::optional<int> overrideHeld() const {
+    const auto answer = program->deviceAnswer("qv1", 0x7A);
+    return answer && !answer->empty() ? std::optional<int>(answer->front()) : std::nullopt;
+  }
 };
 
 // From the actuator's device view: the live trend draws the device's values, and another data
@@ -54,8 +59,10 @@ TEST_P(LiveTrendRoad, LiveTrend) {
   // The override, in the "Controls" card under the chart: a pick is written to the device, and the
   // row shows it, open to the next pick, once a read finds the device holding it.
   user->expectUnclipped(user->scrollTo("Controls"));
+  EXPECT_EQ(overrideHeld(), 0) << "the actuator holds an override before the pick";
   EXPECT_EQ(choose("Manual override", "On"), "On");
   user->snap("override_on");
+  EXPECT_TRUE(user->waitUntil([this] { return overrideHeld() == 1; }, 10s)) << "the pick does not reach the actuator";
 
   // A cancelled folder choice: nothing saved, the trend goes on.
   const QString folder = QString::fromStdString((program->home() / "Documents" / "trend").string());
@@ -105,6 +112,8 @@ TEST_P(LiveTrendRoad, LiveTrend) {
   user->click("Finish");
   user->waitFor("Device parameters", 10s);
   user->snap("back_in_device_view");
+  // Finish resets the override on the actuator.
+  EXPECT_TRUE(user->waitUntil([this] { return overrideHeld() == 0; }, 10s)) << "the override stays on the actuator";
 }
 
 DRIVE_AT_EVERY_SIZE_AND_SMALL_SCREEN(LiveTrendRoad);

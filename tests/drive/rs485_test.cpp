@@ -68,6 +68,24 @@ TEST_P(Rs485Road, Rs485Settings) {
   user->snap("closed");
 }
 
+// The QV1 actuator carries no module: its read ends on the read flow's error page in the
+// catalogue's words, which offers to try again over USB; closing leaves the device view as it was.
+TEST_P(Rs485Road, WithoutAModule) {
+  readToDeviceView(kActuator);
+  user->click(user->scrollTo("RS-485 communication"));
+  const Spot said = user->waitFor("The device has no RS-485 communication module.", 60s);
+  user->snap("no_module");
+  user->expectUnclipped(said);
+  EXPECT_FALSE(user->findContaining("Exception")) << "a developer's text is shown";
+  expectWindowWithinScreen();
+  user->clickButton("USB");
+  user->waitFor("The device has no RS-485 communication module.", 60s);
+  user->clickIcon("modalCloseButton");
+  if (!user->waitGone("The device has no RS-485 communication module.")) user->stop("the dialog stays after closing");
+  user->waitFor("Device parameters", 10s);
+  user->snap("closed");
+}
+
 DRIVE_AT_EVERY_SIZE(Rs485Road);
 
 }  // namespace

@@ -15,6 +15,8 @@
 // "peek ADDRESS HEX COUNT" (e.g. "peek qv4 FB28 42") prints what the device at that bus address
 // holds there, as "peek qv4 FB28: 0 0 1 244 ..." (decimal bytes), for a test to check a write;
 // the line "value ADDRESS DATAPOINT" (e.g. "value qv4 SetPoint") prints the data point's value.
+// "ask qv1 7A" prints the device's answer to that command ("ask qv1 7A: 1"), for values a
+// command holds.
 // "--communication-module qv|bacnet|modbus" gives the device an RS-485 communication module with
 // that protocol's factory settings; the line "module" prints what every module holds. The line
 // "where SERIAL" prints the bus address the device with that serial number answers at now, as
@@ -29,6 +31,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -184,6 +187,25 @@ void printValue(qvbus::Simulator& bus, const std::string& command) {
   });
 }
 
+// "ask qv1 7A": the answer of the device at that bus address now to that command without
+// parameters, as "ask qv1 7A: 0 1" (decimal bytes) or "ask qv1 7A: error 11".
+void askDevice(qvbus::Simulator& bus, const std::string& command) {
+  char address[16] = {0};
+  unsigned opCode = 0;
+  if (std::sscanf(command.c_str(), "ask %15s %x", address, &opCode) != 2 || opCode > 0xFF) {
+    std::printf("expected: ask ADDRESS HEX\n");
+    return;
+  }
+  withDeviceAt(bus, address, [&](qvbus::Device& device, const halvex::simulation::ProfileDeviceState&) {
+    auto handler = device.handlers.find(static_cast<uint8_t>(opCode));
+    const auto answer = handler == device.handlers.end() ? device.unknownCommand : handler->second(device, {});
+    std::printf("ask %s %X:", address, opCode);
+    if (answer.kind == qvbus::Answer::Kind::error) std::printf(" error");
+    for (const auto byte : answer.data) std::printf(" %u", static_cast<unsigned>(byte));
+    std::printf("\n");
+  });
+}
+
 // The installer's commands, one a line on standard input: waits up to `timeoutMs` for them. False
 // once the input has ended (or there is none), so the caller stops asking.
 bool readCommands(qvbus::Simulator& bus, std::string& pending, int timeoutMs) {
@@ -201,10 +223,11 @@ bool readCommands(qvbus::Simulator& bus, std::string& pending, int timeoutMs) {
     else if (command == "values") printVavControllers(bus);
     else if (command.starts_with("peek ")) peekMemory(bus, command);
     else if (command.starts_with("value ")) printValue(bus, command);
+    else if (command.starts_with("ask ")) askDevice(bus, command);
     else if (command == "module") printModules(bus);
     else if (command.starts_with("where ")) printWhere(bus, command);
     else if (!command.empty())
-      std::printf("unknown command \"%s\" (known: press, values, peek, value, module, where)\n", command.c_str());
+      std::printf("unknown command \"%s\" (known: press, values, peek, value, ask, module, where)\n", command.c_str());
     std::fflush(stdout);
   }
   return true;

@@ -235,7 +235,7 @@ void afterFirmwareUpdate(QWidget* component, const QString& state) {
 QWidget* gatewaySettings(const Theme& theme, const QString& state, QWidget* host) {
   auto gateways = gatewaysWith({{"gw-1", "LYRW-Plant room 1"}});
   keep(std::make_shared<Subscription>(gateways->startDiscovery().listen([](const std::vector<ble::HalvexGateway>&) {})));
-  gateways->connectToBleGateway("gw-1");
+  blockOn(gateways->connectToBleGateway("gw-1"));
   auto settings = keep(std::make_shared<Settings>());
   if (is(state, "auto connect off")) settings->stored = "";
   auto cubit = BleGatewaySettingsCubit::create(gateways, settings);
@@ -344,7 +344,7 @@ void addNfcBleEntries(std::vector<GalleryEntry>& entries) {
                        auto gateways = gatewaysWith({{"gw-1", "LYRBN-Demo converter"}});
                        keep(std::make_shared<Subscription>(
                            gateways->startDiscovery().listen([](const std::vector<ble::HalvexGateway>&) {})));
-                       gateways->connectToBleGateway("gw-1");
+                       blockOn(gateways->connectToBleGateway("gw-1"));
                        return new BleGatewaySettingsCard(theme, english(), gateways, [] {});
                      }});
 }

@@ -29,6 +29,7 @@
 #include "ui/workflows/frame/workflow_screens.h"
 #include "device_communication/connectivity/ble/simulated_ble_gateway_manager.h"
 #include "device_communication/connectivity/nfc/nfc_exceptions.h"
+#include "device_communication/connectivity/usb/usb_device_communication_exception.h"
 #include "ui/nfc/connect_controls.h"
 #include "ui/workflows/live_trend/live_trend_widget.h"
 #include "ui_gallery/nfc_ble_stand_ins.h"
@@ -339,11 +340,14 @@ DeviceConfiguration rs485Read(const DeviceViewAccess& access, CommunicationModul
 
 QWidget* rs485(const Theme& theme, const QString& state, QWidget* host) {
   useStillWriteFlow(is(state, "write paused"));
+  if (is(state, "read error"))
+    useStillReadFlow(ui::ReadError{DeviceCommunicationError::of(usb::NoCommunicationModuleException())});
+  else
+    useStillReadFlow(ui::Reading{});
   auto access = rs485DeviceView();
   auto* view = new Rs485Widget(theme, *english(), access, nullptr, {nullptr, nullptr, noEvents()}, QString("RS-485"),
-                               [] {}, false);
+                               [] {});
   auto& cubit = view->cubit();
-  if (is(state, "read error")) view->read();  // no connection: the read fails at once
   if (is(state, "reading") || is(state, "read error")) return boxed(host, view);
   const auto mode = is(state, "QV-Bus") ? CommunicationModuleMode::qvMode
                     : is(state, "Modbus") ? CommunicationModuleMode::modbusMode

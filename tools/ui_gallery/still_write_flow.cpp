@@ -22,4 +22,18 @@ void useStillWriteFlow(const ui::WriteFlowState& shown, bool report) {
   });
 }
 
+void useStillReadFlow(const ui::ReadFlowState& shown) {
+  ui::workflows::setReadFlowFactory([shown](const ui_library::Theme& theme, const l10n::AppLocalizations&, bool isDialog,
+                                            ui::ReadFlowParameters, ui::ReadFlowCallbacks callbacks) -> QWidget* {
+    if (std::holds_alternative<ui::ReadPaused>(shown) && callbacks.onReadPaused) callbacks.onReadPaused();
+    if (std::holds_alternative<ui::ReadError>(shown) && callbacks.onReadError) callbacks.onReadError();
+    auto model = ui::usbReadPageModel(shown, *english(), ui::usbErrorText(english()), "PP", isDialog, true,
+                                      ui::UsbReadPageActions{[] {}, [] {}, [] {}, [] {}});
+    auto* page =
+        ui::usbWorkflowStatusPages(ui::UsbWorkflowContext{{theme, english(), "Ovrella"}, nullptr, usb::UsbGatewayType::ykn, {}})(model);
+    page->setMinimumHeight(200);
+    return page;
+  });
+}
+
 }  // namespace halvex::gallery

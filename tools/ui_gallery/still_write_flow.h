@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/read_flow/read_flow_state.h"
 #include "ui/write_flow/write_flow_state.h"
 
 namespace halvex::gallery {
@@ -11,5 +12,9 @@ void useStillWriteFlow(const ui::WriteFlowState& shown, bool report = true);
 inline void useStillWriteFlow(bool paused) {
   useStillWriteFlow(paused ? ui::WriteFlowState(ui::WritePaused{1}) : ui::WriteFlowState(ui::Writing{true}));
 }
+
+// Workflows' reads in the shots show the device's USB read page of `shown` without reading; a
+// paused or failed page also tells the workflow.
+void useStillReadFlow(const ui::ReadFlowState& shown);
 
 }  // namespace halvex::gallery

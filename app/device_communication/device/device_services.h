@@ -108,6 +108,7 @@ public:
       std::vector<OnAfterCommunicationBehaviorPtr> behaviors, std::optional<std::string> workflow,
       bool suppressLogSearchEvent = false);
   QCoro::Task<void> disconnectFromDevice();
+  const std::shared_ptr<DeviceConnector>& connector() const { return d_.deviceConnector; }
 
 private:
   struct Frame;

@@ -287,6 +287,7 @@ MainScreenDependencies HalvexOvrellaApp::mainScreenDependencies() {
   flows.statusPage = usbWorkflowStatusPages(usbContext, usb);
   // Workflows write through the same flow as the parameter window.
   workflows::setWriteFlowFactory(workflows::deviceWriteFlowFactory(flows));
+  workflows::setReadFlowFactory(workflows::deviceReadFlowFactory(flows));
   // ...and show their parameters in its section cards.
   workflows::setSectionListFactory(sectionCardListFactory(std::make_shared<units::LocalizedNumberRounder>()));
   registerDeliveredWorkflowViews();

@@ -97,7 +97,7 @@ QCoro::Task<void> DiscoverBleGatewayCubit::connectToGateway(std::string id) {
   });
   std::shared_ptr<ble::BleGateway> gateway;
   try {
-    gateway = d_.gateways->connectToBleGateway(id);
+    gateway = co_await d_.gateways->connectToBleGateway(id);
   } catch (const std::exception&) {
     gateway.reset();
   }

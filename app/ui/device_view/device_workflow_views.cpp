@@ -708,15 +708,12 @@ void registerDeliveredWorkflowViews() {
   const auto logSearch = [] { return located<cloud::LogSearchEventsService>(); };
   for (const auto action : {ButtonAction::resetConfiguration, ButtonAction::restartDevice}) {
     registerFeatureWorkflowView(action, [action, logSearch](const FeatureWorkflowRequest& r) -> QWidget* {
-      auto access = std::make_shared<DeviceCubitViewAccess>(r.device);
-      // Done: the dialog closes and the device is given up, back on the home screen.
-      auto completed = [close = r.close, home = r.returnHome] {
-        if (close) close();
-        // After the dialog's own reactions: leaving the route takes the device view away.
-        if (home) QTimer::singleShot(0, home);
-      };
-      return new workflows::ResetRestartDeviceWidget(r.look.theme, *r.look.texts, access, action, titleOf(r), completed,
-                                                     logSearch());
+      auto* view = new workflows::ResetRestartDeviceWidget(r.look.theme, *r.look.texts,
+                                                           std::make_shared<DeviceCubitViewAccess>(r.device), action,
+                                                           titleOf(r), r.close, logSearch());
+      // Finished: the device restarts and is given up, back on the home screen.
+      view->setReturnHome(r.returnHome);
+      return view;
     });
   }
   for (const auto action : {ButtonAction::enablePoe, ButtonAction::disablePoe}) {

@@ -110,7 +110,7 @@ TEST(BleFlow, ALostConverterShowsTheFailurePageFromAnyState) {
   Flow f(false);
   f.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
   Host::settle();
-  f.gateways->connectToBleGateway("gw-1");
+  halvex::test::runTask(f.gateways->connectToBleGateway("gw-1"));
   f.gateways->loseGateway();
   Host::settle();
   EXPECT_EQ(f.kind(), BleFlowState::Kind::connectionToBleGatewayFailed);
@@ -170,8 +170,7 @@ TEST(BleFlow, ClosingTheFirmwareUpdateScansAgainInsteadOfFailing) {
     f.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
     Host::settle();
     ASSERT_EQ(f.discovery()->cards().size(), 1u);
-    f.discovery()->cards().front()->tap();
-    Host::settle();
+    test::tapAndWait(f.discovery()->cards().front(), f.discovery()->cubit());
     ui_library::HalvexButton* update = nullptr;
     for (auto* button : f.host->window()->findChildren<ui_library::HalvexButton*>())
       if (button->isVisible() && button->options().text == "Update") update = button;
@@ -186,7 +185,7 @@ TEST(BleFlow, ClosingTheFirmwareUpdateScansAgainInsteadOfFailing) {
     EXPECT_TRUE(f.discovery()->cubit().state().isScanning);
     EXPECT_FALSE(f.gateways->connected());
     // Once it is closed, a lost converter fails the flow again.
-    f.gateways->connectToBleGateway("gw-1");
+    halvex::test::runTask(f.gateways->connectToBleGateway("gw-1"));
     f.gateways->loseGateway();
     Host::settle();
     EXPECT_EQ(f.kind(), BleFlowState::Kind::connectionToBleGatewayFailed);
@@ -204,8 +203,7 @@ TEST(BleFlow, OkOnTheLowBatteryDialogReturnsToTheConverterList) {
     f.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
     Host::settle();
     ASSERT_EQ(f.discovery()->cards().size(), 1u);
-    f.discovery()->cards().front()->tap();
-    Host::settle();
+    test::tapAndWait(f.discovery()->cards().front(), f.discovery()->cubit());
     ui_library::HalvexButton* ok = nullptr;
     for (auto* button : f.host->window()->findChildren<ui_library::HalvexButton*>())
       if (button->isVisible() && button->options().text == "OK") ok = button;

@@ -36,7 +36,7 @@ struct UpdateScreen {
     if (withUpdateService) ble::addSimulatedConverter(*gateways->central(), {"gw-1", "LYRW-Plant 1", "1.0.0", false, 80, false});
     else gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
     discovery = gateways->startDiscovery().listen([](const std::vector<ble::HalvexGateway>&) {});
-    gateways->connectToBleGateway("gw-1");
+    halvex::test::runTask(gateways->connectToBleGateway("gw-1"));
     cubit = std::make_shared<BleGatewayFirmwareUpdateCubit>(gateways, tracker, logger, [] {
       return ble::ConverterFirmwareImage::parse(ble::ConverterFirmwareImage::build("9.9.9", std::vector<uint8_t>(1000, 7)));
     });
@@ -238,7 +238,7 @@ TEST(BleGatewayFirmwareUpdate, TheHeaderCloseFollowsTheWindowsWidth) {
   auto gateways = std::make_shared<ble::SimulatedBleGatewayManager>();
   gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
   auto discovery = gateways->startDiscovery().listen([](const std::vector<ble::HalvexGateway>&) {});
-  gateways->connectToBleGateway("gw-1");
+  halvex::test::runTask(gateways->connectToBleGateway("gw-1"));
   std::vector<std::optional<bool>> results;
   auto* wizard = new BleGatewayFirmwareUpdate(
       test::theme(), english(),

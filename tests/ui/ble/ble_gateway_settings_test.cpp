@@ -13,6 +13,7 @@
 #include "halvex_ui_library/switch/halvex_switch.h"
 #include "ui/ble/ble_gateway_settings.h"
 #include "ui/ble/ble_gateway_settings_card.h"
+#include "support/event_loop.h"
 #include "ui/ble/ble_test_support.h"
 
 namespace halvex::ui {
@@ -51,7 +52,7 @@ TEST(BleGatewaySettingsCard, ShowsTheConnectedConverterAndLeadsToItsSettings) {
   EXPECT_FALSE(card->isVisible());
   EXPECT_EQ(card->row(), nullptr);
 
-  s.gateways->connectToBleGateway("gw-1");
+  halvex::test::runTask(s.gateways->connectToBleGateway("gw-1"));
   Host::settle();
   ASSERT_TRUE(card->isVisible());
   ASSERT_NE(card->row(), nullptr);
@@ -62,7 +63,7 @@ TEST(BleGatewaySettingsCard, ShowsTheConnectedConverterAndLeadsToItsSettings) {
   s.gateways->loseGateway();
   Host::settle();
   EXPECT_FALSE(card->isVisible());
-  s.gateways->connectToBleGateway("gw-2");
+  halvex::test::runTask(s.gateways->connectToBleGateway("gw-2"));
   Host::settle();
   ASSERT_NE(card->row(), nullptr);
   EXPECT_EQ(card->row()->titleText()->text(), "LYRBN-Boiler room");
@@ -84,7 +85,7 @@ TEST(BleGatewaySettings, TheCardFollowsTheConnectedConverterAndItsStoredAutoConn
     SCOPED_TRACE(c.stored ? c.stored : "<none>");
     Settings s;
     if (c.stored) s.settings->stored = std::string(c.stored);
-    s.gateways->connectToBleGateway("gw-1");
+    halvex::test::runTask(s.gateways->connectToBleGateway("gw-1"));
     s.open();
     EXPECT_EQ(s.closes, 0);
     EXPECT_EQ(s.screen->nameRow(), nullptr) << "the link reports no name";
@@ -97,7 +98,7 @@ TEST(BleGatewaySettings, TheCardFollowsTheConnectedConverterAndItsStoredAutoConn
 
 TEST(BleGatewaySettings, DisconnectingClosesTheScreenOnceTheLinkReportsNoConverter) {
   Settings s;
-  s.gateways->connectToBleGateway("gw-1");
+  halvex::test::runTask(s.gateways->connectToBleGateway("gw-1"));
   s.open();
   QTest::mouseClick(s.screen->disconnectButton(), Qt::LeftButton);
   Host::settle();
@@ -105,7 +106,7 @@ TEST(BleGatewaySettings, DisconnectingClosesTheScreenOnceTheLinkReportsNoConvert
   EXPECT_EQ(s.closes, 1);
   // A converter lost while the screen is open closes it the same way.
   Settings lost;
-  lost.gateways->connectToBleGateway("gw-1");
+  halvex::test::runTask(lost.gateways->connectToBleGateway("gw-1"));
   lost.open();
   lost.gateways->loseGateway();
   Host::settle();
@@ -114,7 +115,7 @@ TEST(BleGatewaySettings, DisconnectingClosesTheScreenOnceTheLinkReportsNoConvert
 
 TEST(BleGatewaySettings, ANameIsCutToTheConvertersUtf8Limit) {
   Settings s;
-  s.gateways->connectToBleGateway("gw-1");
+  halvex::test::runTask(s.gateways->connectToBleGateway("gw-1"));
   s.open();
   EXPECT_EQ(s.cubit->state().displayNameMaxLength, 28 - 5) << "28 bytes less \"LYRW-\"";
   // A link that reports the name shows the row; its field counts bytes, not characters.

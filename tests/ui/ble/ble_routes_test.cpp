@@ -63,7 +63,7 @@ protected:
 TEST_F(BleRoutesTest, TheFirmwareUpdateRouteAnswersItsOpenerWhenTheUpdateFails) {
   ASSERT_TRUE(halvex::test::processEventsUntil([&] {
     try {
-      gateways->connectToBleGateway("gw-1");
+      halvex::test::runTask(gateways->connectToBleGateway("gw-1"));
       return true;
     } catch (...) {
       return false;
@@ -101,7 +101,7 @@ TEST_F(BleRoutesTest, TheConverterSettingsRouteClosesWhenNoConverterIsConnected)
   settingsTab.pushNamed(kBleGatewaySettingsRoute);
   ASSERT_TRUE(halvex::test::processEventsUntil([&] { return settingsTab.routeNames().size() == 1; }));
 
-  gateways->connectToBleGateway("gw-1");
+  halvex::test::runTask(gateways->connectToBleGateway("gw-1"));
   settingsTab.pushNamed(kBleGatewaySettingsRoute);
   Host::settle();
   EXPECT_EQ(settingsTab.routeNames().back(), kBleGatewaySettingsRoute);

@@ -13,7 +13,9 @@
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
+#include "support/event_loop.h"
 #include "support/manual_communication_state.h"
+#include "ui/ble/discover_ble_gateway_cubit.h"
 #include "ui/nfc/connect_controls.h"
 #include "ui_gallery/nfc_ble_stand_ins.h"
 
@@ -54,6 +56,16 @@ public:
 private:
   std::unique_ptr<QWidget> window_;
 };
+
+// Taps a converter's card. Connecting reads the converter's status over the radio, its answers
+// coming through the event loop: this waits until the connection has gone one way or the other.
+template <typename Card, typename Cubit>
+void tapAndWait(Card* card, Cubit& cubit) {
+  auto held = cubit.shared_from_this();
+  card->tap();
+  halvex::test::processEventsUntil([held] { return held->state().gatewayStatus != GatewayStatus::connecting; });
+  Host::settle();
+}
 
 using FakeOsApi = stand_ins::PlatformOs;
 using FakePermissions = stand_ins::Permissions;

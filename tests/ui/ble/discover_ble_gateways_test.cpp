@@ -9,6 +9,7 @@
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/overlays/toast.h"
 #include "shared/async/completer.h"
+#include "shared/async/tasks.h"
 #include "support/event_loop.h"
 #include "ui/ble/ble_test_support.h"
 #include "ui/ble/discover_ble_gateways.h"
@@ -18,6 +19,7 @@ namespace {
 
 using test::english;
 using test::Host;
+using test::tapAndWait;
 
 // Discovery whose results a test writes: lists that shrink as well as grow.
 class ScriptedDiscovery final : public ble::BleGatewayManager {
@@ -27,9 +29,9 @@ public:
     return results.stream();
   }
   void stopDiscovery() override { ++stops; }
-  std::shared_ptr<ble::BleGateway> connectToBleGateway(const std::string& id) override {
+  QCoro::Task<std::shared_ptr<ble::BleGateway>> connectToBleGateway(std::string id) override {
     for (const auto& g : latest)
-      if (g.id == id) return std::make_shared<ble::ConnectedBleGateway>(g, ble::ConnectedBleGateway::Status{});
+      if (g.id == id) co_return std::make_shared<ble::ConnectedBleGateway>(g, ble::ConnectedBleGateway::Status{});
     throw ble::BleGatewayCommunicationException("Gateway with id: " + id + " must be detect before connecting.");
   }
   void disconnectFromGateway() override {}
@@ -117,6 +119,25 @@ TEST(DiscoverBleGateways, ListsTheMakersGatewaysAsTheSimulatedCentralSeesThem) {
   for (auto* card : d.screen->cards()) EXPECT_TRUE(card->isEnabled());
 }
 
+// Connecting reads the converter's status over the radio: the window goes on while the answers
+// come in, the card connecting, and the converter is held once they are all there.
+TEST(DiscoverBleGateways, ConnectingReadsTheConverterWithoutHoldingTheWindow) {
+  Discovery d;
+  auto link = std::make_shared<SimulatedDeviceConnector>(nullptr, nullptr);
+  d.gateways->holdToDevice("gw-1", [link] { return link; });
+  d.open();
+  d.gateways->advertiseGateway("gw-1", "LYRBN-Boiler room");
+  Host::settle();
+  fireAndForget(d.cubit->connectToGateway("gw-1"));
+  EXPECT_EQ(d.cubit->state().gatewayStatus, GatewayStatus::connecting);
+  EXPECT_EQ(d.gateways->connectedGateway(), nullptr) << "the converter's answers are still on their way";
+  EXPECT_TRUE(d.handedOn.empty());
+  ASSERT_TRUE(halvex::test::processEventsUntil([&] { return d.cubit->state().gatewayStatus == GatewayStatus::connected; }));
+  ASSERT_EQ(d.handedOn.size(), 1u);
+  EXPECT_EQ(d.handedOn.front(), link);
+  EXPECT_EQ(d.gateways->connectedGateway()->id(), "gw-1");
+}
+
 TEST(DiscoverBleGateways, AGatewayMissingFromALaterResultLosesItsCard) {
   auto scripted = std::make_shared<ScriptedDiscovery>();
   Discovery d(scripted);
@@ -151,8 +172,7 @@ TEST(DiscoverBleGateways, AConnectionThatLeadsNowhereShowsItsToastEachTimeAndEna
     ASSERT_EQ(d.screen->cards().size(), 1u);
     for (int attempt = 1; attempt <= 2; ++attempt) {
       SCOPED_TRACE(attempt);
-      d.screen->cards().front()->tap();
-      Host::settle();
+      tapAndWait(d.screen->cards().front(), *d.cubit);
       ASSERT_NE(d.screen->toast(), nullptr);
       ASSERT_NE(d.screen->toast()->toast(), nullptr);
       EXPECT_EQ(d.screen->toast()->toast()->titleText()->text(), c.title);
@@ -200,8 +220,7 @@ TEST(DiscoverBleGateways, AConnectedGatewayHeldAgainstADeviceHandsItsLinkOn) {
   d.gateways->advertiseGateway("gw-2", "LYRBN-Boiler room");
   Host::settle();
   ASSERT_EQ(d.screen->cards().size(), 2u);
-  d.screen->cards().back()->tap();
-  Host::settle();
+  tapAndWait(d.screen->cards().back(), *d.cubit);
   ASSERT_EQ(d.handedOn.size(), 1u);
   EXPECT_EQ(d.handedOn.front(), link);
   EXPECT_EQ(d.cubit->state().gatewayStatus, GatewayStatus::connected);
@@ -230,8 +249,7 @@ TEST(DiscoverBleGateways, AnOutdatedGatewayOffersTheUpdateOnlyAboveAFifthOfItsBa
     d.open();
     d.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
     Host::settle();
-    d.screen->cards().front()->tap();
-    Host::settle();
+    tapAndWait(d.screen->cards().front(), *d.cubit);
     EXPECT_EQ(d.dialogTitle(), c.title);
   }
 }
@@ -242,8 +260,7 @@ TEST(DiscoverBleGateways, AcceptingTheUpdateOpensTheUpdateScreenAndAFinishedUpda
   d.open();
   d.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");
   Host::settle();
-  d.screen->cards().front()->tap();
-  Host::settle();
+  tapAndWait(d.screen->cards().front(), *d.cubit);
   d.pressInDialog("Update");
   EXPECT_EQ(d.dialog(), nullptr);
   EXPECT_TRUE(d.cubit->state().startFirmwareUpdate);
@@ -277,6 +294,7 @@ TEST(DiscoverBleGateways, AGatewayNeedingAnUpdateRaisesTheLowBatteryDialogWhoseO
   d.settings->stored = "gw-1";
   d.open();
   d.gateways->advertiseGateway("gw-1", "LYRW-Plant 1");  // connects on its own: it is the stored one
+  halvex::test::processEventsUntil([&] { return d.dialog() != nullptr; });
   Host::settle();
   EXPECT_EQ(d.dialogTitle(), "Battery level too low");
   EXPECT_EQ(d.cubit->state().gatewayStatus, GatewayStatus::connecting);
@@ -330,8 +348,7 @@ TEST(DiscoverBleGateways, BlockedCommunicationLetsTheGatewayGoAndTheToastShowsOn
     Host::settle();
     ASSERT_EQ(d.screen->cards().size(), 1u);
     if (c.inWork != InWork::none) {
-      d.screen->cards().front()->tap();
-      Host::settle();
+      tapAndWait(d.screen->cards().front(), *d.cubit);
       ASSERT_NE(d.cubit->state().gatewayStatus, GatewayStatus::unconnected);
       ASSERT_TRUE(d.gateways->connected());
     }

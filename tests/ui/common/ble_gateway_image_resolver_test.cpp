@@ -12,7 +12,9 @@ class HeldGateway final : public ble::BleGatewayManager {
 public:
   Stream<std::vector<ble::HalvexGateway>> startDiscovery() override { return {}; }
   void stopDiscovery() override {}
-  std::shared_ptr<ble::BleGateway> connectToBleGateway(const std::string&) override { return nullptr; }
+  QCoro::Task<std::shared_ptr<ble::BleGateway>> connectToBleGateway(std::string) override {
+    co_return std::shared_ptr<ble::BleGateway>();
+  }
   void disconnectFromGateway() override { connected.add(std::nullopt); }
   Stream<std::optional<ble::HalvexGateway>> bleGatewayStream() const override { return connected.stream(); }
   Stream<ble::DeviceConnectionState> deviceConnectionStates() const override { return {}; }

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "../connect/usb_fixture.h"
 #include "../device_view/device_view_fixture.h"
 #include "cloud_communication/outbox/outbox_fixture.h"
@@ -49,7 +51,9 @@
 #include "ui/workflows/live_trend/live_trend_widget.h"
 #include "ui/workflows/mid/mid_activation_view.h"
 #include "ui/workflows/mid/mid_report_view.h"
+#include "ui/workflows/frame/workflow_write_flow.h"
 #include "ui/workflows/ownership/manage_digital_ownership_view.h"
+#include "ui/workflows/reset_restart/reset_restart_device_widget.h"
 #include "ui/workflows/trivex/trivex_commissioning_view.h"
 
 namespace halvex::ui {
@@ -99,35 +103,42 @@ public:
   }
 };
 
-// The bus as a second master makes it while `active`: the gateway and the device answer, but every
-// read fails the way the bus client reports persistent collisions with activity on the line.
-class SecondMasterDevice final : public HalvexDevice {
+// What goes wrong on the line while set: another master on the bus (the gateway and the device
+// answer, but every read fails the way the bus client reports persistent collisions with activity
+// on the line), or a failure every write ends in.
+struct LineTrouble {
+  bool secondMaster = false;
+  std::exception_ptr writeFailure;
+  bool any() const { return secondMaster || writeFailure; }
+};
+class TroubledDevice final : public HalvexDevice {
 public:
-  SecondMasterDevice(HalvexDevicePtr device, std::shared_ptr<bool> active)
-      : device_(std::move(device)), active_(std::move(active)) {}
+  TroubledDevice(HalvexDevicePtr device, std::shared_ptr<LineTrouble> trouble)
+      : device_(std::move(device)), trouble_(std::move(trouble)) {}
   DeviceProfilePtr deviceProfile() const override { return device_->deviceProfile(); }
   const UiProfile& uiProfile() const override { return device_->uiProfile(); }
   DeviceMetadataPtr metadata() const override { return device_->metadata(); }
   PhysicalChannel physicalChannel() const override { return device_->physicalChannel(); }
   QCoro::Task<DeviceConfiguration> readConfiguration(std::vector<DeviceProperty> properties) override {
-    if (*active_) throw usb::ExternalQvBusMasterActiveException();
+    if (trouble_->secondMaster) throw usb::ExternalQvBusMasterActiveException();
     co_return co_await device_->readConfiguration(std::move(properties));
   }
   QCoro::Task<PropertyToValueMap> writeConfiguration(PropertyToValueMap values) override {
+    if (trouble_->writeFailure) std::rethrow_exception(trouble_->writeFailure);
     co_return co_await device_->writeConfiguration(std::move(values));
   }
 
 private:
   HalvexDevicePtr device_;
-  std::shared_ptr<bool> active_;
+  std::shared_ptr<LineTrouble> trouble_;
 };
-class SecondMasterOnTheBus final : public DeviceConnector {
+class TroubledLine final : public DeviceConnector {
 public:
-  SecondMasterOnTheBus(std::shared_ptr<DeviceConnector> connector, std::shared_ptr<bool> active)
-      : connector_(std::move(connector)), active_(std::move(active)) {}
+  TroubledLine(std::shared_ptr<DeviceConnector> connector, std::shared_ptr<LineTrouble> trouble)
+      : connector_(std::move(connector)), trouble_(std::move(trouble)) {}
   QCoro::Task<HalvexDevicePtr> connect() override {
     auto device = co_await connector_->connect();
-    co_return std::make_shared<SecondMasterDevice>(std::move(device), active_);
+    co_return std::make_shared<TroubledDevice>(std::move(device), trouble_);
   }
   QCoro::Task<void> disconnect() override { co_await connector_->disconnect(); }
   QCoro::Task<DeviceCommunicationError> onException(DeviceCommunicationError error) override {
@@ -139,7 +150,7 @@ public:
 
 private:
   std::shared_ptr<DeviceConnector> connector_;
-  std::shared_ptr<bool> active_;
+  std::shared_ptr<LineTrouble> trouble_;
 };
 
 // The program's files, kept in memory for the test to look at.
@@ -205,7 +216,7 @@ protected:
   }
 
   DeviceFlowServices flowServices(std::shared_ptr<DeviceConnector> connector) {
-    if (*secondMaster) connector = std::make_shared<SecondMasterOnTheBus>(std::move(connector), secondMaster);
+    if (trouble->any()) connector = std::make_shared<TroubledLine>(std::move(connector), trouble);
     auto s = rig.servicesFor(std::move(connector));
     s.deviceData = publisher;
     s.debugSettings = debugSettings;
@@ -412,8 +423,8 @@ protected:
   std::unique_ptr<NavigatorView> navigator;
   std::vector<std::string> titles, texts;
   bool tabBarDisabled = false;
-  // While set, flows started read as with another master on the bus.
-  std::shared_ptr<bool> secondMaster = std::make_shared<bool>(false);
+  // While set, flows started meet these troubles on the line.
+  std::shared_ptr<LineTrouble> trouble = std::make_shared<LineTrouble>();
 };
 
 // USB on the hub, the gateway chosen in gateway discovery, the lone point-to-point device chosen by
@@ -510,7 +521,7 @@ TEST_F(DeviceRoadTest, ASecondBusMasterGivesTheBusCollisionPage) {
 TEST_F(DeviceRoadTest, ASecondBusMasterDuringTheReadGivesTheBusCollisionPage) {
   addDevice(serialA());
   openGatewayWithDevice();
-  *secondMaster = true;
+  trouble->secondMaster = true;
   connectionType->setConnectionType(ConnectionType::usb);
   openHome();
   home.pushNamed("/read_device");
@@ -527,7 +538,7 @@ TEST_F(DeviceRoadTest, ASecondBusMasterDuringTheReadGivesTheBusCollisionPage) {
   EXPECT_EQ(home.routeNames(), (std::vector<std::string>{"/", "/read_device"}));
 
   // The other master gone, the retry reads the device.
-  *secondMaster = false;
+  trouble->secondMaster = false;
   click(shown<QWidget>(&window, "retryUsbConnectionButton"));
   EXPECT_TRUE(processEventsUntil([&] { return deviceView() != nullptr; }, 20s));
 }
@@ -880,6 +891,11 @@ protected:
   void SetUp() override {
     DeviceRoadTest::SetUp();
     registerDeliveredWorkflowViews();
+    workflows::setWriteFlowFactory(workflows::deviceWriteFlowFactory(environment().flows));
+  }
+  void TearDown() override {
+    workflows::setWriteFlowFactory(nullptr);
+    DeviceRoadTest::TearDown();
   }
   // The device on the bus read into the device view, the feature panel shown.
   DeviceFeaturesWidget* readPanel() {
@@ -1121,6 +1137,81 @@ TEST_F(FeatureWorkflowRoadTest, AWorkflowDialogAsksForAWindowItFitsInUntilItClos
   test::drainEvents();
   EXPECT_FALSE(panel->dialog());
   EXPECT_EQ(recordedWindow()->minimumSizes, (Sizes{{769, 769}, {360, 200}}));
+}
+
+// A restart leaves the device view only through Finish: closing on the warning, after a paused
+// write and after a failed one closes the dialog and tells where the user was; the device view
+// stays on its open gateway. Finish after the written restart goes home.
+TEST_F(FeatureWorkflowRoadTest, ARestartGoesHomeOnlyFromFinish) {
+  rig.addDeviceOf("PROFILE_DDV_01_000002", "VAV-Compact", serialA());
+  openGatewayWithDevice();
+  connectionType->setConnectionType(ConnectionType::usb);
+  openHome();
+  home.pushNamed("/read_device");
+  ASSERT_TRUE(processEventsUntil([&] { return deviceView() && shown<DeviceFeaturesWidget>(deviceView()); }, 20s));
+  auto* panel = shown<DeviceFeaturesWidget>(deviceView());
+  const auto connector = rig.handler->deviceConnector();
+  ASSERT_TRUE(connector);
+  const auto restart = featureButton(ButtonAction::restartDevice, "RestartDevice");
+  const auto open = [&] {
+    pressAndWait(panel, restart);
+    return inDialog<workflows::ResetRestartDeviceWidget>(panel);
+  };
+  const auto closeAndStay = [&](const char* step) {
+    auto* frame = inDialog<workflows::WorkflowFrame>(panel);
+    ASSERT_TRUE(frame && frame->closeButton() && frame->closeButton()->isVisible()) << step << ": closing is offered";
+    click(frame->closeButton());
+    EXPECT_TRUE(processEventsUntil([&] { return !panel->dialog(); }, 5s)) << step;
+    test::drainEvents();
+    EXPECT_EQ(home.routeNames(), (std::vector<std::string>{"/", "/device_view"})) << step << ": the device view stays";
+    EXPECT_EQ(rig.handler->deviceConnector(), connector) << step << ": with its gateway";
+    EXPECT_TRUE(processEventsUntil([&] { return !deviceView()->isInputLocked(); }, 5s)) << step;
+  };
+
+  ASSERT_TRUE(open());
+  closeAndStay("warning screen");
+
+  const struct {
+    const char* step;
+    std::exception_ptr failure;
+    bool paused;
+  } writes[] = {{"paused write", std::make_exception_ptr(usb::UserCanceledCommunicationException()), true},
+                {"failed write", std::make_exception_ptr(GeneralDeviceCommunicationException("no answer")), false}};
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.step);
+    trouble->writeFailure = w.failure;
+    auto* view = open();
+    ASSERT_TRUE(view);
+    click(shown<QWidget>(view, "continue"));
+    ASSERT_TRUE(processEventsUntil([&] { return view->cubit().state().writingPaused || view->cubit().state().writingError; }, 10s));
+    EXPECT_EQ(view->cubit().state().writingPaused, w.paused);
+    closeAndStay(w.step);
+  }
+  // The log-search events queued so far, as "<event id>:<context>".
+  const auto queuedEvents = sql<std::vector<std::string>>([](data_access::SqlDatabase& db) {
+    std::vector<std::string> events;
+    for (const auto& row : db.query("SELECT event_json_string AS e FROM log_search_job ORDER BY id")) {
+      const auto event = nlohmann::json::parse(row.text("e"));
+      if (event.value("eventId", std::string()).find("CANCELLED") == std::string::npos) continue;
+      events.push_back(event.value("eventId", std::string()) + ":" +
+                       (event["context"].is_string() ? event["context"].get<std::string>() : std::string()));
+    }
+    std::sort(events.begin(), events.end());  // queued as each submission gets there
+    return events;
+  });
+  EXPECT_EQ(queuedEvents, (std::vector<std::string>{"RESTART_DEVICE_CANCELLED:WARNING_SCREEN",
+                                                    "RESTART_DEVICE_CANCELLED:WRITE_ERROR",
+                                                    "RESTART_DEVICE_CANCELLED:WRITE_PAUSED"}));
+
+  trouble->writeFailure = nullptr;
+  auto* view = open();
+  ASSERT_TRUE(view);
+  click(shown<QWidget>(view, "continue"));
+  QWidget* finish = nullptr;
+  ASSERT_TRUE(processEventsUntil([&] { return panel->dialog() && (finish = shown<QWidget>(panel->dialog(), "finish")); }, 10s));
+  click(finish);
+  EXPECT_TRUE(processEventsUntil([&] { return home.routeNames() == std::vector<std::string>{"/"}; }, 5s))
+      << "Finish returns home";
 }
 
 struct WindowCase {

@@ -540,7 +540,8 @@ namespace halvex::ui {
 namespace {
 
 // The device view's angle correction: "Write" waits for a curve; the write goes through the write
-// flow to the device behind the gateway, and a finished write is not reported as cancelled.
+// flow to the device behind the gateway, its success is taken at once (not after the success
+// page's pause), and a finished write is not reported as cancelled.
 TEST_F(ManufacturingRunnerTest, TheAngleCorrectionActionWritesTheLoadedCurveIntoTheShownDevice) {
   auto device = rig.addVav(usb::AddressMode::pp, 41);
   auto connector = rig.openGateway();
@@ -555,7 +556,8 @@ TEST_F(ManufacturingRunnerTest, TheAngleCorrectionActionWritesTheLoadedCurveInto
   environment.connectionType = makeConnectionTypeService();
   environment.connectionType->setConnectionType(ConnectionType::usb);
   environment.usb = rig.handler;
-  environment.successDelay = std::chrono::milliseconds(0);
+  // The write flow's success page pause, which the action does not wait for.
+  environment.successDelay = std::chrono::hours(1);
   environment.servicesFor = [&](std::shared_ptr<DeviceConnector> link) {
     DeviceFlowServices s;
     s.connector = link;

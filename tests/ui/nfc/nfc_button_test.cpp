@@ -39,7 +39,7 @@ protected:
     discovery = gateways->startDiscovery().listen([](const auto&) {});
     return halvex::test::processEventsUntil([&] {
       try {
-        gateways->connectToBleGateway("AA:BB");
+        halvex::test::runTask(gateways->connectToBleGateway("AA:BB"));
         return true;
       } catch (...) {
         return false;

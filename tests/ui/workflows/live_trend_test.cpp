@@ -251,9 +251,12 @@ TEST_F(LiveTrendOnBus, OverrideIsWrittenBeforeReadsAndResetWhenTheTrendCloses) {
   ASSERT_TRUE(test::processEventsUntil([&] { return device.writes >= writes + 2; }, 5s));
   EXPECT_EQ(device.written.back().keys().front().name, "OverrideActive");
   EXPECT_EQ(bus.logSearch->successfulWrites, reportedBefore + 1) << "its repetitions before each read are not";
+  const int stepsBefore = bus.flakyConnector->afterWrites;
+  EXPECT_EQ(stepsBefore, 0) << "the repetitions keep the exchange open";
 
   cubit->close();
   test::runTask(cubit->closed());
+  EXPECT_EQ(bus.flakyConnector->afterWrites, 1) << "the reset ends the connection's exchange after its write";
   EXPECT_EQ(bus.deviceValue("OverrideActive"), DevicePropertyValue(NumberPropertyValue{0}));
   ASSERT_FALSE(access->successes().empty());
   EXPECT_EQ(*access->successes().back().getValue(bus.property("OverrideActive")), DevicePropertyValue(NumberPropertyValue{0}));

@@ -6,6 +6,7 @@
 
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/dropdown/options_list.h"
+#include "halvex_ui_library/helpers/styled_text.h"
 #include "l10n/app_localizations_delegate.h"
 #include "ui/workflows/rs485/rs485_widget.h"
 
@@ -170,8 +171,9 @@ qvbus::CommunicationModuleSettings modbusAt200() {
 // another, which the device is given over the bus first), and the workflow's state holder on it.
 struct Rs485OnBus {
   BusWorkflowFixture bus;
-  qvbus::CommunicationModuleOnBus module =
-      qvbus::installCommunicationModule(bus.bus, usb::busCode(usb::AddressMode::pp), modbusAt200());
+  qvbus::CommunicationModuleOnBus module;
+  // While set, the module's read stops as a cancel by the user does.
+  std::shared_ptr<bool> cancelled = std::make_shared<bool>(false);
   std::shared_ptr<ui::workflows::FixedDeviceViewAccess> access;
   std::shared_ptr<DeviceServices> direct = std::make_shared<DeviceServices>(DeviceServicesDependencies{
       bus.connector, bus.logSearch, std::make_shared<OfflineDeviceDataService>(), std::make_shared<WakelockServiceImpl>(),
@@ -179,9 +181,12 @@ struct Rs485OnBus {
   std::unique_ptr<Rs485Cubit> cubit;
   HalvexDevicePtr device;
 
-  explicit Rs485OnBus(usb::AddressMode address = usb::AddressMode::pp) {
-    // The module's write needs the bus device itself, as the device view's connection gives it.
+  // Without `withModule` the device carries no module, as the demo line's QV1.
+  explicit Rs485OnBus(usb::AddressMode address = usb::AddressMode::pp, bool withModule = true) {
+    if (withModule) module = qvbus::installCommunicationModule(bus.bus, usb::busCode(usb::AddressMode::pp), modbusAt200());
+    // The module's read and write need the bus device itself, as the device view's connection gives it.
     bus.useBusWriteFlow(bus.connector, direct);
+    bus.useBusReadFlow(bus.connector, direct);
     if (address != usb::AddressMode::pp) {
       auto moved = runTask(dependencies().addresser->setAddress(address, bus.connector->buildQvBusAddresser(),
                                                                 SimulatedBusActuator::serialNumber()));
@@ -197,7 +202,7 @@ struct Rs485OnBus {
     if (connected.isSuccess()) device = *connected.successResponse();
   }
   Rs485Cubit::Dependencies dependencies() {
-    return {std::make_shared<usb::CommunicationModuleSettingsHandlerImpl>([] { return false; }),
+    return {std::make_shared<usb::CommunicationModuleSettingsHandlerImpl>([c = cancelled] { return *c; }),
             std::make_shared<usb::QvBusAddresserHandlerImpl>(std::make_shared<NoSlowBus>(), std::make_shared<NoCloser>()),
             bus.logSearch};
   }
@@ -422,8 +427,7 @@ TEST(Rs485WorkflowView, ReadEditAndWriteWithAnAddressChange) {
                                   [&closed] { ++closed; });
   view.resize(1200, 800);
   view.show();
-  ASSERT_TRUE(processEventsUntil([&] { return view.cubit().state().as<Rs485EditingState>() != nullptr; }, 10s))
-      << view.readMessage().toStdString();
+  ASSERT_TRUE(processEventsUntil([&] { return view.cubit().state().as<Rs485EditingState>() != nullptr; }, 10s));
   auto* frame = view.frame();
   ASSERT_TRUE(footerButton(frame, "writeToDevice"));
   EXPECT_FALSE(footerButton(frame, "writeToDevice")->isEnabled());
@@ -448,36 +452,76 @@ TEST(Rs485WorkflowView, ReadEditAndWriteWithAnAddressChange) {
                            [](const std::string& e) { return e.find("CANCELLED") != std::string::npos; }));
 }
 
-TEST(Rs485WorkflowView, AReadFailureOffersRetryAndClosingReportsTheStep) {
+// The visible texts of the view, one a line.
+std::string shownTexts(QWidget* root) {
+  std::string all;
+  for (auto* text : root->findChildren<ui_library::StyledText*>())
+    if (text->isVisible()) all += text->text().toStdString() + "\n";
+  return all;
+}
+
+// The read goes through the device's read flow: a cancelled read pauses, a failure and a device
+// without a module end in the catalogue's words, each page offering to try again; closing names
+// the step. The paused read is tried again from its page and reaches the settings.
+TEST(Rs485WorkflowView, AReadThatPausesOrFailsShowsTheReadFlowsPages) {
   using namespace std::chrono_literals;
-  Rs485OnBus w;
-  ASSERT_TRUE(w.cubit && w.device);
-  // Without the device's QV address the read fails before the module is asked.
-  auto values = w.access->deviceConfiguration().propertyToValue();
-  values.erase(P::deviceQvAddress());
-  auto access = std::make_shared<ui::workflows::FixedDeviceViewAccess>(
-      w.access->device(), w.access->deviceConfiguration().copyWithNewPropertyToValue(values), w.direct);
+  const struct {
+    const char* name;
+    bool withModule;
+    bool knownAddress;
+    bool cancelled;
+    const char* shows;
+    const char* step;
+  } cases[] = {
+      {"cancelled", true, true, true, "Scanning paused", "READ_PAUSED"},
+      {"no QV address", true, false, false, "Connection could not be established.", "READ_ERROR"},
+      {"no module (QV1 of the demo)", false, true, false, "The device has no RS-485 communication module.", "READ_ERROR"},
+  };
   auto texts = l10n::lookupAppLocalizations(l10n::Locale::parse("en"));
   auto theme = ui_library::Theme::light();
-  int closed = 0;
-  ui::workflows::Rs485Widget view(theme, *texts, access, w.bus.connector, w.dependencies(), std::nullopt,
-                                  [&closed] { ++closed; });
-  EXPECT_FALSE(view.cubit().state().isClosable());  // not while the read runs
-  view.close();
-  EXPECT_EQ(closed, 0);
-  view.resize(1200, 800);
-  view.show();
-  ASSERT_TRUE(processEventsUntil(
-      [&] {
-        const auto* reading = view.cubit().state().as<Rs485ReadingState>();
-        return reading && reading->isError;
-      },
-      10s));
-  EXPECT_TRUE(view.frame()->body()->findChild<QWidget*>("retryRead"));
-  EXPECT_NE(view.readMessage().toStdString().find("QV address"), std::string::npos) << view.readMessage().toStdString();
-  view.close();
-  EXPECT_EQ(closed, 1);
-  EXPECT_EQ(w.bus.logSearch->events, (std::vector<std::string>{"RS485_COMMUNICATION_CANCELLED:READ_ERROR"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rs485OnBus w(usb::AddressMode::pp, c.withModule);
+    ASSERT_TRUE(w.access && w.device);
+    auto access = w.access;
+    if (!c.knownAddress) {
+      auto values = w.access->deviceConfiguration().propertyToValue();
+      values.erase(P::deviceQvAddress());
+      access = std::make_shared<ui::workflows::FixedDeviceViewAccess>(
+          w.access->device(), w.access->deviceConfiguration().copyWithNewPropertyToValue(values), w.direct);
+    }
+    *w.cancelled = c.cancelled;
+    int closed = 0;
+    ui::workflows::Rs485Widget view(theme, *texts, access, w.bus.connector, w.dependencies(), QString("RS-485"),
+                                    [&closed] { ++closed; });
+    view.resize(1200, 800);
+    view.show();
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+          const auto* reading = view.cubit().state().as<Rs485ReadingState>();
+          return reading && (reading->isPaused || reading->isError);
+        },
+        10s));
+    const auto* reading = view.cubit().state().as<Rs485ReadingState>();
+    EXPECT_EQ(reading->isPaused, c.cancelled);
+    test::drainEvents();
+    const auto shown = shownTexts(view.frame());
+    EXPECT_NE(shown.find(c.shows), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Exception"), std::string::npos) << "no developer text: " << shown;
+    auto* retry = view.frame()->findChild<QWidget*>("retryUsbConnectionButton");
+    ASSERT_TRUE(retry && retry->isVisible() && retry->isEnabled()) << "the page offers to try again";
+    if (c.cancelled) {
+      *w.cancelled = false;
+      QTest::mouseClick(retry, Qt::LeftButton);
+      ASSERT_TRUE(processEventsUntil([&] { return view.cubit().state().as<Rs485EditingState>() != nullptr; }, 10s))
+          << "Retry reads the settings";
+      EXPECT_TRUE(w.bus.logSearch->events.empty());
+      continue;
+    }
+    view.close();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(w.bus.logSearch->events, (std::vector<std::string>{std::string("RS485_COMMUNICATION_CANCELLED:") + c.step}));
+  }
 }
 
 }  // namespace

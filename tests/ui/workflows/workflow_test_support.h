@@ -148,9 +148,11 @@ public:
                                                     std::move(values)});
     runTask(connector->open());
     useBusWriteFlow();
+    useBusReadFlow();
   }
   ~BusWorkflowFixture() {
     ui::workflows::setWriteFlowFactory(nullptr);
+    ui::workflows::setReadFlowFactory(nullptr);
     runTask(wrapper->close());
     ioc::setServiceLocator(nullptr);
   }
@@ -194,18 +196,34 @@ public:
     ui::workflows::setWriteFlowFactory([this, link, over](const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
                                               ui::workflows::DeviceViewAccess&, ui::workflows::WriteFlowRequest request,
                                               ui::workflows::WorkflowWriteCallbacks callbacks) -> QWidget* {
-      ui::FlowViewEnvironment environment;
-      environment.theme = theme;
-      environment.texts = std::shared_ptr<const l10n::AppLocalizations>(std::shared_ptr<void>(), &texts);
-      environment.appName = "Ovrella";
-      environment.connectionType = makeConnectionTypeService();
-      environment.servicesFor = [this, link, over](std::shared_ptr<DeviceConnector>) { return flowServices(link, over); };
-      environment.successDelay = std::chrono::milliseconds(0);
+      const auto environment = busFlowEnvironment(theme, texts, link, over);
       const bool inModal = request.isDialog;
+      const bool skipSuccessDelay = request.skipSuccessDelay;
       return ui::makeUsbWriteFlow(environment, connector, inModal,
                                   ui::workflows::writeFlowParametersFor(environment, std::move(request)),
-                                  ui::workflows::writeFlowCallbacksFor(std::move(callbacks)));
+                                  ui::workflows::writeFlowCallbacksFor(std::move(callbacks), skipSuccessDelay));
     });
+  }
+
+  // The workflows' reading screens: the device's USB read screen on this line, as the write's.
+  void useBusReadFlow(std::shared_ptr<DeviceConnector> link = nullptr, std::shared_ptr<DeviceServices> over = nullptr) {
+    ui::workflows::setReadFlowFactory([this, link, over](const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
+                                                         bool isDialog, ui::ReadFlowParameters parameters,
+                                                         ui::ReadFlowCallbacks callbacks) -> QWidget* {
+      return ui::makeUsbReadFlow(busFlowEnvironment(theme, texts, link, over), connector, isDialog, std::move(parameters),
+                                 std::move(callbacks));
+    });
+  }
+  ui::FlowViewEnvironment busFlowEnvironment(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
+                                             std::shared_ptr<DeviceConnector> link, std::shared_ptr<DeviceServices> over) {
+    ui::FlowViewEnvironment environment;
+    environment.theme = theme;
+    environment.texts = std::shared_ptr<const l10n::AppLocalizations>(std::shared_ptr<void>(), &texts);
+    environment.appName = "Ovrella";
+    environment.connectionType = makeConnectionTypeService();
+    environment.servicesFor = [this, link, over](std::shared_ptr<DeviceConnector>) { return flowServices(link, over); };
+    environment.successDelay = std::chrono::milliseconds(0);
+    return environment;
   }
 
   // Connects and reads every data point of the profile; the device view as it stands then. With a

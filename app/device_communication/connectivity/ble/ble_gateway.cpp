@@ -12,13 +12,15 @@ ble_plugin::BlePluginUuid uuidOf(const char* characteristic) { return ble_plugin
 class CentralReaderWriterFactory final : public BleReaderWriterFactory {
 public:
   explicit CentralReaderWriterFactory(std::shared_ptr<ble_plugin::BleCentral> central) : central_(std::move(central)) {}
-  std::shared_ptr<BleReaderWriter> create(const std::string& gatewayId) const override {
+  QCoro::Task<std::shared_ptr<BleReaderWriter>> create(std::string gatewayId) const override {
+    auto central = central_ ? central_ : ble_plugin::BleCentral::shared();
+    std::shared_ptr<ble_plugin::BlePeripheralConnection> connection;
     try {
-      auto central = central_ ? central_ : ble_plugin::BleCentral::shared();
-      return std::make_shared<BleReaderWriter>(central->connect(gatewayId));
+      connection = co_await central->connect(gatewayId);
     } catch (const ble_plugin::BleConnectionFailure& e) {
       throw BleGatewayCommunicationException("Connecting to the gateway " + gatewayId + " failed: " + e.what());
     }
+    co_return std::make_shared<BleReaderWriter>(std::move(connection));
   }
 
 private:
@@ -38,12 +40,17 @@ public:
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> BleReaderWriter::read(const char* characteristic) {
+QCoro::Task<std::optional<std::vector<uint8_t>>> BleReaderWriter::read(std::string characteristic) {
+  auto connection = connection_;
+  const auto uuid = uuidOf(characteristic.c_str());
+  std::optional<std::vector<uint8_t>> value;
   try {
-    return connection_->read(uuidOf(characteristic));
+    auto answer = co_await connection->read(uuid);
+    value = std::move(answer);
   } catch (const ble_plugin::BleConnectionFailure&) {
-    return std::nullopt;
+    value.reset();
   }
+  co_return value;
 }
 
 void BleReaderWriter::write(const char* characteristic, std::vector<uint8_t> value) {
@@ -54,18 +61,21 @@ void BleReaderWriter::write(const char* characteristic, std::vector<uint8_t> val
   }
 }
 
-std::shared_ptr<BleGateway> BleGatewayFactoryImpl::create(const HalvexGateway& gateway) const {
-  auto link = readerWriters_->create(gateway.id);
+QCoro::Task<std::shared_ptr<BleGateway>> BleGatewayFactoryImpl::create(HalvexGateway gateway) const {
+  auto readerWriters = readerWriters_;
+  auto link = co_await readerWriters->create(gateway.id);
   ConnectedBleGateway::Status status;
   // A gateway that does not say otherwise serves this program; an unanswered or out-of-range
   // battery level stays unknown.
-  if (auto firmware = link->read(kFirmwareStateCharacteristic); firmware && !firmware->empty()) status.requiresFirmwareUpdate = firmware->front() != 0;
-  if (auto battery = link->read(kBatteryLevelCharacteristic); battery && !battery->empty() && battery->front() <= 100)
-    status.batteryPercent = battery->front();
-  if (auto field = link->read(kDeviceInFieldCharacteristic); field && !field->empty()) status.holdsDevice = field->front() == 1;
-  if (auto revision = link->read(kFirmwareRevisionCharacteristic); revision && !revision->empty())
-    status.firmwareVersion = std::string(revision->begin(), revision->end());
-  return std::make_shared<ConnectedBleGateway>(gateway, status, std::move(link));
+  const auto firmware = co_await link->read(kFirmwareStateCharacteristic);
+  const auto battery = co_await link->read(kBatteryLevelCharacteristic);
+  const auto field = co_await link->read(kDeviceInFieldCharacteristic);
+  const auto revision = co_await link->read(kFirmwareRevisionCharacteristic);
+  if (firmware && !firmware->empty()) status.requiresFirmwareUpdate = firmware->front() != 0;
+  if (battery && !battery->empty() && battery->front() <= 100) status.batteryPercent = battery->front();
+  if (field && !field->empty()) status.holdsDevice = field->front() == 1;
+  if (revision && !revision->empty()) status.firmwareVersion = std::string(revision->begin(), revision->end());
+  co_return std::make_shared<ConnectedBleGateway>(gateway, status, std::move(link));
 }
 
 std::shared_ptr<BleReaderWriterFactory> makeBleReaderWriterFactory(std::shared_ptr<ble_plugin::BleCentral> central) {

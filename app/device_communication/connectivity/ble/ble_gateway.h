@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "application/log_search/log_search_events_service.h"
+#include <QCoro/QCoroTask>
+
 #include "ble_plugin/ble_plugin.h"
 #include "device_communication/device/exceptions/device_communication_exception.h"
 #include "device_communication/device/halvex_device.h"
@@ -48,7 +50,7 @@ class BleReaderWriter {
 public:
   explicit BleReaderWriter(std::shared_ptr<ble_plugin::BlePeripheralConnection> connection) : connection_(std::move(connection)) {}
   // None when the gateway does not answer for that characteristic.
-  std::optional<std::vector<uint8_t>> read(const char* characteristic);
+  QCoro::Task<std::optional<std::vector<uint8_t>>> read(std::string characteristic);
   // BleGatewayCommunicationException when the gateway does not take the value.
   void write(const char* characteristic, std::vector<uint8_t> value);
   Stream<bool> lost() const { return connection_->lost(); }
@@ -62,7 +64,7 @@ class BleReaderWriterFactory {
 public:
   virtual ~BleReaderWriterFactory() = default;
   // BleGatewayCommunicationException when the gateway cannot be reached.
-  virtual std::shared_ptr<BleReaderWriter> create(const std::string& gatewayId) const = 0;
+  virtual QCoro::Task<std::shared_ptr<BleReaderWriter>> create(std::string gatewayId) const = 0;
 };
 
 // A connected gateway.
@@ -124,7 +126,7 @@ class BleGatewayFactoryImpl {
 public:
   explicit BleGatewayFactoryImpl(std::shared_ptr<BleReaderWriterFactory> readerWriters) : readerWriters_(std::move(readerWriters)) {}
   // BleGatewayCommunicationException when the gateway cannot be reached.
-  std::shared_ptr<BleGateway> create(const HalvexGateway& gateway) const;
+  QCoro::Task<std::shared_ptr<BleGateway>> create(HalvexGateway gateway) const;
 
 private:
   std::shared_ptr<BleReaderWriterFactory> readerWriters_;

@@ -195,7 +195,7 @@ BleGatewayManagerImpl::~BleGatewayManagerImpl() {
   if (gatewayLost_) gatewayLost_->cancel();
 }
 
-std::shared_ptr<BleGateway> BleGatewayManagerImpl::connectToBleGateway(const std::string& id) {
+QCoro::Task<std::shared_ptr<BleGateway>> BleGatewayManagerImpl::connectToBleGateway(std::string id) {
   logger_->info("Selected BleGateway with the id: {Id}", {id});
   auto found = std::find_if(discovered_->begin(), discovered_->end(), [&id](const HalvexGateway& g) { return g.id == id; });
   if (found == discovered_->end()) {
@@ -205,9 +205,11 @@ std::shared_ptr<BleGateway> BleGatewayManagerImpl::connectToBleGateway(const std
   }
   // One gateway at a time: the one held before is let go.
   if (gateway_) disconnectFromGateway();
+  const HalvexGateway advertised = *found;
+  auto factory = gatewayFactory_;
   std::shared_ptr<BleGateway> gateway;
   try {
-    gateway = gatewayFactory_->create(*found);
+    gateway = co_await factory->create(advertised);
   } catch (const BleGatewayCommunicationException& e) {
     logger_->error("{Message}", {*e.message()});
     throw;
@@ -215,7 +217,7 @@ std::shared_ptr<BleGateway> BleGatewayManagerImpl::connectToBleGateway(const std
   hold(gateway);
   connected_.add(gateway->advertised());
   connectionStates_.add(DeviceConnectionState::connected);
-  return gateway;
+  co_return gateway;
 }
 
 void BleGatewayManagerImpl::hold(std::shared_ptr<BleGateway> gateway) {
@@ -268,7 +270,7 @@ QCoro::Task<std::string> BleGatewayManagerImpl::updateFirmware(ConverterFirmware
     co_await delay(attempt == 0 ? std::chrono::milliseconds(0) : kReconnectPause);
     if (gateway_ != gateway) break;  // let go meanwhile
     try {
-      restarted = gatewayFactory_->create(advertised);
+      restarted = co_await gatewayFactory_->create(advertised);
     } catch (const BleGatewayCommunicationException& e) {
       logger_->info("The gateway {Id} is not back yet: {Failure}", {advertised.id, std::string(e.what())});
     }

@@ -96,8 +96,9 @@ public:
   virtual ~BleGatewayManager() = default;
   virtual Stream<std::vector<HalvexGateway>> startDiscovery() = 0;
   virtual void stopDiscovery() = 0;
-  // BleGatewayCommunicationException for a gateway not discovered or not reachable.
-  virtual std::shared_ptr<BleGateway> connectToBleGateway(const std::string& id) = 0;
+  // BleGatewayCommunicationException for a gateway not discovered or not reachable. The
+  // gateway's status is read through the event loop.
+  virtual QCoro::Task<std::shared_ptr<BleGateway>> connectToBleGateway(std::string id) = 0;
   virtual void disconnectFromGateway() = 0;
   virtual Stream<std::optional<HalvexGateway>> bleGatewayStream() const = 0;
   virtual Stream<DeviceConnectionState> deviceConnectionStates() const = 0;
@@ -135,7 +136,7 @@ public:
   // BleGatewayCommunicationException when the scan cannot start.
   Stream<std::vector<HalvexGateway>> startDiscovery() override;
   void stopDiscovery() override;
-  std::shared_ptr<BleGateway> connectToBleGateway(const std::string& id) override;
+  QCoro::Task<std::shared_ptr<BleGateway>> connectToBleGateway(std::string id) override;
   void disconnectFromGateway() override;
   Stream<std::optional<HalvexGateway>> bleGatewayStream() const override { return connected_.stream(); }
   Stream<DeviceConnectionState> deviceConnectionStates() const override { return connectionStates_.stream(); }

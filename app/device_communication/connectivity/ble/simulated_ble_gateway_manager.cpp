@@ -17,9 +17,9 @@ SimulatedBleGatewayManager::SimulatedBleGatewayManager(std::shared_ptr<ble_plugi
   }
 }
 
-std::shared_ptr<BleGateway> SimulatedBleGatewayManager::connectToBleGateway(const std::string& id) {
+QCoro::Task<std::shared_ptr<BleGateway>> SimulatedBleGatewayManager::connectToBleGateway(std::string id) {
   ++attempts_;
-  auto reached = discovery_->connectToBleGateway(id);
+  auto reached = co_await discovery_->connectToBleGateway(id);
   if (refused_.count(id)) {
     discovery_->disconnectFromGateway();
     throw BleGatewayCommunicationException("Gateway with id: " + id + " refused the connection.");
@@ -33,7 +33,8 @@ std::shared_ptr<BleGateway> SimulatedBleGatewayManager::connectToBleGateway(cons
   current_ = std::make_shared<ConnectedBleGateway>(reached->advertised(), status);
   connected_.add(current_->advertised());
   states_.add(DeviceConnectionState::connected);
-  return current_;
+  auto connected = current_;  // a member given to co_return would be moved out of
+  co_return connected;
 }
 
 QCoro::Task<std::string> SimulatedBleGatewayManager::updateFirmware(ConverterFirmwareImage image, std::function<void(double)> progress) {

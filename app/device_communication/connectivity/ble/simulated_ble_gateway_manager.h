@@ -23,7 +23,7 @@ public:
   Stream<std::vector<HalvexGateway>> startDiscovery() override { return discovery_->startDiscovery(); }
   void stopDiscovery() override { discovery_->stopDiscovery(); }
   // Fails like the real link for an unknown id, and for a gateway told to refuse.
-  std::shared_ptr<BleGateway> connectToBleGateway(const std::string& id) override;
+  QCoro::Task<std::shared_ptr<BleGateway>> connectToBleGateway(std::string id) override;
   void disconnectFromGateway() override;
   Stream<std::optional<HalvexGateway>> bleGatewayStream() const override { return connected_.stream(); }
   Stream<DeviceConnectionState> deviceConnectionStates() const override { return states_.stream(); }

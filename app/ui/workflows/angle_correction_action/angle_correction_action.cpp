@@ -147,7 +147,8 @@ void AngleCorrectionActionModal::render(const AngleCorrectionActionState& previo
           .workflowId = kWorkflowId,
           .customWrite = [cubit](std::shared_ptr<DeviceServices> services, HalvexDevicePtr device,
                                  std::shared_ptr<DeviceConnector>) { return cubit->write(std::move(services), std::move(device)); },
-          .skipReadBack = true};
+          .skipReadBack = true,
+          .skipSuccessDelay = true};
       WorkflowWriteCallbacks callbacks;
       callbacks.onWriting = [cubit] { cubit->onWriting(); };
       callbacks.onPaused = [cubit] { cubit->onWritePaused(); };

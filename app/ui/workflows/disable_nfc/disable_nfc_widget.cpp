@@ -1,6 +1,5 @@
 #include "ui/workflows/disable_nfc/disable_nfc_widget.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "shared/assets/delivered_assets.h"
@@ -63,12 +62,7 @@ QWidget* DisableNfcWidget::firstScreenBody() {
   return column;
 }
 
-void DisableNfcWidget::leaveAfterWrite() {
-  auto home = returnHome_;
-  finish();
-  // After the dialog's own reactions: leaving the route takes the device view away.
-  if (home) QTimer::singleShot(0, home);
-}
+void DisableNfcWidget::leaveAfterWrite() { leaveToHome(); }
 
 std::vector<FooterButton> DisableNfcWidget::firstScreenButtons() {
   // A profile that offers the action without saying what to write: nothing to start.

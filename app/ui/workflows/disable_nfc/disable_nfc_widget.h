@@ -31,10 +31,9 @@ public:
   DisableNfcWidget(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
                    std::shared_ptr<DeviceViewAccess> access, std::optional<QString> title, std::function<void()> onClosed,
                    std::shared_ptr<cloud::LogSearchEventsService> logSearch = nullptr, QWidget* parent = nullptr);
-  void askToProceed();
   // Over NFC or BLE the device is given up once the write succeeded: the workflow leaves to the
-  // home screen through this.
-  void setReturnHome(std::function<void()> returnHome) { returnHome_ = std::move(returnHome); }
+  // home screen (`setReturnHome`).
+  void askToProceed();
 
 protected:
   QWidget* firstScreenBody() override;
@@ -46,7 +45,6 @@ protected:
 
 private:
   DisableNfcCubit* typed_;
-  std::function<void()> returnHome_;
 };
 
 }  // namespace halvex::ui::workflows

@@ -1,5 +1,7 @@
 #include "ui/workflows/frame/single_write_workflow_widget.h"
 
+#include <QTimer>
+
 #include "ui/common/common_widgets.h"
 
 namespace halvex::ui::workflows {
@@ -30,8 +32,19 @@ void SingleWriteWorkflowWidget::back() {
 
 void SingleWriteWorkflowWidget::close() {
   if (!cubit_->state().closeEnabled()) return;
+  if (cubit_->state().screen == SingleWriteScreen::success) {
+    completeWorkflow();
+    return;
+  }
   cubit_->onClose();
   finish();
+}
+
+void SingleWriteWorkflowWidget::leaveToHome() {
+  auto home = returnHome_;
+  finish();
+  // After the dialog's own reactions: leaving the route takes the device view away.
+  if (home) QTimer::singleShot(0, home);
 }
 
 void SingleWriteWorkflowWidget::render(const SingleWriteState& state) {
@@ -68,7 +81,7 @@ void SingleWriteWorkflowWidget::render(const SingleWriteState& state) {
     case SingleWriteScreen::success:
       screen.body = successScreenBody();
       screen.buttons.push_back(
-          {qtext(texts_.bleFirmwareUpdateFinishUpdateButtonText()), [this] { finish(); }, true, true, "finish"});
+          {qtext(texts_.bleFirmwareUpdateFinishUpdateButtonText()), [this] { completeWorkflow(); }, true, true, "finish"});
       break;
   }
   rendering_ = false;

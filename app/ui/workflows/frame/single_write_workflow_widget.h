@@ -23,6 +23,9 @@ public:
   SingleWriteWorkflowCubit& cubit() { return *cubit_; }
   void back() override;
   void close() override;
+  // The way home where the workflow gives the device up at its end (`leaveToHome`); without one
+  // the view only closes.
+  void setReturnHome(std::function<void()> returnHome) { returnHome_ = std::move(returnHome); }
 
 protected:
   SingleWriteWorkflowWidget(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
@@ -39,6 +42,10 @@ protected:
   virtual bool hasSuccessScreen() const { return true; }
   // Without a success screen: how the workflow leaves after the write.
   virtual void leaveAfterWrite() { finish(); }
+  // Finish (or close) on the success screen.
+  virtual void completeWorkflow() { finish(); }
+  // The view closes, then the way home runs when one is set.
+  void leaveToHome();
 
 private:
   void render(const SingleWriteState& state);
@@ -46,6 +53,7 @@ private:
   std::unique_ptr<SingleWriteWorkflowCubit> cubit_;
   QPointer<QWidget> writeFlow_;
   bool rendering_ = false;
+  std::function<void()> returnHome_;
   SubscriptionBag subscriptions_;
 };
 

@@ -80,10 +80,8 @@ void WorkflowFrame::setScreen(WorkflowScreen screen) {
     options.minWidth = dialogWidth_;
     options.maxWidth = std::max(dialogWidth_, dialogMaxWidth_);
     options.minHeight = dialogMinHeight_;
-    if (screen_.bodyHasFooter) {
-      options.bodyFillsHeight = true;
-      options.contentInset = QMargins(0, 100, 0, 0);  // the header's room
-    }
+    options.bodyFillsHeight = screen_.bodyHasFooter || screen_.bodyFillsHeight;
+    if (screen_.bodyHasFooter) options.contentInset = QMargins(0, 100, 0, 0);  // the header's room
     modal_ = new Modal(theme_, options, this);
     scrollKeeper_ = new ui_library::ScrollPositionKeeper(modal_->layout()->bodyArea(), keptScroll);
     chrome_ = modal_;

@@ -35,6 +35,9 @@ struct WorkflowScreen {
   // The body brings its own footer and scrolls itself: in the dialog it takes the whole box
   // under the header, without the frame's padding.
   bool bodyHasFooter = false;
+  // The body takes the dialog's height under the header, above the footer (a flow's status page
+  // with its own scrolling).
+  bool bodyFillsHeight = false;
 };
 
 // The shell of every workflow view. With a title: the workflow dialog (title, close and back,

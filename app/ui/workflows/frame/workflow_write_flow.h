@@ -10,6 +10,7 @@
 #include "halvex_ui_library/theme/theme.h"
 #include "l10n/app_localizations.h"
 #include "ui/read_flow/flow_view_environment.h"
+#include "ui/read_flow/read_flow_view.h"
 #include "ui/workflows/frame/device_view_access.h"
 #include "ui/write_flow/write_flow_view.h"
 
@@ -30,6 +31,7 @@ struct WriteFlowRequest {
   std::string workflowId;
   CustomWriteOperation customWrite;
   bool skipReadBack = false;
+  bool skipSuccessDelay = false;  // success is reported at once, not after the success page's pause
 };
 
 // Exactly one of writing, paused or failed holds at a time; success ends the flow.
@@ -43,7 +45,7 @@ struct WorkflowWriteCallbacks {
 // The device's write flow run for a workflow's request: its custom write gets device services on
 // the connection the flow has just checked.
 WriteFlowParameters writeFlowParametersFor(const FlowViewEnvironment& environment, WriteFlowRequest request);
-WriteFlowCallbacks writeFlowCallbacksFor(WorkflowWriteCallbacks callbacks);
+WriteFlowCallbacks writeFlowCallbacksFor(WorkflowWriteCallbacks callbacks, bool skipSuccessDelay = false);
 
 // Builds the writing screen's body; the write starts when it is shown.
 using WriteFlowFactory = std::function<QWidget*(const ui_library::Theme&, const l10n::AppLocalizations&, DeviceViewAccess&,
@@ -56,5 +58,14 @@ WriteFlowFactory deviceWriteFlowFactory(FlowViewEnvironment environment);
 // device's write flow with the connection kind and USB handler of the service locator.
 WriteFlowFactory writeFlowFactory();
 void setWriteFlowFactory(WriteFlowFactory factory);
+
+// The reading screen's body of a workflow that reads through the device's read flow (the
+// connection kind's road); the read starts when it is built.
+using ReadFlowFactory = std::function<QWidget*(const ui_library::Theme&, const l10n::AppLocalizations&, bool isDialog,
+                                               ReadFlowParameters, ReadFlowCallbacks)>;
+ReadFlowFactory deviceReadFlowFactory(FlowViewEnvironment environment);
+// As the write flow's: the shell's, else the device's read flow on the locator's services.
+ReadFlowFactory readFlowFactory();
+void setReadFlowFactory(ReadFlowFactory factory);
 
 }  // namespace halvex::ui::workflows

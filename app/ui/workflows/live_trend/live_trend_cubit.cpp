@@ -512,7 +512,9 @@ QCoro::Task<void> LiveTrendCubit::resetOverrideAndFinish(std::shared_ptr<LiveTre
         result = Result<PropertyToValueMap, DeviceCommunicationError>::error(generalFailure());
       } else {
         auto services = self->services_;
+        // The trend's last write: the connection ends its exchange after it (a read follows).
         std::vector<OnAfterCommunicationBehaviorPtr> behaviors;
+        if (services->connector()) behaviors.push_back(std::make_shared<DisconnectAfterWriteBehavior>(services->connector(), true));
         result = co_await services->writeConfiguration(viewConfiguration.correlationId(), self->device_, *changes,
                                                        std::move(behaviors), std::string(workflow_id::liveTrend));
       }

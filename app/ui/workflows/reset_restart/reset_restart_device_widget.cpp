@@ -37,10 +37,10 @@ void ResetRestartDeviceCubit::onResetRestartDevice() {
 
 ResetRestartDeviceWidget::ResetRestartDeviceWidget(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
                                                    std::shared_ptr<DeviceViewAccess> access, ButtonAction action,
-                                                   std::optional<QString> title, std::function<void()> onCompleted,
+                                                   std::optional<QString> title, std::function<void()> onClosed,
                                                    std::shared_ptr<cloud::LogSearchEventsService> logSearch, QWidget* parent)
     : SingleWriteWorkflowWidget(theme, texts, std::make_unique<ResetRestartDeviceCubit>(access, action, std::move(logSearch)),
-                                std::move(title), std::move(onCompleted), parent) {
+                                std::move(title), std::move(onClosed), parent) {
   setObjectName("resetRestartDevice");
   typed_ = static_cast<ResetRestartDeviceCubit*>(&cubit());
   start();

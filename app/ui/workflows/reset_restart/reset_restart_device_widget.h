@@ -24,12 +24,14 @@ private:
   bool isReset_;
 };
 
+// `onClosed` closes the view; only Finish goes on home as well (`setReturnHome`): the device is
+// restarting. Every other way out leaves the device view as it was.
 class ResetRestartDeviceWidget final : public SingleWriteWorkflowWidget {
   Q_OBJECT
 public:
   ResetRestartDeviceWidget(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
                            std::shared_ptr<DeviceViewAccess> access, ButtonAction action, std::optional<QString> title,
-                           std::function<void()> onCompleted,
+                           std::function<void()> onClosed,
                            std::shared_ptr<cloud::LogSearchEventsService> logSearch = nullptr, QWidget* parent = nullptr);
 
 protected:
@@ -37,6 +39,7 @@ protected:
   std::vector<FooterButton> firstScreenButtons() override;
   WriteFlowRequest writeRequest() override;
   QWidget* successScreenBody() override;
+  void completeWorkflow() override { leaveToHome(); }
 
 private:
   ResetRestartDeviceCubit* typed_;

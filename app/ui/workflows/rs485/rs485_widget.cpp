@@ -3,10 +3,6 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
-#include "halvex_ui_library/buttons/primary_button.h"
-#include "halvex_ui_library/helpers/styled_text.h"
-#include "halvex_ui_library/progress_indicators/halvex_spinner.h"
-#include "shared/async/tasks.h"
 #include "ui/common/common_widgets.h"
 #include "ui/workflows/frame/workflow_screens.h"
 #include "ui/workflows/frame/workflow_section_list.h"
@@ -35,19 +31,15 @@ QWidget* centredColumn(QWidget* content) {
 Rs485Widget::Rs485Widget(const ui_library::Theme& theme, const l10n::AppLocalizations& texts,
                          std::shared_ptr<DeviceViewAccess> access, std::shared_ptr<DeviceConnector> connector,
                          Rs485Cubit::Dependencies dependencies, std::optional<QString> title,
-                         std::function<void()> onClosed, bool startReading, QWidget* parent)
+                         std::function<void()> onClosed, QWidget* parent)
     : FramedWorkflowWidget(theme, texts, std::move(title), std::move(onClosed), parent), access_(access),
       connector_(std::move(connector)), cubit_(std::make_unique<Rs485Cubit>(std::move(access), std::move(dependencies))) {
   setObjectName("rs485Workflow");
   subscriptions_.add(cubit_->stream().listen([this](const Rs485State& state) { render(state); }));
-  showReading();
   render(cubit_->state());
-  // From the event loop, so the view is placed before the first report.
-  if (startReading) QMetaObject::invokeMethod(this, [this] { read(); }, Qt::QueuedConnection);
 }
 
 Rs485Widget::~Rs485Widget() {
-  *alive_ = false;
   subscriptions_.cancelAll();
   cubit_->close();
 }
@@ -85,82 +77,38 @@ void Rs485Widget::close() {
     leave();
 }
 
+namespace {
+QCoro::Task<Result<bool, DeviceCommunicationError>> allowedUnless(std::optional<DeviceCommunicationError> refusal) {
+  if (refusal) co_return Result<bool, DeviceCommunicationError>::error(std::move(*refusal));
+  co_return Result<bool, DeviceCommunicationError>::success(true);
+}
+}  // namespace
+
 QWidget* Rs485Widget::readBody() {
   if (!readFlow_) {
-    readFlow_ = new QWidget;
+    auto* cubit = cubit_.get();
+    ReadFlowParameters parameters;
+    parameters.correlationId = access_->deviceConfiguration().correlationId();
+    parameters.workflow = kRs485WorkflowId;
+    parameters.customRead = [cubit](std::shared_ptr<DeviceConnector> connector, HalvexDevicePtr device) {
+      return cubit->read(std::move(connector), std::move(device));
+    };
+    parameters.isReadAllowed = [cubit](std::shared_ptr<DeviceServices>, HalvexDevicePtr device) {
+      return allowedUnless(cubit->isReadAllowed(device));
+    };
+    ReadFlowCallbacks callbacks;
+    callbacks.onBack = [this] { back(); };
+    callbacks.onReading = [cubit] { cubit->onReading(); };
+    callbacks.onReadPaused = [cubit] { cubit->onReadPaused(); };
+    callbacks.onReadError = [cubit] { cubit->onReadError(); };
+    callbacks.onReadSuccess = [cubit](std::shared_ptr<DeviceConnector>, HalvexDevicePtr, DeviceConfiguration read) {
+      if (!cubit->isClosed()) cubit->onReadSuccess(read);
+    };
+    readFlow_ = readFlowFactory()(theme_, texts_, frame()->isDialog(), std::move(parameters), std::move(callbacks));
     readFlow_->setObjectName("rs485ReadFlow");
     readFlow_->setMinimumHeight(200);
-    new QVBoxLayout(readFlow_);
   }
   return readFlow_;
-}
-
-void Rs485Widget::read() {
-  if (!cubit_->state().as<Rs485ReadingState>()) return;
-  showReading();
-  cubit_->onReading();
-  fireAndForget(runRead());
-}
-
-void Rs485Widget::showReading() {
-  auto* body = readBody();
-  delete readContent_;
-  readContent_ = new QWidget(body);
-  auto* column = new QVBoxLayout(readContent_);
-  column->addStretch();
-  column->addWidget(new ui_library::HalvexSpinner(theme_), 0, Qt::AlignHCenter);
-  readMessage_ = qtext(texts_.reading());
-  column->addWidget(new ui_library::StyledText(readMessage_, theme_.textTheme.titleSmall, 1, Qt::AlignCenter));
-  column->addStretch();
-  body->layout()->addWidget(readContent_);
-}
-
-void Rs485Widget::showReadFailure(const QString& message) {
-  auto* body = readBody();
-  delete readContent_;
-  readContent_ = new QWidget(body);
-  auto* column = new QVBoxLayout(readContent_);
-  column->addStretch();
-  readMessage_ = message;
-  column->addWidget(new ui_library::StyledText(message, theme_.textTheme.bodyLarge, 0, Qt::AlignCenter));
-  ui_library::ButtonOptions again;
-  again.text = qtext(texts_.retry());
-  again.onPressed = [this] { read(); };
-  auto* button = new ui_library::PrimaryButton(theme_, again);
-  button->setObjectName("retryRead");
-  column->addWidget(button, 0, Qt::AlignHCenter);
-  column->addStretch();
-  body->layout()->addWidget(readContent_);
-  cubit_->onReadError();
-}
-
-QCoro::Task<void> Rs485Widget::runRead() {
-  auto alive = alive_;
-  auto services = access_->deviceServices();
-  if (!services || !connector_) {
-    showReadFailure(qtext(texts_.notPossibleToCompleteWorkflow()));
-    co_return;
-  }
-  const auto correlationId = access_->deviceConfiguration().correlationId();
-  const std::string workflow = kRs485WorkflowId;
-  auto connected = co_await services->connectToDevice(correlationId, workflow);
-  if (!*alive) co_return;
-  if (connected.isError()) {
-    showReadFailure(qtext(connected.errorResponse()->exception().toString()));
-    co_return;
-  }
-  const auto device = *connected.successResponse();
-  if (const auto refused = cubit_->isReadAllowed(device)) {
-    showReadFailure(qtext(refused->exception().toString()));
-    co_return;
-  }
-  auto result = co_await cubit_->read(connector_, device);
-  if (!*alive) co_return;
-  if (result.isError()) {
-    showReadFailure(qtext(result.errorResponse()->exception().toString()));
-    co_return;
-  }
-  cubit_->onReadSuccess(*result.successResponse());
 }
 
 void Rs485Widget::render(const Rs485State& state) {
@@ -174,6 +122,7 @@ void Rs485Widget::render(const Rs485State& state) {
   if (!state.as<Rs485ReadingState>()) readFlow_ = nullptr;
   if (state.as<Rs485ReadingState>()) {
     screen.body = readBody();
+    screen.bodyFillsHeight = true;
   } else if (const auto* editing = state.as<Rs485EditingState>()) {
     SectionListRequest request;
     request.sections = editing->sections;
@@ -221,6 +170,7 @@ void Rs485Widget::render(const Rs485State& state) {
       writeFlow_ = writeFlowFactory()(theme_, texts_, *access_, std::move(request), std::move(callbacks));
     }
     screen.body = writeFlow_;
+    screen.bodyFillsHeight = true;
   } else {
     screen.body = centredColumn(new WorkflowCompletedWidget(theme_, texts_));
     screen.buttons.push_back({qtext(texts_.bleFirmwareUpdateFinishUpdateButtonText()), [this] { close(); }, true, true, "finish"});

@@ -12,29 +12,23 @@
 namespace halvex::ui::workflows {
 
 // The RS-485 workflow's view in the workflow frame: a dialog with a title, else a page. It reads
-// the module over `connector` as soon as it is shown (unless told not to), edits in two sections,
-// writes and ends on the success screen. `onClosed` runs once the view wants to go away.
+// the module through the device's read flow (`readFlowFactory`) as soon as it is built, edits in
+// two sections, writes over `connector` through the write flow and ends on the success screen.
+// `onClosed` runs once the view wants to go away.
 class Rs485Widget final : public FramedWorkflowWidget {
   Q_OBJECT
 public:
   Rs485Widget(const ui_library::Theme& theme, const l10n::AppLocalizations& texts, std::shared_ptr<DeviceViewAccess> access,
               std::shared_ptr<DeviceConnector> connector, Rs485Cubit::Dependencies dependencies,
-              std::optional<QString> title, std::function<void()> onClosed, bool startReading = true,
-              QWidget* parent = nullptr);
+              std::optional<QString> title, std::function<void()> onClosed, QWidget* parent = nullptr);
   ~Rs485Widget() override;
 
   Rs485Cubit& cubit() { return *cubit_; }
   // The finish button closes as the header's close does.
   void back() override;
   void close() override;
-  // Reads the module again (the read screen's retry).
-  void read();
-  QString readMessage() const { return readMessage_; }
 
 private:
-  QCoro::Task<void> runRead();
-  void showReading();
-  void showReadFailure(const QString& message);
   QWidget* readBody();
   void render(const Rs485State& state);
 
@@ -42,10 +36,7 @@ private:
   std::shared_ptr<DeviceConnector> connector_;
   std::unique_ptr<Rs485Cubit> cubit_;
   QPointer<QWidget> readFlow_;
-  QPointer<QWidget> readContent_;
   QPointer<QWidget> writeFlow_;
-  QString readMessage_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool rendering_ = false;
   SubscriptionBag subscriptions_;
 };

@@ -67,7 +67,7 @@ TEST_F(Discovery, ListsGatewaysAndRestartsTheScanAfterAnError) {
   advertise("gw-2", "LYRBN-Basement", 1);
   advertise("sensor", "Temperature sensor", 1);  // gateway service, but not the maker's name
   EXPECT_EQ(lists.back().size(), 2u);
-  EXPECT_EQ(manager.connectToBleGateway("gw-2")->displayName(), "LYRBN-Basement");
+  EXPECT_EQ(test::runTask(manager.connectToBleGateway("gw-2"))->displayName(), "LYRBN-Basement");
 
   central->failScans("Bluetooth adapter turned off");
   EXPECT_EQ(central->runningScans(), 0);
@@ -93,7 +93,7 @@ TEST_F(Discovery, StartingAgainKeepsOneScanAndForgetsWhatWasDiscovered) {
 
 TEST_F(Discovery, ConnectingBeforeDiscoveryNamesTheId) {
   try {
-    manager.connectToBleGateway("gw-9");
+    test::runTask(manager.connectToBleGateway("gw-9"));
     ADD_FAILURE();
   } catch (const BleGatewayCommunicationException& e) {
     EXPECT_EQ(*e.message(), "Gateway with id: gw-9 must be detect before connecting.");

@@ -6,6 +6,7 @@
 #include "device_communication/initializer/configure_services.h"
 #include "shared/async/tasks.h"
 #include "support/demo_converters.h"
+#include "support/event_loop.h"
 #include "support/manual_communication_state.h"
 
 namespace halvex::ble {
@@ -57,7 +58,7 @@ TEST_F(RegisteredConverterLink, ConnectsToEachConverterAndReadsItsStatus) {
   for (const Case& c : {Case{"DE:40:00:00:00:01", false, 90, true}, Case{"DE:40:00:00:00:02", true, 80, false},
                         Case{"DE:40:00:00:00:03", true, std::nullopt, false}}) {
     SCOPED_TRACE(c.id);
-    auto gateway = gateways->connectToBleGateway(c.id);
+    auto gateway = test::runTask(gateways->connectToBleGateway(c.id));
     ASSERT_TRUE(gateway);
     EXPECT_EQ(gateway->id(), c.id);
     EXPECT_EQ(gateway->requiresFirmwareUpdate(), c.requiresFirmwareUpdate);
@@ -74,18 +75,18 @@ TEST_F(RegisteredConverterLink, ConnectsToEachConverterAndReadsItsStatus) {
   EXPECT_EQ(states.back(), DeviceConnectionState::released) << "letting a converter go is no loss";
 
   // The registered reader-writer reaches a converter's characteristics by itself.
-  auto link = locator->get<BleReaderWriterFactory>()->create("DE:40:00:00:00:02");
-  EXPECT_EQ(link->read(kBatteryLevelCharacteristic), (std::vector<uint8_t>{80}));
+  auto link = test::runTask(locator->get<BleReaderWriterFactory>()->create("DE:40:00:00:00:02"));
+  EXPECT_EQ(test::runTask(link->read(kBatteryLevelCharacteristic)), (std::vector<uint8_t>{80}));
   link->write(kBatteryLevelCharacteristic, {79});
-  EXPECT_EQ(link->read(kBatteryLevelCharacteristic), (std::vector<uint8_t>{79}));
-  EXPECT_EQ(link->read("180a"), std::nullopt);
+  EXPECT_EQ(test::runTask(link->read(kBatteryLevelCharacteristic)), (std::vector<uint8_t>{79}));
+  EXPECT_EQ(test::runTask(link->read("180a")), std::nullopt);
   link->close();
 }
 
 TEST_F(RegisteredConverterLink, ARefusedOrLostConverterLeavesNothingConnected) {
   demo.central->refuseConnections("DE:40:00:00:00:02");
   try {
-    gateways->connectToBleGateway("DE:40:00:00:00:02");
+    test::runTask(gateways->connectToBleGateway("DE:40:00:00:00:02"));
     ADD_FAILURE() << "connected to a converter that refuses";
   } catch (const BleGatewayCommunicationException& e) {
     EXPECT_NE(e.message()->find("refused the connection"), std::string::npos) << *e.message();
@@ -93,7 +94,7 @@ TEST_F(RegisteredConverterLink, ARefusedOrLostConverterLeavesNothingConnected) {
   EXPECT_FALSE(held);
   EXPECT_TRUE(states.empty());
 
-  gateways->connectToBleGateway("DE:40:00:00:00:01");
+  test::runTask(gateways->connectToBleGateway("DE:40:00:00:00:01"));
   EXPECT_EQ(states, std::vector<DeviceConnectionState>{DeviceConnectionState::connected});
   demo.central->dropConnections("DE:40:00:00:00:01");
   EXPECT_FALSE(held);
@@ -124,7 +125,7 @@ TEST(BleGatewayFactory, ReadsTheStatusTheConverterAnswers) {
     if (c.firmware) central->setCharacteristic("gw", BlePluginUuid::parse(kFirmwareStateCharacteristic), *c.firmware);
     if (c.battery) central->setCharacteristic("gw", BlePluginUuid::parse(kBatteryLevelCharacteristic), *c.battery);
     if (c.field) central->setCharacteristic("gw", BlePluginUuid::parse(kDeviceInFieldCharacteristic), *c.field);
-    auto gateway = BleGatewayFactoryImpl(makeBleReaderWriterFactory(central)).create({"gw", "LYRW-1", BleGatewayType::halvexLink});
+    auto gateway = test::runTask(BleGatewayFactoryImpl(makeBleReaderWriterFactory(central)).create({"gw", "LYRW-1", BleGatewayType::halvexLink}));
     EXPECT_EQ(gateway->requiresFirmwareUpdate(), c.expected.requiresFirmwareUpdate);
     EXPECT_EQ(gateway->batteryPercent(), c.expected.batteryPercent);
     EXPECT_EQ(gateway->holdsDevice(), c.expected.holdsDevice);
@@ -133,7 +134,7 @@ TEST(BleGatewayFactory, ReadsTheStatusTheConverterAnswers) {
 
 TEST(BleGatewayFactory, TheDesktopCentralReachesNoConverter) {
   try {
-    makeBleReaderWriterFactory()->create("DE:40:00:00:00:01");
+    test::runTask(makeBleReaderWriterFactory()->create("DE:40:00:00:00:01"));
     ADD_FAILURE();
   } catch (const BleGatewayCommunicationException& e) {
     EXPECT_EQ(*e.message(), "Connecting to the gateway DE:40:00:00:00:01 failed: BLE is not supported on this platform");
@@ -143,7 +144,7 @@ TEST(BleGatewayFactory, TheDesktopCentralReachesNoConverter) {
 // The outdated demo converter takes the delivered firmware: it installs it, restarts and is
 // connected again with current firmware; its restart is no loss to report.
 TEST_F(RegisteredConverterLink, AnOutdatedConverterTakesTheDeliveredFirmwareAndComesBackCurrent) {
-  ASSERT_TRUE(gateways->connectToBleGateway("DE:40:00:00:00:02")->requiresFirmwareUpdate());
+  ASSERT_TRUE(test::runTask(gateways->connectToBleGateway("DE:40:00:00:00:02"))->requiresFirmwareUpdate());
   const auto image = deliveredConverterFirmware();
   std::vector<double> progress;
   const auto version = blockOn(gateways->updateFirmware(image, [&progress](double p) { progress.push_back(p); }));
@@ -161,7 +162,7 @@ TEST_F(RegisteredConverterLink, AnOutdatedConverterTakesTheDeliveredFirmwareAndC
   EXPECT_EQ(demo.central->openConnections(), 1) << "the connection before the restart is closed";
   // Let go and connected again, it stays current.
   gateways->disconnectFromGateway();
-  EXPECT_FALSE(gateways->connectToBleGateway("DE:40:00:00:00:02")->requiresFirmwareUpdate());
+  EXPECT_FALSE(test::runTask(gateways->connectToBleGateway("DE:40:00:00:00:02"))->requiresFirmwareUpdate());
 }
 
 // What goes wrong on the way ends the update with the converter as it was: refused images and
@@ -185,7 +186,7 @@ TEST_F(RegisteredConverterLink, AFailedUpdateLeavesTheConverterAsItWas) {
                         Case{"lost half-way", "DE:40:00:00:00:02", delivered, true, true}}) {
     SCOPED_TRACE(c.name);
     states.clear();
-    gateways->connectToBleGateway(c.id);
+    test::runTask(gateways->connectToBleGateway(c.id));
     const auto progress = [&c, this](double p) {
       if (c.dropHalfWay && p >= 0.5) demo.central->dropConnections(c.id);
     };
@@ -205,7 +206,7 @@ TEST_F(RegisteredConverterLink, AFailedUpdateLeavesTheConverterAsItWas) {
       EXPECT_EQ(states, std::vector<DeviceConnectionState>{DeviceConnectionState::connected});
     }
     gateways->disconnectFromGateway();
-    EXPECT_TRUE(gateways->connectToBleGateway(c.id)->requiresFirmwareUpdate()) << "nothing was installed";
+    EXPECT_TRUE(test::runTask(gateways->connectToBleGateway(c.id))->requiresFirmwareUpdate()) << "nothing was installed";
     // A refused update leaves no transfer open on the converter: the next one starts afresh.
     gateways->disconnectFromGateway();
   }

@@ -58,6 +58,8 @@ bool CommunicationModuleSettingsHandlerImpl::matchesAfterReadback(const Communic
 
 QCoro::Task<CommunicationModuleSettings> CommunicationModuleSettingsHandlerImpl::read(
     std::shared_ptr<CommunicationModuleConfigurator> configurator) {
+  // A device without a module says so, rather than with the bus's unknown command.
+  co_await requireCommunicationModule(configurator);
   if (!co_await configurator->waitModuleCodeValid()) throw InfofieldCommunicationException();
   checkCancelled();
   const auto settingsBlock = fiveBytes(co_await configurator->getBlock(CommunicationModuleConfigurator::kSettingsBlock));
