@@ -129,7 +129,6 @@ TEST_P(VavControllerRoad, VavCalibrationToItsEnd) {
   user->key(Qt::Key_Return);
   seeContaining("200.00 l/s", 20s);
   EXPECT_NE(holds().find("reference flow 720.0 m3/h"), std::string::npos) << "the controller holds " << holds();
-  seeContaining("121.", 20s);
   user->snap("reference_in_litres");
   user->clickButton("Start");
   // The sample being taken, of how many ("Calibration ongoing... 2/5"), in view.

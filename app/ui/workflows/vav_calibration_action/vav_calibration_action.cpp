@@ -442,7 +442,7 @@ void VavCalibrationActionModal::render(const VavCalibrationActionState& state) {
   }
   showFrame(std::move(options));
   // The bar's room stays taken: a status or warning that makes the body scroll moves nothing sideways.
-  modal()->layout()->bodyArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  if (connected) modal()->layout()->bodyArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   fill(state);
 }
 
