@@ -96,11 +96,16 @@ TEST_P(VavControllerRoad, PoeOnAndOff) {
   switchPoe("Disable PoE", "Enable PoE", "Power over Ethernet: On", "Power over Ethernet: Off", "PoE off");
 }
 
-// Calibration on the rig: the unit has 150 Pa at its nominal flow, the controller still holds the
-// factory's 100 Pa. Where the window is too small for the dialog, the program says so and the
-// warning goes away with OK.
+// Calibration on the rig with air flow in l/s: the unit has 150 Pa at its nominal flow, the
+// controller still holds the factory's 100 Pa. The reference flow, shown in l/s, is typed in l/s and
+// reaches the controller in m³/h; the rig then drives that flow. Where the window is too small for
+// the dialog, the program says so and the warning goes away with OK.
 TEST_P(VavControllerRoad, VavCalibrationToItsEnd) {
-  readToDeviceView(kVavController);
+  acceptLicenceAgreement();
+  openTab("Settings");
+  EXPECT_EQ(choose("Volumetric flow - Air", "l/s"), "l/s");
+  openTab("Home");
+  readFromHub(kVavController);
   openFeature("VAV calibration");
   if (GetParam().width < 1280 || GetParam().height < 720) {
     user->expectUnclipped(user->waitForContaining("resize the screen", 20s));
@@ -111,13 +116,23 @@ TEST_P(VavControllerRoad, VavCalibrationToItsEnd) {
     return;
   }
   user->waitFor("Active VAV calibration", 20s);
-  // The live values of the rig come in before anything starts.
+  // The live values of the rig come in before anything starts, and the held result shows.
   seeContaining("Actual differential pressure", 60s);
   seeContaining("131.", 20s);
+  seeContaining("100.0 Pa", 10s);
+  seeContaining("208.33 l/s", 10s);
   user->snap("settings");
   user->expectCardsLaidOut(user->topLayer());
+  // 200 l/s are 720 m³/h.
+  user->click(user->scrollTo("Reference volume flow"));
+  user->type("200");
+  user->key(Qt::Key_Return);
+  seeContaining("200.00 l/s", 20s);
+  EXPECT_NE(holds().find("reference flow 720.0 m3/h"), std::string::npos) << "the controller holds " << holds();
+  user->snap("reference_in_litres");
   user->clickButton("Start");
-  user->waitForContaining("Calibration ongoing", 20s);
+  // The sample being taken, of how many ("Calibration ongoing... 2/5"), in view.
+  seeContaining("Calibration ongoing... ", 20s);
   user->snap("ongoing");
   seeContaining("150.0 Pa", 120s);
   user->snap("finished");

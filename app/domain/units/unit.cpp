@@ -281,7 +281,11 @@ std::optional<Unit> bridgeUnit(UnitCategory category, Unit from, Unit to) {
 int adjustedDigits(int digits, double x) {
   const double nearest = std::round(x);
   if (std::abs(x - nearest) < 1e-10) x = nearest;
-  const int result = digits + static_cast<int>(-std::floor(x));
+  const int change = static_cast<int>(-std::floor(x));
+  // Where a unit would take three decimals more or beyond (kWh in MWh, Pa in inWC or bar), it shows
+  // the profile's whole units, or the profile's own decimals where they are more: finer steps would
+  // only add zeros at that size.
+  const int result = change >= 3 ? std::max(digits, change) : digits + change;
   return result <= 0 ? 0 : result;
 }
 

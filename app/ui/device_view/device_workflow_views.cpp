@@ -305,6 +305,7 @@ QWidget* midActivationView(const FeatureWorkflowRequest& r, std::function<void()
                                    [access](const DeviceConfiguration& c) { access->onWorkflowSuccess(c); },
                                    {}};
   d.reportAutofill = midReportAutofill(logging::LoggerFactoryInstance::getLoggerByName("MidReport"));
+  d.unitSettings = access->unitSettings();
   using Cubit = mid::MidActivationCubit;
   auto cubit = std::make_shared<Cubit>(std::move(d));
   std::weak_ptr<Cubit> weak = cubit;

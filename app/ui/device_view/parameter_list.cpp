@@ -351,6 +351,27 @@ ExpandableInputField::ExpandableInputField(const DeviceViewLook& look, const Dis
 
 StyledText* ExpandableInputField::shownValue() const { return collapsed_->trailingText(); }
 
+QString ExpandableInputField::title() const { return collapsed_->titleText() ? collapsed_->titleText()->text() : QString(); }
+
+std::optional<OpenInput> openInputIn(QWidget* root) {
+  if (!root) return std::nullopt;
+  for (auto* row : root->findChildren<ExpandableInputField*>())
+    if (row->isExpanded() && row->isVisible())
+      return OpenInput{row->title(), row->field()->text(), row->field()->lineEdit()->cursorPosition()};
+  return std::nullopt;
+}
+
+void reopenInput(QWidget* root, const OpenInput& open) {
+  if (!root) return;
+  for (auto* row : root->findChildren<ExpandableInputField*>()) {
+    if (row->title() != open.title) continue;
+    row->expand();
+    row->field()->setText(open.text);
+    row->field()->lineEdit()->setCursorPosition(open.cursor);
+    return;
+  }
+}
+
 void ExpandableInputField::expand() {
   expanded_ = true;
   body_->show();

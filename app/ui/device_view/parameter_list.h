@@ -55,6 +55,7 @@ public:
   // The value as the parameter shows it (empty for an empty text, even where the dash stands).
   QString valueText() const { return valueText_; }
   ui_library::StyledText* shownValue() const;
+  QString title() const;
   ui_library::HalvexCheckbox* checkbox() const { return checkbox_; }
   void confirm();
 
@@ -73,6 +74,16 @@ private:
   QString addressHint_;  // set for an address data point
   bool expanded_ = false;
 };
+
+// An input row open for typing: its title, what it holds and the cursor, to open again in the
+// screen built anew meanwhile (a live value that came in does not take what is being typed).
+struct OpenInput {
+  QString title;
+  QString text;
+  int cursor = 0;
+};
+std::optional<OpenInput> openInputIn(QWidget* root);
+void reopenInput(QWidget* root, const OpenInput& open);
 
 // Which parameters are chosen, for a card in selection mode (copying a configuration).
 struct ParameterSelection {

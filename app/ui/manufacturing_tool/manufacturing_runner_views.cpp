@@ -9,12 +9,14 @@
 
 #include "halvex_ui_library/buttons/primary_button.h"
 #include "halvex_ui_library/buttons/secondary_button.h"
+#include "halvex_ui_library/helpers/scroll_position_keeper.h"
 #include "halvex_ui_library/helpers/styled_text.h"
 #include "halvex_ui_library/icons/halvex_icon.h"
 #include "halvex_ui_library/list_item/list_item.h"
 #include "halvex_ui_library/progress_indicators/halvex_spinner.h"
 #include "halvex_ui_library/theme/colors.h"
 #include "shared/async/tasks.h"
+#include "ui/device_view/parameter_list.h"
 #include "ui/manufacturing_tool/manufacturing_widgets.h"
 #include "ui/usb/connect_widgets.h"
 
@@ -218,11 +220,19 @@ void ManufacturingStepFrame::showFrame(ModalOptions options) {
   onClose_ = options.onClose;
   buttons_ = options.footerButtons;
   auto* modal = new Modal(theme_, std::move(options), this);
+  auto* area = modal->layout()->bodyArea();
   if (modal_) {
+    // The new frame takes the old one's place at once: the box keeps its width, the body the place
+    // the user scrolled to, and a field being typed in stays open.
+    modal->setGeometry(modal_->geometry());
+    keeper_ = new ScrollPositionKeeper(area, keeper_->kept());
+    const auto open = openInputIn(modal_);
+    if (open) reopenInput(modal, *open);
     delete layout()->replaceWidget(modal_, modal);
     modal_->hide();
     modal_->deleteLater();
   } else {
+    keeper_ = new ScrollPositionKeeper(area);
     layout()->addWidget(modal);
   }
   modal_ = modal;

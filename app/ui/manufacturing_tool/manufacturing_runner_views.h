@@ -16,6 +16,7 @@
 
 namespace halvex::ui_library {
 class HalvexButton;
+class ScrollPositionKeeper;
 class StyledText;
 }  // namespace halvex::ui_library
 
@@ -120,6 +121,7 @@ private:
   bool wasDone_ = false;
   ui_library::Theme theme_;
   Modal* modal_ = nullptr;
+  ui_library::ScrollPositionKeeper* keeper_ = nullptr;  // on the shown modal's body
   std::vector<ui_library::HalvexButton*> buttons_;
   QString title_;
   bool closeEnabled_ = true;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "application/manufacturing_tool/angle_correction_curve_loader.h"
+#include "application/use_cases/value_editing/entered_number.h"
 #include "halvex_ui_library/buttons/secondary_icon_button.h"
 #include "halvex_ui_library/dropdown/options_list.h"
 #include "halvex_ui_library/form/input_formatter.h"
@@ -85,7 +86,7 @@ QWidget* doneCheckMark(const Theme& theme) {
 }
 
 QWidget* stepSectionCards(const Theme& theme, const std::vector<SectionUiModel>& sections,
-                          const std::vector<DisplayParameterUiModel>& reference,
+                          const std::vector<DisplayParameterUiModel>& reference, const units::UnitSettings& units,
                           std::function<void(const DisplayParameter&, const ParameterValue&)> onChange,
                           const l10n::AppLocalizations* texts) {
   auto* box = new QWidget;
@@ -108,13 +109,12 @@ QWidget* stepSectionCards(const Theme& theme, const std::vector<SectionUiModel>&
     options.texts = texts;
     if (onChange)
       options.onChanged = [onChange, numbers](const DisplayParameter& parameter, const std::string& text) {
-        // A number's field shows its unit after the value.
-        bool isNumber = false;
-        const double number = QString::fromStdString(text).trimmed().section(' ', 0, 0).toDouble(&isNumber);
-        if (numbers.count(parameter.name) && !isNumber) return;  // not a number: nothing to write
-        onChange(parameter, numbers.count(parameter.name) ? ParameterValue(number) : ParameterValue(text));
+        if (!numbers.count(parameter.name)) return onChange(parameter, ParameterValue(text));
+        // A number's field shows its unit after the value; "," and "." are both a decimal sign.
+        const auto number = numberFromText(QString::fromStdString(text).trimmed().section(' ', 0, 0).toStdString());
+        if (number) onChange(parameter, ParameterValue(*number));  // not a number: nothing to write
       };
-    QWidget* card = workflow_parts::sectionCard(theme, shown, options);
+    QWidget* card = workflow_parts::sectionCard(theme, shown, units, options);
     // Room between the card's frame and its rows.
     if (auto* l = card->layout()) {
       const QMargins m = l->contentsMargins();

@@ -12,6 +12,7 @@
 #include "domain/manufacturing_tool/label_layout.h"
 #include "domain/manufacturing_tool/production_file.h"
 #include "domain/profiles/ui_models/ui_models.h"
+#include "domain/units/unit.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
 #include "halvex_ui_library/icons/halvex_icons.h"
 #include "halvex_ui_library/overlays/toast.h"
@@ -49,9 +50,10 @@ QWidget* workflowIconOf(const ui_library::Theme& theme, manufacturing::Manufactu
 QWidget* doneCheckMark(const ui_library::Theme& theme);
 
 // A step's sections of parameters as the theme's cards, one per section with visible parameters;
-// values that differ from `reference` are marked. Without `onChange` every row is read-only.
+// values that differ from `reference` are marked. Numbers are shown and read in `units`, the ones
+// the step's value editing takes them in. Without `onChange` every row is read-only.
 QWidget* stepSectionCards(const ui_library::Theme& theme, const std::vector<SectionUiModel>& sections,
-                          const std::vector<DisplayParameterUiModel>& reference,
+                          const std::vector<DisplayParameterUiModel>& reference, const units::UnitSettings& units,
                           std::function<void(const DisplayParameter&, const ParameterValue&)> onChange,
                           const l10n::AppLocalizations* texts = nullptr);
 

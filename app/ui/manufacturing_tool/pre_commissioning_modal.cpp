@@ -30,7 +30,7 @@ QWidget* makePreCommissioningDetailView(const ManufacturingRunnerLook& look, con
       l->addWidget(stepSectionCards(look.theme, *sections,
                                     state.profileUiModel ? state.profileUiModel->displayParameters
                                                          : std::vector<DisplayParameterUiModel>{},
-                                    nullptr, look.texts.get()));
+                                    state.model.unitSettings, nullptr, look.texts.get()));
     l->addStretch(1);
     return box;
   };

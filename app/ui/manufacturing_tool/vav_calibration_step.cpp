@@ -426,7 +426,6 @@ void VavCalibrationCubit::onCommunication(CommunicationState c) {
   if (state().kind == Kind::masterDetail && !state().isDone()) startObserving();
 }
 
-// The profile model's values are already in the user's units.
 QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const VavCalibrationState& state,
                                       const units::UnitSettings& unitSettings, bool showProgress,
                                       std::function<void(const DisplayParameter&, const ParameterValue&)> onChange) {
@@ -435,7 +434,7 @@ QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const
 }
 
 QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const VavDetailContent& content,
-                                      const units::UnitSettings& /*unitSettings*/, bool showProgress,
+                                      const units::UnitSettings& unitSettings, bool showProgress,
                                       std::function<void(const DisplayParameter&, const ParameterValue&)> onChange) {
   const bool hasUiModel = content.profileUiModel && content.profileUiModel->activeVavCalibrationUiModel.has_value();
   const auto& t = look.t();
@@ -449,25 +448,37 @@ QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const
     std::vector<SectionUiModel> sections;
     for (auto section : ui.sections) {
       if (section.parameters.empty()) continue;
-      if (!content.done)
+      // The value the controller holds until a calibration runs; its new one once it is done.
+      if (content.calibrating)
         for (auto& p : section.parameters)
           if (p.displayTitle == ui.deltaPressureAtVolumeNominalParameter.displayTitle) p.value = std::string("--");
       sections.push_back(std::move(section));
     }
     const bool editable = !content.calibrating && !content.done;
     if (!sections.empty())
-      column->addWidget(stepSectionCards(look.theme, sections, {}, editable ? std::move(onChange) : nullptr, look.texts.get()));
+      column->addWidget(stepSectionCards(look.theme, sections, {}, unitSettings, editable ? std::move(onChange) : nullptr,
+                                         look.texts.get()));
   }
+  const auto statusRow = [column] {
+    auto* status = new QWidget;
+    status->setObjectName("vavCalibrationStatus");
+    auto* row = new QHBoxLayout(status);
+    row->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(status);
+    return row;
+  };
   if (showProgress && content.done) {
-    auto* row = new QHBoxLayout;
+    auto* row = statusRow();
     row->addWidget(new AssetPicture("checkmark.svg", QSize(32, 32)));
     row->addWidget(new StyledText(qtext(t.calibrationSuccessful()), look.theme.textTheme.bodyLarge), 1);
-    column->addLayout(row);
   } else if (showProgress && content.calibrating) {
-    auto* row = new QHBoxLayout;
+    auto* row = statusRow();
     row->addWidget(new HalvexSpinner(look.theme));
-    row->addWidget(new StyledText(qtext(t.calibrationOngoing()) + "...", look.theme.textTheme.bodyLarge), 1);
-    column->addLayout(row);
+    QString text = qtext(t.calibrationOngoing()) + "...";
+    // Which sample of how many: the sampling takes its pauses, and the user sees it go on.
+    if (hasUiModel && content.sample > 0)
+      text += QString(" %1/%2").arg(content.sample).arg(vavSamplingOf(vavUiModelOf(content.profileUiModel)).count);
+    row->addWidget(new StyledText(text, look.theme.textTheme.bodyLarge), 1);
   } else if (hasUiModel && isVavPressureTooLow(vavUiModelOf(content.profileUiModel))) {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);

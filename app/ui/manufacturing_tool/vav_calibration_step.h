@@ -139,8 +139,10 @@ struct VavDetailContent {
   std::shared_ptr<const ProfileUiModel> profileUiModel;
   bool calibrating = false;
   bool done = false;
+  int sample = 0;  // while calibrating: the sample being taken, from 1 (0: none yet)
 };
-// The calibration's sections (the result shows "--" until done) and its status.
+// The calibration's sections (the result shows "--" while a calibration runs) and its status
+// (named "vavCalibrationStatus").
 QWidget* makeVavCalibrationDetailView(const ManufacturingRunnerLook& look, const VavDetailContent& content,
                                       const units::UnitSettings& unitSettings, bool showProgress,
                                       std::function<void(const DisplayParameter&, const ParameterValue&)> onChange);

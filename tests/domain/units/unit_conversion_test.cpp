@@ -95,14 +95,14 @@ TEST(UnitConverter, ConvertsFromAUnitTheSettingsOfferThroughTheCategorysBaseUnit
     int digits;  // of a parameter with 3
   };
   const Case cases[] = {
-      {"kWh", settingsWith({{UnitCategory::energy, Unit::megawattHour}}), 1234.567, 1.234567, 6},
+      {"kWh", settingsWith({{UnitCategory::energy, Unit::megawattHour}}), 1234.567, 1.234567, 3},
       {"kWh", settingsWith({{UnitCategory::energy, Unit::kilowattHour}}), 1234.567, 1234.567, 3},
       {"kWh", settingsWith({{UnitCategory::energy, Unit::joule}}), 2, 7200000, 0},
-      {"kWh", settingsWith({{UnitCategory::energy, Unit::gigajoule}}), 1000, 3.6, 6},
-      {"kW", settingsWith({{UnitCategory::power, Unit::megawatt}}), 2500, 2.5, 6},
+      {"kWh", settingsWith({{UnitCategory::energy, Unit::gigajoule}}), 1000, 3.6, 3},
+      {"kW", settingsWith({{UnitCategory::power, Unit::megawatt}}), 2500, 2.5, 3},
       {"\u00b0F", settingsWith({{UnitCategory::temperature, Unit::degreeCelsius}}), 70.7, 21.5, 4},
-      {"l/min", settingsWith({{UnitCategory::waterFlow, Unit::m3PerMinute}}), 60, 0.06, 6},
-      {"l", settingsWith({{UnitCategory::volume, Unit::m3}}), 1500, 1.5, 6},
+      {"l/min", settingsWith({{UnitCategory::waterFlow, Unit::m3PerMinute}}), 60, 0.06, 3},
+      {"l", settingsWith({{UnitCategory::volume, Unit::m3}}), 1500, 1.5, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.unitText) + " " + std::to_string(c.shown));
@@ -147,6 +147,13 @@ TEST(DecimalDigits, AdaptToTheSizeOfTheConversion) {
       {"m\u00b3/h", 1, settingsWith({{UnitCategory::airFlow, Unit::m3PerHour}}), 1},
       {"m\u00b3", 1, settingsWith({{UnitCategory::volume, Unit::liters}}), 0},
       {"W", 0, settingsWith({{UnitCategory::power, Unit::kilowatt}}), 3},
+      // Three decimals more or beyond: the profile's whole units, or its own decimals if more.
+      {"kWh", 3, settingsWith({{UnitCategory::energy, Unit::megawattHour}}), 3},
+      {"kWh", 3, settingsWith({{UnitCategory::energy, Unit::gigajoule}}), 3},
+      {"J", 0, settingsWith({{UnitCategory::energy, Unit::gigajoule}}), 9},
+      {"Pa", 1, settingsWith({{UnitCategory::pressure, Unit::bar}}), 5},
+      {"Pa", 1, settingsWith({{UnitCategory::pressure, Unit::poundsPerSquareInch}}), 4},
+      {"Pa", 1, settingsWith({{UnitCategory::pressure, Unit::inchWaterColumn}}), 3},
       {"l/s", 2, settingsWith({}), 2},
       {"\u00b0C", std::nullopt, settingsWith({}), 0},
   };

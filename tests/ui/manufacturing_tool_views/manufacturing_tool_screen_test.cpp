@@ -383,7 +383,7 @@ TEST(StepSectionCards, ShowVisibleParametersMarkChangesAndAreReadOnlyWithoutACal
       {TranslatedString::simple("Flows"), {flow("Nominal", 200), flow("Reference", 100), flow("Hidden", 1, false)}},
       {TranslatedString::simple("Empty"), {flow("AlsoHidden", 1, false)}}};
   const std::vector<DisplayParameterUiModel> read{flow("Nominal", 200), flow("Reference", 50)};
-  std::unique_ptr<QWidget> readOnly(stepSectionCards(ui_library::Theme::light(), sections, read, nullptr));
+  std::unique_ptr<QWidget> readOnly(stepSectionCards(ui_library::Theme::light(), sections, read, {}, nullptr));
   const QStringList texts = shownTexts(readOnly.get());
   EXPECT_TRUE(texts.contains("Flows"));
   EXPECT_FALSE(texts.contains("Empty"));
@@ -397,7 +397,7 @@ TEST(StepSectionCards, ShowVisibleParametersMarkChangesAndAreReadOnlyWithoutACal
 
   std::vector<std::pair<std::string, double>> changes;
   std::unique_ptr<QWidget> editable(
-      stepSectionCards(ui_library::Theme::light(), sections, read, [&](const DisplayParameter& p, const ParameterValue& v) {
+      stepSectionCards(ui_library::Theme::light(), sections, read, {}, [&](const DisplayParameter& p, const ParameterValue& v) {
         if (const auto* number = std::get_if<double>(&v)) changes.emplace_back(p.name, *number);
       }));
   const auto fields = editable->findChildren<ExpandableInputField*>();

@@ -163,6 +163,8 @@ std::optional<DevicePropertyValue> AffectedDevicePropertiesCalculator::typedValu
         logger_->error("The value for {Name} is not a number", {property.name});
         return std::nullopt;
       }
+      // A plain real has no decimal places of its own (0 means none given): it keeps the number.
+      if (!property.scaling && property.decimalPlaces == 0) return NumberPropertyValue{*number};
       return NumberPropertyValue{units::roundDouble(static_cast<int>(property.decimalPlaces), *number)};
     }
     case PropertyType::string:

@@ -92,17 +92,22 @@ std::optional<ScriptValue> DevicePropertyChangedUseCase::numberValue() const {
   if (parameter.maxValue && *number > limit(*parameter.maxValue)) number = limit(*parameter.maxValue);
   if (parameter.minValue && *number < limit(*parameter.minValue)) number = limit(*parameter.minValue);
   if (!input_.valueIsInBaseUnit) number = converter.unconvert(*number, parameter);
-  if (!parameter.setDeviceValues || parameter.setDeviceValues->empty()) {
-    const auto property = parameter.property();
-    const double offset = property && property->offset ? *property->offset : 0.0;
-    const double scaling = property && property->scaling ? *property->scaling : 1.0;
-    if (scaling == 0.0) {
-      logger_->error("The data point of {Parameter} has a scaling of zero", {parameter.name});
-      return std::nullopt;
-    }
-    number = (*number - offset) / scaling;
+  const int digits = static_cast<int>(parameter.decimalDigits.value_or(0));
+  if (parameter.setDeviceValues && !parameter.setDeviceValues->empty()) return ScriptValue(units::roundDouble(digits, *number));
+  const auto property = parameter.property();
+  const double offset = property && property->offset ? *property->offset : 0.0;
+  const double scaling = property && property->scaling ? *property->scaling : 1.0;
+  if (scaling == 0.0) {
+    logger_->error("The data point of {Parameter} has a scaling of zero", {parameter.name});
+    return std::nullopt;
   }
-  return ScriptValue(units::roundDouble(static_cast<int>(parameter.decimalDigits.value_or(0)), *number));
+  number = (*number - offset) / scaling;
+  // Rounded once, to the data point's own step: a whole raw value, a fixpoint's decimal places,
+  // else (a plain real) the row's decimals in the data point's unit.
+  int step = digits;
+  if (property && property->type == PropertyType::integer) step = 0;
+  else if (property && property->scaling) step = static_cast<int>(property->decimalPlaces);
+  return ScriptValue(units::roundDouble(step, *number));
 }
 
 std::optional<ScriptValue> DevicePropertyChangedUseCase::textValue() const {

@@ -25,13 +25,12 @@ QWidget* sectionCards(const Theme& theme, const l10n::AppLocalizations& t, const
     SectionCardOptions options;
     options.texts = &t;
     options.onChanged = actions.onPropertyChanged;
-    options.unitSettings = actions.unitSettings;
     if (device.initialSections && i < device.initialSections->size()) options.reference = &(*device.initialSections)[i];
     if (selecting) {
       options.isSelected = [device](const std::string& name) { return device.isSelected(name); };
       options.onSelected = actions.onSelectionChanged;
     }
-    cards.push_back(sectionCard(theme, section, options));
+    cards.push_back(sectionCard(theme, section, actions.unitSettings, options));
   }
   return column(cards);
 }

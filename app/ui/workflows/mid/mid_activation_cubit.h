@@ -59,6 +59,7 @@ struct MidActivationDependencies {
   PerformMidActivationUseCase::Wait wait;                             // the 5 s pause (tests shorten it)
   // Where the meter's reports remember the installer and site typed here; none: nowhere.
   std::shared_ptr<MidReportAutofill> reportAutofill{};
+  units::UnitSettings unitSettings{};  // the device view's: `propertyChanged` reads numbers in these units
 };
 
 // The MID activation: parameters, review with the terms, write and verify, the user's
@@ -70,6 +71,7 @@ public:
   explicit MidActivationCubit(MidActivationDependencies dependencies);
 
   const MidActivationConfiguration* configuration() const;
+  const units::UnitSettings& unitSettings() const { return d_.unitSettings; }
   void onPropertyChanged(const DisplayParameter& parameter, const std::string& value);
   void onContinue();
   void onDisclaimerReadCheckboxToggled();

@@ -41,7 +41,7 @@ QWidget* sections(const Theme& theme, const l10n::AppLocalizations& t, const Mid
       options.texts = &t;
       if (editable) options.onChanged = actions.onPropertyChanged;
       options.reference = sectionIn(state.parameters.referenceProfileUiModel, list, i);
-      cards.push_back(sectionCard(theme, shown[i], options));
+      cards.push_back(sectionCard(theme, shown[i], actions.unitSettings, options));
     }
   }
   return column(cards);
@@ -146,6 +146,7 @@ MidActivationView::MidActivationView(const Theme& theme, std::shared_ptr<const l
         if (afterReportAsked) afterReportAsked();
       },
       std::move(deviceFlow)};
+  actions.unitSettings = cubit_->unitSettings();
   follow<MidActivationState>(*cubit_, [theme, texts, actions](const MidActivationState& state) {
     return midActivationScreen(theme, *texts, state, actions);
   });

@@ -18,6 +18,7 @@ struct MidActivationActions {
   std::function<void()> onContinue, onToggleTerms, onBack, onFinish, onGenerateReport;
   // The embedded write or read flow of the device view, when there is one.
   std::function<QWidget*(const MidActivationState&)> deviceFlow;
+  units::UnitSettings unitSettings{};  // the user's units, in which the cards show and take numbers
 };
 
 QWidget* midActivationScreen(const ui_library::Theme& theme, const l10n::AppLocalizations& t, const MidActivationState& state,

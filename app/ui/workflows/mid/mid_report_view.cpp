@@ -61,13 +61,12 @@ QWidget* informationSections(const Theme& theme, const l10n::AppLocalizations& t
     SectionCardOptions options;
     options.texts = &t;
     options.onChanged = actions.onPropertyChanged;
-    options.unitSettings = actions.unitSettings;
     options.reference = referenceSection(state, additional, i);
     // The records remembered for the section are offered on its first parameter.
     if (actions.autofillForSection && section.title && section.title->name)
       if (auto remembered = actions.autofillForSection(*section.title->name))
         for (const auto& [value, ignored] : *remembered) options.autofillOptions.push_back({ui::qtext(value)});
-    cards.push_back(sectionCard(theme, section, options));
+    cards.push_back(sectionCard(theme, section, actions.unitSettings, options));
   }
   return column(cards);
 }

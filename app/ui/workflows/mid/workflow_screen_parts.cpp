@@ -94,7 +94,8 @@ std::string enteredText(const ScriptValue& value) {
 }
 }  // namespace
 
-QWidget* sectionCard(const Theme& theme, const SectionUiModel& section, const SectionCardOptions& options) {
+QWidget* sectionCard(const Theme& theme, const SectionUiModel& section, const units::UnitSettings& units,
+                     const SectionCardOptions& options) {
   // The catalogue outlives every screen: held without owning it.
   std::shared_ptr<const l10n::AppLocalizations> texts(std::shared_ptr<const void>(), options.texts);
   const DeviceViewLook look{theme, texts, rounderFor(texts)};
@@ -103,7 +104,7 @@ QWidget* sectionCard(const Theme& theme, const SectionUiModel& section, const Se
     card.title = options.titlePrefix ? prefixed(*options.titlePrefix, *section.title) : *section.title;
   card.parameters = section.parameters;
   if (options.reference) card.initialParameters = options.reference->parameters;
-  card.unitSettings = options.unitSettings;
+  card.unitSettings = units;
   card.editable = static_cast<bool>(options.onChanged);
   card.autofillOptions = options.autofillOptions;
   if (options.accent) card.color = theme.colorScheme.primary;

@@ -48,11 +48,12 @@ struct SectionCardOptions {
   bool accent = false;  // drawn in the primary colour (values not yet read)
   // The profile's texts in the user's language; none: English.
   const l10n::AppLocalizations* texts = nullptr;
-  units::UnitSettings unitSettings{};
   std::vector<ui_library::AutofillOption> autofillOptions{};  // offered by the first text row
 };
-// The device view's parameter card of a section: options, units, hints, translated texts.
-QWidget* sectionCard(const ui_library::Theme& theme, const SectionUiModel& section, const SectionCardOptions& options);
+// The device view's parameter card of a section: options, hints, translated texts, and numbers
+// shown and read in `units`, the units in which the caller's value editing takes them.
+QWidget* sectionCard(const ui_library::Theme& theme, const SectionUiModel& section, const units::UnitSettings& units,
+                     const SectionCardOptions& options);
 
 enum class MessageKind { success, error, progress, info };
 // A centred screen: picture (check mark, exclamation mark or spinner), title, texts.

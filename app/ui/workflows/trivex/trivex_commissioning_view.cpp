@@ -74,12 +74,11 @@ QWidget* editScreen(const Theme& theme, const l10n::AppLocalizations& t, const T
     SectionCardOptions options;
     options.texts = &t;
     options.onChanged = actions.onPropertyChanged;
-    options.unitSettings = actions.unitSettings;
     options.accent = state.isUnreadDevice;
     options.reference = &reference;
     if (first && section.title) options.titlePrefix = state.sectionPrefix + " - ";
     first = false;
-    parts.push_back(sectionCard(theme, section, options));
+    parts.push_back(sectionCard(theme, section, actions.unitSettings, options));
   }
   if (!state.configureAll) {
     auto* configureAll = secondary(theme, str(t.configureAllParameters()), actions.onConfigureAll);

@@ -1,5 +1,9 @@
 #include "ui/workflows/vav_calibration_action/vav_calibration_action.h"
 
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "application/javascript/javascript_executor.h"
@@ -7,10 +11,12 @@
 #include "device_communication/device/device_metadata_kinds.h"
 #include "domain/manufacturing_tool/vav_calibration.h"
 #include "halvex_ui_library/buttons/primary_button.h"
+#include "halvex_ui_library/helpers/layout_utils.h"
 #include "shared/async/tasks.h"
 #include "shared/ioc/service_provider.h"
 #include "shared/logging/logger_factory_instance.h"
 #include "ui/common/lifecycle_animation.h"
+#include "ui/device_view/parameter_list.h"
 #include "ui/manufacturing_tool/manufacturing_widgets.h"
 #include "ui/usb/usb_flow_pages.h"
 #include "ui/workflows/frame/workflow_events.h"
@@ -51,7 +57,8 @@ bool VavCalibrationConnection::operator==(const VavCalibrationConnection& o) con
 }
 
 bool VavCalibrationActionState::operator==(const VavCalibrationActionState& o) const {
-  return kind == o.kind && connection == o.connection && sameError(error, o.error) && failedIn == o.failedIn;
+  return kind == o.kind && connection == o.connection && sameError(error, o.error) && failedIn == o.failedIn &&
+         sample == o.sample;
 }
 
 VavCalibrationActionCubit::Services VavCalibrationActionCubit::Services::fromLocator() {
@@ -271,7 +278,14 @@ QCoro::Task<void> VavCalibrationActionCubit::onCalibrate(VavCalibrationActionSta
   if (s_.tracker) s_.tracker->status = OperationStatus::started;
 
   VavMeasurementSteps steps;
-  steps.stopMotor = [this] { return stopMotor(); };
+  steps.stopMotor = [this] {
+    if (state().kind == Kind::ongoing) {
+      VavCalibrationActionState next = state();
+      ++next.sample;
+      emitState(std::move(next));
+    }
+    return stopMotor();
+  };
   steps.read = [this] { return readFlowAndPressure(); };
   steps.pressure = [this]() -> std::optional<double> {
     if (!state().isConnected() || state().connection->isPressureTooLow()) return std::nullopt;
@@ -360,6 +374,10 @@ VavCalibrationActionModal::~VavCalibrationActionModal() {
 }
 
 void VavCalibrationActionModal::render(const VavCalibrationActionState& state) {
+  const bool startDisabled = state.kind == Kind::ongoing || (state.kind == Kind::settings && state.connection->isPressureTooLow());
+  // A new observation changes values only: the frame (box, scroll place, footer) stays.
+  if (modal() && frame_ == std::pair(state.kind, startDisabled)) return fill(state);
+  frame_ = std::pair(state.kind, startDisabled);
   const auto& t = look_.t();
   auto cubit = cubit_;
   QPointer<VavCalibrationActionModal> self(this);
@@ -394,7 +412,7 @@ void VavCalibrationActionModal::render(const VavCalibrationActionState& state) {
           if (cubit->state().kind == Kind::settings) fireAndForget(cubit->onCalibrate(cubit->state()));
         },
         qtext(t.start()));
-    o.isDisabled = state.kind == Kind::ongoing || state.connection->isPressureTooLow();
+    o.isDisabled = startDisabled;
     options.footerButtons = {new ui_library::PrimaryButton(look_.theme, o)};
   } else if (state.kind == Kind::finished) {
     options.footerButtons = {new ui_library::PrimaryButton(look_.theme, buttonOptions(closeDialog, qtext(t.finish())))};
@@ -423,11 +441,16 @@ void VavCalibrationActionModal::render(const VavCalibrationActionState& state) {
     options.body = connectionFlow_(std::move(flow));
   }
   showFrame(std::move(options));
+  // The bar's room stays taken: a status or warning that makes the body scroll moves nothing sideways.
+  if (connected) modal()->layout()->bodyArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   fill(state);
 }
 
 void VavCalibrationActionModal::fill(const VavCalibrationActionState& state) {
   if (!host_) return;
+  const auto open = ui::openInputIn(content_);
+  const bool entered = filled_ != state.kind;
+  filled_ = state.kind;
   if (content_) {
     host_->layout()->removeWidget(content_);
     content_->hide();
@@ -453,7 +476,8 @@ void VavCalibrationActionModal::fill(const VavCalibrationActionState& state) {
       const auto inputs = cubit_->access().uiModelInputs();
       view = makeVavCalibrationDetailView(
           look_,
-          VavDetailContent{state.connection->profileUiModel, state.kind == Kind::ongoing, state.kind == Kind::finished},
+          VavDetailContent{state.connection->profileUiModel, state.kind == Kind::ongoing, state.kind == Kind::finished,
+                           state.sample},
           inputs.unitSettings, true, [cubit](const DisplayParameter& parameter, const ParameterValue& value) {
             fireAndForget(cubit->onPropertyChanged(parameter, vavEditOf(value)));
           });
@@ -466,6 +490,18 @@ void VavCalibrationActionModal::fill(const VavCalibrationActionState& state) {
   }
   content_ = view;
   host_->layout()->addWidget(view);
+  // Shown at once, so the scrolled body never holds no content for a moment (it would jump).
+  ui_library::showFilledLayout(host_->layout());
+  if (open) ui::reopenInput(view, *open);
+  // Once a calibration starts or ends, its status, the last thing below the settings, comes into view.
+  if (entered && modal() && view->findChild<QWidget*>("vavCalibrationStatus")) {
+    QPointer<QScrollArea> area(modal()->layout()->bodyArea());
+    QTimer::singleShot(0, this, [area] {
+      if (!area) return;
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // the content's new height
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    });
+  }
 }
 
 QWidget* vavCalibrationActionFromLocator(const ui_library::Theme& theme, std::shared_ptr<const l10n::AppLocalizations> texts,

@@ -47,6 +47,7 @@ struct VavCalibrationActionState {
   std::optional<VavCalibrationConnection> connection;  // in the connected kinds
   std::optional<DeviceCommunicationError> error;       // in the error state
   Kind failedIn = Kind::connecting;                    // in the error state: where the failure happened
+  int sample = 0;                                      // while calibrating: the sample being taken, from 1
 
   bool isConnected() const { return kind == Kind::settings || kind == Kind::ongoing || kind == Kind::finished; }
   bool operator==(const VavCalibrationActionState& other) const;
@@ -144,6 +145,9 @@ private:
   std::shared_ptr<usb::UsbDeviceConnector> connector_;
   QPointer<QWidget> host_;
   QPointer<QWidget> content_;
+  // What the shown frame was made for: its kind and whether "Start" was disabled.
+  std::optional<std::pair<VavCalibrationActionState::Kind, bool>> frame_;
+  std::optional<VavCalibrationActionState::Kind> filled_;  // the kind the content shows
 };
 
 // The dialog on the application's services (gateway handler, discovery screens, bus services);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../../../domain/profiles/ui_profile/ui_profile_test_support.h"
+#include "application/use_cases/unit/localized_number_rounder.h"
 #include "application/use_cases/value_editing/apply_max_length_use_case.h"
 #include "application/use_cases/value_editing/device_property_changed_use_case.h"
 #include "application/use_cases/value_editing/entered_number_range.h"
@@ -130,6 +131,72 @@ TEST_F(ValueEditingTest, LimitsAreComparedInThePreferredUnitAndTheValueGoesBackT
     const auto value = single(edit(in), "Temp");
     ASSERT_TRUE(value);
     EXPECT_DOUBLE_EQ(std::get<NumberPropertyValue>(*value).value, c.raw);
+  }
+}
+
+// A number typed in another unit is converted once and rounded once, to the data point's own step
+// in its own unit: what is written reads back as the nearest the data point holds to what was typed.
+// A plain 4-byte real in m³/h with one decimal (the actuator's maximum air flow), a fixpoint flow in
+// tenths of m³/h, and a water flow in m³/s with six decimals; the read-back is what the row shows.
+TEST_F(ValueEditingTest, ANumberTypedInAnotherUnitIsWrittenAsTheNearestTheDataPointHolds) {
+  auto airflow = busProperty("AirflowMax", PropertyType::real);
+  airflow.numberOfBytes = 4;
+  auto reference = busProperty("VolumeFlowReference");
+  reference.offset = 0;
+  reference.scaling = 0.1;
+  reference.decimalPlaces = 1;
+  auto water = busProperty("WaterFlow", PropertyType::real);
+  water.numberOfBytes = 4;
+  properties = {airflow, reference, water};
+  values = {{airflow, NumberPropertyValue{1250.5}}, {reference, NumberPropertyValue{7500}}, {water, NumberPropertyValue{0}}};
+  const auto in = [this](const std::string& name, const char* unit, int digits) {
+    auto p = parameter(name);
+    p.displayUnit = TranslatedString::simple(unit);
+    p.decimalDigits = digits;
+    return p;
+  };
+  const auto airflowRow = in("AirflowMax", "m\u00b3/h", 1);
+  const auto referenceRow = in("VolumeFlowReference", "m\u00b3/h", 1);
+  const auto waterRow = in("WaterFlow", "m\u00b3/s", 6);
+  using units::Unit;
+  using units::UnitCategory;
+  const struct {
+    const DisplayParameter& row;
+    Unit unit;
+    const char* typed;
+    double written;  // the data point's value
+    const char* readBack;
+  } cases[] = {
+      {airflowRow, Unit::litersPerSecond, "250,5", 901.8, "250.50 l/s"},
+      {airflowRow, Unit::litersPerSecond, "250.5", 901.8, "250.50 l/s"},
+      {airflowRow, Unit::litersPerSecond, "100.1", 360.4, "100.11 l/s"},
+      {airflowRow, Unit::litersPerSecond, "27", 97.2, "27.00 l/s"},
+      {airflowRow, Unit::cubicFeetPerMinute, "100", 169.9, "100.00 cfm"},
+      {airflowRow, Unit::cubicFeetPerMinute, "250,5", 425.6, "250.50 cfm"},
+      {airflowRow, Unit::m3PerHour, "901.84", 901.8, "901.8 m\u00b3/h"},
+      // 699.948 m³/h: the nearest tenth is 699.9, not 700.0 by way of 699.95.
+      {referenceRow, Unit::litersPerSecond, "194.43", 6999, "194.42 l/s"},
+      {referenceRow, Unit::cubicFeetPerMinute, "441.4", 7499, "441.37 cfm"},
+      {waterRow, Unit::litersPerHour, "1500", 0.000417, "1501 l/h"},
+      {waterRow, Unit::litersPerHour, "250000", 0.069444, "249998 l/h"},
+  };
+  const units::LocalizedNumberRounder rounder([] { return std::string("en"); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row.name + " " + c.typed + " " + units::unitSymbol(c.unit));
+    const units::UnitSettings settings{{c.unit == Unit::litersPerHour ? UnitCategory::waterFlow : UnitCategory::airFlow, c.unit}};
+    auto typed = input(c.row, std::string(c.typed));
+    typed.unitSettings = settings;
+    const auto value = single(edit(typed), c.row.name);
+    ASSERT_TRUE(value);
+    const double written = std::get<NumberPropertyValue>(*value).value;
+    EXPECT_DOUBLE_EQ(written, c.written);
+    // What the device gives back: a 4-byte real, or the raw steps of the fixpoint.
+    const auto property = c.row.property();
+    ASSERT_TRUE(property);
+    const double held = property->scaling ? written * *property->scaling : static_cast<double>(static_cast<float>(written));
+    const std::string shown = rounder.roundAndFormat(c.row, settings, units::UnitConverter(settings).convert(c.row, held)) +
+                              " " + units::unitSymbol(c.unit);
+    EXPECT_EQ(shown, c.readBack);
   }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <atomic>
@@ -8,10 +11,14 @@
 
 #include "cloud_communication/log_search/log_search_events_service.h"
 #include "halvex_ui_library/buttons/halvex_button.h"
+#include "halvex_ui_library/form/text_input_field.h"
 #include "halvex_ui_library/helpers/styled_text.h"
+#include "halvex_ui_library/list_item/list_item.h"
+#include "halvex_ui_library/overlays/modal_layout.h"
 #include "device_communication/device/device_metadata_kinds.h"
 #include "support/event_loop.h"
 #include "ui/device_view/device_routes.h"
+#include "ui/device_view/parameter_list.h"
 #include "ui/manufacturing_tool_views/manufacturing_run_rig.h"
 #include "ui/workflows/vav_calibration_action/vav_calibration_action.h"
 
@@ -92,6 +99,7 @@ protected:
     ASSERT_TRUE(read.isSuccess());
     ProfileUiModelInputs inputs;
     inputs.rounder = step.rounder;
+    inputs.unitSettings = userUnits;
     access = std::make_shared<FixedDeviceViewAccess>(shown, *read.successResponse(), services, rig.executor, inputs);
   }
   void TearDown() override {
@@ -193,7 +201,17 @@ protected:
   HalvexDevicePtr shown;
   std::shared_ptr<FixedDeviceViewAccess> access;
   std::shared_ptr<VavCalibrationActionCubit> cubit;
+  units::UnitSettings userUnits;  // the device view's
 };
+
+// The shown input row of the dialog titled `title`; none while there is none.
+ExpandableInputField* inputRow(QWidget* root, const QString& title) {
+  for (auto* field : root->findChildren<ExpandableInputField*>()) {
+    auto* item = field->findChild<ui_library::ListItem*>();
+    if (field->isVisible() && item && item->titleText() && item->titleText()->text() == title) return field;
+  }
+  return nullptr;
+}
 
 // Three samples of 90, 100 and 110 Pa at a reference flow a quarter of the nominal one: the
 // motor is stopped once (then already stopped), each sample is one read, and 16 times the mean
@@ -388,7 +406,8 @@ TEST_F(VavCalibrationActionTest, TheDialogConnectsToTheOpenGatewayAndCalibratesO
   ASSERT_NE(modal->content(), nullptr);
   EXPECT_EQ(modal->content()->objectName(), "vavCalibrationDetailView");
   EXPECT_TRUE(modal->footerButton()->isEnabled());
-  // Every observation shows the dialog anew; its content keeps its place and width meanwhile.
+  // Every observation shows the dialog anew; its content keeps its place and width meanwhile, and
+  // its width to the end (the status then comes into view below the settings).
   int shown = 0;
   auto counting = cubit->stream().listen([&shown](const VavCalibrationActionState&) { ++shown; });
   ASSERT_TRUE(processEventsUntil([&] { return shown >= 3; }, 20s));
@@ -401,7 +420,7 @@ TEST_F(VavCalibrationActionTest, TheDialogConnectsToTheOpenGatewayAndCalibratesO
   ASSERT_EQ(cubit->state().kind, Kind::finished);
   ASSERT_NE(modal->footerButton(), nullptr);
   EXPECT_EQ(modal->footerButton()->text().toStdString(), "Finish");
-  EXPECT_EQ(place().topLeft(), settings.topLeft());
+  EXPECT_EQ(place().left(), settings.left());
   EXPECT_EQ(place().width(), settings.width());
   // The result as the device now holds it: 10 Pa at 50 m³/h scaled to 200 m³/h.
   QStringList texts;
@@ -412,6 +431,124 @@ TEST_F(VavCalibrationActionTest, TheDialogConnectsToTheOpenGatewayAndCalibratesO
   EXPECT_TRUE(closed);
   delete modal;
   EXPECT_EQ(events->events, std::vector<std::string>{"VAV_CALIBRATION_COMPLETED"});
+}
+
+// Air flow in l/s and pressure in inWC: the settings show their numbers in those units and read
+// what is typed in them, and the controller holds what the card showed.
+TEST_F(VavCalibrationActionTest, TheSettingsShowAndTakeNumbersInTheDeviceViewsUnits) {
+  userUnits = {{units::UnitCategory::airFlow, units::Unit::litersPerSecond},
+               {units::UnitCategory::pressure, units::Unit::inchWaterColumn}};
+  readDeviceView();
+  makeCubit();
+  auto* modal = openModal();
+  const struct {
+    const char* title;
+    const char* before;
+    const char* typed;
+    const char* property;
+    double raw;  // tenths of m³/h and Pa
+    const char* after;
+  } edits[] = {
+      {"Reference volume flow", "13.89 l/s", "20,5", "VolumeFlowReference", 738, "20.50 l/s"},
+      {"Minimum differential pressure", "0.080 inWC", "0.1", "MinimalDeltaPressure", 249, "0.100 inWC"},
+  };
+  ASSERT_TRUE(processEventsUntil([&] { return cubit->state().kind == Kind::settings && inputRow(modal, edits[0].title); }, 20s));
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.title);
+    auto* row = inputRow(modal, e.title);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->valueText().toStdString(), e.before);
+    row->expand();
+    row->field()->lineEdit()->setText(e.typed);
+    row->confirm();
+    EXPECT_TRUE(processEventsUntil([&] { return pool(e.property) == bytes(e.property, e.raw); }, 10s))
+        << "the controller holds another value";
+    EXPECT_TRUE(processEventsUntil(
+        [&] {
+          auto* shown = inputRow(modal, e.title);
+          return shown && shown->valueText() == e.after;
+        },
+        10s))
+        << "shown: " << (inputRow(modal, e.title) ? inputRow(modal, e.title)->valueText().toStdString() : "nothing");
+  }
+  delete modal;
+}
+
+// In the least window the dialog opens in, its body scrolls: the place the user scrolled to and a
+// field being typed in stay while the observations come in.
+TEST_F(VavCalibrationActionTest, TheDialogKeepsItsScrollPlaceAndAnOpenFieldOverObservations) {
+  rig.window.resize(VavCalibrationActionModal::kMinimumWindow);
+  makeCubit();
+  auto* modal = openModal();
+  const QString title = "Reference volume flow";
+  const auto bar = [modal] { return modal->modal()->layout()->bodyArea()->verticalScrollBar(); };
+  ASSERT_TRUE(processEventsUntil(
+      [&] { return cubit->state().kind == Kind::settings && inputRow(modal, title) && bar()->maximum() > 0; }, 20s));
+  const int place = bar()->maximum();
+  bar()->setValue(place);
+  auto* row = inputRow(modal, title);
+  row->expand();
+  row->field()->lineEdit()->setText("12");
+  int shown = 0;
+  auto counting = cubit->stream().listen([&shown](const VavCalibrationActionState&) { ++shown; });
+  ASSERT_TRUE(processEventsUntil([&] { return shown >= 3; }, 20s));
+  test::drainEvents();
+  EXPECT_EQ(bar()->value(), place) << "the body went back to " << bar()->value();
+  row = inputRow(modal, title);
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->isExpanded());
+  EXPECT_EQ(row->field()->text().toStdString(), "12");
+  counting.cancel();
+  delete modal;
+}
+
+// Before "Start" the result's row shows what the controller holds; while sampling it shows "--"
+// and the status, in view, which sample of how many is taken.
+TEST_F(VavCalibrationActionTest, TheResultIsShownBeforeStartAndTheSamplingShowsItsProgress) {
+  rig.window.resize(VavCalibrationActionModal::kMinimumWindow);
+  setRaw("DeltaPressureNominal", 1000);
+  readDeviceView();
+  makeCubit();
+  queuePressures({100, 100, 100});
+  auto* modal = openModal();
+  const QString result = "Differential pressure at nominal flow";
+  ASSERT_TRUE(processEventsUntil([&] { return cubit->state().kind == Kind::settings && inputRow(modal, result); }, 20s));
+  EXPECT_EQ(inputRow(modal, result)->valueText().toStdString(), "100.0 Pa");
+  modal->footerButton()->click();
+  const QRegularExpression progress("^Calibration ongoing\\.\\.\\. [1-3]/3$");
+  // Every sample shows the content anew: the status is looked up each time.
+  const auto status = [&]() -> QWidget* {
+    for (auto* text : modal->findChildren<ui_library::StyledText*>())
+      if (text->isVisible() && progress.match(text->text()).hasMatch()) return text;
+    return nullptr;
+  };
+  QStringList values;
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        values.clear();
+        for (auto* text : modal->findChildren<ui_library::StyledText*>())
+          if (text->isVisible()) values << text->text();
+        return status() != nullptr;
+      },
+      10s));
+  EXPECT_TRUE(values.contains("-- Pa") || values.contains("--")) << values.join(" | ").toStdString();
+  std::string seen;
+  EXPECT_TRUE(processEventsUntil(
+      [&] {
+        // Between the dialog's header and its footer, which lie over the body.
+        auto* layout = modal->modal()->layout();
+        auto* viewport = layout->bodyArea()->viewport();
+        auto* shown = status();
+        if (!shown) return false;
+        const QRect place(shown->mapTo(viewport, QPoint(0, 0)), shown->size());
+        seen += std::to_string(place.top()) + "-" + std::to_string(place.bottom()) + " ";
+        return viewport->rect().adjusted(0, layout->header()->height(), 0, -layout->footer()->height()).contains(place);
+      },
+      2s))
+      << "the status is out of view: " << seen;
+  ASSERT_TRUE(processEventsUntil([&] { return settled(); }, 20s));
+  EXPECT_EQ(cubit->state().kind, Kind::finished);
+  delete modal;
 }
 
 // Observed pressure below the minimal air volume: "Start" is disabled.

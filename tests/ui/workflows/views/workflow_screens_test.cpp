@@ -13,6 +13,7 @@
 #include "ui/workflows/mid/mid_report_view.h"
 #include "application/cloud_communication/halvex_cloud_exception.h"
 #include "halvex_ui_library/overlays/modal_layout.h"
+#include "ui/device_view/parameter_list.h"
 #include "ui/workflows/copy_paste/copy_paste_configuration_view.h"
 #include "ui/workflows/ownership/manage_digital_ownership_view.h"
 
@@ -130,6 +131,31 @@ TEST(WorkflowScreens, TheActivationContinuesFromTheReviewOnlyWithTheTermsAccepte
     std::unique_ptr<QWidget> screen(mid::midActivationScreen(theme(), english(), state, actions));
     EXPECT_EQ(buttons(screen.get()).at("Continue"), accepted);
   }
+}
+
+// The activation's configure cards show a number in the units its value editing reads: the
+// device view's, handed to the state holder.
+TEST(WorkflowScreens, TheActivationsCardsShowNumbersInTheDeviceViewsUnits) {
+  DisplayParameterUiModel flow;
+  flow.displayParameter.name = "MaximumFlow";
+  flow.displayParameter.displayType = DisplayType::numberType;
+  flow.displayTitle = TranslatedString::simple("Maximum flow");
+  flow.displayUnit = TranslatedString::simple("m\u00b3/h");
+  flow.displayParameter.displayUnit = flow.displayUnit;
+  flow.displayParameter.decimalDigits = 1;
+  flow.value = 360.0;
+  flow.editable = true;
+  ProfileUiModel model;
+  model.midActivationUiModel = MidActivationUiModel{};
+  model.midActivationUiModel->configureSections = {SectionUiModel{TranslatedString::simple("Meter"), {flow}}};
+  mid::MidActivationDependencies d{configuration(), nullptr, [model](const DeviceConfiguration&) { return model; }, {}, {}, {}, {},
+                                   {}, {}};
+  d.unitSettings = {{units::UnitCategory::airFlow, units::Unit::litersPerSecond}};
+  mid::MidActivationView view(theme(), l10n::lookupAppLocalizations(l10n::Locale::parse("en")),
+                              std::make_shared<mid::MidActivationCubit>(std::move(d)), [] {});
+  std::vector<std::string> shown;
+  for (auto* row : view.findChildren<ui::ExpandableInputField*>()) shown.push_back(row->valueText().toStdString());
+  EXPECT_EQ(shown, std::vector<std::string>{"100.00 l/s"});
 }
 
 TEST(WorkflowScreens, OwnershipContinueNeedsAnOptionAndForATransferAReceiver) {
