@@ -359,8 +359,6 @@ int serveProfileDevice(qvbus::Simulator& bus, const std::vector<std::string>& op
   });
   gDevices.push_back(state);
   gSerials.emplace_back(state->identity, settings.serialNumber.representation());
-}
-
   gProfiles.emplace(state->identity, *profile);
   if (module)
     bus.withDeviceOf(state->identity, [&](qvbus::Device& device) {
