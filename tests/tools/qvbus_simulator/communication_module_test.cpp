@@ -159,15 +159,15 @@ TEST_F(CommunicationModuleOnSimulator, FailuresOfTheModuleAndTheUser) {
   EXPECT_EQ(state().blocks[1], (qvbus::Bytes{1, 1, 99, 0, 0}));
 }
 
-TEST_F(CommunicationModuleOnSimulator, ADeviceWithoutAModuleAnswersUnknownCommand) {
+// The device answers the info-block command as unknown: the read says the module is missing.
+TEST_F(CommunicationModuleOnSimulator, ADeviceWithoutAModuleIsReadAsHavingNone) {
   bus.addDevice(busCode(AddressMode::qv_5));
   CommunicationModuleSettingsHandlerImpl handler({});
   auto result = test::runTask(handler.getCommunicationModuleSettings(configurator(AddressMode::qv_5)));
   ASSERT_TRUE(result.isError());
   try {
     result.errorResponse()->rethrow();
-  } catch (const GeneralUsbDeviceCommunicationException& e) {
-    EXPECT_EQ(e.errorCode(), QvErrorCode::unknownCommand);
+  } catch (const NoCommunicationModuleException&) {
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what();
   }

@@ -88,9 +88,11 @@ TEST(CommunicationModuleSettings, ReadDecodesTheBlocks) {
   EXPECT_EQ(s.moduleMode, CommunicationModuleMode::bACNetMode);
   EXPECT_EQ(s.maxMaster, 5);
   EXPECT_EQ(s.instanceNumber, 0x01020304);
-  // The read handshake: command 3 in block 0, block 7 with the execute bit.
-  EXPECT_EQ(module.client->calls[2].request.params, (Bytes{0, 0, 3, 0, 0, 0}));
-  EXPECT_EQ(module.client->calls[3].request.params, (Bytes{7, 0x09, 12, 0, 2, 1}));
+  // First the probe for a module (block 0), then the read handshake: command 3 in block 0, block 7
+  // with the execute bit.
+  EXPECT_EQ(module.client->calls[0].request.params, (Bytes{0}));
+  EXPECT_EQ(module.client->calls[3].request.params, (Bytes{0, 0, 3, 0, 0, 0}));
+  EXPECT_EQ(module.client->calls[4].request.params, (Bytes{7, 0x09, 12, 0, 2, 1}));
 
   module.blocks[1][1] = 7;
   result = test::runTask(handler.getCommunicationModuleSettings(module.configurator));
