@@ -635,7 +635,15 @@ void DriveUser::expectCardsLaidOut(QWidget* within) {
 
 void DriveUser::stop(const std::string& why) {
   snap("stopped");
-  throw DriveStop(why + " (at " + size_.name() + "; picture in " + pictures_.string() + ")");
+  // What the top of the window showed, so that a run's log alone tells where the road stood.
+  QStringList texts;
+  QWidget* top = topLayer();
+  for (const Spot& spot : visibleSpots())
+    if ((spot.widget == top || top->isAncestorOf(spot.widget)) && !spot.text.trimmed().isEmpty() && !texts.contains(spot.text))
+      texts << spot.text.simplified();
+  QString shown = texts.join(" | ");
+  if (shown.size() > 800) shown = shown.left(800) + "...";
+  throw DriveStop(why + " (at " + size_.name() + "; picture in " + pictures_.string() + "; shown: " + shown.toStdString() + ")");
 }
 
 }  // namespace halvex::drive

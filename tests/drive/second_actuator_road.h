@@ -33,10 +33,20 @@ protected:
   // On the write flow's gateway page: the gateway, the second actuator in its bus list, the
   // workflow's success screen and "Finish", back in the device view.
   void writeSecondActuatorAndFinish() {
+    pickOnTheBus(kSecondActuator);
+    finishCompletedWorkflow();
+  }
+
+  // On a gateway page: the gateway, then `device` in its bus list.
+  void pickOnTheBus(const BusDevice& device) {
     user->click(user->waitForContaining("YKN", 30s));
-    user->waitFor(rowOf(kSecondActuator), 60s);
+    user->waitFor(rowOf(device), 60s);
     user->snap("bus_devices");
-    user->click(rowOf(kSecondActuator));  // found again: the list is built anew with every device the scan finds
+    user->click(rowOf(device));  // found again: the list is built anew with every device the scan finds
+  }
+
+  // The workflow's success screen, and "Finish" leaves it.
+  void finishCompletedWorkflow() {
     const Spot done = user->waitFor("Workflow completed", 60s);
     user->snap("completed");
     user->expectUnclipped(done);

@@ -123,9 +123,7 @@ TEST_P(TrivexDeviceBBackRoad, BackAfterReadingDeviceBWritesWhatItShows) {
   user->waitFor("Device was already used in this workflow. Please scan another device.", 60s);
   user->snap("device_a_refused");
   user->click("Switch converter");
-  user->click(user->waitForContaining("YKN", 30s));
-  user->waitFor(rowOf(kSecondActuator), 60s);
-  user->click(rowOf(kSecondActuator));  // found again: the list is built anew with every device the scan finds
+  pickOnTheBus(kSecondActuator);
   // Its all-parameters screen begins with the device information, headed by the application.
   const QString allParameters = QString::fromUtf8("Twin\u00a0damper - Device information");
   const bool read = user->waitUntil([&] { return user->findInTopLayer(allParameters).has_value(); }, 60s);
@@ -144,12 +142,7 @@ TEST_P(TrivexDeviceBBackRoad, BackAfterReadingDeviceBWritesWhatItShows) {
   const QString shown = parameterValue("Set point");
   user->scrollIntoView(belowSettings.widget);
   user->click("Write to device");
-  const Spot done = user->waitFor("Workflow completed", 60s);
-  user->snap("completed");
-  user->expectUnclipped(done);
-  user->click("Finish");
-  if (!user->waitGone("Workflow completed")) user->stop("the workflow stays after \"Finish\"");
-  user->snap("finished");
+  finishCompletedWorkflow();
 
   EXPECT_EQ(program->deviceValue("qv4", "SetPoint"), heldByB) << "device B was written another set point than it showed ("
                                                                 << shown.toStdString() << ")";

@@ -77,8 +77,9 @@ std::optional<ScriptEvaluation> JavaScriptExecutor::run(const JavascriptFunction
 PotentialResult<ScriptValue> JavaScriptExecutor::execute(const JavascriptFunction& function, const JavascriptContext& context) {
   auto evaluation = run(function, context);
   if (!evaluation) return PotentialResult<ScriptValue>::error();
-  if (evaluation->value->isNone()) return PotentialResult<ScriptValue>::success(std::nullopt);
-  return PotentialResult<ScriptValue>::success(std::move(*evaluation->value));
+  std::optional<ScriptValue> value;
+  if (!evaluation->value->isNone()) value.emplace(std::move(*evaluation->value));
+  return PotentialResult<ScriptValue>::success(std::move(value));
 }
 
 PotentialResult<JavascriptVariableSet> JavaScriptExecutor::executeWithSideEffects(const JavascriptFunction& function,
