@@ -141,6 +141,8 @@ public:
   [[noreturn]] void stop(const std::string& why);
 
 private:
+  void activate(QWidget* window);
+
   QWidget* window_;
   std::string road_;
   DriveSize size_;

@@ -85,6 +85,8 @@ QCoro::Task<void> DiscoverQvDevicesCubit::stopScanningForQvDevices() {
   auto alive = alive_;
   auto scanner = scanner_;
   d_.scannerHandler->stopScanningAddressesOf(scanner);
+  // Its own scan ends also when the handler's current scan is another list's.
+  if (scanner) scanner->stopScanning();
   if (*alive) hideBusCollisionToast();
   if (scanner) co_await scanner->ended();
 }

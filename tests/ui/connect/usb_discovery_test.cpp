@@ -109,6 +109,26 @@ TEST_F(UsbDiscoveryTest, ADeviceAtABusAddressWaitsForATap) {
   delete devices;
 }
 
+// A list put up beside one still shown (a flow that shows the gateway's devices anew) takes over
+// the line's scan; a tap on the older list still chooses its device once its own scan has ended.
+TEST_F(UsbDiscoveryTest, ATapOnAListWhoseScanANewListTookOverStillChooses) {
+  sim.device(AddressMode::qv_2, 41, "Room-Sensor");
+  auto connector = sim.openGateway();
+  ASSERT_NE(connector, nullptr);
+  std::vector<usb::QvDevice> chosen;
+  DiscoverQvDevicesOptions options;
+  options.onDeviceSelected = [&](const usb::QvDevice& d) { chosen.push_back(d); };
+  auto* older = sim.show(new DiscoverQvDevices(sim.context(), sim.services(), connector, options));
+  ASSERT_TRUE(processEventsUntil([&] { return !older->deviceRows().empty(); }, 15s));
+  auto* newer = new DiscoverQvDevices(sim.context(), sim.services(), connector, {});
+  ASSERT_TRUE(processEventsUntil([&] { return !newer->deviceRows().empty(); }, 15s));
+  QTest::mouseClick(older->deviceRows().front(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] { return !chosen.empty(); }, 5s)) << "the tap waits for a scan that never ends";
+  EXPECT_EQ(chosen.front().addressMode, AddressMode::qv_2);
+  delete newer;
+  delete older;
+}
+
 // The scan never ends while the list is shown, but once it has looked at the whole line the list
 // holds all there is: "Searching for devices..." stays until then, and comes back while the line
 // holds none. Its place stays, so the rows do not move under the pointer.

@@ -1,5 +1,7 @@
 #include "device_communication/connectivity/usb/communication_module/communication_module_configurator.h"
 
+#include <algorithm>
+
 #include "device_communication/connectivity/usb/bus_exceptions.h"
 #include "device_communication/connectivity/usb/qv_bus/predefined_qv_operations.h"
 #include "device_communication/connectivity/usb/qv_bus/qv_request_factory.h"
@@ -29,8 +31,9 @@ QCoro::Task<std::vector<uint8_t>> CommunicationModuleConfiguratorImpl::getBlock(
 
 QCoro::Task<void> CommunicationModuleConfiguratorImpl::setBlock(int block, std::vector<uint8_t> data) {
   if (data.size() != 5) throw ArgumentError("An info block has 5 bytes");
-  std::vector<uint8_t> params{static_cast<uint8_t>(block)};
-  params.insert(params.end(), data.begin(), data.end());
+  std::vector<uint8_t> params(1 + data.size());
+  params[0] = static_cast<uint8_t>(block);
+  std::copy(data.begin(), data.end(), params.begin() + 1);
   auto request = QvRequestFactory::createRequest(addressMode_, params, PredefinedQvOperations::setInfofield());
   co_await client_->invoke(std::move(request));
 }

@@ -38,7 +38,7 @@ QCoro::Task<QvBusScannerStrategy> QvBusScannerHandlerImpl::buildStrategy() {
 QCoro::Task<void> QvBusScannerHandlerImpl::scan(std::shared_ptr<QvBusScanner> scanner, DevicesCallback onDevices,
                                                 ErrorCallback onError) {
   state_ = State::scanningAddresses;
-  scanner_ = scanner;
+  replaceCurrent(scanner);
   devices_.clear();
   onDevices_ = std::move(onDevices);
   auto alive = alive_;
@@ -100,7 +100,7 @@ void QvBusScannerHandlerImpl::onNotification(const QvDeviceChangeNotification& n
 QCoro::Task<void> QvBusScannerHandlerImpl::scanOnEventSerial(std::shared_ptr<QvBusScanner> scanner,
                                                              ErrorCallback onError, DeviceCallback onDeviceFound) {
   state_ = State::scanningOnEvent;
-  scanner_ = scanner;
+  replaceCurrent(scanner);
   auto alive = alive_;
   const unsigned run = ++run_;
   const auto speed = addressedBusSpeed(co_await speed_->getEnable9600Baud());
@@ -115,6 +115,16 @@ QCoro::Task<void> QvBusScannerHandlerImpl::scanOnEventSerial(std::shared_ptr<QvB
         stopScanningOnEvent();
         if (onError) onError(error);
       });
+}
+
+// One scan at a time: the scan a new one replaces ends. Left running it would go on asking the
+// line beside the new one, and a list waiting for its end (to read the device tapped) would wait
+// for ever, since its own stop no longer reaches the handler's current scan.
+void QvBusScannerHandlerImpl::replaceCurrent(std::shared_ptr<QvBusScanner> scanner) {
+  if (scanner_ && scanner_ != scanner) scanner_->stopScanning();
+  subscription_.cancel();
+  subscription_ = {};
+  scanner_ = std::move(scanner);
 }
 
 void QvBusScannerHandlerImpl::stop() {

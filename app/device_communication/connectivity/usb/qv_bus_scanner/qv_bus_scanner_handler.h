@@ -96,6 +96,7 @@ public:
 private:
   void onNotification(const QvDeviceChangeNotification& notification);
   void stop();
+  void replaceCurrent(std::shared_ptr<QvBusScanner> scanner);
 
   std::shared_ptr<BusSpeedSetting> speed_;
   std::shared_ptr<QvChannelConfigurationService> channelConfiguration_;

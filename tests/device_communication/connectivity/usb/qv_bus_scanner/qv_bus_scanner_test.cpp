@@ -360,7 +360,8 @@ TEST(QvBusScannerHandler, AScanStoppedOrReplacedWhileStartingNeverRuns) {
 }
 
 // A screen stops only the scan it started: the stop of a list that a new list has replaced leaves
-// the new list's scan running; its own scan, running or still starting, it ends.
+// the new list's scan running; its own scan, running or still starting, it ends. The replaced scan
+// itself ends when the new one starts.
 TEST(QvBusScannerHandler, AScreenStopsOnlyItsOwnScan) {
   const struct {
     const char* name;
@@ -387,6 +388,7 @@ TEST(QvBusScannerHandler, AScreenStopsOnlyItsOwnScan) {
     current->subject.add({true, QvDevice{AddressMode::qv_3, "Q", "s3", false, BaudRate::cbr_1200}});
     EXPECT_EQ(reported, c.own ? std::vector<std::string>{} : std::vector<std::string>{"current"});
     EXPECT_EQ(current->strategy.steps.empty(), c.own && c.starting) << "began or not";
+    EXPECT_TRUE(old->stopped) << "the replaced scan goes on beside the current one";
   }
 }
 
