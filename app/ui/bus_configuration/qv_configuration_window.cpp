@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -26,6 +27,10 @@ using namespace ui_library;
 namespace {
 
 constexpr WindowSize kClientSize{750, 649};
+
+// The tabs share one body height where the window has room for it; a lower window gives them
+// less, so that a tab's own footer stays in sight rather than below a scroll.
+constexpr int kBodyHeight = 560;
 
 }  // namespace
 
@@ -52,7 +57,6 @@ QvConfigurationModal::QvConfigurationModal(const ConnectScreenContext& context, 
   column->addWidget(tabs_);
   contentArea_ = new QVBoxLayout;
   column->addLayout(contentArea_, 1);
-  body->setMinimumHeight(560);
 
   ModalOptions options;
   options.title = qtext(t.qvConfiguration());
@@ -62,12 +66,21 @@ QvConfigurationModal::QvConfigurationModal(const ConnectScreenContext& context, 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* modal = new Modal(context_.theme, options);
+  body_ = body;
+  modal_ = modal;
   closeButton_ = modal->layout()->header()->closeButton();
   layout->addWidget(modal);
   showTab(0);
 }
 
 QvConfigurationModal::~QvConfigurationModal() { dialogs_.reset(); }
+
+void QvConfigurationModal::resizeEvent(QResizeEvent* event) {
+  const QMargins padding = modal_->layout()->bodyPadding();
+  const int room = modal_->roomFor(event->size()) - padding.top() - padding.bottom();
+  body_->setMinimumHeight(std::clamp(room, 0, kBodyHeight));
+  QWidget::resizeEvent(event);
+}
 
 void QvConfigurationModal::selectTab(int index) {
   if (index == current_) return;

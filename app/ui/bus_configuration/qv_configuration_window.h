@@ -18,6 +18,8 @@ class HalvexButton;
 
 namespace halvex::ui {
 
+class Modal;
+
 // "QV Configuration": channel configuration, addressing and de-addressing in tabs. Bus work locks
 // the tab bar and the close button; a tab whose content is dropped (the gateway was lost) unlocks
 // both, so the window can always be closed.
@@ -39,6 +41,9 @@ public:
   // Every device sent to PP while the window was open, in the order of the runs.
   const std::vector<DeAddressedDevice>& deAddressed() const { return deAddressed_; }
 
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
 private:
   void showTab(int index);
   void refreshLocks();
@@ -51,6 +56,8 @@ private:
   QTabBar* tabs_ = nullptr;
   QVBoxLayout* contentArea_ = nullptr;
   QWidget* content_ = nullptr;
+  QWidget* body_ = nullptr;
+  Modal* modal_ = nullptr;
   ui_library::HalvexButton* closeButton_ = nullptr;
   int current_ = 0;
   bool isProcessing_ = false;

@@ -130,10 +130,22 @@ Modal::Modal(const Theme& theme, ModalOptions options, QWidget* parent) : QWidge
   layout_ = new ModalLayout(theme, layoutOptions, this);
 }
 
-QRect Modal::boxFor(const QSize& window) const {
+namespace {
+
+// Where a dialog's box may lie in a window: all of it at mobile widths, else inside a margin.
+QRect boxArea(const QSize& window) {
   const auto type = screenTypeOf(window.width());
   const int margin = type == ScreenType::mobile ? 0 : (type == ScreenType::tablet ? 16 : 32);
-  const QRect area = QRect(QPoint(0, 0), window).marginsRemoved(QMargins(margin, margin, margin, margin));
+  return QRect(QPoint(0, 0), window).marginsRemoved(QMargins(margin, margin, margin, margin));
+}
+
+}  // namespace
+
+int Modal::roomFor(const QSize& window) const { return boxArea(window).height(); }
+
+QRect Modal::boxFor(const QSize& window) const {
+  const auto type = screenTypeOf(window.width());
+  const QRect area = boxArea(window);
   const bool mobile = type == ScreenType::mobile;
   const int minWidth = mobile ? window.width() : options_.minWidth.value_or(480);
   const int minHeight = options_.minHeight.value_or(mobile ? window.height() : 0);

@@ -113,6 +113,8 @@ public:
   ui_library::ModalLayout* layout() const { return layout_; }
   // The dialog's box inside a window of that size, with its outer margin.
   QRect boxFor(const QSize& window) const;
+  // The most height a box has in a window of that size: the window less the outer margins.
+  int roomFor(const QSize& window) const;
   double cornerRadius() const;
   // New bounds for the box while it is shown (a body whose page changes, such as a write).
   void setSizeBounds(std::optional<int> minWidth, int maxWidth, std::optional<int> minHeight, int maxHeight);

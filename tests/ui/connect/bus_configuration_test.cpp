@@ -572,6 +572,28 @@ TEST_F(ChannelTabTest, TheTabShowsTheStoredSettingsAndStoresEachChangeAtOnce) {
   EXPECT_TRUE(processEventsUntil([&] { return rowValue(card) == "30 s" && card->modeList()->valueText() == "PP only"; }));
 }
 
+// The channel tab's own footer is in sight, whole and without scrolling, in every window the
+// window opens in: the smallest (750 x 649), a 720-px screen less its title bar, a tall one. A
+// tall window gives the tabs their common height.
+TEST_F(ChannelTabTest, ItsButtonsAreInSightInEveryWindowItOpensIn) {
+  for (const QSize size : {QSize(750, 649), QSize(1280, 680), QSize(1366, 900)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window.resize(size);
+    ASSERT_NE(open(), nullptr);
+    for (const char* name : {"channelConfigurationCancel", "channelConfigurationOk"}) {
+      auto* button = modal->findChild<QWidget*>(name);
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect()) << name << " is cut or hidden";
+    }
+    if (size.height() >= 900) {
+      auto* tabs = modal->findChild<QWidget*>("qvConfigurationTabs");
+      auto* ok = modal->findChild<QWidget*>("channelConfigurationOk");
+      EXPECT_GE(ok->mapTo(modal, QPoint(0, ok->height())).y() - tabs->mapTo(modal, QPoint(0, 0)).y(), 540)
+          << "the tabs lost their common height";
+    }
+  }
+}
+
 TEST(SerialNumberInputFormatterTest, DigitsAreGroupedAsTheHintShows) {
   using SerialNumberInputFormatter::formatEditUpdate;
   struct Case {
